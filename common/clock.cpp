@@ -1,0 +1,12 @@
+#include "common/clock.h"
+
+#include <chrono>
+
+namespace {
+const auto g_processStart = std::chrono::steady_clock::now();
+}
+
+long ClockMs() {
+  const auto elapsed = std::chrono::steady_clock::now() - g_processStart;
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}

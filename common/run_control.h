@@ -1,0 +1,29 @@
+// Progress and cancellation of a long experiment run on a worker thread.
+// Models look at it once per test or sample, never per draw.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class RunControl {
+ public:
+  void RequestCancel() { cancel_.store(true, std::memory_order_relaxed); }
+  bool Cancelled() const { return cancel_.load(std::memory_order_relaxed); }
+
+  // Units of work in the whole run (tests, samples, points).
+  void SetTotal(std::uint64_t total) { total_.store(total, std::memory_order_relaxed); }
+  void AddDone(std::uint64_t n) { done_.fetch_add(n, std::memory_order_relaxed); }
+  double Fraction() const {
+    const std::uint64_t total = total_.load(std::memory_order_relaxed);
+    const std::uint64_t done = done_.load(std::memory_order_relaxed);
+    return total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total);
+  }
+
+ private:
+  std::atomic<bool> cancel_{false};
+  std::atomic<std::uint64_t> total_{0};
+  std::atomic<std::uint64_t> done_{0};
+};
+
+// True when a run under `control` (possibly none) has been asked to stop.
+inline bool StopRequested(const RunControl* control) { return control != nullptr && control->Cancelled(); }

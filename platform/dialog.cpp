@@ -1,0 +1,159 @@
+#include "platform/dialog.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t SkipBlanks(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::string FormatInt(int value) { return std::to_string(value); }
+
+std::string FormatDouble(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*g", 15, value);
+  return buffer;
+}
+
+std::string IntRangeMessage(int lo, int hi) {
+  return "Please enter an integer between " + FormatInt(lo) + " and " + FormatInt(hi) + ".";
+}
+
+std::string DoubleRangeMessage(double lo, double hi) {
+  return "Please enter a number between " + FormatDouble(lo) + " and " + FormatDouble(hi) + ".";
+}
+
+std::optional<int> ScanInt(std::string_view text) {
+  std::size_t i = SkipBlanks(text);
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i >= text.size() || !IsDigit(text[i])) return std::nullopt;
+  long long magnitude = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (text[i] - '0');
+  }
+  if (negative) return magnitude > static_cast<long long>(INT_MAX) + 1 ? INT_MIN : static_cast<int>(-magnitude);
+  return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
+}
+
+std::optional<double> ScanDouble(std::string_view text) {
+  std::size_t i = SkipBlanks(text);
+  const std::size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  // An exponent counts only when at least one digit follows it.
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    if (j < text.size() && IsDigit(text[j])) {
+      while (j < text.size() && IsDigit(text[j])) ++j;
+      i = j;
+    }
+  }
+  const std::string number(text.substr(start, i - start));
+  return std::strtod(number.c_str(), nullptr);
+}
+
+DataExchange::DataExchange(Controls& controls, bool saveAndValidate) : controls_(controls), save_(saveAndValidate) {}
+
+void DataExchange::Int(int id, int& value) {
+  lastControl_ = id;
+  if (save_) {
+    const std::optional<int> read = ScanInt(controls_.Text(id));
+    if (!read) {
+      controls_.ShowWarning(std::string(kEnterInteger));
+      Fail();
+    }
+    value = *read;
+  } else {
+    const std::string text = FormatInt(value);
+    if (controls_.Text(id) != text) controls_.SetText(id, text);
+  }
+}
+
+void DataExchange::Double(int id, double& value) {
+  lastControl_ = id;
+  if (save_) {
+    const std::optional<double> read = ScanDouble(controls_.Text(id));
+    if (!read) {
+      controls_.ShowWarning(std::string(kEnterNumber));
+      Fail();
+    }
+    value = *read;
+  } else {
+    const std::string text = FormatDouble(value);
+    if (controls_.Text(id) != text) controls_.SetText(id, text);
+  }
+}
+
+void DataExchange::Radio(std::initializer_list<int> ids, int& index) {
+  if (ids.size() == 0) return;
+  lastControl_ = *ids.begin();
+  if (save_) {
+    index = -1;
+    int i = 0;
+    for (int id : ids) {
+      if (controls_.Checked(id)) {
+        index = i;
+        break;
+      }
+      ++i;
+    }
+  } else {
+    int i = 0;
+    for (int id : ids) controls_.SetChecked(id, i++ == index);
+  }
+}
+
+void DataExchange::MinMaxInt(int value, int lo, int hi) {
+  if (!save_) return;
+  if (value < lo || value > hi) {
+    controls_.ShowWarning(IntRangeMessage(lo, hi));
+    Fail();
+  }
+}
+
+void DataExchange::MinMaxDouble(double value, double lo, double hi) {
+  if (!save_) return;
+  if (value < lo || value > hi) {
+    controls_.ShowWarning(DoubleRangeMessage(lo, hi));
+    Fail();
+  }
+}
+
+void DataExchange::Fail() {
+  if (lastControl_ != kIdStatic) controls_.FocusAndSelectAll(lastControl_);
+  throw Failure{};
+}
+
+void DialogLogic::OnEditChange(int, Controls&) {}
+
+bool DialogLogic::UpdateData(Controls& controls, bool saveAndValidate) {
+  DataExchange dx(controls, saveAndValidate);
+  try {
+    DoDataExchange(dx);
+  } catch (const DataExchange::Failure&) {
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,33 @@
+// Document and view as the shell sees them: a document handles the commands
+// of its command table, a view paints the document on a surface.
+#pragma once
+
+class Host;
+class Surface;
+
+class Document {
+ public:
+  explicit Document(Host& host) : host_(host) {}
+  virtual ~Document() = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // Runs the handler bound to a command id, the way a message map would;
+  // false when the id is not one of the document's commands.
+  virtual bool OnCommand(int id) = 0;
+  // The New command reuses the document: settings and results stay.
+  virtual bool OnNewDocument() { return true; }
+
+  Host& host() { return host_; }
+
+ protected:
+  Host& host_;
+};
+
+class View {
+ public:
+  virtual ~View() = default;
+  // Paints the document's current display. The surface's ClientSize() is the
+  // view window's client size (also when printing).
+  virtual void OnDraw(Surface& surface) = 0;
+};

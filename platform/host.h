@@ -1,0 +1,32 @@
+// What a document needs from the window it lives in. The GUI, the command
+// line and the tests each provide one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class RunControl;
+
+class DialogLogic;
+
+enum class MessageIcon { Information, Warning };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Title of the application's main window.
+  virtual void SetTitle(const std::string& title) = 0;
+  // A modal message box with an OK button, titled with the application's name.
+  virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
+  // Repaint every view of the document.
+  virtual void UpdateAllViews() = 0;
+  // Run a dialog modally; true when it ended with OK (the dialog's members
+  // then hold the confirmed values).
+  virtual bool RunDialog(DialogLogic& dialog) = 0;
+  // Run an experiment's computation to its end. The GUI runs it on a worker
+  // thread behind a progress dialog with Cancel (shown after about half a
+  // second); false when the user cancelled, and the caller then discards the
+  // run's result. The job touches no document member: the document takes its
+  // result over after a true return.
+  virtual bool RunJob(const std::function<void(RunControl&)>& job) = 0;
+};

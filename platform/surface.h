@@ -1,0 +1,75 @@
+// The drawing surface the charts paint on: the few device-context operations
+// the charts need, with no toolkit in sight. Device pixels, origin at the top
+// left of the client area, y downwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+enum class PenStyle { Solid, Null };
+
+struct Pen {
+  PenStyle style = PenStyle::Solid;
+  int width = 1;
+  Rgb color{0, 0, 0};
+  friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+// Brushes are always solid.
+struct Brush {
+  Rgb color{255, 255, 255};
+  friend bool operator==(const Brush&, const Brush&) = default;
+};
+
+// A font by face and cell height in pixels. An empty face is the surface's
+// default font (about 16 pixels high, the system font of the charts).
+struct Font {
+  std::string face;
+  int height = 16;
+  friend bool operator==(const Font&, const Font&) = default;
+};
+
+enum class TextAlign { Left, Center, Right };
+
+struct Size {
+  int width = 0, height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+inline const Pen kDefaultPen{};
+inline const Brush kDefaultBrush{};
+inline const Font kDefaultFont{};
+
+class Surface {
+ public:
+  virtual ~Surface() = default;
+
+  virtual void MoveTo(int x, int y) = 0;
+  // A line from the current position with the current pen; the end pixel is
+  // not painted and becomes the current position.
+  virtual void LineTo(int x, int y) = 0;
+  // Text with the current font, black on an opaque white background. The
+  // reference point is the top of the text cell; horizontally its left edge,
+  // centre or right edge according to the current alignment.
+  virtual void TextOut(int x, int y, std::string_view text) = 0;
+  // Outline with the current pen, fill with the current brush; the corners may
+  // come in any order, the right and bottom edges are not painted.
+  virtual void Rectangle(int left, int top, int right, int bottom) = 0;
+
+  // Each Select makes the object current and returns the one it replaces.
+  virtual Pen SelectPen(const Pen& pen) = 0;
+  virtual Brush SelectBrush(const Brush& brush) = 0;
+  virtual Font SelectFont(const Font& font) = 0;
+  virtual TextAlign SetTextAlign(TextAlign align) = 0;
+
+  // The client size of the view window the chart is laid out for. On a
+  // printer this is still the window's size, so the page carries the window's
+  // pixel coordinates.
+  virtual Size ClientSize() const = 0;
+};
