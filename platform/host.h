@@ -16,6 +16,8 @@ class Host {
   virtual ~Host() = default;
   // Title of the application's main window.
   virtual void SetTitle(const std::string& title) = 0;
+  // Title of the document; the main window then reads "<title> - <application name>".
+  virtual void SetDocumentTitle(const std::string& title) = 0;
   // A modal message box with an OK button, titled with the application's name.
   virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
   // Repaint every view of the document.
