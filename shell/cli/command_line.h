@@ -1,0 +1,64 @@
+// Command-line parsing shared by both programs: a subcommand, then options
+// as "--name value" or "--name=value".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/surface.h"
+
+// A command line that cannot be run: printed with the usage hint, exit code 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+  std::string name;  // without the leading dashes
+  bool takesValue = true;
+  std::string help;  // one line: meaning, range, default
+};
+
+struct SubcommandSpec {
+  std::string name;
+  std::string help;
+  std::vector<std::string> options;  // the names of OptionSpec entries it accepts
+};
+
+struct ParsedArgs {
+  std::string subcommand;
+  std::map<std::string, std::string> values;  // option -> text ("" for flags)
+  std::vector<std::string> given;              // options in the order given
+  bool Has(const std::string& name) const { return values.count(name) != 0; }
+  const std::string* Value(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? nullptr : &it->second;
+  }
+};
+
+// Options every subcommand takes.
+const std::vector<OptionSpec>& CommonOptions();
+
+// Throws UsageError for an unknown subcommand or option, a missing value or
+// an option given twice.
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SubcommandSpec>& subcommands,
+                     const std::vector<OptionSpec>& options);
+
+struct CommonSettings {
+  std::optional<std::uint32_t> seed;  // already made odd
+  bool json = false;
+  std::string chartPath;
+  Size chartSize;
+  int threads = 0;  // 0: all hardware threads
+};
+
+// Reads and checks --seed, --json, --chart, --chart-size and --threads; throws
+// UsageError with a message naming the option.
+CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize);
+
+std::string UsageText(const std::string& program, const std::vector<SubcommandSpec>& subcommands,
+                      const std::vector<OptionSpec>& options);

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "shell/cli/command_line.h"
+#include "shell/cli/json_writer.h"
+
+namespace {
+
+const std::vector<SubcommandSpec> kSubs = {{"sample", "one sample", {"size", "p"}}, {"time", "timing", {"size"}}};
+const std::vector<OptionSpec> kOptions = {{"size", true, "n"}, {"p", true, "p"}};
+
+ParsedArgs Parse(std::vector<std::string> args) { return ParseArgs(args, kSubs, kOptions); }
+
+}  // namespace
+
+TEST(ParseArgs, AcceptsBothOptionForms) {
+  const ParsedArgs a = Parse({"sample", "--size", "10", "--p=0.5", "--json"});
+  EXPECT_EQ(a.subcommand, "sample");
+  EXPECT_EQ(*a.Value("size"), "10");
+  EXPECT_EQ(*a.Value("p"), "0.5");
+  EXPECT_TRUE(a.Has("json"));
+}
+
+TEST(ParseArgs, RefusesWhatItDoesNotKnow) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"nonsense"},          {"sample", "--bogus", "1"}, {"time", "--p", "0.5"}, {"sample", "--size"},
+      {"sample", "--json=1"}, {"sample", "--size", "1", "--size", "2"}, {"sample", "stray"}};
+  for (const auto& args : bad) EXPECT_THROW(Parse(args), UsageError) << args.back();
+}
+
+TEST(ReadCommon, SeedsAreMadeOddAndValuesChecked) {
+  EXPECT_EQ(*ReadCommon(Parse({"sample", "--seed", "6"}), {745, 405}).seed, 7u);
+  EXPECT_EQ(*ReadCommon(Parse({"sample", "--seed", "7"}), {745, 405}).seed, 7u);
+  EXPECT_EQ(ReadCommon(Parse({"sample", "--chart-size", "800x600"}), {1, 1}).chartSize, (Size{800, 600}));
+  EXPECT_EQ(ReadCommon(Parse({"sample"}), {1000, 500}).chartSize, (Size{1000, 500}));
+  const std::vector<std::vector<std::string>> bad = {
+      {"sample", "--seed", "-1"},         {"sample", "--seed", "4294967296"}, {"sample", "--seed", "x"},
+      {"sample", "--threads", "0"},       {"sample", "--chart-size", "800"},  {"sample", "--chart-size", "0x5"},
+      {"sample", "--chart", "out.jpeg"}, {"sample", "--chart", "noext"}};
+  for (const auto& args : bad) EXPECT_THROW(ReadCommon(Parse(args), {1, 1}), UsageError) << args.back();
+}
+
+TEST(JsonWriter, RoundTripsDoublesAndEscapes) {
+  JsonWriter w;
+  const double v[] = {0.1, 1.0 / 3.0};
+  w.BeginObject().Key("a").Number(0.1).Key("s").String("d.f. == 0!\n\"q\"").Key("v").Numbers(v, 2).Key("n").Int(-3);
+  w.Key("inf").Number(1.0 / 0.0).EndObject();
+  EXPECT_EQ(w.str(),
+            "{\"a\":0.10000000000000001,\"s\":\"d.f. == 0!\\n\\\"q\\\"\",\"v\":[0.10000000000000001,"
+            "0.33333333333333331],\"n\":-3,\"inf\":null}");
+}
