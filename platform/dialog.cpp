@@ -1,9 +1,10 @@
 #include "platform/dialog.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <charconv>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
+#include <limits>
+#include <system_error>
 
 namespace {
 
@@ -16,14 +17,52 @@ std::size_t SkipBlanks(std::string_view text) {
   return i;
 }
 
+// A literal from ScanDouble that lies beyond the double range reads as
+// infinity when its leading digit stands left of the point, as zero otherwise
+// (numbers below 1 cannot overflow, numbers from 1 up cannot underflow).
+double OutOfRange(std::string_view literal) {
+  std::size_t i = 0;
+  const bool negative = literal[i] == '-';
+  if (negative) ++i;
+  long long exponent = 0;
+  bool seenPoint = false, seenLeading = false;
+  for (; i < literal.size() && literal[i] != 'e' && literal[i] != 'E'; ++i) {
+    if (literal[i] == '.') {
+      seenPoint = true;
+    } else if (!seenLeading && literal[i] == '0') {
+      if (seenPoint) --exponent;
+    } else {
+      seenLeading = true;
+      if (!seenPoint) ++exponent;
+    }
+  }
+  if (i < literal.size()) {
+    ++i;
+    const bool down = literal[i] == '-';
+    if (literal[i] == '+' || literal[i] == '-') ++i;
+    long long e = 0;
+    for (; i < literal.size(); ++i) e = std::min(e * 10 + (literal[i] - '0'), 1'000'000'000LL);
+    exponent += down ? -e : e;
+  }
+  const double magnitude = exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  return negative ? -magnitude : magnitude;
+}
+
 }  // namespace
 
-std::string FormatInt(int value) { return std::to_string(value); }
+// Conversions go through <charconv>, never printf or strtod: a Qt application
+// runs under the user's C locale, whose decimal separator may be a comma.
+std::string FormatInt(int value) {
+  char buffer[16];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
+}
 
+// As "%.*g" with precision 15.
 std::string FormatDouble(double value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*g", 15, value);
-  return buffer;
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+  return std::string(buffer, end);
 }
 
 std::string IntRangeMessage(int lo, int hi) {
@@ -70,8 +109,12 @@ std::optional<double> ScanDouble(std::string_view text) {
       i = j;
     }
   }
-  const std::string number(text.substr(start, i - start));
-  return std::strtod(number.c_str(), nullptr);
+  std::string_view literal = text.substr(start, i - start);
+  if (literal.front() == '+') literal.remove_prefix(1);  // from_chars takes no plus sign
+  double value = 0.0;
+  const std::errc ec = std::from_chars(literal.data(), literal.data() + literal.size(), value).ec;
+  if (ec == std::errc::result_out_of_range) return OutOfRange(literal);
+  return value;
 }
 
 DataExchange::DataExchange(Controls& controls, bool saveAndValidate) : controls_(controls), save_(saveAndValidate) {}
