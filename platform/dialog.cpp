@@ -17,9 +17,10 @@ std::size_t SkipBlanks(std::string_view text) {
   return i;
 }
 
-// A literal from ScanDouble that lies beyond the double range reads as
-// infinity when its leading digit stands left of the point, as zero otherwise
-// (numbers below 1 cannot overflow, numbers from 1 up cannot underflow).
+// A decimal literal beyond the double range: infinity when it overflowed,
+// zero when it underflowed. Which one follows from the decimal exponent of
+// its leading digit, since a number below 1 cannot overflow and one of 1 or
+// more cannot underflow.
 double OutOfRange(std::string_view literal) {
   std::size_t i = 0;
   const bool negative = literal[i] == '-';
@@ -85,7 +86,8 @@ std::optional<int> ScanInt(std::string_view text) {
   for (; i < text.size() && IsDigit(text[i]); ++i) {
     if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (text[i] - '0');
   }
-  if (negative) return magnitude > static_cast<long long>(INT_MAX) + 1 ? INT_MIN : static_cast<int>(-magnitude);
+  if (negative)
+    return magnitude > static_cast<long long>(INT_MAX) + 1 ? INT_MIN : static_cast<int>(-magnitude);
   return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
@@ -117,7 +119,8 @@ std::optional<double> ScanDouble(std::string_view text) {
   return value;
 }
 
-DataExchange::DataExchange(Controls& controls, bool saveAndValidate) : controls_(controls), save_(saveAndValidate) {}
+DataExchange::DataExchange(Controls& controls, bool saveAndValidate)
+    : controls_(controls), save_(saveAndValidate) {}
 
 void DataExchange::Int(int id, int& value) {
   lastControl_ = id;

@@ -1,0 +1,45 @@
+// The "Settings" dialog of Quillet0.2b: all eleven experiment settings at once.
+// It only moves and validates values; the document applies them.
+#pragma once
+
+#include "platform/dialog.h"
+
+class DialogSettings : public DialogLogic {
+ public:
+  static constexpr int IDD = 130;
+
+  // Control ids of template 130.
+  enum : int {
+    kSampleSize = 1000,
+    kPvCycles = 1001,
+    kNEmp = 1002,
+    kNTh = 1003,
+    kPvIntervals = 1004,
+    kSpeedCount = 1005,
+    kAlpha = 1006,
+    kSpeedStep = 1007,
+    kIntervals = 1008,
+    kPerMax = 1009,
+    kPerInverse = 1010,
+    kEqualWidth = 1011,
+    kQuantile = 1012,
+  };
+
+  DialogSettings() = default;
+
+  static const DialogTemplate& Resource();
+  const DialogTemplate& Template() const override { return Resource(); }
+  void DoDataExchange(DataExchange& dx) override;
+
+  int m_sampleSize = 0;
+  int m_pvCycles = 0;
+  int m_nEmp = 0;
+  int m_nTh = 0;
+  int m_intervals = 0;
+  int m_pvIntervals = 0;
+  int m_speedCount = 0;
+  double m_alpha = 0.0;
+  int m_speedStep = 0;
+  int m_method = 0;    // 0 "Per max", 1 "Per F^(-1)"
+  int m_chopping = 0;  // 0 "X-hist (classical)", 1 "Quantile-hist"
+};
