@@ -1,0 +1,144 @@
+#include "platform/qt/qt_surface.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+// Faces the charts may name, each followed by the free faces that share its
+// metrics; the first one installed is used.
+QStringList Candidates(const std::string& face) {
+  const QString name = QString::fromStdString(face);
+  if (name.isEmpty()) return {"Liberation Sans", "Arimo", "Arial", "DejaVu Sans"};
+  const QString key = name.toLower();
+  if (key == "arial" || key == "helvetica") return {name, "Liberation Sans", "Arimo"};
+  if (key == "arial narrow") return {name, "Liberation Sans Narrow"};
+  if (key == "times new roman") return {name, "Liberation Serif", "Tinos"};
+  if (key == "courier new") return {name, "Liberation Mono", "Cousine"};
+  return {name};
+}
+
+QFont::StyleHint HintFor(const QStringList& candidates) {
+  const QString last = candidates.last();
+  if (last == "Liberation Serif" || last == "Tinos") return QFont::Serif;
+  if (last == "Liberation Mono" || last == "Cousine") return QFont::Monospace;
+  return QFont::SansSerif;
+}
+
+}  // namespace
+
+QFont QtSurface::ResolveFont(const Font& font, int dpiY) {
+  const QStringList candidates = Candidates(font.face);
+  QFont qfont;
+  const auto installed = std::find_if(candidates.begin(), candidates.end(),
+                                      [](const QString& family) { return QFontDatabase::hasFamily(family); });
+  if (installed != candidates.end()) {
+    qfont.setFamily(*installed);
+  } else {
+    qfont.setFamilies(candidates);
+  }
+  qfont.setStyleHint(HintFor(candidates));
+
+  // Qt sizes a font by its em; the surface's height is the whole cell. Point
+  // sizes carry the fraction a pixel size would lose.
+  const double dpi = dpiY > 0 ? dpiY : 96;
+  constexpr int kProbe = 100;
+  qfont.setPixelSize(kProbe);
+  const QFontMetricsF probe(qfont);
+  const double probeCell = probe.ascent() + probe.descent();
+  const double cellPerEm = probeCell > 0 ? probeCell / kProbe : 1.0;
+  const double em = std::max(1, font.height) / cellPerEm;
+  qfont.setPointSizeF(em * 72.0 / dpi);
+  return qfont;
+}
+
+QtSurface::QtSurface(QPainter& painter, Size client) : painter_(painter), client_(client) {
+  painter_.save();
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  const QPaintEngine* engine = painter_.paintEngine();
+  strokeOffset_ = engine != nullptr && engine->type() == QPaintEngine::Raster ? 0.0 : 0.5;
+  qfont_ = ResolveFont(font_, painter_.device() != nullptr ? painter_.device()->logicalDpiY() : 96);
+}
+
+QtSurface::~QtSurface() { painter_.restore(); }
+
+void QtSurface::MoveTo(int x, int y) {
+  x_ = x;
+  y_ = y;
+}
+
+void QtSurface::LineTo(int x, int y) {
+  const QPointF from(x_ + strokeOffset_, y_ + strokeOffset_), to(x + strokeOffset_, y + strokeOffset_);
+  x_ = x;
+  y_ = y;
+  if (pen_.style == PenStyle::Null || from == to) return;
+  QPen qpen(ToQColor(pen_.color));
+  if (pen_.width <= 1) {
+    // Flat caps end the aliased line one pixel short of its end point.
+    qpen.setWidth(1);
+    qpen.setCapStyle(Qt::FlatCap);
+  } else {
+    qpen.setWidth(pen_.width);
+    qpen.setCapStyle(Qt::RoundCap);
+    qpen.setJoinStyle(Qt::RoundJoin);
+  }
+  painter_.setPen(qpen);
+  painter_.drawLine(from, to);
+}
+
+void QtSurface::TextOut(int x, int y, std::string_view text) {
+  if (text.empty()) return;
+  const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QFontMetricsF metrics(qfont_, painter_.device());
+  const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(qtext)));
+  int left = x;
+  if (align_ == TextAlign::Center) left = x - width / 2;
+  if (align_ == TextAlign::Right) left = x - width;
+  painter_.fillRect(QRect(left, y, width, std::max(1, font_.height)), Qt::white);
+  painter_.setFont(qfont_);
+  painter_.setPen(Qt::black);
+  painter_.drawText(QPointF(left, y + metrics.ascent()), qtext);
+}
+
+void QtSurface::Rectangle(int left, int top, int right, int bottom) {
+  int l = std::min(left, right), r = std::max(left, right);
+  int t = std::min(top, bottom), b = std::max(top, bottom);
+  if (pen_.style == PenStyle::Null) {
+    --r;
+    --b;
+  }
+  if (r <= l || b <= t) return;
+  painter_.fillRect(QRect(l, t, r - l, b - t), ToQColor(brush_.color));
+  if (pen_.style == PenStyle::Null) return;
+  // The outline's outermost pixels lie on [l, r) x [t, b); a wider pen grows
+  // it inwards and outwards by turns.
+  const QColor colour = ToQColor(pen_.color);
+  const int w = std::max(1, pen_.width), out = (w - 1) / 2, in = w - 1 - out;
+  const int outerL = l - out, outerT = t - out, outerW = r - l + 2 * out, outerH = b - t + 2 * out;
+  painter_.fillRect(QRect(outerL, outerT, outerW, w), colour);
+  painter_.fillRect(QRect(outerL, b - 1 - in, outerW, w), colour);
+  painter_.fillRect(QRect(outerL, outerT, w, outerH), colour);
+  painter_.fillRect(QRect(r - 1 - in, outerT, w, outerH), colour);
+}
+
+Pen QtSurface::SelectPen(const Pen& pen) { return std::exchange(pen_, pen); }
+
+Brush QtSurface::SelectBrush(const Brush& brush) { return std::exchange(brush_, brush); }
+
+Font QtSurface::SelectFont(const Font& font) {
+  if (!(font == font_)) {
+    qfont_ = ResolveFont(font, painter_.device() != nullptr ? painter_.device()->logicalDpiY() : 96);
+  }
+  return std::exchange(font_, font);
+}
+
+TextAlign QtSurface::SetTextAlign(TextAlign align) { return std::exchange(align_, align); }

@@ -1,0 +1,52 @@
+// The drawing surface on a QPainter: a widget, a QImage, an SVG generator, a
+// printer or a PDF writer. It keeps the device-context rules the charts are
+// laid out for: aliased lines whose end pixel is not painted, rectangles
+// without their right and bottom edges, text anchored at the top of its cell,
+// black on an opaque white background.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+#include "platform/surface.h"
+
+class QPainter;
+
+class QtSurface : public Surface {
+ public:
+  // The painter must be active; its state is restored when the surface goes.
+  QtSurface(QPainter& painter, Size client);
+  ~QtSurface() override;
+  QtSurface(const QtSurface&) = delete;
+  QtSurface& operator=(const QtSurface&) = delete;
+
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void TextOut(int x, int y, std::string_view text) override;
+  // With a null pen the filled area is one pixel narrower and lower, so a bar
+  // drawn from one row below the axis stops just above it.
+  void Rectangle(int left, int top, int right, int bottom) override;
+  Pen SelectPen(const Pen& pen) override;
+  Brush SelectBrush(const Brush& brush) override;
+  Font SelectFont(const Font& font) override;
+  TextAlign SetTextAlign(TextAlign align) override;
+  Size ClientSize() const override { return client_; }
+
+  // The Qt font that stands for a face and cell height on a device of the
+  // given vertical resolution: the face or its metric-compatible substitute
+  // (Arial: Liberation Sans), sized so that ascent plus descent is the height.
+  static QFont ResolveFont(const Font& font, int dpiY);
+
+ private:
+  QPainter& painter_;
+  Size client_;
+  // Vector devices take strokes through pixel centres; the raster engine's
+  // aliased lines already cover the pixel right of and below each point.
+  double strokeOffset_ = 0.0;
+  int x_ = 0, y_ = 0;
+  Pen pen_ = kDefaultPen;
+  Brush brush_ = kDefaultBrush;
+  Font font_ = kDefaultFont;
+  TextAlign align_ = TextAlign::Left;
+  QFont qfont_;
+};

@@ -1,0 +1,97 @@
+#include "platform/recording_surface.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+RecordedCall& RecordingSurface::Record(CallKind kind) {
+  RecordedCall& call = calls_.emplace_back();
+  call.kind = kind;
+  call.align = align_;
+  call.pen = pen_;
+  call.brush = brush_;
+  call.font = font_;
+  return call;
+}
+
+void RecordingSurface::MoveTo(int x, int y) {
+  position_ = {x, y};
+  Record(CallKind::MoveTo).at = position_;
+}
+
+void RecordingSurface::LineTo(int x, int y) {
+  RecordedCall& call = Record(CallKind::LineTo);
+  call.from = position_;
+  call.at = {x, y};
+  position_ = call.at;
+}
+
+void RecordingSurface::TextOut(int x, int y, std::string_view text) {
+  RecordedCall& call = Record(CallKind::TextOut);
+  call.at = {x, y};
+  call.text = std::string(text);
+}
+
+void RecordingSurface::Rectangle(int left, int top, int right, int bottom) {
+  RecordedCall& call = Record(CallKind::Rectangle);
+  call.at = {left, top};
+  call.end = {right, bottom};
+}
+
+Pen RecordingSurface::SelectPen(const Pen& pen) {
+  Pen previous = std::exchange(pen_, pen);
+  Record(CallKind::SelectPen);
+  return previous;
+}
+
+Brush RecordingSurface::SelectBrush(const Brush& brush) {
+  Brush previous = std::exchange(brush_, brush);
+  Record(CallKind::SelectBrush);
+  return previous;
+}
+
+Font RecordingSurface::SelectFont(const Font& font) {
+  Font previous = std::exchange(font_, font);
+  Record(CallKind::SelectFont);
+  return previous;
+}
+
+TextAlign RecordingSurface::SetTextAlign(TextAlign align) {
+  TextAlign previous = std::exchange(align_, align);
+  Record(CallKind::SetTextAlign);
+  return previous;
+}
+
+std::vector<RecordedCall> RecordingSurface::CallsOf(CallKind kind) const {
+  std::vector<RecordedCall> result;
+  std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(result),
+               [kind](const RecordedCall& call) { return call.kind == kind; });
+  return result;
+}
+
+std::vector<RecordedSegment> RecordingSurface::Segments() const {
+  std::vector<RecordedSegment> result;
+  for (const RecordedCall& call : calls_) {
+    if (call.kind == CallKind::LineTo) result.push_back({call.from, call.at, call.pen});
+  }
+  return result;
+}
+
+std::vector<RecordedBox> RecordingSurface::Boxes() const {
+  std::vector<RecordedBox> result;
+  for (const RecordedCall& call : calls_) {
+    if (call.kind != CallKind::Rectangle) continue;
+    result.push_back({std::min(call.at.x, call.end.x), std::min(call.at.y, call.end.y),
+                      std::max(call.at.x, call.end.x), std::max(call.at.y, call.end.y), call.pen,
+                      call.brush});
+  }
+  return result;
+}
+
+std::vector<RecordedText> RecordingSurface::Texts() const {
+  std::vector<RecordedText> result;
+  for (const RecordedCall& call : calls_) {
+    if (call.kind == CallKind::TextOut) result.push_back({call.at, call.text, call.align, call.font});
+  }
+  return result;
+}

@@ -1,0 +1,91 @@
+// A surface that paints nothing and keeps every call, so tests can check the
+// coordinates a chart passes and that it leaves the surface as it found it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/surface.h"
+
+struct DevicePoint {
+  int x = 0, y = 0;
+  friend bool operator==(const DevicePoint&, const DevicePoint&) = default;
+};
+
+enum class CallKind { MoveTo, LineTo, TextOut, Rectangle, SelectPen, SelectBrush, SelectFont, SetTextAlign };
+
+// One call with the objects current while it ran (for a Select or
+// SetTextAlign: the ones it made current).
+struct RecordedCall {
+  CallKind kind = CallKind::MoveTo;
+  DevicePoint at;  // MoveTo, LineTo: the point passed; TextOut: the anchor; Rectangle: (left, top) as passed
+  DevicePoint from;  // LineTo: the current position it started from
+  DevicePoint end;   // Rectangle: (right, bottom) as passed
+  std::string text;
+  TextAlign align = TextAlign::Left;
+  Pen pen;
+  Brush brush;
+  Font font;
+};
+
+struct RecordedSegment {
+  DevicePoint from, to;
+  Pen pen;
+  friend bool operator==(const RecordedSegment&, const RecordedSegment&) = default;
+};
+
+// A rectangle with its corners put in order: [left, right) x [top, bottom).
+struct RecordedBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  Pen pen;
+  Brush brush;
+  friend bool operator==(const RecordedBox&, const RecordedBox&) = default;
+};
+
+struct RecordedText {
+  DevicePoint at;
+  std::string text;
+  TextAlign align = TextAlign::Left;
+  Font font;
+  friend bool operator==(const RecordedText&, const RecordedText&) = default;
+};
+
+class RecordingSurface : public Surface {
+ public:
+  explicit RecordingSurface(Size client) : client_(client) {}
+
+  void MoveTo(int x, int y) override;
+  void LineTo(int x, int y) override;
+  void TextOut(int x, int y, std::string_view text) override;
+  void Rectangle(int left, int top, int right, int bottom) override;
+  Pen SelectPen(const Pen& pen) override;
+  Brush SelectBrush(const Brush& brush) override;
+  Font SelectFont(const Font& font) override;
+  TextAlign SetTextAlign(TextAlign align) override;
+  Size ClientSize() const override { return client_; }
+
+  const std::vector<RecordedCall>& Calls() const { return calls_; }
+  std::vector<RecordedCall> CallsOf(CallKind kind) const;
+  // The lines drawn, the rectangles with their corners in order, the texts.
+  std::vector<RecordedSegment> Segments() const;
+  std::vector<RecordedBox> Boxes() const;
+  std::vector<RecordedText> Texts() const;
+  void Clear() { calls_.clear(); }
+
+  DevicePoint Position() const { return position_; }
+  const Pen& CurrentPen() const { return pen_; }
+  const Brush& CurrentBrush() const { return brush_; }
+  const Font& CurrentFont() const { return font_; }
+  TextAlign CurrentAlign() const { return align_; }
+
+ private:
+  RecordedCall& Record(CallKind kind);
+
+  Size client_;
+  DevicePoint position_;
+  Pen pen_ = kDefaultPen;
+  Brush brush_ = kDefaultBrush;
+  Font font_ = kDefaultFont;
+  TextAlign align_ = TextAlign::Left;
+  std::vector<RecordedCall> calls_;
+};
