@@ -1,0 +1,106 @@
+// The one document of Quillet0.2b: the eleven settings, the current generator
+// and cells, and the results the view paints. Commands arrive through
+// OnCommand; every experiment computes into a result of its own inside
+// Host::RunJob and the document takes it over only when the run completes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/document.h"
+#include "power/model/bar_series.h"
+#include "power/ui/chart_frame.h"
+#include "power/ui/dialog_settings.h"
+
+class Generator;
+class Stacks;
+
+// Command ids of the Model menu and the toolbar, which send different ids.
+namespace quillet_command {
+inline constexpr int kMenuSampleTest = 32780;
+inline constexpr int kMenuPLevels = 32781;
+inline constexpr int kMenuSpeedtest = 32782;
+inline constexpr int kMenuSettings = 32783;
+inline constexpr int kToolSampleTest = 32776;
+inline constexpr int kToolPLevels = 32779;
+inline constexpr int kToolSpeedtest = 32778;
+inline constexpr int kToolSettings = 32775;
+}  // namespace quillet_command
+
+// Window titles.
+inline constexpr const char* kQuilletTitle = "Quillet 1.1";
+inline constexpr const char* kSampleTestTitle = "Sample test - Quillet 1.1";
+inline constexpr const char* kPLevelsTitle = "P-Levels - Quillet 1.1";
+inline constexpr const char* kSpeedtestTitle = "Speedtest - Quillet 1.1";
+
+class CQuillet02bDoc : public Document {
+ public:
+  explicit CQuillet02bDoc(Host& host);
+  ~CQuillet02bDoc() override;
+
+  bool OnCommand(int id) override;
+
+  void OnSampleTest();
+  void OnPLevels();
+  void OnSpeedtest();
+  void OnSettings();
+
+  // The eleven settings into m_settingsDlg, before it is shown.
+  void FillSettingsDialog();
+  // The eleven members of a confirmed dialog into the settings. Changes
+  // nothing else; RebuildModel then makes the generator and cells match.
+  void TakeSettings(const DialogSettings& dialog);
+  // Fresh generator and cells from the current settings.
+  void RebuildModel();
+  // Runs the experiment of m_mode; false when the run was cancelled, and the
+  // document is then as it was before.
+  bool RunExperiment();
+
+  ChartFrame m_frame{1.0, 1.0};
+  int m_sampleSize = 100;
+  int m_df = 0;
+  int m_method = 0;    // 0 GeneratorMax, 1 GeneratorF_1
+  int m_chopping = 0;  // 0 StacksH, 1 StacksQ
+  double m_chi2 = 0.0;
+  double m_pValue = 0.0;
+  double m_rejectRate = -1.0;
+  double m_alpha = 0.2;
+  int m_pvCycles = 1000;
+  int m_mode = -1;  // -1 nothing, 0 sample test, 1 P-Levels, 2 speed test
+  int m_speedCount = 1000000;
+  int m_speedStep = 2;
+  int m_nEmp = 5;
+  int m_nTh = 5;
+  int m_intervals = 10;
+  int m_pvIntervals = 50;
+  std::unique_ptr<Generator> m_generator;
+  std::unique_ptr<Stacks> m_stacks;
+  BarSeries m_theory;
+  BarSeries m_sample;
+  BarSeries m_pvDist;
+  BarSeries m_speedMax;
+  BarSeries m_speedInv;
+  DialogSettings m_settingsDlg;
+
+  // The text of the merge refusal of the last run, empty when it merged.
+  const std::string& LastRefusal() const { return lastRefusal_; }
+
+  // The settings as one value and the product of one run (private to the .cpp).
+  struct Settings;
+  struct Outcome;
+
+ private:
+  Settings CurrentSettings() const;
+  void ApplySettings(const Settings& settings);
+  // Runs m_mode's experiment with the current settings; on success takes the
+  // result over, fresh generator and cells included when `rebuild`. A
+  // cancelled run puts back the title the window had under `modeBefore`.
+  bool Run(bool rebuild, int modeBefore);
+  void SetTitle(const std::string& title);
+  // An experiment command: set the mode, run, repaint; a cancelled run puts
+  // the mode back.
+  void RunCommand(int mode);
+
+  std::string title_;  // the last title this document set
+  std::string lastRefusal_;
+};

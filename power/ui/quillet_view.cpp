@@ -1,0 +1,125 @@
+#include "power/ui/quillet_view.h"
+
+#include <charconv>
+
+#include "platform/host.h"
+#include "platform/surface.h"
+#include "power/document/quillet_doc.h"
+
+namespace {
+
+// The drawing objects of a display.
+constexpr Pen kBluePen{PenStyle::Solid, 2, {0, 0, 200}};
+constexpr Pen kRedPen{PenStyle::Solid, 2, {200, 0, 0}};
+constexpr Pen kNullPen{PenStyle::Null, 2, {0, 0, 0}};
+constexpr Pen kDiagonalPen{PenStyle::Solid, 2, {200, 0, 0}};
+constexpr Brush kRedBrush{{255, 0, 0}};
+constexpr Brush kGreenBrush{{0, 255, 0}};
+
+void DrawSampleTest(const CQuillet02bDoc& doc, Surface& dc) {
+  const ChartFrame& frame = doc.m_frame;
+  frame.DrawAxisTitles(dc, " x", "P(x1 < w < x2)");
+  const Pen oldPen = dc.SelectPen(kNullPen);
+  const Brush oldBrush = dc.SelectBrush(kRedBrush);
+  frame.DrawBars(dc, doc.m_theory);
+  dc.SelectBrush(kGreenBrush);
+  frame.DrawBars(dc, doc.m_sample);  // narrower, over the theoretical bars
+  dc.SelectBrush(oldBrush);
+  dc.SelectPen(oldPen);
+  frame.DrawTestCaption(dc, doc.m_sampleSize, doc.m_df, doc.m_chi2, doc.m_pValue);
+  frame.DrawExponents(dc, doc.m_nTh, doc.m_nEmp);
+  frame.DrawLegend(dc, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
+}
+
+void DrawPLevels(const CQuillet02bDoc& doc, Surface& dc) {
+  const ChartFrame& frame = doc.m_frame;
+  frame.DrawAxisTitles(dc, " x", "P(pv < x)");
+  frame.DrawBars(dc, doc.m_pvDist);
+  const Pen oldPen = dc.SelectPen(kDiagonalPen);
+  frame.DrawDiagonal(dc);
+  dc.SelectPen(oldPen);
+  frame.DrawPLevelCaption(dc, doc.m_sampleSize, doc.m_pvCycles, doc.m_alpha, doc.m_rejectRate);
+  frame.DrawExponents(dc, doc.m_nTh, doc.m_nEmp);
+  frame.DrawLegend(dc, {200, 0, 0}, {255, 255, 255}, " - expected", " - real");
+}
+
+void DrawSpeedtest(const CQuillet02bDoc& doc, Surface& dc) {
+  const ChartFrame& frame = doc.m_frame;
+  frame.DrawAxisTitles(dc, "dist. param", "time, s");
+  const Pen oldPen = dc.SelectPen(kBluePen);
+  frame.DrawPolyline(dc, doc.m_speedMax);
+  dc.SelectPen(kRedPen);
+  frame.DrawPolyline(dc, doc.m_speedInv);
+  dc.SelectPen(oldPen);
+  frame.DrawLegend(dc, {0, 0, 200}, {200, 0, 0}, " - per max", " - per F^(-1)");
+}
+
+void AppendNumber(std::string& out, double value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;  // shortest round trip
+  out.append(buffer, end);
+}
+
+void AppendSeries(std::string& out, const char* name, const BarSeries& series) {
+  for (int i = 0; i < series.count; ++i) {
+    out += name;
+    out += ',';
+    AppendNumber(out, series.left[i]);
+    out += ',';
+    AppendNumber(out, series.right[i]);
+    out += ',';
+    AppendNumber(out, series.height[i]);
+    out += '\n';
+  }
+}
+
+}  // namespace
+
+void CQuillet02bView::OnDraw(Surface& dc) {
+  CQuillet02bDoc& doc = document_;
+  if (doc.m_mode < 0) {
+    host_.SetTitle(kQuilletTitle);
+    return;
+  }
+  ChartFrame& frame = doc.m_frame;
+  const Size client = dc.ClientSize();
+  frame.clientWidth = client.width;
+  frame.clientHeight = client.height;
+  frame.DrawAxes(dc);
+  frame.DrawXTicks(dc);
+  frame.DrawYTicks(dc);
+  frame.DrawHeading(dc);
+  switch (doc.m_mode) {
+    case 0:
+      DrawSampleTest(doc, dc);
+      break;
+    case 1:
+      DrawPLevels(doc, dc);
+      break;
+    case 2:
+      DrawSpeedtest(doc, dc);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string DisplayedDataCsv(const CQuillet02bDoc& doc) {
+  std::string out;
+  switch (doc.m_mode) {
+    case 0:
+      AppendSeries(out, "theory", doc.m_theory);
+      AppendSeries(out, "sample", doc.m_sample);
+      break;
+    case 1:
+      AppendSeries(out, "pvDist", doc.m_pvDist);
+      break;
+    case 2:
+      AppendSeries(out, "speedMax", doc.m_speedMax);
+      AppendSeries(out, "speedInv", doc.m_speedInv);
+      break;
+    default:
+      break;
+  }
+  return out.empty() ? out : "series,left,right,height\n" + out;
+}

@@ -1,0 +1,28 @@
+// The one view of Quillet0.2b: paints the document's current display as one
+// chart. It keeps nothing of its own; each paint lays the chart out afresh
+// from the surface's client size.
+#pragma once
+
+#include <string>
+
+#include "platform/document.h"
+
+class CQuillet02bDoc;
+class Host;
+
+class CQuillet02bView : public View {
+ public:
+  CQuillet02bView(CQuillet02bDoc& document, Host& host) : document_(document), host_(host) {}
+
+  void OnDraw(Surface& surface) override;
+
+  CQuillet02bDoc& GetDocument() const { return document_; }
+
+ private:
+  CQuillet02bDoc& document_;
+  Host& host_;
+};
+
+// The series of the current display as CSV ("series,left,right,height", one
+// row per bar); empty when nothing is displayed.
+std::string DisplayedDataCsv(const CQuillet02bDoc& document);
