@@ -1,0 +1,140 @@
+// Quillet generators, sample test and P-Levels run against the plain
+// definitions: a virtual Draw and a virtual CellOf per variate, the random
+// state in memory.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "common/distributions.h"
+#include "common/threads.h"
+#include "common/uniform.h"
+#include "power/model/generator.h"
+#include "power/model/p_values.h"
+#include "power/model/stacks.h"
+
+namespace {
+
+// Hides the dynamic type, so the baseline keeps its virtual calls.
+template <class T>
+T* Opaque(T* p) {
+  benchmark::DoNotOptimize(p);
+  return p;
+}
+
+std::unique_ptr<Generator> MakeGenerator(int method, int n) {
+  if (method == 0) return std::make_unique<GeneratorMax>(n);
+  return std::make_unique<GeneratorF_1>(n);
+}
+
+std::unique_ptr<Stacks> MakeStacks(int chopping, int k, int n, int N) {
+  if (chopping == 0) return std::make_unique<StacksH>(k, n, N);
+  return std::make_unique<StacksQ>(k, n, N);
+}
+
+// The plain sample count: two virtual calls per variate.
+void BaselineCount(Stacks& cells, Generator& generator) {
+  std::fill(cells.counts.begin(), cells.counts.begin() + cells.mergedCount, 0);
+  for (int v = 0; v < cells.sampleSize; ++v) ++cells.counts[cells.cellMap[cells.CellOf(generator.Draw())]];
+}
+
+// The plain P-Levels run: one plain sample test per p-value.
+double BaselinePLevels(Stacks& cells, Generator& generator, StacksPV& bins) {
+  std::fill(bins.counts.begin(), bins.counts.end(), 0);
+  int hits = 0;
+  for (int c = 0; c < bins.sampleSize; ++c) {
+    BaselineCount(cells, generator);
+    const double p = 1.0 - (1.0 - Chi2Tail(cells.Statistic(), cells.mergedCount - 1));
+    if (p < bins.alpha) ++hits;
+    ++bins.counts[bins.cellMap[bins.CellOf(p)]];
+  }
+  return static_cast<double>(hits) / bins.sampleSize;
+}
+
+double DrawsPerTest(int method, int nEmp, int N) {
+  return static_cast<double>(N) * (method == 0 ? DrawsPerVariate(nEmp) : 1);
+}
+
+void SetCounters(benchmark::State& state, double drawsPerIteration, int threads) {
+  state.counters["draws/s"] = benchmark::Counter(drawsPerIteration * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+  state.counters["threads"] = threads;
+  state.counters["hw_threads"] = std::thread::hardware_concurrency();
+}
+
+// Args: method, exponent.
+void BM_DrawVirtual(benchmark::State& state) {
+  auto g = MakeGenerator(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  Generator* p = Opaque(g.get());
+  g_randomState = 1u;
+  for (auto _ : state) benchmark::DoNotOptimize(p->Draw());
+  SetCounters(state, state.range(0) == 0 ? DrawsPerVariate(static_cast<int>(state.range(1))) : 1, 1);
+}
+BENCHMARK(BM_DrawVirtual)->Args({0, 5})->Args({1, 5})->Args({0, 50});
+
+// Args: method, chopping, k, nEmp = nTh, N.
+void SampleTest(benchmark::State& state, bool baseline) {
+  const int method = static_cast<int>(state.range(0));
+  const int n = static_cast<int>(state.range(3));
+  const int N = static_cast<int>(state.range(4));
+  auto g = MakeGenerator(method, n);
+  auto cells = MakeStacks(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)), n, N);
+  Generator* gp = Opaque(g.get());
+  Stacks* cp = Opaque(cells.get());
+  g_randomState = 1u;
+  for (auto _ : state) {
+    cp->Build();
+    if (baseline) {
+      BaselineCount(*cp, *gp);
+    } else {
+      cp->Count(*gp);
+    }
+    cp->Merge();
+    benchmark::DoNotOptimize(cp->PValue(cp->Statistic()));
+  }
+  SetCounters(state, DrawsPerTest(method, n, N), 1);
+}
+void BM_SampleTestBaseline(benchmark::State& state) { SampleTest(state, true); }
+void BM_SampleTest(benchmark::State& state) { SampleTest(state, false); }
+BENCHMARK(BM_SampleTestBaseline)->Args({0, 0, 10, 5, 100})->Args({1, 0, 10, 5, 100});
+BENCHMARK(BM_SampleTest)->Args({0, 0, 10, 5, 100})->Args({1, 0, 10, 5, 100});
+
+// Args: method, chopping, k, nEmp = nTh, N, N', k', threads (0 = all).
+void PLevels(benchmark::State& state, bool baseline) {
+  const int method = static_cast<int>(state.range(0));
+  const int n = static_cast<int>(state.range(3));
+  const int N = static_cast<int>(state.range(4));
+  const int cycles = static_cast<int>(state.range(5));
+  const int threads = static_cast<int>(state.range(7));
+  SetThreadCount(threads);
+  auto g = MakeGenerator(method, n);
+  auto cells = MakeStacks(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)), n, N);
+  cells->Merge();
+  Generator* gp = Opaque(g.get());
+  Stacks* cp = Opaque(cells.get());
+  g_randomState = 1u;
+  for (auto _ : state) {
+    StacksPV bins(static_cast<int>(state.range(6)), cycles, 0.2);
+    if (baseline) {
+      benchmark::DoNotOptimize(BaselinePLevels(*cp, *gp, bins));
+    } else {
+      GeneratorP_values pv(gp, cp);
+      bins.Count(pv);
+      benchmark::DoNotOptimize(bins.rejectRate);
+    }
+  }
+  SetCounters(state, DrawsPerTest(method, n, N) * cycles, baseline ? 1 : ThreadCount());
+  SetThreadCount(0);
+}
+void BM_PLevelsBaseline(benchmark::State& state) { PLevels(state, true); }
+void BM_PLevels(benchmark::State& state) { PLevels(state, false); }
+// The document's defaults.
+BENCHMARK(BM_PLevelsBaseline)->Args({0, 0, 10, 5, 100, 1000, 50, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PLevels)->Args({0, 0, 10, 5, 100, 1000, 50, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

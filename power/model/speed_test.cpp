@@ -1,0 +1,34 @@
+#include "power/model/speed_test.h"
+
+#include <memory>
+
+#include "common/clock.h"
+#include "common/run_control.h"
+#include "power/model/generator.h"
+
+double g_speedSink = 0.0;
+
+namespace {
+// Out of line, so the timed loop cannot see the concrete type and keeps its virtual call.
+[[gnu::noinline]] std::unique_ptr<Generator> MakeGenerator(int method, int n) {
+  if (method == 0) return std::make_unique<GeneratorMax>(n);
+  return std::make_unique<GeneratorF_1>(n);
+}
+}  // namespace
+
+void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* control) {
+  series.SetCount(10);
+  for (int i = 0; i < 10; ++i) {
+    if (StopRequested(control)) return;
+    const int n = (i + 1) * step;
+    std::unique_ptr<Generator> generator = MakeGenerator(method, n);
+    const long t0 = ClockMs();
+    for (int d = 0; d < draws; ++d) g_speedSink = g_speedSink + generator->Draw();
+    const long t1 = ClockMs();
+    series.height[i] = static_cast<double>(t1 - t0) / 1000.0;
+    series.right[i] = n;
+    series.left[i] = series.right[i];
+    generator.reset();
+    if (control != nullptr) control->AddDone(1);
+  }
+}

@@ -1,0 +1,16 @@
+// Times the two generation methods over ten exponents, one virtual draw at a
+// time on the calling thread, so the figures show the methods' own cost.
+#pragma once
+
+#include "power/model/bar_series.h"
+
+class RunControl;
+
+// Accumulates every timed variate so the loop cannot be dropped.
+extern double g_speedSink;
+
+// Ten points with exponents step, 2 step, ..., 10 step: left = right = exponent,
+// height = seconds for `draws` variates. Method 0 times GeneratorMax, 1 GeneratorF_1.
+// Adds one unit of progress per point (the caller sets the total) and stops
+// between points when asked to; a stopped run is incomplete.
+void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* control = nullptr);

@@ -1,0 +1,84 @@
+// Histogram cells over [0, 1] for the chi-squared test of a power-distribution
+// sample: equal widths (StacksH) or equal probabilities (StacksQ).
+#pragma once
+
+#include <stdexcept>
+#include <vector>
+
+#include "common/distributions.h"
+
+class Generator;
+
+// A merge that would leave no degree of freedom; what() is the text shown to the user.
+class MergeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The cell rules, shared by CellOf and the counting kernels so both give the same index.
+// Equal widths: the integer part of k x. x = 1 and above goes to the last cell, so
+// no index k can arise.
+inline int EqualWidthCell(double x, int k) {
+  const int i = static_cast<int>(k * x);
+  return i < k ? i : k - 1;
+}
+// Equal probabilities: the integer part of k x^n, modulo k.
+inline int QuantileCell(double x, int k, int n) { return static_cast<int>(k * IntPow(x, n)) % k; }
+
+// Sum over the m cells of (E - O)^2 / E with E = N p.
+double Chi2Statistic(const double* probabilities, const int* counts, int m, int sampleSize);
+
+class Stacks {
+ public:
+  virtual ~Stacks() = default;
+
+  // The unmerged cell (0 .. cellCount-1) of a variate in [0, 1).
+  virtual int CellOf(double x) const = 0;
+  virtual void FillProbabilities() = 0;
+  virtual void FillEdges() = 0;
+  // Counts one sample of sampleSize variates into the current cells.
+  virtual void Count(Generator& generator);
+
+  // Fresh unmerged cells.
+  void Build();
+  // Merges sparse cells; throws MergeError("d.f. == 0") or MergeError("d.f. == 0!").
+  void Merge();
+  double Statistic() const;
+  // p-value of x with mergedCount - 1 degrees of freedom; x < 0 takes Statistic().
+  double PValue(double x) const;
+
+  std::vector<int> cellMap;
+  int cellCount = 0;
+  int mergedCount = 0;
+  int exponent = 0;
+  int sampleSize = 0;
+  std::vector<double> probabilities;
+  std::vector<double> edges;
+  std::vector<int> counts;
+
+ protected:
+  Stacks(int k, int n, int N) : cellCount(k), exponent(n), sampleSize(N) {}
+
+ private:
+  std::vector<int> MergeSparse();
+  void RemapEdges(const std::vector<int>& group);
+  void RegroupCounts(const std::vector<int>& group);
+};
+
+// Equiprobable cells ("Quantile-hist").
+class StacksQ : public Stacks {
+ public:
+  StacksQ(int k, int n, int N);
+  int CellOf(double x) const override { return QuantileCell(x, cellCount, exponent); }
+  void FillProbabilities() override;
+  void FillEdges() override;
+};
+
+// Equal-width cells ("X-hist (classical)").
+class StacksH : public Stacks {
+ public:
+  StacksH(int k, int n, int N);
+  int CellOf(double x) const override { return EqualWidthCell(x, cellCount); }
+  void FillProbabilities() override;
+  void FillEdges() override;
+};
