@@ -1,0 +1,6 @@
+# The windows of both programs: main window from resource tables, view
+# widget, GUI host with worker-thread runs, About boxes, start-up.
+file(GLOB SHELL_GUI_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/gui/*.cpp)
+add_library(shell_gui STATIC ${SHELL_GUI_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/resources/shell.qrc)
+set_target_properties(shell_gui PROPERTIES AUTOMOC ON AUTORCC ON)
+target_link_libraries(shell_gui PUBLIC platform_qt)

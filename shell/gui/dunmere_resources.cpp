@@ -1,0 +1,62 @@
+#include "shell/gui/framework_tables.h"
+#include "shell/gui/program.h"
+
+namespace {
+
+constexpr int kResourceId = 124;
+constexpr int kGenerateSample = 32772, kPLevels = 32775, kPower = 32782, kTime = 32783;
+
+AboutBox DunmereAbout() {
+  AboutBox about;
+  about.dialog.resourceId = 100;
+  about.dialog.caption = "Все именно так";
+  about.dialog.width = 149;
+  about.dialog.height = 78;
+  about.dialog.controls = {
+      {kIdStatic, ControlKind::Label,
+       "Моделирование геометрического распределения тремя способами и проверка выборок по критерию "
+       "хи-квадрат.",
+       7, 7, 135, 40, 0},
+      {kIdOk, ControlKind::DefaultButton, "OK", 49, 57, 50, 14, kTabStop | kGroup},
+  };
+  return about;
+}
+
+}  // namespace
+
+ProgramDefinition DunmereResources() {
+  using M = MenuItem;
+  ProgramDefinition def;
+  def.applicationName = "Dunmere";
+  def.resourceId = kResourceId;
+  def.menu = {
+      M::Command(kGenerateSample, "Generate sample"),
+      M::Command(kPLevels, "P-levels"),
+      M::Command(kPower, "Power"),
+      M::Command(kTime, "Time"),
+      M::Popup("&Help", {M::Command(command::kAppAbout, "&About")}),
+  };
+  def.toolbar = {
+      {kGenerateSample, ":/shell/toolbar/dunmere_sample.svg"},
+      {0, {}},
+      {kPLevels, ":/shell/toolbar/dunmere_plevels.svg"},
+      {0, {}},
+      {kPower, ":/shell/toolbar/dunmere_power.svg"},
+      {0, {}},
+      {kTime, ":/shell/toolbar/dunmere_time.svg"},
+  };
+  def.buttonSize = {20, 20};
+  def.strings = {
+      {kResourceId, "Dunmere\n\nDunmere\n\n\nDunmere.Document\nDunmere.Document"},
+      {strings::kAppTitle, "Dunmere"},
+  };
+  AddFrameworkStrings(def.strings);
+  def.accelerators = FrameworkAccelerators();
+  def.minTrackSize = {750, 500};
+  def.maxTrackSize = Size{1920, 1260};
+  def.about = DunmereAbout();
+  def.initialTitle = "Untitled - Dunmere";
+  def.icon = ":/shell/icons/dunmere.svg";
+  def.initialClientSize = {1000, 500};
+  return def;
+}

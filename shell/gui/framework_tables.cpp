@@ -1,0 +1,48 @@
+#include "shell/gui/framework_tables.h"
+
+#include "shell/gui/program.h"
+
+void AddFrameworkStrings(std::map<int, std::string>& strings) {
+  const std::map<int, std::string> standard = {
+      {strings::kIdleMessage, "Ready"},
+      {strings::kIndicatorCaps, "CAP"},
+      {strings::kIndicatorNum, "NUM"},
+      {strings::kIndicatorScroll, "SCRL"},
+      {command::kFileNew, "Create a new document\nNew"},
+      {command::kFileOpen, "Open an existing document\nOpen"},
+      {command::kFileSave, "Save the active document\nSave"},
+      {command::kFilePrintSetup, "Change the printer and printing options\nPrint Setup"},
+      {command::kFilePrint, "Print the active document\nPrint"},
+      {command::kFilePrintPreview, "Display full pages\nPrint Preview"},
+      {command::kEditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
+      {command::kEditCut, "Cut the selection and put it on the Clipboard\nCut"},
+      {command::kEditPaste, "Insert Clipboard contents\nPaste"},
+      {command::kEditUndo, "Undo the last action\nUndo"},
+      {command::kAppAbout, "Display program information, version number and copyright\nAbout"},
+      {command::kAppExit, "Quit the application; prompts to save documents\nExit"},
+      {command::kNextPane, "Switch to the next window pane\nNext Pane"},
+      {command::kPrevPane, "Switch back to the previous window pane\nPrevious Pane"},
+      {command::kViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
+      {command::kViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
+  };
+  strings.insert(standard.begin(), standard.end());
+}
+
+std::vector<Accelerator> FrameworkAccelerators() {
+  return {
+      {"Ctrl+N", command::kFileNew},
+      {"Ctrl+O", command::kFileOpen},
+      {"Ctrl+S", command::kFileSave},
+      {"Ctrl+P", command::kFilePrint},
+      {"Ctrl+Z", command::kEditUndo},
+      {"Ctrl+X", command::kEditCut},
+      {"Ctrl+C", command::kEditCopy},
+      {"Ctrl+V", command::kEditPaste},
+      {"Alt+Backspace", command::kEditUndo},
+      {"Shift+Del", command::kEditCut},
+      {"Ctrl+Ins", command::kEditCopy},
+      {"Shift+Ins", command::kEditPaste},
+      {"F6", command::kNextPane},
+      {"Shift+F6", command::kPrevPane},
+  };
+}

@@ -1,0 +1,12 @@
+// The framework's own entries of the resource tables, the same in both
+// programs: the texts of its commands and panes, and the accelerator table.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/gui/program.h"
+
+void AddFrameworkStrings(std::map<int, std::string>& strings);
+std::vector<Accelerator> FrameworkAccelerators();

@@ -1,0 +1,43 @@
+// The host of a document inside the main window: titles, message boxes,
+// repaints, dialogs, and experiment runs on a worker thread behind a
+// progress dialog.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "platform/host.h"
+
+class JobRun;
+
+class GuiHost : public Host {
+ public:
+  GuiHost(QWidget* window, std::string applicationName);
+
+  // The widget UpdateAllViews repaints.
+  void SetViewWidget(QWidget* view) { view_ = view; }
+
+  void SetTitle(const std::string& title) override;
+  void SetDocumentTitle(const std::string& title) override;
+  void ShowMessage(const std::string& text, MessageIcon icon) override;
+  void UpdateAllViews() override;
+  bool RunDialog(DialogLogic& dialog) override;
+  bool RunJob(const std::function<void(RunControl&)>& job) override;
+
+  const std::string& documentTitle() const { return documentTitle_; }
+  bool Running() const { return run_ != nullptr; }
+  // The main window is being closed: cancels a run in progress and closes the
+  // window once the run has stopped. False when nothing runs.
+  bool CloseDuringRun();
+
+ private:
+  QPointer<QWidget> window_;
+  QPointer<QWidget> view_;
+  std::string applicationName_;
+  std::string documentTitle_;
+  JobRun* run_ = nullptr;
+  std::function<void()> stopWaiting_;  // ends the progress dialog's loop
+  bool closeRequested_ = false;
+};

@@ -1,0 +1,383 @@
+#include "shell/gui/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+#include <functional>
+
+#include "shell/gui/about_dialog.h"
+#include "shell/gui/chart_view.h"
+#include "shell/gui/file_dialog.h"
+#include "shell/gui/images.h"
+#include "shell/gui/lock_keys.h"
+
+namespace {
+
+constexpr const char* kHasTooltip = "hasTooltip";
+constexpr const char* kUntitled = "Untitled";
+constexpr int kRecentFiles = 4;
+const QString kAllFiles = QStringLiteral("All Files (*)");
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The framework keeps a short list of the files last opened or saved.
+void AddRecentFile(const std::string& application, const QString& path) {
+  QSettings settings(QString::fromLatin1(kSettingsOrganization), Q(application));
+  settings.beginGroup(QStringLiteral("Recent File List"));
+  QStringList files{path};
+  for (int i = 1; i <= kRecentFiles; ++i) {
+    const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
+    if (!file.isEmpty() && file != path) files.append(file);
+  }
+  for (int i = 1; i <= kRecentFiles; ++i) {
+    const QString key = QStringLiteral("File%1").arg(i);
+    if (i <= files.size()) {
+      settings.setValue(key, files.at(i - 1));
+    } else {
+      settings.remove(key);
+    }
+  }
+  settings.endGroup();
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
+    : QMainWindow(parent), def_(std::move(definition)), host_(this, def_.applicationName) {
+  InitShellResources();
+  setWindowTitle(Q(def_.initialTitle));
+  setWindowIcon(ProgramIcon(def_.icon));
+
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  CreateStatusBar();
+
+  auto* edge = new QFrame(this);
+  edge->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+  auto* layout = new QVBoxLayout(edge);
+  layout->setContentsMargins(0, 0, 0, 0);
+  chartView_ = new ChartView(edge);
+  chartView_->SetPreferredSize(QSize(def_.initialClientSize.width, def_.initialClientSize.height));
+  chartView_->SetMessageTitle(Q(def_.applicationName));
+  layout->addWidget(chartView_);
+  setCentralWidget(edge);
+  host_.SetViewWidget(chartView_);
+
+  setMinimumSize(def_.minTrackSize.width, def_.minTrackSize.height);
+  if (def_.maxTrackSize) setMaximumSize(def_.maxTrackSize->width, def_.maxTrackSize->height);
+  resize(sizeHint());
+
+  CreateView();
+}
+
+MainWindow::~MainWindow() {
+  chartView_->SetView(nullptr);
+  chartView_->SetCsv(nullptr);
+}
+
+void MainWindow::CreateView() {
+  if (!def_.makeDocument) return;
+  document_ = def_.makeDocument(host_);
+  if (document_ && def_.makeView) view_ = def_.makeView(*document_, host_);
+  chartView_->SetView(view_.get());
+  if (document_ && def_.csv) chartView_->SetCsv([this] { return def_.csv(*document_); });
+}
+
+QAction* MainWindow::MakeAction(int id, const std::string& text) {
+  auto* action = new QAction(Q(text), this);
+  action->setObjectName(QStringLiteral("command%1").arg(id));
+  action->setData(id);
+  action->setStatusTip(Q(def_.Prompt(id)));
+  const std::string tooltip = def_.Tooltip(id);
+  action->setToolTip(Q(tooltip));
+  action->setProperty(kHasTooltip, !tooltip.empty());
+  action->setIconVisibleInMenu(false);
+  connect(action, &QAction::triggered, this, [this, id] { Trigger(id); });
+  addAction(action);  // keeps its keys working whatever bars are shown
+  actions_[id] = action;
+  return action;
+}
+
+void MainWindow::CreateActions() {
+  // Menu texts first: they name a command best.
+  std::function<void(const std::vector<MenuItem>&)> addMenuCommands =
+      [&](const std::vector<MenuItem>& items) {
+        for (const MenuItem& item : items) {
+          if (item.kind == MenuItem::Kind::Popup) addMenuCommands(item.items);
+          if (item.kind == MenuItem::Kind::Command && action(item.id) == nullptr)
+            MakeAction(item.id, item.text);
+        }
+      };
+  addMenuCommands(def_.menu);
+
+  const QSize imageSize(def_.buttonSize.width, def_.buttonSize.height);
+  for (const ToolbarButton& button : def_.toolbar) {
+    if (button.id == 0) continue;
+    QAction* command = action(button.id);
+    if (command == nullptr) {
+      const std::string tip = def_.Tooltip(button.id);
+      command = MakeAction(button.id, tip.empty() ? def_.Prompt(button.id) : tip);
+    }
+    const QPixmap image = RenderSvg(button.image, imageSize);
+    if (!image.isNull()) command->setIcon(QIcon(image));
+  }
+
+  std::map<int, QList<QKeySequence>> keys;
+  for (const Accelerator& accelerator : def_.accelerators) {
+    keys[accelerator.id].append(QKeySequence::fromString(Q(accelerator.keys), QKeySequence::PortableText));
+  }
+  for (const auto& [id, sequences] : keys) {
+    QAction* command = action(id);
+    if (command == nullptr) command = MakeAction(id, def_.Tooltip(id));
+    command->setShortcuts(sequences);
+    command->setShortcutContext(Qt::WindowShortcut);
+  }
+
+  for (int id : {command::kViewToolbar, command::kViewStatusBar}) {
+    if (QAction* bar = action(id)) {
+      bar->setCheckable(true);
+      bar->setChecked(true);
+    }
+  }
+}
+
+void MainWindow::CreateMenus() {
+  std::function<void(QMenu*, const std::vector<MenuItem>&)> fill = [&](QMenu* menu,
+                                                                       const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+      switch (item.kind) {
+        case MenuItem::Kind::Command:
+          menu->addAction(action(item.id));
+          break;
+        case MenuItem::Kind::Separator:
+          menu->addSeparator();
+          break;
+        case MenuItem::Kind::Popup:
+          fill(menu->addMenu(Q(item.text)), item.items);
+          break;
+      }
+    }
+  };
+  for (const MenuItem& item : def_.menu) {
+    switch (item.kind) {
+      case MenuItem::Kind::Command:
+        menuBar()->addAction(action(item.id));
+        break;
+      case MenuItem::Kind::Separator:
+        menuBar()->addSeparator();
+        break;
+      case MenuItem::Kind::Popup: {
+        QMenu* menu = menuBar()->addMenu(Q(item.text));
+        fill(menu, item.items);
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateBarChecks);
+        break;
+      }
+    }
+  }
+}
+
+void MainWindow::CreateToolBar() {
+  toolBar_ = new QToolBar(QStringLiteral("Toolbar"), this);
+  toolBar_->setObjectName(QStringLiteral("toolBar"));
+  toolBar_->setIconSize(QSize(def_.buttonSize.width, def_.buttonSize.height));
+  toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  toolBar_->setMovable(true);
+  toolBar_->setFloatable(true);
+  toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
+  for (const ToolbarButton& button : def_.toolbar) {
+    if (button.id == 0) {
+      toolBar_->addSeparator();
+      continue;
+    }
+    QAction* command = action(button.id);
+    toolBar_->addAction(command);
+    if (QWidget* widget = toolBar_->widgetForAction(command)) widget->installEventFilter(this);
+  }
+  addToolBar(Qt::TopToolBarArea, toolBar_);
+}
+
+void MainWindow::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  messagePane_ = new QLabel(Q(def_.String(strings::kIdleMessage)), bar);
+  messagePane_->setObjectName(QStringLiteral("messagePane"));
+  bar->addWidget(messagePane_, 1);
+  for (int id : {strings::kIndicatorCaps, strings::kIndicatorNum, strings::kIndicatorScroll}) {
+    auto* pane = new QLabel(Q(def_.String(id)), bar);
+    pane->setObjectName(QStringLiteral("indicator%1").arg(id));
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pane->setAlignment(Qt::AlignCenter);
+    // Wide enough for its text, as the standard panes are.
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(pane->text()) +
+                          2 * pane->fontMetrics().averageCharWidth());
+    bar->addPermanentWidget(pane);
+    indicators_[id] = pane;
+  }
+  lockKeys_ = new LockKeyPanes(indicators_[strings::kIndicatorCaps], indicators_[strings::kIndicatorNum],
+                               indicators_[strings::kIndicatorScroll], this);
+}
+
+QLabel* MainWindow::indicatorPane(int stringId) const {
+  const auto it = indicators_.find(stringId);
+  return it == indicators_.end() ? nullptr : it->second;
+}
+
+QAction* MainWindow::action(int id) const {
+  const auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QPrinter& MainWindow::printer() {
+  if (!printer_) {
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer_->setDocName(Q(def_.applicationName));
+  }
+  return *printer_;
+}
+
+void MainWindow::Trigger(int id) {
+  // Nothing a command throws may unwind through Qt's event loop.
+  try {
+    Dispatch(id);
+  } catch (const std::exception& error) {
+    host_.ShowMessage(error.what(), MessageIcon::Warning);
+  } catch (...) {
+    host_.ShowMessage("The command failed.", MessageIcon::Warning);
+  }
+}
+
+bool MainWindow::Dispatch(int id) {
+  if (host_.Running()) return false;
+  if (ViewCommand(id)) return true;
+  if (document_ && document_->OnCommand(id)) return true;
+  if (DocumentFrameworkCommand(id)) return true;
+  if (FrameCommand(id)) return true;
+  return ApplicationCommand(id);
+}
+
+bool MainWindow::ViewCommand(int id) {
+  if (id != command::kFilePrint) return false;
+  chartView_->PrintWithDialog(printer());
+  return true;
+}
+
+bool MainWindow::DocumentFrameworkCommand(int id) {
+  if (id != command::kFileSave) return false;
+  FileSave();
+  return true;
+}
+
+bool MainWindow::FrameCommand(int id) {
+  QWidget* bar = nullptr;
+  if (id == command::kViewToolbar) bar = toolBar_;
+  if (id == command::kViewStatusBar) bar = statusBar();
+  if (bar == nullptr) return false;
+  bar->setVisible(bar->isHidden());
+  UpdateBarChecks();
+  return true;
+}
+
+bool MainWindow::ApplicationCommand(int id) {
+  switch (id) {
+    case command::kAppAbout:
+      About();
+      return true;
+    case command::kFileNew:
+      FileNew();
+      return true;
+    case command::kFileOpen:
+      FileOpen();
+      return true;
+    case command::kFilePrintSetup:
+      PrintSetup();
+      return true;
+    case command::kAppExit:
+      close();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void MainWindow::FileNew() {
+  // The one document is reused; it keeps its settings and results.
+  if (document_ && !document_->OnNewDocument()) return;
+  path_.clear();
+  host_.SetDocumentTitle(kUntitled);
+  host_.UpdateAllViews();
+}
+
+void MainWindow::FileOpen() {
+  const QString path = AskFileName(this, QStringLiteral("Open"), FileDialogMode::Open, {kAllFiles});
+  if (path.isEmpty()) return;
+  // The documents store nothing, so there is nothing to read.
+  SetPath(path);
+  host_.UpdateAllViews();
+}
+
+void MainWindow::FileSave() {
+  QString path = path_;
+  if (path.isEmpty()) path = AskFileName(this, QStringLiteral("Save As"), FileDialogMode::Save, {kAllFiles});
+  if (path.isEmpty()) return;
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    host_.ShowMessage("Failed to save document.", MessageIcon::Warning);
+    return;
+  }
+  file.close();
+  SetPath(path);
+}
+
+void MainWindow::SetPath(const QString& path) {
+  path_ = path;
+  host_.SetDocumentTitle(QFileInfo(path).fileName().toStdString());
+  AddRecentFile(def_.applicationName, QFileInfo(path).absoluteFilePath());
+}
+
+void MainWindow::PrintSetup() {
+  QPageSetupDialog dialog(&printer(), this);
+  dialog.exec();
+}
+
+void MainWindow::About() {
+  AboutDialog about(def_.about, def_.icon, this);
+  about.exec();
+}
+
+void MainWindow::UpdateBarChecks() {
+  if (QAction* bar = action(command::kViewToolbar)) bar->setChecked(!toolBar_->isHidden());
+  if (QAction* bar = action(command::kViewStatusBar)) bar->setChecked(!statusBar()->isHidden());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A run in progress is cancelled first; the window closes once it stopped.
+  if (host_.CloseDuringRun()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    // Buttons whose string has no tooltip part show none (Qt would show the text).
+    if (auto* button = qobject_cast<QToolButton*>(watched)) {
+      const QAction* command = button->defaultAction();
+      if (command != nullptr && !command->property(kHasTooltip).toBool()) return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,90 @@
+// The main window of a program, built from its resource tables the way Qt's
+// examples build theirs: one action per command, menus and toolbar made from
+// the actions. Commands go to the view, the document, the frame and the
+// application, in that order.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <map>
+#include <memory>
+
+#include "shell/gui/gui_host.h"
+#include "shell/gui/program.h"
+
+class ChartView;
+class LockKeyPanes;
+class QAction;
+class QLabel;
+class QPrinter;
+class QToolBar;
+
+// The registry key of the framework's settings, used as the settings' organisation.
+inline constexpr const char* kSettingsOrganization = "Local AppWizard-Generated Applications";
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(ProgramDefinition definition, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  const ProgramDefinition& definition() const { return def_; }
+  GuiHost& host() { return host_; }
+  Document* document() const { return document_.get(); }
+  View* view() const { return view_.get(); }
+  ChartView* chartView() const { return chartView_; }
+  QToolBar* toolBar() const { return toolBar_; }
+  QLabel* messagePane() const { return messagePane_; }
+  // The CAP, NUM and SCRL panes by their string ids.
+  QLabel* indicatorPane(int stringId) const;
+  // The action of a command id; null when the tables have none.
+  QAction* action(int id) const;
+  // The printer that Print and Print setup share, made on first use.
+  QPrinter& printer();
+
+  // Routes one command; false when no handler took it.
+  bool Dispatch(int id);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  // The toolbar keeps to its View menu item; no menu of its own.
+  QMenu* createPopupMenu() override { return nullptr; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void CreateView();
+  QAction* MakeAction(int id, const std::string& text);
+  void Trigger(int id);
+
+  bool ViewCommand(int id);
+  bool DocumentFrameworkCommand(int id);
+  bool FrameCommand(int id);
+  bool ApplicationCommand(int id);
+
+  void FileNew();
+  void FileOpen();
+  void FileSave();
+  void PrintSetup();
+  void About();
+  void SetPath(const QString& path);
+  void UpdateBarChecks();
+
+  ProgramDefinition def_;
+  GuiHost host_;
+  std::map<int, QAction*> actions_;
+  ChartView* chartView_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+  QLabel* messagePane_ = nullptr;
+  std::map<int, QLabel*> indicators_;
+  LockKeyPanes* lockKeys_ = nullptr;
+  std::unique_ptr<QPrinter> printer_;
+  QString path_;  // the file of the last Open or Save
+  // Declared last: the view goes before the document it draws.
+  std::unique_ptr<Document> document_;
+  std::unique_ptr<View> view_;
+};

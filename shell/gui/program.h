@@ -1,0 +1,112 @@
+// One program's window as data: the resource tables of its menu, toolbar,
+// accelerators, strings and About box, its size limits, and the factories of
+// its document and view. The shell builds the window from this alone.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/document.h"
+#include "platform/host.h"
+#include "platform/surface.h"
+
+// Command identifiers of the framework's own commands.
+namespace command {
+inline constexpr int kFileNew = 57600;
+inline constexpr int kFileOpen = 57601;
+inline constexpr int kFileSave = 57603;
+inline constexpr int kFilePrintSetup = 57606;
+inline constexpr int kFilePrint = 57607;
+inline constexpr int kFilePrintDirect = 57608;
+inline constexpr int kFilePrintPreview = 57609;
+inline constexpr int kEditCopy = 57634;
+inline constexpr int kEditCut = 57635;
+inline constexpr int kEditPaste = 57637;
+inline constexpr int kEditUndo = 57643;
+inline constexpr int kAppAbout = 57664;
+inline constexpr int kAppExit = 57665;
+inline constexpr int kNextPane = 57680;
+inline constexpr int kPrevPane = 57681;
+inline constexpr int kViewToolbar = 59392;
+inline constexpr int kViewStatusBar = 59393;
+}  // namespace command
+
+// String identifiers of the framework's texts.
+namespace strings {
+inline constexpr int kAppTitle = 57344;
+inline constexpr int kIdleMessage = 57345;
+inline constexpr int kIndicatorCaps = 59137;
+inline constexpr int kIndicatorNum = 59138;
+inline constexpr int kIndicatorScroll = 59139;
+}  // namespace strings
+
+// An entry of a menu: a command, a separator, or a popup with entries of its own.
+struct MenuItem {
+  enum class Kind { Command, Separator, Popup };
+  Kind kind = Kind::Command;
+  int id = 0;
+  std::string text;  // with & before the mnemonic
+  std::vector<MenuItem> items;
+
+  static MenuItem Command(int id, std::string text) { return {Kind::Command, id, std::move(text), {}}; }
+  static MenuItem Separator() { return {Kind::Separator, 0, {}, {}}; }
+  static MenuItem Popup(std::string text, std::vector<MenuItem> items) {
+    return {Kind::Popup, 0, std::move(text), std::move(items)};
+  }
+};
+
+// A toolbar button; id 0 is a separator.
+struct ToolbarButton {
+  int id = 0;
+  std::string image;  // resource path of an SVG drawn at the button size
+};
+
+// A key (in QKeySequence's portable form, "Ctrl+N") bound to a command.
+struct Accelerator {
+  std::string keys;
+  int id = 0;
+};
+
+// The About box: a dialog template with static texts and the OK button, and
+// optionally the program icon at a place of its own.
+struct AboutBox {
+  DialogTemplate dialog;
+  bool icon = false;
+  int iconX = 0, iconY = 0;  // dialog units; drawn 20 x 20 dialog units
+};
+
+struct ProgramDefinition {
+  std::string applicationName;  // window titles and message boxes
+  int resourceId = 0;
+  std::vector<MenuItem> menu;  // the menu bar, left to right
+  std::vector<ToolbarButton> toolbar;
+  Size buttonSize;
+  // Command id -> "status prompt\ntooltip"; either part may be missing.
+  std::map<int, std::string> strings;
+  std::vector<Accelerator> accelerators;
+  Size minTrackSize;
+  std::optional<Size> maxTrackSize;  // none: the system's limit
+  AboutBox about;
+  std::string initialTitle;
+  std::string icon;        // resource path of the program icon (SVG)
+  Size initialClientSize;  // the view's size when the window first shows
+
+  std::function<std::unique_ptr<Document>(Host&)> makeDocument;
+  std::function<std::unique_ptr<View>(Document&, Host&)> makeView;
+  // The data on display as CSV; empty when there is nothing to save.
+  std::function<std::string(Document&)> csv;
+
+  // The status prompt of a command (the text before the line break), the
+  // tooltip (after it); empty when the string table has none.
+  std::string Prompt(int id) const;
+  std::string Tooltip(int id) const;
+  std::string String(int id) const;
+};
+
+ProgramDefinition QuilletResources();
+ProgramDefinition DunmereResources();

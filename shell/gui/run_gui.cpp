@@ -1,0 +1,42 @@
+#include "shell/gui/run_gui.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/gui/main_window.h"
+#include "shell/gui/screenshot.h"
+
+namespace {
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Without a display Qt would abort; say instead how to run without one.
+bool DisplayAvailable(const char* program) {
+  if (Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY")) return true;
+  std::fprintf(stderr,
+               "%s: no display found. Start it on a desktop, or without one:\n"
+               "  xvfb-run -a %s            (Debian/Ubuntu: apt-get install xvfb)\n"
+               "  QT_QPA_PLATFORM=offscreen SIM_SCREENSHOT=window.png %s\n"
+               "or run an experiment on the command line: %s --help\n",
+               program, program, program, program);
+  return false;
+}
+
+}  // namespace
+
+int RunGui(ProgramDefinition def, int argc, char** argv) {
+  const char* program = argc > 0 ? argv[0] : def.applicationName.c_str();
+  if (!DisplayAvailable(program)) return 1;
+  QApplication application(argc, argv);
+  QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsOrganization));
+  QCoreApplication::setApplicationName(QString::fromStdString(def.applicationName));
+
+  MainWindow window(std::move(def));
+  window.show();
+  ScheduleScreenshot(window, ScreenshotFromEnvironment());
+  return QApplication::exec();
+}
