@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <ostream>
 #include <utility>
 
 RecordedCall& RecordingSurface::Record(CallKind kind) {
@@ -94,4 +95,46 @@ std::vector<RecordedText> RecordingSurface::Texts() const {
     if (call.kind == CallKind::TextOut) result.push_back({call.at, call.text, call.align, call.font});
   }
   return result;
+}
+
+namespace {
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << '(' << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ')';
+}
+
+std::ostream& operator<<(std::ostream& out, const Pen& p) {
+  return out << (p.style == PenStyle::Null ? "null" : "solid") << " pen " << p.width << ' ' << p.color;
+}
+
+const char* AlignName(TextAlign align) {
+  switch (align) {
+    case TextAlign::Left:
+      return "left";
+    case TextAlign::Center:
+      return "centre";
+    case TextAlign::Right:
+      return "right";
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const DevicePoint& p) {
+  return out << '(' << p.x << ", " << p.y << ')';
+}
+
+std::ostream& operator<<(std::ostream& out, const RecordedSegment& s) {
+  return out << s.from << " to " << s.to << ", " << s.pen;
+}
+
+std::ostream& operator<<(std::ostream& out, const RecordedBox& b) {
+  return out << "[" << b.left << ", " << b.right << ") x [" << b.top << ", " << b.bottom << "), " << b.pen
+             << ", brush " << b.brush.color;
+}
+
+std::ostream& operator<<(std::ostream& out, const RecordedText& t) {
+  return out << '"' << t.text << "\" at " << t.at << ' ' << AlignName(t.align) << ", font \"" << t.font.face
+             << "\" " << t.font.height;
 }

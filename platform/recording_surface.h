@@ -2,6 +2,7 @@
 // coordinates a chart passes and that it leaves the surface as it found it.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct RecordedText {
   Font font;
   friend bool operator==(const RecordedText&, const RecordedText&) = default;
 };
+
+// Readable test failures.
+std::ostream& operator<<(std::ostream& out, const DevicePoint& p);
+std::ostream& operator<<(std::ostream& out, const RecordedSegment& s);
+std::ostream& operator<<(std::ostream& out, const RecordedBox& b);
+std::ostream& operator<<(std::ostream& out, const RecordedText& t);
 
 class RecordingSurface : public Surface {
  public:
