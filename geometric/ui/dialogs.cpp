@@ -1,0 +1,254 @@
+#include "geometric/ui/dialogs.h"
+
+#include <array>
+
+namespace {
+
+constexpr unsigned kEditFlags = kBorder | kAutoHScroll | kTabStop;
+
+ControlTemplate Ok(int x, int y, int w) {
+  return {kIdOk, ControlKind::DefaultButton, "OK", x, y, w, 14, kTabStop};
+}
+ControlTemplate Cancel(int x, int y, int w) {
+  return {kIdCancel, ControlKind::Button, "Cancel", x, y, w, 14, kTabStop};
+}
+ControlTemplate Radio(int id, const char* text, int x, int y, int w, unsigned flags = 0) {
+  return {id, ControlKind::AutoRadio, text, x, y, w, 10, flags};
+}
+ControlTemplate Edit(int id, int x, int y, int w) {
+  return {id, ControlKind::Edit, "", x, y, w, 14, kEditFlags};
+}
+ControlTemplate Group(const char* text, int x, int y, int w, int h) {
+  return {kIdStatic, ControlKind::GroupBox, text, x, y, w, h, 0};
+}
+
+// Dialogs 131 and 133 share their layout up to a few positions and texts.
+DialogTemplate RepeatsTemplate(int id, const char* caption, bool power) {
+  const int d = power ? 1 : 0;
+  return {id,
+          caption,
+          181,
+          190,
+          "MS Shell Dlg",
+          8,
+          {
+              Ok(47, 164, 37),
+              Cancel(99, 164, 37),
+              Radio(kRadioBernoulli, "Bernoulli", 47, 41, 43, kGroup),
+              Radio(kRadioExponential, "Exponential", 93, 42, 53),
+              Radio(kRadioInverse, "Inverse function", 47, 55 + d, power ? 84 : 70),
+              Edit(kEditParameter, 43, power ? 84 : 82, 40),
+              Edit(kEditSize, 97, power ? 84 : 82, 40),
+              Edit(kEditSecond, 43, 132, 40),
+              Edit(kEditRepeats, 98, 132, 40),
+              Group("Method", 29, 30, 119, 40 + d),
+              Group("Parameter and Size", 29, 72 + d, 117, 29),
+              Group("Sample", 17, 17, 146, 88),
+              Group(power ? "Power" : "Hypothesis", 18, 110, 146, 48),
+              Group(power ? "S. Level and Quantity" : "Parameter and Size", 29, 122, 121, 29),
+          }};
+}
+
+// Clamp of a field that keeps [smallest, largest] and moves anything outside
+// to the nearer of the two.
+constexpr FieldClamp Between(double smallest, double largest) {
+  return {smallest, true, largest, true, smallest, largest};
+}
+
+template <class D>
+constexpr EditField<D> IntField(int id, const char* name, int D::*member, int validMax, FieldClamp clamp) {
+  return {id, name, FieldType::Int, member, nullptr, 0.0, static_cast<double>(validMax), clamp};
+}
+
+template <class D>
+constexpr EditField<D> DoubleField(int id, const char* name, double D::*member, FieldClamp clamp) {
+  return {id, name, FieldType::Double, nullptr, member, 0.0, 1.0, clamp};
+}
+
+// Marks a data-exchange pass, so that the change notifications the pass
+// causes by writing the fields do not start the change handler.
+class PassGuard {
+ public:
+  explicit PassGuard(bool& flag) : flag_(flag), outer_(flag) { flag_ = true; }
+  ~PassGuard() { flag_ = outer_; }
+  PassGuard(const PassGuard&) = delete;
+  PassGuard& operator=(const PassGuard&) = delete;
+
+ private:
+  bool& flag_;
+  bool outer_;
+};
+
+// Read all fields (a failure shows its message and the handler carries on),
+// clamp the edited one, write all back.
+template <class Dialog>
+void HandleEditChange(Dialog& dialog, bool exchanging, int id, Controls& controls) {
+  if (exchanging) return;
+  for (const EditField<Dialog>& field : Dialog::EditFields()) {
+    if (field.id != id) continue;
+    dialog.UpdateData(controls, true);
+    field.ClampMember(dialog);
+    dialog.UpdateData(controls, false);
+    return;
+  }
+}
+
+// The one routine of P-levels and Power: all reads first, then the tests.
+void ExchangeRepeats(DataExchange& dx, int& method, double& p, int& size, double& second, int& repeats) {
+  dx.Radio({kRadioBernoulli, kRadioExponential, kRadioInverse}, method);
+  dx.Double(kEditParameter, p);
+  dx.Int(kEditSize, size);
+  dx.Double(kEditSecond, second);
+  dx.Int(kEditRepeats, repeats);
+  dx.MinMaxDouble(p, 0.0, 1.0);
+  dx.MinMaxDouble(second, 0.0, 1.0);
+  dx.MinMaxInt(repeats, 0, 100000);
+  dx.MinMaxInt(size, 0, 100000);
+}
+
+}  // namespace
+
+// --- Generate sample ---
+
+const DialogTemplate& CDialparam::Resource() {
+  static const DialogTemplate t{IDD,
+                                "Generate sample",
+                                165,
+                                127,
+                                "MS Shell Dlg",
+                                8,
+                                {
+                                    Ok(27, 98, 50),
+                                    Cancel(86, 98, 50),
+                                    Radio(kRadioBernoulli, "Bernoulli", 33, 27, 43, kGroup),
+                                    Radio(kRadioExponential, "Exponential", 80, 27, 53),
+                                    Radio(kRadioInverse, "Inverse function", 33, 41, 72),
+                                    Edit(kEditParameter, 39, 69, 40),
+                                    Edit(kEditSize, 87, 69, 40),
+                                    Group("Parameter and Size", 31, 57, 103, 32),
+                                    Group("Method", 22, 16, 121, 78),
+                                }};
+  return t;
+}
+
+std::span<const EditField<CDialparam>> CDialparam::EditFields() {
+  static constexpr std::array<EditField<CDialparam>, 2> fields = {
+      DoubleField<CDialparam>(kEditParameter, "m_p", &CDialparam::m_p, Between(0.0001, 1.0)),
+      IntField<CDialparam>(kEditSize, "m_size", &CDialparam::m_size, 1000000, Between(1, 1000000)),
+  };
+  return fields;
+}
+
+void CDialparam::DoDataExchange(DataExchange& dx) {
+  const PassGuard guard(m_exchanging);
+  dx.Radio({kRadioBernoulli, kRadioExponential, kRadioInverse}, m_method);
+  dx.Double(kEditParameter, m_p);
+  dx.Int(kEditSize, m_size);
+  dx.MinMaxInt(m_size, 0, 1000000);
+  dx.MinMaxDouble(m_p, 0.0, 1.0);
+}
+
+void CDialparam::OnEditChange(int id, Controls& controls) {
+  HandleEditChange(*this, m_exchanging, id, controls);
+}
+
+// --- P-levels ---
+
+const DialogTemplate& CDialplev::Resource() {
+  static const DialogTemplate t = RepeatsTemplate(IDD, "P-levels", false);
+  return t;
+}
+
+std::span<const EditField<CDialplev>> CDialplev::EditFields() {
+  static constexpr std::array<EditField<CDialplev>, 4> fields = {
+      DoubleField<CDialplev>(kEditParameter, "m_p", &CDialplev::m_p, Between(0.00001, 1.0)),
+      IntField<CDialplev>(kEditSize, "m_size", &CDialplev::m_size, 100000, Between(1, 100000)),
+      DoubleField<CDialplev>(kEditSecond, "m_pHyp", &CDialplev::m_pHyp, Between(0.00001, 1.0)),
+      IntField<CDialplev>(kEditRepeats, "m_repeats", &CDialplev::m_repeats, 100000, Between(1, 100000)),
+  };
+  return fields;
+}
+
+void CDialplev::DoDataExchange(DataExchange& dx) {
+  const PassGuard guard(m_exchanging);
+  ExchangeRepeats(dx, m_method, m_p, m_size, m_pHyp, m_repeats);
+}
+
+void CDialplev::OnEditChange(int id, Controls& controls) {
+  HandleEditChange(*this, m_exchanging, id, controls);
+}
+
+// --- Power ---
+
+const DialogTemplate& CDialpower::Resource() {
+  static const DialogTemplate t = RepeatsTemplate(IDD, "Power", true);
+  return t;
+}
+
+std::span<const EditField<CDialpower>> CDialpower::EditFields() {
+  // A level keeps any positive value; only 0 or below becomes 0.01.
+  static constexpr FieldClamp kLevel{0.0, false, 1.0, true, 0.01, 1.0};
+  static constexpr std::array<EditField<CDialpower>, 4> fields = {
+      DoubleField<CDialpower>(kEditParameter, "m_p", &CDialpower::m_p, Between(0.01, 1.0)),
+      IntField<CDialpower>(kEditSize, "m_size", &CDialpower::m_size, 100000, Between(1, 100000)),
+      DoubleField<CDialpower>(kEditSecond, "m_alpha", &CDialpower::m_alpha, kLevel),
+      IntField<CDialpower>(kEditRepeats, "m_repeats", &CDialpower::m_repeats, 100000, Between(1, 100000)),
+  };
+  return fields;
+}
+
+void CDialpower::DoDataExchange(DataExchange& dx) {
+  const PassGuard guard(m_exchanging);
+  ExchangeRepeats(dx, m_method, m_p, m_size, m_alpha, m_repeats);
+}
+
+void CDialpower::OnEditChange(int id, Controls& controls) {
+  HandleEditChange(*this, m_exchanging, id, controls);
+}
+
+// --- Time ---
+
+const DialogTemplate& CDialtime::Resource() {
+  static const DialogTemplate t{IDD,
+                                "Time",
+                                168,
+                                82,
+                                "MS Shell Dlg",
+                                8,
+                                {
+                                    Ok(39, 57, 37),
+                                    Cancel(82, 57, 37),
+                                    Edit(kEditSize, 23, 30, 40),
+                                    Group("Sample size", 17, 17, 54, 33),
+                                    Edit(kEditParameter, 81, 30, 30),
+                                    Edit(kEditSecond, 119, 30, 30),
+                                    Group("P-Segment [a, b]", 77, 17, 77, 33),
+                                }};
+  return t;
+}
+
+std::span<const EditField<CDialtime>> CDialtime::EditFields() {
+  // The ends of the segment stay inside (0, 1): 1 or above becomes 0.99.
+  static constexpr FieldClamp kEnd{0.01, true, 1.0, false, 0.01, 0.99};
+  // The size clamp stops at 1000000 although OK accepts at most 100000.
+  static constexpr std::array<EditField<CDialtime>, 3> fields = {
+      IntField<CDialtime>(kEditSize, "m_size", &CDialtime::m_size, 100000, Between(1, 1000000)),
+      DoubleField<CDialtime>(kEditParameter, "m_pFrom", &CDialtime::m_pFrom, kEnd),
+      DoubleField<CDialtime>(kEditSecond, "m_pTo", &CDialtime::m_pTo, kEnd),
+  };
+  return fields;
+}
+
+void CDialtime::DoDataExchange(DataExchange& dx) {
+  const PassGuard guard(m_exchanging);
+  dx.Int(kEditSize, m_size);
+  dx.MinMaxInt(m_size, 0, 100000);
+  dx.Double(kEditParameter, m_pFrom);
+  dx.MinMaxDouble(m_pFrom, 0.0, 1.0);
+  dx.Double(kEditSecond, m_pTo);
+  dx.MinMaxDouble(m_pTo, 0.0, 1.0);
+}
+
+void CDialtime::OnEditChange(int id, Controls& controls) {
+  HandleEditChange(*this, m_exchanging, id, controls);
+}

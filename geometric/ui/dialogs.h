@@ -1,0 +1,152 @@
+// The four parameter dialogs of Dunmere. Each keeps its values in range in two
+// ways: every edit of a field is followed by a read of all fields, a clamp of
+// the edited one and a rewrite of all; and OK accepts only values that parse
+// and lie in their validation ranges.
+#pragma once
+
+#include <span>
+
+#include "platform/dialog.h"
+
+// Control ids shared by the four templates.
+enum DunmereControlId : int {
+  kRadioBernoulli = 1000,
+  kRadioExponential = 1001,
+  kRadioInverse = 1007,
+  kEditParameter = 1002,  // p; a in Time
+  kEditSize = 1003,
+  kEditSecond = 1004,  // pHyp in P-levels, alpha in Power, b in Time
+  kEditRepeats = 1005,
+};
+
+// What the change handler makes of the value just read from an edit field:
+// a value within [min, max] (a bound left out where it is not inclusive) is
+// kept, one below becomes belowTo, one above becomes aboveTo.
+struct FieldClamp {
+  double min;
+  bool minInclusive;
+  double max;
+  bool maxInclusive;
+  double belowTo;
+  double aboveTo;
+
+  bool Keeps(double value) const {
+    return (minInclusive ? value >= min : value > min) && (maxInclusive ? value <= max : value < max);
+  }
+  double Apply(double value) const {
+    if (minInclusive ? value < min : value <= min) return belowTo;
+    if (maxInclusive ? value > max : value >= max) return aboveTo;
+    return value;
+  }
+};
+
+enum class FieldType { Int, Double };
+
+// One edit field of a dialog, for the change handler and for front ends that
+// take the values as text: the command line refuses a value that OK would
+// refuse or that the change handler would alter.
+template <class Dialog>
+struct EditField {
+  int id;
+  const char* member;  // the member's name, e.g. "m_pHyp"
+  FieldType type;
+  int Dialog::*intMember;        // set for an Int field
+  double Dialog::*doubleMember;  // set for a Double field
+  double validMin, validMax;     // OK accepts [validMin, validMax]
+  FieldClamp clamp;
+
+  double Value(const Dialog& d) const { return type == FieldType::Int ? d.*intMember : d.*doubleMember; }
+  void ClampMember(Dialog& d) const {
+    if (type == FieldType::Int)
+      d.*intMember = static_cast<int>(clamp.Apply(d.*intMember));
+    else
+      d.*doubleMember = clamp.Apply(d.*doubleMember);
+  }
+  // Whether a confirmed value would come through unchanged.
+  bool Accepts(double value) const { return value >= validMin && value <= validMax && clamp.Keeps(value); }
+};
+
+// "Generate sample".
+class CDialparam : public DialogLogic {
+ public:
+  static constexpr int IDD = 130;
+  CDialparam() = default;
+
+  static const DialogTemplate& Resource();
+  static std::span<const EditField<CDialparam>> EditFields();
+  const DialogTemplate& Template() const override { return Resource(); }
+  void DoDataExchange(DataExchange& dx) override;
+  void OnEditChange(int id, Controls& controls) override;
+
+  int m_method = 0;  // sampler kind: 0 Bernoulli, 1 exponential, 2 inverse function
+  double m_p = 0.5;
+  int m_size = 100;
+
+ private:
+  bool m_exchanging = false;  // a pass runs: its own change notifications are ignored
+};
+
+// "P-levels".
+class CDialplev : public DialogLogic {
+ public:
+  static constexpr int IDD = 131;
+  CDialplev() = default;
+
+  static const DialogTemplate& Resource();
+  static std::span<const EditField<CDialplev>> EditFields();
+  const DialogTemplate& Template() const override { return Resource(); }
+  void DoDataExchange(DataExchange& dx) override;
+  void OnEditChange(int id, Controls& controls) override;
+
+  int m_method = 0;
+  double m_p = 0.5;
+  int m_size = 100;
+  double m_pHyp = 0.5;
+  int m_repeats = 1000;
+
+ private:
+  bool m_exchanging = false;
+};
+
+// "Power".
+class CDialpower : public DialogLogic {
+ public:
+  static constexpr int IDD = 133;
+  CDialpower() = default;
+
+  static const DialogTemplate& Resource();
+  static std::span<const EditField<CDialpower>> EditFields();
+  const DialogTemplate& Template() const override { return Resource(); }
+  void DoDataExchange(DataExchange& dx) override;
+  void OnEditChange(int id, Controls& controls) override;
+
+  int m_method = 0;
+  double m_p = 0.5;
+  int m_size = 100;
+  double m_alpha = 0.05;
+  int m_repeats = 100;
+
+ private:
+  bool m_exchanging = false;
+};
+
+// "Time": the sample size and the segment [a, b] of parameters.
+class CDialtime : public DialogLogic {
+ public:
+  static constexpr int IDD = 134;
+  CDialtime() = default;
+
+  static const DialogTemplate& Resource();
+  static std::span<const EditField<CDialtime>> EditFields();
+  const DialogTemplate& Template() const override { return Resource(); }
+  void DoDataExchange(DataExchange& dx) override;
+  void OnEditChange(int id, Controls& controls) override;
+
+  // The document fills all three before showing; zero keeps them defined.
+  int m_size = 0;
+  double m_pFrom = 0.0;
+  double m_pTo = 0.0;
+
+ private:
+  bool m_exchanging = false;
+};

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "geometric/ui/dialogs.h"
+#include "tests/fake_controls.h"
+
+namespace {
+
+// A dialog filled with the document's first values, opened on fake controls.
+struct Opened {
+  std::unique_ptr<DialogLogic> dialog;
+  std::unique_ptr<FakeControls> controls;
+
+  template <class D>
+  static Opened Of(const std::function<void(D&)>& fill) {
+    auto d = std::make_unique<D>();
+    fill(*d);
+    Opened o;
+    o.controls = std::make_unique<FakeControls>(d.get());
+    o.dialog = std::move(d);
+    o.dialog->OnInitDialog(*o.controls);
+    return o;
+  }
+  template <class D>
+  D& As() {
+    return static_cast<D&>(*dialog);
+  }
+  FakeControls& c() { return *controls; }
+};
+
+Opened GenerateSample() {
+  return Opened::Of<CDialparam>([](CDialparam& d) {
+    d.m_method = 0;
+    d.m_p = 0.5;
+    d.m_size = 100;
+  });
+}
+Opened PLevels() {
+  return Opened::Of<CDialplev>([](CDialplev& d) {
+    d.m_method = 0;
+    d.m_p = 0.5;
+    d.m_size = 100;
+    d.m_pHyp = 0.5;
+    d.m_repeats = 100;
+  });
+}
+Opened Power() {
+  return Opened::Of<CDialpower>([](CDialpower& d) {
+    d.m_method = 0;
+    d.m_p = 0.5;
+    d.m_size = 100;
+    d.m_alpha = 0.05;
+    d.m_repeats = 100;
+  });
+}
+Opened Time() {
+  return Opened::Of<CDialtime>([](CDialtime& d) {
+    d.m_size = 100000;
+    d.m_pFrom = 0.01;
+    d.m_pTo = 0.2;
+  });
+}
+
+Opened Open(const std::string& which) {
+  if (which == "sample") return GenerateSample();
+  if (which == "plev") return PLevels();
+  if (which == "power") return Power();
+  return Time();
+}
+
+const std::string kNumber01 = "Please enter a number between 0 and 1.";
+const std::string kNumber = "Please enter a number.";
+const std::string kInteger = "Please enter an integer.";
+
+}  // namespace
+
+TEST(DunmereDialogs, ConstructionValues) {
+  const CDialparam param;
+  EXPECT_EQ(param.m_method, 0);
+  EXPECT_EQ(param.m_p, 0.5);
+  EXPECT_EQ(param.m_size, 100);
+  const CDialplev plev;
+  EXPECT_EQ(plev.m_pHyp, 0.5);
+  EXPECT_EQ(plev.m_repeats, 1000);
+  const CDialpower power;
+  EXPECT_EQ(power.m_alpha, 0.05);
+  EXPECT_EQ(power.m_repeats, 100);
+  const CDialtime time;
+  EXPECT_EQ(time.m_size, 0);
+  EXPECT_EQ(time.m_pFrom, 0.0);
+  const std::pair<const DialogTemplate*, std::pair<int, const char*>> resources[] = {
+      {&param.Template(), {130, "Generate sample"}},
+      {&plev.Template(), {131, "P-levels"}},
+      {&power.Template(), {133, "Power"}},
+      {&time.Template(), {134, "Time"}}};
+  for (const auto& [t, expected] : resources) {
+    EXPECT_EQ(t->resourceId, expected.first);
+    EXPECT_EQ(t->caption, expected.second);
+  }
+}
+
+TEST(DunmereDialogs, OpeningShowsTheDocumentValues) {
+  struct Row {
+    const char* dialog;
+    std::map<int, std::string> texts;
+  } rows[] = {
+      {"sample", {{kEditParameter, "0.5"}, {kEditSize, "100"}}},
+      {"plev", {{kEditParameter, "0.5"}, {kEditSize, "100"}, {kEditSecond, "0.5"}, {kEditRepeats, "100"}}},
+      {"power", {{kEditParameter, "0.5"}, {kEditSize, "100"}, {kEditSecond, "0.05"}, {kEditRepeats, "100"}}},
+      {"time", {{kEditSize, "100000"}, {kEditParameter, "0.01"}, {kEditSecond, "0.2"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.dialog);
+    Opened o = Open(row.dialog);
+    EXPECT_EQ(o.c().texts, row.texts);
+    if (std::string(row.dialog) != "time") {
+      EXPECT_EQ(o.c().CheckedOf({kRadioBernoulli, kRadioExponential, kRadioInverse}), kRadioBernoulli);
+    }
+    // Every write notified the logic, which ignored its own pass.
+    EXPECT_EQ(o.c().notifications, static_cast<int>(row.texts.size()));
+    EXPECT_TRUE(o.c().messages.empty());
+    EXPECT_EQ(o.c().focus, 0);
+  }
+}
+
+// One keystroke that leaves the given text in a field.
+TEST(DunmereDialogs, TypingIntoAField) {
+  struct Row {
+    const char* name;
+    const char* dialog;
+    int id;
+    const char* typed;
+    std::vector<std::string> messages;
+    int focus;  // 0: focus not moved
+    const char* shown;
+  } rows[] = {
+      {"P-levels p 2", "plev", kEditParameter, "2", {kNumber01}, kEditRepeats, "1"},
+      {"P-levels pHyp 1.5", "plev", kEditSecond, "1.5", {kNumber01}, kEditRepeats, "1"},
+      {"sample p 0", "sample", kEditParameter, "0", {}, 0, "0.0001"},
+      {"sample p 0.00005", "sample", kEditParameter, "0.00005", {}, 0, "0.0001"},
+      {"sample p -3", "sample", kEditParameter, "-3", {kNumber01}, kEditSize, "0.0001"},
+      {"sample p 0.0001", "sample", kEditParameter, "0.0001", {}, 0, "0.0001"},
+      {"P-levels p 0", "plev", kEditParameter, "0", {}, 0, "1e-05"},
+      {"P-levels p 1e-300", "plev", kEditParameter, "1e-300", {}, 0, "1e-05"},
+      {"P-levels pHyp 0.000001", "plev", kEditSecond, "0.000001", {}, 0, "1e-05"},
+      {"P-levels p 0.00002", "plev", kEditParameter, "0.00002", {}, 0, "2e-05"},
+      {"Power p 0", "power", kEditParameter, "0", {}, 0, "0.01"},
+      {"Power p 0.005", "power", kEditParameter, "0.005", {}, 0, "0.01"},
+      {"Power alpha 0", "power", kEditSecond, "0", {}, 0, "0.01"},
+      {"Power alpha 0.005 kept", "power", kEditSecond, "0.005", {}, 0, "0.005"},
+      {"Power alpha 3", "power", kEditSecond, "3", {kNumber01}, kEditRepeats, "1"},
+      {"Time a 1", "time", kEditParameter, "1", {}, 0, "0.99"},
+      {"Time b 1", "time", kEditSecond, "1", {}, 0, "0.99"},
+      {"Time b 0.995 kept", "time", kEditSecond, "0.995", {}, 0, "0.995"},
+      {"Time a 0", "time", kEditParameter, "0", {}, 0, "0.01"},
+      {"Time b 0.001", "time", kEditSecond, "0.001", {}, 0, "0.01"},
+      {"Time a 7", "time", kEditParameter, "7", {kNumber01}, kEditParameter, "0.99"},
+      {"sample size 0", "sample", kEditSize, "0", {}, 0, "1"},
+      {"sample size -5",
+       "sample",
+       kEditSize,
+       "-5",
+       {"Please enter an integer between 0 and 1000000."},
+       kEditSize,
+       "1"},
+      {"sample size 2000000",
+       "sample",
+       kEditSize,
+       "2000000",
+       {"Please enter an integer between 0 and 1000000."},
+       kEditSize,
+       "1000000"},
+      {"P-levels repeats 0", "plev", kEditRepeats, "0", {}, 0, "1"},
+      {"P-levels size 200000",
+       "plev",
+       kEditSize,
+       "200000",
+       {"Please enter an integer between 0 and 100000."},
+       kEditRepeats,
+       "100000"},
+      {"Power repeats 100001",
+       "power",
+       kEditRepeats,
+       "100001",
+       {"Please enter an integer between 0 and 100000."},
+       kEditRepeats,
+       "100000"},
+      {"Time size 200000",
+       "time",
+       kEditSize,
+       "200000",
+       {"Please enter an integer between 0 and 100000."},
+       kEditSize,
+       "200000"},
+      {"Time size 2000000",
+       "time",
+       kEditSize,
+       "2000000",
+       {"Please enter an integer between 0 and 100000."},
+       kEditSize,
+       "1000000"},
+      {"Time size 0", "time", kEditSize, "0", {}, 0, "1"},
+      {"sample p emptied", "sample", kEditParameter, "", {kNumber}, kEditParameter, "0.5"},
+      {"sample size emptied", "sample", kEditSize, "", {kInteger}, kEditSize, "100"},
+      {"P-levels size abc", "plev", kEditSize, "abc", {kInteger}, kEditSize, "100"},
+      {"Power alpha '-'", "power", kEditSecond, "-", {kNumber}, kEditSecond, "0.05"},
+      {"Time b emptied", "time", kEditSecond, "", {kNumber}, kEditSecond, "0.2"},
+      {"Time size emptied", "time", kEditSize, "", {kInteger}, kEditSize, "100000"},
+      {"sample p 0.3abc", "sample", kEditParameter, "0.3abc", {}, 0, "0.3"},
+      {"P-levels repeats ' 12x'", "plev", kEditRepeats, " 12x", {}, 0, "12"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Opened o = Open(row.dialog);
+    const std::map<int, std::string> before = o.c().texts;
+    o.c().Type(row.id, row.typed);
+    EXPECT_EQ(o.c().messages, row.messages);
+    EXPECT_EQ(o.c().focus, row.focus);
+    if (row.focus != 0) {
+      EXPECT_EQ(o.c().selected, row.focus);
+    }
+    EXPECT_EQ(o.c().Text(row.id), row.shown);
+    for (const auto& [id, text] : before) {
+      if (id != row.id) {
+        EXPECT_EQ(o.c().Text(id), text) << "field " << id;
+      }
+    }
+    // At most the write-back of the edited field notified, one level down, and was ignored.
+    EXPECT_LE(o.c().maxNesting, 2);
+  }
+}
+
+TEST(DunmereDialogs, TimeSizeAboveTheOkRangeIsRefusedAtTheKeystrokeAndOnOk) {
+  Opened o = Time();
+  o.c().Type(kEditSize, "200000");
+  ASSERT_EQ(o.c().messages.size(), 1u);
+  o.c().messages.clear();
+  o.c().focus = 0;
+  EXPECT_FALSE(o.dialog->OnOK(o.c()));
+  EXPECT_EQ(o.c().messages, std::vector<std::string>{"Please enter an integer between 0 and 100000."});
+  EXPECT_EQ(o.c().focus, kEditSize);
+  // While the size stands refused, the pass stops before the segment: an
+  // edit of a is reported against the size and a comes back.
+  o.c().messages.clear();
+  o.c().Type(kEditParameter, "0.5");
+  EXPECT_EQ(o.c().messages, std::vector<std::string>{"Please enter an integer between 0 and 100000."});
+  EXPECT_EQ(o.c().Text(kEditParameter), "0.01");
+  o.c().Type(kEditSize, "100000");
+  o.c().Type(kEditParameter, "0.5");
+  EXPECT_EQ(o.c().Text(kEditParameter), "0.5");
+  EXPECT_TRUE(o.dialog->OnOK(o.c()));
+  EXPECT_EQ(o.As<CDialtime>().m_size, 100000);
+  EXPECT_EQ(o.As<CDialtime>().m_pFrom, 0.5);
+}
+
+// OK with texts put straight into the fields (as a front end without change
+// handlers would): the order of the tests decides message and focus.
+TEST(DunmereDialogs, ConfirmOrderAndFocus) {
+  struct Row {
+    const char* name;
+    const char* dialog;
+    std::map<int, std::string> texts;
+    const char* message;  // "" when accepted
+    int focus;
+  } rows[] = {
+      {"sample accepted", "sample", {{kEditParameter, "1"}, {kEditSize, "0"}}, "", 0},
+      {"sample p 2 focus on size", "sample", {{kEditParameter, "2"}}, kNumber01.c_str(), kEditSize},
+      {"sample size before p",
+       "sample",
+       {{kEditParameter, "2"}, {kEditSize, "-1"}},
+       "Please enter an integer between 0 and 1000000.",
+       kEditSize},
+      {"sample p unparsable",
+       "sample",
+       {{kEditParameter, "p"}, {kEditSize, "-1"}},
+       kNumber.c_str(),
+       kEditParameter},
+      {"plev p before pHyp",
+       "plev",
+       {{kEditParameter, "2"}, {kEditSecond, "3"}},
+       kNumber01.c_str(),
+       kEditRepeats},
+      {"plev pHyp before repeats",
+       "plev",
+       {{kEditSecond, "-0.5"}, {kEditRepeats, "-1"}},
+       kNumber01.c_str(),
+       kEditRepeats},
+      {"plev repeats before size",
+       "plev",
+       {{kEditSize, "100001"}, {kEditRepeats, "-1"}},
+       "Please enter an integer between 0 and 100000.",
+       kEditRepeats},
+      {"plev size last",
+       "plev",
+       {{kEditSize, "100001"}},
+       "Please enter an integer between 0 and 100000.",
+       kEditRepeats},
+      {"plev pHyp unparsable", "plev", {{kEditSecond, "x"}}, kNumber.c_str(), kEditSecond},
+      {"power alpha 0 passes OK", "power", {{kEditSecond, "0"}, {kEditSize, "0"}}, "", 0},
+      {"power repeats unparsable", "power", {{kEditRepeats, ""}}, kInteger.c_str(), kEditRepeats},
+      {"time size first",
+       "time",
+       {{kEditSize, "200000"}, {kEditParameter, "2"}},
+       "Please enter an integer between 0 and 100000.",
+       kEditSize},
+      {"time a", "time", {{kEditParameter, "2"}, {kEditSecond, "-1"}}, kNumber01.c_str(), kEditParameter},
+      {"time b", "time", {{kEditSecond, "-1"}}, kNumber01.c_str(), kEditSecond},
+      {"time bounds", "time", {{kEditSize, "0"}, {kEditParameter, "0"}, {kEditSecond, "1"}}, "", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Opened o = Open(row.dialog);
+    for (const auto& [id, text] : row.texts) o.c().texts[id] = text;
+    const bool ok = o.dialog->OnOK(o.c());
+    EXPECT_EQ(ok, *row.message == '\0');
+    EXPECT_EQ(o.c().messages, ok ? std::vector<std::string>{} : std::vector<std::string>{row.message});
+    EXPECT_EQ(o.c().focus, row.focus);
+  }
+}
+
+TEST(DunmereDialogs, FailedPassKeepsTheValuesReadBeforeIt) {
+  Opened o = PLevels();
+  o.c().texts[kEditParameter] = "0.3";
+  o.c().texts[kEditSize] = "50";
+  o.c().texts[kEditSecond] = "x";
+  o.c().texts[kEditRepeats] = "7";
+  o.c().Click({kRadioBernoulli, kRadioExponential, kRadioInverse}, kRadioInverse);
+  EXPECT_FALSE(o.dialog->OnOK(o.c()));
+  const CDialplev& d = o.As<CDialplev>();
+  EXPECT_EQ(d.m_method, 2);
+  EXPECT_EQ(d.m_p, 0.3);
+  EXPECT_EQ(d.m_size, 50);
+  EXPECT_EQ(d.m_pHyp, 0.5);
+  EXPECT_EQ(d.m_repeats, 100);
+}
+
+TEST(DunmereDialogs, MethodIsTheIndexOfTheCheckedButton) {
+  const std::pair<int, int> rows[] = {{kRadioBernoulli, 0}, {kRadioExponential, 1}, {kRadioInverse, 2}};
+  for (const auto& [button, index] : rows) {
+    Opened o = Power();
+    o.c().Click({kRadioBernoulli, kRadioExponential, kRadioInverse}, button);
+    ASSERT_TRUE(o.dialog->OnOK(o.c()));
+    EXPECT_EQ(o.As<CDialpower>().m_method, index);
+  }
+  Opened o = GenerateSample();
+  o.As<CDialparam>().m_method = 2;
+  o.dialog->OnInitDialog(o.c());
+  EXPECT_EQ(o.c().CheckedOf({kRadioBernoulli, kRadioExponential, kRadioInverse}), kRadioInverse);
+}
+
+namespace {
+
+// The field table agrees with what the dialog does: a typed value comes out
+// as the table's clamp makes it, and the table accepts exactly the values
+// that pass OK and come out unchanged.
+template <class D>
+void CheckFieldTable(const std::string& which) {
+  const char* probes[] = {"-1",   "0",   "0.000001", "0.00001", "0.00005", "0.0001",  "0.005",
+                          "0.01", "0.5", "0.99",     "0.995",   "1",       "1.5",     "2",
+                          "7",    "100", "99999",    "100000",  "100001",  "1000000", "1000001"};
+  std::set<int> ids;
+  for (const EditField<D>& field : D::EditFields()) {
+    ids.insert(field.id);
+    for (const char* probe : probes) {
+      SCOPED_TRACE(which + " " + field.member + " typed " + probe);
+      Opened o = Open(which);
+      o.c().Type(field.id, probe);
+      const bool refused = !o.c().messages.empty();
+      const double typed = field.type == FieldType::Int ? *ScanInt(probe) : *ScanDouble(probe);
+      const double clamped = field.clamp.Apply(typed);
+      const std::string expected =
+          field.type == FieldType::Int ? FormatInt(static_cast<int>(clamped)) : FormatDouble(clamped);
+      EXPECT_EQ(o.c().Text(field.id), expected);
+      EXPECT_EQ(field.Value(o.As<D>()), clamped);
+      EXPECT_EQ(field.Accepts(typed), !refused && clamped == typed);
+      EXPECT_EQ(refused, typed < field.validMin || typed > field.validMax);
+    }
+  }
+  // Every edit of the template is in the table.
+  for (const ControlTemplate& c : D::Resource().controls) {
+    if (c.kind == ControlKind::Edit) {
+      EXPECT_TRUE(ids.count(c.id)) << which << " edit " << c.id;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(DunmereDialogs, FieldTablesMatchTheDialogs) {
+  CheckFieldTable<CDialparam>("sample");
+  CheckFieldTable<CDialplev>("plev");
+  CheckFieldTable<CDialpower>("power");
+  CheckFieldTable<CDialtime>("time");
+}
+
+TEST(DunmereDialogs, RadioButtonsFormOneGroupOutOfTheTabSequence) {
+  for (const DialogTemplate* t : {&CDialparam::Resource(), &CDialplev::Resource(), &CDialpower::Resource()}) {
+    std::vector<int> radios;
+    for (const ControlTemplate& c : t->controls) {
+      if (c.kind != ControlKind::AutoRadio) continue;
+      radios.push_back(c.id);
+      EXPECT_EQ(c.flags & kTabStop, 0u) << t->caption << " " << c.id;
+      EXPECT_EQ((c.flags & kGroup) != 0, c.id == kRadioBernoulli) << t->caption << " " << c.id;
+    }
+    EXPECT_EQ(radios, (std::vector<int>{kRadioBernoulli, kRadioExponential, kRadioInverse})) << t->caption;
+    EXPECT_EQ(t->controls.front().kind, ControlKind::DefaultButton) << t->caption;
+    EXPECT_EQ(t->controls.front().id, kIdOk) << t->caption;
+  }
+}
