@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "common/run_control.h"
+#include "common/uniform.h"
+#include "platform/host.h"
+#include "power/document/quillet_doc.h"
+#include "power/model/generator.h"
+#include "power/model/stacks.h"
+
+namespace {
+
+namespace cmd = quillet_command;
+
+// A host that logs what the document asks of the window. The dialog is
+// answered by `answer` (nothing: Cancel); a job runs to its end, and the host
+// then reports it cancelled when `cancelJobs` is set, or stops it before its
+// first unit of work when `cancelBeforeStart` is.
+class FakeHost : public Host {
+ public:
+  void SetTitle(const std::string& title) override { titles.push_back(title); }
+  void SetDocumentTitle(const std::string&) override {}
+  void ShowMessage(const std::string& text, MessageIcon icon) override {
+    events.push_back("message:" + text);
+    icons.push_back(icon);
+  }
+  void UpdateAllViews() override { events.push_back("update"); }
+  bool RunDialog(DialogLogic& dialog) override {
+    auto& settings = dynamic_cast<DialogSettings&>(dialog);
+    shown.push_back(settings);
+    if (!answer) return false;
+    answer(settings);
+    return true;
+  }
+  bool RunJob(const std::function<void(RunControl&)>& job) override {
+    RunControl control;
+    if (cancelBeforeStart) control.RequestCancel();
+    job(control);
+    ++jobs;
+    return !cancelJobs && !cancelBeforeStart;
+  }
+
+  std::vector<std::string> titles;
+  std::vector<std::string> events;
+  std::vector<MessageIcon> icons;
+  std::vector<DialogSettings> shown;
+  std::function<void(DialogSettings&)> answer;
+  bool cancelJobs = false;
+  bool cancelBeforeStart = false;
+  int jobs = 0;
+};
+
+// A document with small settings so the speed test and P-Levels stay quick.
+struct Fixture {
+  FakeHost host;
+  CQuillet02bDoc doc{host};
+  Fixture() { g_randomState = 7; }
+  void Set(const std::function<void(DialogSettings&)>& change) {
+    doc.FillSettingsDialog();
+    change(doc.m_settingsDlg);
+    doc.TakeSettings(doc.m_settingsDlg);
+    doc.RebuildModel();
+  }
+};
+
+bool SameSeries(const BarSeries& a, const BarSeries& b) {
+  return a.count == b.count && a.left == b.left && a.right == b.right && a.height == b.height;
+}
+
+// Everything a command may change, to compare before and after.
+struct Snapshot {
+  explicit Snapshot(const CQuillet02bDoc& d)
+      : mode(d.m_mode),
+        df(d.m_df),
+        sampleSize(d.m_sampleSize),
+        speedStep(d.m_speedStep),
+        nEmp(d.m_nEmp),
+        chi2(d.m_chi2),
+        pValue(d.m_pValue),
+        rejectRate(d.m_rejectRate),
+        alpha(d.m_alpha),
+        xMax(d.m_frame.xMax),
+        yMax(d.m_frame.yMax),
+        generator(d.m_generator.get()),
+        stacks(d.m_stacks.get()),
+        merged(d.m_stacks->mergedCount),
+        theory(d.m_theory),
+        sample(d.m_sample),
+        pvDist(d.m_pvDist),
+        speedMax(d.m_speedMax),
+        speedInv(d.m_speedInv) {}
+  void ExpectEqual(const Snapshot& o) const {
+    EXPECT_EQ(mode, o.mode);
+    EXPECT_EQ(df, o.df);
+    EXPECT_EQ(sampleSize, o.sampleSize);
+    EXPECT_EQ(speedStep, o.speedStep);
+    EXPECT_EQ(nEmp, o.nEmp);
+    EXPECT_EQ(chi2, o.chi2);
+    EXPECT_EQ(pValue, o.pValue);
+    EXPECT_EQ(rejectRate, o.rejectRate);
+    EXPECT_EQ(alpha, o.alpha);
+    EXPECT_EQ(xMax, o.xMax);
+    EXPECT_EQ(yMax, o.yMax);
+    EXPECT_EQ(generator, o.generator);
+    EXPECT_EQ(stacks, o.stacks);
+    EXPECT_EQ(merged, o.merged);
+    EXPECT_TRUE(SameSeries(theory, o.theory));
+    EXPECT_TRUE(SameSeries(sample, o.sample));
+    EXPECT_TRUE(SameSeries(pvDist, o.pvDist));
+    EXPECT_TRUE(SameSeries(speedMax, o.speedMax));
+    EXPECT_TRUE(SameSeries(speedInv, o.speedInv));
+  }
+  int mode, df, sampleSize, speedStep, nEmp;
+  double chi2, pValue, rejectRate, alpha, xMax, yMax;
+  const Generator* generator;
+  const Stacks* stacks;
+  int merged;
+  BarSeries theory, sample, pvDist, speedMax, speedInv;
+};
+
+void Quick(DialogSettings& d) {
+  d.m_pvCycles = 100;
+  d.m_speedCount = 1000;
+  d.m_speedStep = 1;
+}
+
+}  // namespace
+
+TEST(QuilletDoc, StartsWithTheDefaultsAndAModelBuiltFromThem) {
+  FakeHost host;
+  const CQuillet02bDoc doc(host);
+  EXPECT_EQ(doc.m_sampleSize, 100);
+  EXPECT_EQ(doc.m_pvCycles, 1000);
+  EXPECT_EQ(doc.m_nEmp, 5);
+  EXPECT_EQ(doc.m_nTh, 5);
+  EXPECT_EQ(doc.m_intervals, 10);
+  EXPECT_EQ(doc.m_pvIntervals, 50);
+  EXPECT_EQ(doc.m_speedCount, 1000000);
+  EXPECT_EQ(doc.m_alpha, 0.2);
+  EXPECT_EQ(doc.m_speedStep, 2);
+  EXPECT_EQ(doc.m_method, 0);
+  EXPECT_EQ(doc.m_chopping, 0);
+  EXPECT_EQ(doc.m_mode, -1);
+  EXPECT_EQ(doc.m_rejectRate, -1.0);
+  EXPECT_EQ(doc.m_frame.xMax, 1.0);
+  EXPECT_EQ(doc.m_frame.yMax, 1.0);
+  const auto* generator = dynamic_cast<const GeneratorMax*>(doc.m_generator.get());
+  ASSERT_NE(generator, nullptr);
+  EXPECT_EQ(generator->exponent, 5);
+  const auto* cells = dynamic_cast<const StacksH*>(doc.m_stacks.get());
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(cells->cellCount, 10);
+  EXPECT_EQ(cells->exponent, 5);
+  EXPECT_EQ(cells->sampleSize, 100);
+  EXPECT_EQ(cells->mergedCount, 10);
+  EXPECT_EQ(doc.m_theory.count + doc.m_sample.count + doc.m_pvDist.count + doc.m_speedMax.count, 0);
+  EXPECT_TRUE(host.titles.empty());
+}
+
+TEST(QuilletDoc, SettingsPickGeneratorAndCells) {
+  Fixture f;
+  f.Set([](DialogSettings& d) {
+    d.m_method = 1;
+    d.m_chopping = 1;
+    d.m_nEmp = 3;
+    d.m_nTh = 4;
+    d.m_intervals = 7;
+    d.m_sampleSize = 50;
+  });
+  const auto* generator = dynamic_cast<const GeneratorF_1*>(f.doc.m_generator.get());
+  ASSERT_NE(generator, nullptr);
+  EXPECT_EQ(generator->exponent, 3);
+  const auto* cells = dynamic_cast<const StacksQ*>(f.doc.m_stacks.get());
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(cells->cellCount, 7);
+  EXPECT_EQ(cells->exponent, 4);
+  EXPECT_EQ(cells->sampleSize, 50);
+}
+
+TEST(QuilletDoc, UnknownCommandIsNotHandled) {
+  Fixture f;
+  EXPECT_FALSE(f.doc.OnCommand(32777));
+  EXPECT_FALSE(f.doc.OnCommand(57600));
+  EXPECT_TRUE(f.host.events.empty());
+}
+
+TEST(QuilletDoc, FreshSampleTestMergesToFourDegreesOfFreedom) {
+  for (const int id : {cmd::kMenuSampleTest, cmd::kToolSampleTest}) {
+    SCOPED_TRACE(id);
+    Fixture f;
+    ASSERT_TRUE(f.doc.OnCommand(id));
+    EXPECT_EQ(f.doc.m_mode, 0);
+    EXPECT_EQ(f.doc.m_df, 4);
+    EXPECT_EQ(f.doc.m_stacks->mergedCount, 5);
+    EXPECT_EQ(f.host.titles, std::vector<std::string>{"Sample test - Quillet 1.1"});
+    EXPECT_EQ(f.host.events, std::vector<std::string>{"update"});
+    // The charts show the ten unmerged cells, the histogram's heights add to 1.
+    ASSERT_EQ(f.doc.m_sample.count, 10);
+    ASSERT_EQ(f.doc.m_theory.count, 10);
+    EXPECT_NEAR(std::accumulate(f.doc.m_sample.height.begin(), f.doc.m_sample.height.end(), 0.0), 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(f.doc.m_theory.left[9], 0.9);
+    EXPECT_DOUBLE_EQ(f.doc.m_sample.left[9], 0.95 - 0.035);
+
+    // The same test run by hand from the same state gives the same numbers.
+    const std::uint32_t after = g_randomState;
+    g_randomState = 7;
+    GeneratorMax generator(5);
+    StacksH cells(10, 5, 100);
+    cells.Count(generator);
+    cells.Merge();
+    const double t = cells.Statistic();
+    EXPECT_EQ(f.doc.m_chi2, t);
+    EXPECT_EQ(f.doc.m_pValue, cells.PValue(t));
+    EXPECT_EQ(g_randomState, after);
+    const double tallest = *std::max_element(f.doc.m_theory.height.begin(), f.doc.m_theory.height.end());
+    const double tallestSample =
+        *std::max_element(f.doc.m_sample.height.begin(), f.doc.m_sample.height.end());
+    EXPECT_EQ(f.doc.m_frame.xMax, 1.0);
+    EXPECT_EQ(f.doc.m_frame.yMax,
+              ChartFrame::NiceCeiling(std::min(1.1 * std::max(tallest, tallestSample), 1.0)));
+  }
+}
+
+TEST(QuilletDoc, RefusedSampleTestShowsTheTextAndKeepsThePreviousStatistic) {
+  Fixture f;
+  f.doc.OnSampleTest();
+  const double chi2 = f.doc.m_chi2, pValue = f.doc.m_pValue, yMax = f.doc.m_frame.yMax;
+  const int df = f.doc.m_df;
+  f.host.events.clear();
+  f.Set([](DialogSettings& d) {
+    d.m_sampleSize = 10;
+    d.m_intervals = 5;
+    d.m_nTh = 5;
+    d.m_chopping = 0;
+  });
+  f.doc.OnCommand(cmd::kMenuSampleTest);
+  EXPECT_EQ(f.host.events, (std::vector<std::string>{"update", "message:d.f. == 0!", "update"}));
+  EXPECT_EQ(f.host.icons, std::vector<MessageIcon>{MessageIcon::Information});
+  EXPECT_EQ(f.doc.LastRefusal(), "d.f. == 0!");
+  EXPECT_EQ(f.doc.m_mode, 0);
+  EXPECT_EQ(f.doc.m_chi2, chi2);
+  EXPECT_EQ(f.doc.m_pValue, pValue);
+  EXPECT_EQ(f.doc.m_df, df);
+  EXPECT_EQ(f.doc.m_frame.yMax, yMax);
+  // The new sample of 10 variates in 5 cells is on display.
+  ASSERT_EQ(f.doc.m_sample.count, 5);
+  EXPECT_NEAR(std::accumulate(f.doc.m_sample.height.begin(), f.doc.m_sample.height.end(), 0.0), 1.0, 1e-12);
+  EXPECT_EQ(f.host.titles.back(), "Sample test - Quillet 1.1");
+}
+
+TEST(QuilletDoc, PLevelsRunsAndARefusalClearsTheDisplay) {
+  Fixture f;
+  f.Set(Quick);
+  f.doc.OnCommand(cmd::kToolPLevels);
+  EXPECT_EQ(f.doc.m_mode, 1);
+  EXPECT_EQ(f.host.titles.back(), "P-Levels - Quillet 1.1");
+  EXPECT_EQ(f.host.events, std::vector<std::string>{"update"});
+  EXPECT_GE(f.doc.m_rejectRate, 0.0);
+  EXPECT_LE(f.doc.m_rejectRate, 1.0);
+  ASSERT_EQ(f.doc.m_pvDist.count, 50);
+  EXPECT_DOUBLE_EQ(f.doc.m_pvDist.height[49], 1.0);
+  EXPECT_EQ(f.doc.m_frame.xMax, 1.0);
+  EXPECT_EQ(f.doc.m_frame.yMax, 1.0);
+  EXPECT_EQ(f.doc.m_stacks->mergedCount, 5);  // the cells stay merged
+  const double rate = f.doc.m_rejectRate;
+  const BarSeries dist = f.doc.m_pvDist;
+
+  f.host.events.clear();
+  f.Set([](DialogSettings& d) {
+    d.m_sampleSize = 10;
+    d.m_intervals = 5;
+  });
+  f.doc.OnCommand(cmd::kMenuPLevels);
+  EXPECT_EQ(f.doc.m_mode, -1);
+  EXPECT_EQ(f.host.events, (std::vector<std::string>{"update", "message:d.f. == 0!", "update"}));
+  EXPECT_EQ(f.doc.m_rejectRate, rate);
+  EXPECT_TRUE(SameSeries(f.doc.m_pvDist, dist));
+}
+
+TEST(QuilletDoc, SpeedtestWithStepOneMeasuresExponentsOneToTen) {
+  Fixture f;
+  f.Set(Quick);
+  f.doc.OnSampleTest();
+  const Stacks* cells = f.doc.m_stacks.get();
+  const int merged = cells->mergedCount;
+  f.doc.OnCommand(cmd::kMenuSpeedtest);
+  EXPECT_EQ(f.doc.m_mode, 2);
+  EXPECT_EQ(f.host.titles.back(), "Speedtest - Quillet 1.1");
+  ASSERT_EQ(f.doc.m_speedMax.count, 10);
+  ASSERT_EQ(f.doc.m_speedInv.count, 10);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(f.doc.m_speedMax.left[i], i + 1.0);
+    EXPECT_EQ(f.doc.m_speedInv.right[i], i + 1.0);
+  }
+  EXPECT_EQ(f.doc.m_frame.xMax, 10.0);
+  EXPECT_GE(f.doc.m_frame.yMax, 1.1 * 0.05);
+  EXPECT_EQ(f.doc.m_stacks.get(), cells);  // the cells are not touched
+  EXPECT_EQ(f.doc.m_stacks->mergedCount, merged);
+}
+
+TEST(QuilletDoc, SettingsDialogOpensWithTheSettingsAndCancelChangesNothing) {
+  Fixture f;
+  f.doc.OnSampleTest();
+  const Snapshot before(f.doc);
+  const std::uint32_t state = g_randomState;
+  f.host.events.clear();
+  f.host.titles.clear();
+  f.doc.OnCommand(cmd::kMenuSettings);
+  ASSERT_EQ(f.host.shown.size(), 1u);
+  const DialogSettings& d = f.host.shown[0];
+  EXPECT_EQ(d.m_sampleSize, 100);
+  EXPECT_EQ(d.m_pvCycles, 1000);
+  EXPECT_EQ(d.m_nEmp, 5);
+  EXPECT_EQ(d.m_nTh, 5);
+  EXPECT_EQ(d.m_intervals, 10);
+  EXPECT_EQ(d.m_pvIntervals, 50);
+  EXPECT_EQ(d.m_speedCount, 1000000);
+  EXPECT_EQ(d.m_alpha, 0.2);
+  EXPECT_EQ(d.m_speedStep, 2);
+  EXPECT_EQ(d.m_method, 0);
+  EXPECT_EQ(d.m_chopping, 0);
+  Snapshot(f.doc).ExpectEqual(before);
+  EXPECT_TRUE(f.host.events.empty());
+  EXPECT_TRUE(f.host.titles.empty());
+  EXPECT_EQ(f.host.jobs, 1);
+  EXPECT_EQ(g_randomState, state);
+}
+
+TEST(QuilletDoc, ConfirmedSettingsRebuildAndRerunTheCurrentMode) {
+  Fixture f;
+  f.Set(Quick);
+  f.doc.OnCommand(cmd::kMenuSpeedtest);
+  f.host.answer = [](DialogSettings& d) { d.m_speedStep = 3; };
+  f.doc.OnCommand(cmd::kToolSettings);
+  EXPECT_EQ(f.doc.m_mode, 2);
+  EXPECT_EQ(f.doc.m_speedStep, 3);
+  EXPECT_EQ(f.doc.m_speedMax.left[9], 30.0);
+  EXPECT_EQ(f.doc.m_frame.xMax, 30.0);
+
+  f.doc.OnSampleTest();
+  f.host.answer = [](DialogSettings& d) {
+    d.m_sampleSize = 200;
+    d.m_chopping = 1;
+  };
+  const std::size_t titles = f.host.titles.size();
+  f.doc.OnCommand(cmd::kMenuSettings);
+  EXPECT_EQ(f.doc.m_mode, 0);
+  EXPECT_EQ(f.doc.m_sampleSize, 200);
+  ASSERT_NE(dynamic_cast<const StacksQ*>(f.doc.m_stacks.get()), nullptr);
+  EXPECT_EQ(f.doc.m_stacks->sampleSize, 200);
+  EXPECT_EQ(f.doc.m_df, 9);  // ten equiprobable cells of expected count 20: nothing merges
+  EXPECT_EQ(f.host.titles.size(), titles + 1);
+  EXPECT_EQ(f.host.events.back(), "update");
+}
+
+TEST(QuilletDoc, SettingsBeforeAnyRunRunPLevelsAndKeepTheModeAtNone) {
+  Fixture f;
+  f.host.answer = Quick;
+  f.doc.OnCommand(cmd::kMenuSettings);
+  EXPECT_EQ(f.doc.m_mode, -1);
+  EXPECT_EQ(f.host.titles, std::vector<std::string>{"P-Levels - Quillet 1.1"});
+  EXPECT_EQ(f.doc.m_pvDist.count, 50);
+  EXPECT_GE(f.doc.m_rejectRate, 0.0);
+  EXPECT_EQ(f.host.events, std::vector<std::string>{"update"});
+}
+
+// Every command whose run the user cancels leaves the document, its display
+// and its title as they were; the random state goes on from where the run was.
+TEST(QuilletDoc, CancelledRunLeavesEverythingAsItWas) {
+  struct Row {
+    const char* name;
+    int before;  // the command run first (0: none)
+    int id;
+    bool stopAtStart;
+  };
+  const Row rows[] = {
+      {"sample test after nothing", 0, cmd::kMenuSampleTest, false},
+      {"sample test after a sample test", cmd::kMenuSampleTest, cmd::kToolSampleTest, false},
+      {"P-Levels after a sample test", cmd::kMenuSampleTest, cmd::kMenuPLevels, false},
+      {"P-Levels stopped at once", cmd::kMenuSpeedtest, cmd::kMenuPLevels, true},
+      {"speed test after P-Levels", cmd::kMenuPLevels, cmd::kMenuSpeedtest, false},
+      {"speed test stopped at once", cmd::kMenuSampleTest, cmd::kToolSpeedtest, true},
+      {"settings in sample test", cmd::kMenuSampleTest, cmd::kMenuSettings, false},
+      {"settings before any run", 0, cmd::kMenuSettings, true},
+      {"settings in speed test", cmd::kMenuSpeedtest, cmd::kToolSettings, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    f.Set(Quick);
+    if (row.before != 0) f.doc.OnCommand(row.before);
+    const Snapshot before(f.doc);
+    const std::string title = f.host.titles.empty() ? "" : f.host.titles.back();
+    const std::uint32_t state = g_randomState;
+    f.host.events.clear();
+    f.host.answer = [](DialogSettings& d) {
+      d.m_sampleSize = 300;
+      d.m_speedStep = 4;
+      d.m_nEmp = 6;
+      d.m_alpha = 0.5;
+    };
+    (row.stopAtStart ? f.host.cancelBeforeStart : f.host.cancelJobs) = true;
+    f.doc.OnCommand(row.id);
+    Snapshot(f.doc).ExpectEqual(before);
+    EXPECT_TRUE(f.host.events.empty());
+    if (row.before != 0) {
+      EXPECT_EQ(f.host.titles.back(), title);
+    } else if (!f.host.titles.empty()) {
+      EXPECT_EQ(f.host.titles.back(), "Quillet 1.1");
+    }
+    if (!row.stopAtStart) {
+      EXPECT_NE(g_randomState, state);
+    }
+  }
+}

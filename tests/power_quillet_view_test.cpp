@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/run_control.h"
+#include "platform/host.h"
+#include "platform/recording_surface.h"
+#include "power/document/quillet_doc.h"
+#include "power/ui/quillet_view.h"
+
+namespace {
+
+class TitleHost : public Host {
+ public:
+  void SetTitle(const std::string& title) override { titles.push_back(title); }
+  void SetDocumentTitle(const std::string&) override {}
+  void ShowMessage(const std::string&, MessageIcon) override {}
+  void UpdateAllViews() override {}
+  bool RunDialog(DialogLogic&) override { return false; }
+  bool RunJob(const std::function<void(RunControl&)>& job) override {
+    RunControl control;
+    job(control);
+    return true;
+  }
+  std::vector<std::string> titles;
+};
+
+void Fill(BarSeries& series, std::vector<double> left, std::vector<double> right,
+          std::vector<double> height) {
+  series.SetCount(static_cast<int>(left.size()));
+  std::copy(left.begin(), left.end(), series.left.begin());
+  std::copy(right.begin(), right.end(), series.right.begin());
+  std::copy(height.begin(), height.end(), series.height.begin());
+}
+
+// A document holding known results, painted at 745 x 405 with maxima (1, 1):
+// origin (45, 380), x = 1 at 545, y = 1 at 80, caption column at 565.
+struct Painted {
+  TitleHost host;
+  CQuillet02bDoc doc{host};
+  CQuillet02bView view{doc, host};
+  RecordingSurface surface{{745, 405}};
+
+  void Paint(int mode) {
+    doc.m_mode = mode;
+    host.titles.clear();
+    surface.Clear();
+    view.OnDraw(surface);
+  }
+  std::vector<RecordedText> TextsAtColumn() const {
+    std::vector<RecordedText> column;
+    for (const RecordedText& t : surface.Texts())
+      if (t.at.x == 565) column.push_back(t);
+    return column;
+  }
+  bool HasText(const std::string& text, DevicePoint at) const {
+    for (const RecordedText& t : surface.Texts())
+      if (t.text == text && t.at == at) return true;
+    return false;
+  }
+  // The surface ends the paint with the objects it started with.
+  void ExpectRestored() const {
+    EXPECT_EQ(surface.CurrentPen(), kDefaultPen);
+    EXPECT_EQ(surface.CurrentBrush(), kDefaultBrush);
+    EXPECT_EQ(surface.CurrentFont(), kDefaultFont);
+  }
+};
+
+RecordedBox Box(int l, int t, int r, int b, Pen pen, Brush brush) { return {l, t, r, b, pen, brush}; }
+
+const Pen kNull{PenStyle::Null, 2, {0, 0, 0}};
+const Pen kRed2{PenStyle::Solid, 2, {200, 0, 0}};
+const Pen kBlue2{PenStyle::Solid, 2, {0, 0, 200}};
+
+}  // namespace
+
+TEST(QuilletView, NothingToShowPaintsNothingAndNamesTheProgram) {
+  Painted p;
+  p.Paint(-1);
+  EXPECT_TRUE(p.surface.Calls().empty());
+  EXPECT_EQ(p.host.titles, std::vector<std::string>{"Quillet 1.1"});
+  EXPECT_EQ(p.doc.m_frame.clientWidth, 0);  // not even laid out
+}
+
+TEST(QuilletView, SampleTestDisplay) {
+  Painted p;
+  Fill(p.doc.m_theory, {0.0, 0.5}, {0.5, 1.0}, {0.3, 0.6});
+  Fill(p.doc.m_sample, {0.1}, {0.4}, {0.25});
+  p.doc.m_chi2 = 3.25;
+  p.doc.m_df = 4;
+  p.doc.m_pValue = 0.5;
+  p.Paint(0);
+  EXPECT_TRUE(p.host.titles.empty());
+  EXPECT_EQ(p.doc.m_frame.clientWidth, 745);
+  EXPECT_EQ(p.doc.m_frame.clientHeight, 405);
+
+  const std::vector<RecordedText> column = p.TextsAtColumn();
+  const std::vector<std::pair<std::string, int>> rows = {
+      {"n_th = 5", 16},   {"n_sim = 5", 44},          {"Chi^2 = 3.25000", 100},
+      {"d.f. =  4", 128}, {"p-value = 0.50000", 156}, {"sample size:   100", 184}};
+  for (const auto& [text, y] : rows) EXPECT_TRUE(p.HasText(text, {565, y})) << text;
+  EXPECT_TRUE(p.HasText(" x", {595, 387}));
+  EXPECT_TRUE(p.HasText("P(x1 < w < x2)", {15, 33}));
+  EXPECT_TRUE(p.HasText("Power distribution:", {100, 7}));
+
+  // Bars without outline, the theoretical ones red, the sample's green over them;
+  // then the legend squares in the darker shades with the default black outline.
+  const std::vector<RecordedBox> expected = {
+      Box(45, 290, 295, 381, kNull, {{255, 0, 0}}), Box(295, 200, 545, 381, kNull, {{255, 0, 0}}),
+      Box(95, 305, 245, 381, kNull, {{0, 255, 0}}), Box(565, 228, 585, 248, kDefaultPen, {{200, 0, 0}}),
+      Box(565, 256, 585, 276, kDefaultPen, {{0, 200, 0}})};
+  EXPECT_EQ(p.surface.Boxes(), expected);
+  EXPECT_TRUE(p.HasText(" - theoretical", {585, 228}));
+  EXPECT_TRUE(p.HasText(" - simulated", {585, 256}));
+  p.ExpectRestored();
+}
+
+TEST(QuilletView, PLevelsDisplay) {
+  Painted p;
+  Fill(p.doc.m_pvDist, {0.05}, {0.95}, {0.5});
+  p.doc.m_rejectRate = 0.25;
+  p.doc.m_nEmp = 7;
+  p.Paint(1);
+  const std::vector<std::pair<std::string, int>> rows = {
+      {"n_th = 5", 16},         {"n_sim = 7", 44},           {"alpha = 0.20000", 100},
+      {"power = 0.25000", 128}, {"sample size:   100", 156}, {"p-value cicles:  1000", 184}};
+  for (const auto& [text, y] : rows) EXPECT_TRUE(p.HasText(text, {565, y})) << text;
+  EXPECT_TRUE(p.HasText("P(pv < x)", {15, 33}));
+
+  // White bars with black outlines, then the legend.
+  const std::vector<RecordedBox> expected = {Box(70, 230, 520, 381, kDefaultPen, kDefaultBrush),
+                                             Box(565, 228, 585, 248, kDefaultPen, {{200, 0, 0}}),
+                                             Box(565, 256, 585, 276, kDefaultPen, {{255, 255, 255}})};
+  EXPECT_EQ(p.surface.Boxes(), expected);
+  EXPECT_TRUE(p.HasText(" - expected", {585, 228}));
+  EXPECT_TRUE(p.HasText(" - real", {585, 256}));
+
+  // The red diagonal from the origin to the top right corner of the plot.
+  std::vector<RecordedSegment> red;
+  for (const RecordedSegment& s : p.surface.Segments())
+    if (s.pen == kRed2) red.push_back(s);
+  EXPECT_EQ(red, (std::vector<RecordedSegment>{{{45, 380}, {545, 80}, kRed2}}));
+  p.ExpectRestored();
+}
+
+TEST(QuilletView, SpeedtestDisplayHasTheLegendOnly) {
+  Painted p;
+  p.doc.m_frame.SetMaxima(10, 0.055);
+  Fill(p.doc.m_speedMax, {1, 2, 3}, {1, 2, 3}, {0.01, 0.02, 0.03});
+  Fill(p.doc.m_speedInv, {1, 2}, {1, 2}, {0.0, 0.006});
+  p.Paint(2);
+  std::vector<std::string> column;
+  for (const RecordedText& t : p.TextsAtColumn()) column.push_back(t.text);
+  EXPECT_TRUE(column.empty()) << column.front();
+  EXPECT_TRUE(p.HasText(" - per max", {585, 228}));
+  EXPECT_TRUE(p.HasText(" - per F^(-1)", {585, 256}));
+  EXPECT_TRUE(p.HasText("dist. param", {595, 387}));
+  EXPECT_TRUE(p.HasText("time, s", {15, 33}));
+
+  const std::vector<RecordedBox> expected = {Box(565, 228, 585, 248, kDefaultPen, {{0, 0, 200}}),
+                                             Box(565, 256, 585, 276, kDefaultPen, {{200, 0, 0}})};
+  EXPECT_EQ(p.surface.Boxes(), expected);
+  // Each curve is drawn with its own pen through its points (x = 50 pixels per
+  // unit, y = 300 pixels per 0.06).
+  std::vector<RecordedSegment> blue, red;
+  for (const RecordedSegment& s : p.surface.Segments()) {
+    if (s.pen == kBlue2) blue.push_back(s);
+    if (s.pen == kRed2) red.push_back(s);
+  }
+  ASSERT_EQ(blue.size(), 5u);
+  EXPECT_EQ(blue.front().from, (DevicePoint{95, 330}));
+  EXPECT_EQ(blue.back().to, (DevicePoint{195, 230}));
+  ASSERT_EQ(red.size(), 3u);
+  EXPECT_EQ(red.front().from, (DevicePoint{95, 380}));
+  EXPECT_EQ(red.back().to, (DevicePoint{145, 350}));
+  p.ExpectRestored();
+}
+
+TEST(QuilletView, LaysTheChartOutFromEachPaintsClientSize) {
+  Painted p;
+  p.Paint(1);
+  RecordingSurface large({1000, 600});
+  p.view.OnDraw(large);
+  EXPECT_EQ(p.doc.m_frame.clientWidth, 1000);
+  EXPECT_EQ(p.doc.m_frame.clientHeight, 600);
+  bool found = false;
+  for (const RecordedText& t : large.Texts()) found = found || (t.text == "alpha = 0.20000" && t.at.x == 820);
+  EXPECT_TRUE(found);
+}
+
+TEST(QuilletView, DataOfTheDisplayAsCsv) {
+  Painted p;
+  EXPECT_EQ(DisplayedDataCsv(p.doc), "");
+  Fill(p.doc.m_pvDist, {0.05, 0.1}, {0.95, 0.3}, {0.5, 1});
+  p.doc.m_mode = 1;
+  EXPECT_EQ(DisplayedDataCsv(p.doc), "series,left,right,height\npvDist,0.05,0.95,0.5\npvDist,0.1,0.3,1\n");
+  Fill(p.doc.m_speedMax, {2}, {2}, {0.001});
+  Fill(p.doc.m_speedInv, {2}, {2}, {0.1 + 0.2});
+  p.doc.m_mode = 2;
+  EXPECT_EQ(DisplayedDataCsv(p.doc),
+            "series,left,right,height\nspeedMax,2,2,0.001\nspeedInv,2,2,0.30000000000000004\n");
+}
