@@ -1,0 +1,27 @@
+// The one view of Dunmere: paints the display the document's mode selects.
+#pragma once
+
+#include <string>
+
+#include "platform/document.h"
+
+class CDunmereDoc;
+class Host;
+class Surface;
+
+class CDunmereView : public View {
+ public:
+  // A view without a document paints nothing.
+  CDunmereView(CDunmereDoc* document, Host& host) : document_(document), host_(host) {}
+
+  CDunmereDoc* GetDocument() const { return document_; }
+  void OnDraw(Surface& surface) override;
+
+ private:
+  CDunmereDoc* document_;
+  Host& host_;
+};
+
+// The data of the current display as CSV (a header line, then one row per
+// cell or point); empty when nothing is displayed.
+std::string DunmereCsv(const CDunmereDoc& document);
