@@ -1,0 +1,77 @@
+// Quillet0.2b: with no arguments (or only --seed / --threads) the window, with a
+// subcommand one experiment on the command line.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/threads.h"
+#include "common/uniform.h"
+#include "shell/cli/cli_main.h"
+#include "shell/quillet/quillet_cli.h"
+
+#ifdef SIM_HAVE_GUI
+#include "power/document/quillet_doc.h"
+#include "power/ui/quillet_view.h"
+#include "shell/gui/run_gui.h"
+#endif
+
+namespace {
+
+#ifdef SIM_HAVE_GUI
+ProgramDefinition QuilletProgram() {
+  ProgramDefinition def = QuilletResources();
+  def.makeDocument = [](Host& host) -> std::unique_ptr<Document> {
+    return std::make_unique<CQuillet02bDoc>(host);
+  };
+  def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
+    return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);
+  };
+  def.csv = [](Document& document) { return DisplayedDataCsv(static_cast<CQuillet02bDoc&>(document)); };
+  return def;
+}
+#endif
+
+// The window's own options, read as the command line reads them.
+int OpenWindow(const CliProgram& program, const std::vector<std::string>& args, int argc, char** argv) {
+  CommonSettings common;
+  try {
+    common = ReadCommon(ParseArgs(args, program.subcommands, program.options), program.defaultChartSize);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.name.c_str(), e.what(), program.name.c_str());
+    return 2;
+  }
+#ifdef SIM_HAVE_GUI
+  // Seeding comes first, before the application exists.
+  if (common.seed) {
+    g_randomState = *common.seed;
+  } else {
+    SeedFromClock();
+  }
+  if (common.threads > 0) SetThreadCount(common.threads);
+  return RunGui(QuilletProgram(), argc, argv);
+#else
+  (void)argc;
+  (void)argv;
+  std::fprintf(stderr,
+               "%s: this build has no window (Qt 6 was not found); the experiments run from the command "
+               "line, see '%s --help'.\n",
+               program.name.c_str(), program.name.c_str());
+  return 1;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const CliProgram program = QuilletCliProgram();
+  if (!WantsCommandLine(program, args)) return OpenWindow(program, args, argc, argv);
+  const int code = RunCliMain(program, args);
+  if (code == 0 && std::find(args.begin(), args.end(), "--help") != args.end()) {
+    std::printf(
+        "Without --seed the random state starts from the clock; --chart-size is 745x405 unless given.\n");
+  }
+  return code;
+}
