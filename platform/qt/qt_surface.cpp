@@ -77,13 +77,21 @@ void QtSurface::MoveTo(int x, int y) {
 }
 
 void QtSurface::LineTo(int x, int y) {
-  const QPointF from(x_ + strokeOffset_, y_ + strokeOffset_), to(x + strokeOffset_, y + strokeOffset_);
+  const int x0 = x_, y0 = y_;
   x_ = x;
   y_ = y;
-  if (pen_.style == PenStyle::Null || from == to) return;
-  QPen qpen(ToQColor(pen_.color));
+  if (pen_.style == PenStyle::Null || (x0 == x && y0 == y)) return;
+  const QColor colour = ToQColor(pen_.color);
+  // Lines reaching far beyond any window go to Qt's stroker, which clips.
+  constexpr int kReach = 1 << 15;
+  const bool near =
+      std::abs(x0) < kReach && std::abs(y0) < kReach && std::abs(x) < kReach && std::abs(y) < kReach;
+  if (pen_.width <= 1 && strokeOffset_ == 0.0 && near) {
+    ThinLine(x0, y0, x, y, colour);
+    return;
+  }
+  QPen qpen(colour);
   if (pen_.width <= 1) {
-    // Flat caps end the aliased line one pixel short of its end point.
     qpen.setWidth(1);
     qpen.setCapStyle(Qt::FlatCap);
   } else {
@@ -92,7 +100,53 @@ void QtSurface::LineTo(int x, int y) {
     qpen.setJoinStyle(Qt::RoundJoin);
   }
   painter_.setPen(qpen);
-  painter_.drawLine(from, to);
+  painter_.drawLine(QPointF(x0 + strokeOffset_, y0 + strokeOffset_),
+                    QPointF(x + strokeOffset_, y + strokeOffset_));
+}
+
+// Bresenham's line from its first pixel up to, not including, its last,
+// filled in runs along the major axis so that a level or upright line is one
+// rectangle.
+void QtSurface::ThinLine(int x0, int y0, int x1, int y1, const QColor& colour) {
+  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
+  const bool steep = dy > dx;
+  const int major = steep ? dy : dx, minor = steep ? dx : dy;
+  auto fill = [&](int x, int y, int run) {
+    if (steep) {
+      painter_.fillRect(QRect(x, sy > 0 ? y : y - run + 1, 1, run), colour);
+    } else {
+      painter_.fillRect(QRect(sx > 0 ? x : x - run + 1, y, run, 1), colour);
+    }
+  };
+  long long error = 2LL * minor - major;
+  int x = x0, y = y0, runX = x0, runY = y0, run = 0;
+  for (int i = 0; i < major; ++i) {
+    if (run > 0 && (steep ? x != runX : y != runY)) {
+      fill(runX, runY, run);
+      run = 0;
+    }
+    if (run == 0) {
+      runX = x;
+      runY = y;
+    }
+    ++run;
+    if (error > 0) {
+      if (steep) {
+        x += sx;
+      } else {
+        y += sy;
+      }
+      error -= 2LL * major;
+    }
+    if (steep) {
+      y += sy;
+    } else {
+      x += sx;
+    }
+    error += 2LL * minor;
+  }
+  fill(runX, runY, run);
 }
 
 void QtSurface::TextOut(int x, int y, std::string_view text) {

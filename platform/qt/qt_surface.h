@@ -38,6 +38,8 @@ class QtSurface : public Surface {
   static QFont ResolveFont(const Font& font, int dpiY);
 
  private:
+  void ThinLine(int x0, int y0, int x1, int y1, const QColor& colour);
+
   QPainter& painter_;
   Size client_;
   // Vector devices take strokes through pixel centres; the raster engine's

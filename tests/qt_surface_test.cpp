@@ -1,0 +1,559 @@
+// The QPainter surface under the offscreen platform: the pixels that prove the
+// drawing rules, both programs' charts rendered to images (written to
+// $SIM_ARTIFACTS for a person to look at), and the chart files.
+#include "platform/qt/qt_surface.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "geometric/ui/charts.h"
+#include "platform/qt/chart_export.h"
+#include "power/model/bar_series.h"
+#include "power/ui/chart_frame.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "qt_surface_test";
+    static char* argv[] = {name, nullptr};
+    app_ = new QGuiApplication(argc, argv);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  QGuiApplication* app_ = nullptr;
+};
+
+[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+using Paint = std::function<void(Surface&)>;
+
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kBlack = qRgb(0, 0, 0);
+
+QRgb ToQRgb(Rgb c) { return qRgb(c.r, c.g, c.b); }
+
+// Pixels of the region that are not white.
+int Painted(const QImage& image, QRect region = QRect()) {
+  if (region.isNull()) region = image.rect();
+  int n = 0;
+  for (int y = region.top(); y <= region.bottom(); ++y) {
+    for (int x = region.left(); x <= region.right(); ++x) n += image.pixel(x, y) != kWhite;
+  }
+  return n;
+}
+
+// Bounding box of the dark (text) pixels of a region.
+QRect Ink(const QImage& image, QRect region) {
+  QRect box;
+  for (int y = region.top(); y <= region.bottom(); ++y) {
+    for (int x = region.left(); x <= region.right(); ++x) {
+      if (qGray(image.pixel(x, y)) < 96) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+void SaveArtifact(const QImage& image, const char* name) {
+  const char* dir = std::getenv("SIM_ARTIFACTS");
+  if (dir == nullptr || *dir == '\0') return;
+  QDir().mkpath(dir);
+  EXPECT_TRUE(image.save(QDir(dir).filePath(name), "PNG")) << name;
+}
+
+std::string ArtifactPath(const char* name) {
+  const char* dir = std::getenv("SIM_ARTIFACTS");
+  if (dir == nullptr || *dir == '\0') return {};
+  QDir().mkpath(dir);
+  return QDir(dir).filePath(name).toStdString();
+}
+
+BarSeries Series(std::vector<double> left, std::vector<double> right, std::vector<double> height) {
+  BarSeries series;
+  series.count = static_cast<int>(left.size());
+  series.left = std::move(left);
+  series.right = std::move(right);
+  series.height = std::move(height);
+  return series;
+}
+
+// Ten equal cells on [0, 1]; the observed bars narrower, as in the sample test.
+BarSeries Cells(const std::vector<double>& heights, double narrowing) {
+  BarSeries series;
+  for (int i = 0; i < static_cast<int>(heights.size()); ++i) {
+    const double middle = (i + 0.5) / 10, half = 0.05 * narrowing;
+    series.left.push_back(middle - half);
+    series.right.push_back(middle + half);
+    series.height.push_back(heights[i]);
+  }
+  series.count = static_cast<int>(heights.size());
+  return series;
+}
+
+const std::vector<double> kTheory = {0.0, 0.0, 0.001, 0.003, 0.01, 0.024, 0.052, 0.1, 0.178, 0.3};
+const std::vector<double> kObserved = {0.0, 0.0, 0.002, 0.002, 0.012, 0.021, 0.055, 0.097, 0.183, 0.295};
+
+// The Quillet sample-test display, in the view's order.
+void QuilletSampleTest(Surface& surface) {
+  ChartFrame frame(1, 0.33);
+  frame.clientWidth = surface.ClientSize().width;
+  frame.clientHeight = surface.ClientSize().height;
+  frame.DrawAxes(surface);
+  frame.DrawXTicks(surface);
+  frame.DrawYTicks(surface);
+  frame.DrawHeading(surface);
+  frame.DrawAxisTitles(surface, " x", "P(x1 < w < x2)");
+  const Pen previousPen = surface.SelectPen({PenStyle::Null, 2, {0, 0, 0}});
+  const Brush previousBrush = surface.SelectBrush({{255, 0, 0}});
+  frame.DrawBars(surface, Cells(kTheory, 1.0));
+  surface.SelectBrush({{0, 255, 0}});
+  frame.DrawBars(surface, Cells(kObserved, 0.5));
+  surface.SelectBrush(previousBrush);
+  surface.SelectPen(previousPen);
+  frame.DrawTestCaption(surface, 1000, 7, 5.83212, 0.55882);
+  frame.DrawExponents(surface, 5, 5);
+  frame.DrawLegend(surface, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
+}
+
+void QuilletPLevels(Surface& surface) {
+  ChartFrame frame(1, 1);
+  frame.clientWidth = surface.ClientSize().width;
+  frame.clientHeight = surface.ClientSize().height;
+  frame.DrawAxes(surface);
+  frame.DrawXTicks(surface);
+  frame.DrawYTicks(surface);
+  frame.DrawHeading(surface);
+  frame.DrawAxisTitles(surface, " x", "P(pv < x)");
+  BarSeries dist;
+  for (int i = 0; i < 10; ++i) {
+    dist.left.push_back(i / 10.0);
+    dist.right.push_back((i + 1) / 10.0);
+    dist.height.push_back((i + 1) / 10.0 * (1.0 - 0.02 * (9 - i)));
+  }
+  dist.count = 10;
+  frame.DrawBars(surface, dist);
+  const Pen previous = surface.SelectPen({PenStyle::Solid, 2, {200, 0, 0}});
+  frame.DrawDiagonal(surface);
+  surface.SelectPen(previous);
+  frame.DrawPLevelCaption(surface, 100, 1000, 0.2, 0.213);
+  frame.DrawExponents(surface, 5, 5);
+  frame.DrawLegend(surface, {200, 0, 0}, {255, 255, 255}, " - expected", " - real");
+}
+
+void QuilletSpeedTest(Surface& surface) {
+  ChartFrame frame(10, 1.1 * 0.42);
+  frame.clientWidth = surface.ClientSize().width;
+  frame.clientHeight = surface.ClientSize().height;
+  frame.DrawAxes(surface);
+  frame.DrawXTicks(surface);
+  frame.DrawYTicks(surface);
+  frame.DrawHeading(surface);
+  frame.DrawAxisTitles(surface, "dist. param", "time, s");
+  std::vector<double> n, perMax, perInverse;
+  for (int i = 1; i <= 10; ++i) {
+    n.push_back(i);
+    perMax.push_back(0.04 * i + 0.02);
+    perInverse.push_back(0.11);
+  }
+  const Pen previous = surface.SelectPen({PenStyle::Solid, 2, {0, 0, 200}});
+  frame.DrawPolyline(surface, Series(n, n, perMax));
+  surface.SelectPen({PenStyle::Solid, 2, {200, 0, 0}});
+  frame.DrawPolyline(surface, Series(n, n, perInverse));
+  surface.SelectPen(previous);
+  frame.DrawLegend(surface, {0, 0, 200}, {200, 0, 0}, " - per max", " - per F^(-1)");
+}
+
+const double kExpected[] = {300, 210, 147, 102.9, 72.03, 50.42, 35.3, 24.7, 17.3, 12.1, 8.5};
+const double kObservedCounts[] = {296, 215, 139, 110, 69, 52, 37, 21, 19, 13, 9};
+
+void WithCaptionFont(Surface& surface, const std::function<void(Size)>& draw) {
+  const Size window = surface.ClientSize();
+  const Font previous = surface.SelectFont({"Arial", 15});
+  draw(window);
+  surface.SelectFont(previous);
+}
+
+void DunmereSample(Surface& surface) {
+  WithCaptionFont(surface, [&](Size window) {
+    DrawBarChart(kExpected, surface, window, 11, 300, {255, 192, 203}, 0.9);
+    DrawBarChart(kObservedCounts, surface, window, 11, 300, {0, 0, 255}, 0.27);
+    surface.SetTextAlign(TextAlign::Left);
+    surface.TextOut(
+        window.width / 10, window.height / 10,
+        "Geometric distribution with p =  0.300. Sample size: 1000. Chi-square:  6.145. Degree of "
+        "freedom: 9. P-value:  0.725.");
+  });
+}
+
+void DunmerePLevels(Surface& surface) {
+  WithCaptionFont(surface, [&](Size window) {
+    double curve[21];
+    for (int j = 0; j <= 20; ++j)
+      curve[j] = j == 20 ? 1.0 : std::min(1.0, j / 20.0 * (1.15 - 0.15 * j / 20.0));
+    DrawCurveChart(curve, surface, window, 20, 0, {250, 0, 0}, 0.0, 1.0);
+    surface.LineTo(static_cast<int>(0.1 * window.width), static_cast<int>(0.9 * window.height));
+    surface.SetTextAlign(TextAlign::Left);
+    surface.TextOut(
+        window.width / 10, window.height / 10,
+        "Geometric distribution with p =  0.300. Sample size: 1000. Hypothesis H0 with p =  0.310. "
+        "Number of repeats: 1000.");
+  });
+}
+
+}  // namespace
+
+TEST(QtSurface, LineDoesNotPaintItsEndPixel) {
+  struct Case {
+    const char* name;
+    QPoint from, to;
+    int pixels;
+  } cases[] = {
+      {"rightwards", {2, 2}, {10, 2}, 8},      {"leftwards", {10, 5}, {2, 5}, 8},
+      {"downwards", {20, 2}, {20, 10}, 8},     {"upwards", {24, 10}, {24, 2}, 8},
+      {"arrowhead", {45, 10}, {42, 15}, 5},    {"shallow", {2, 14}, {14, 18}, 12},
+      {"single pixel", {30, 14}, {31, 14}, 1}, {"no length", {30, 18}, {30, 18}, 0},
+  };
+  for (const auto& c : cases) {
+    const QImage image = RenderChart({50, 20}, [&](Surface& s) {
+      s.MoveTo(c.from.x(), c.from.y());
+      s.LineTo(c.to.x(), c.to.y());
+    });
+    EXPECT_EQ(Painted(image), c.pixels) << c.name;
+    if (c.pixels > 0) {
+      EXPECT_EQ(image.pixel(c.from), kBlack) << c.name;
+    }
+    EXPECT_EQ(image.pixel(c.to), kWhite) << c.name;
+  }
+}
+
+TEST(QtSurface, PensOfTheirWidthAndColour) {
+  const Rgb blue{0, 0, 200};
+  const QImage image = RenderChart({60, 30}, [&](Surface& s) {
+    s.SelectPen({PenStyle::Solid, 2, blue});
+    s.MoveTo(10, 10);
+    s.LineTo(50, 10);
+    s.SelectPen({PenStyle::Null, 2, {0, 0, 0}});
+    s.LineTo(50, 25);
+    s.SelectPen(kDefaultPen);
+    s.LineTo(10, 25);
+  });
+  int rows = 0;
+  for (int y = 0; y < 20; ++y) rows += image.pixel(30, y) == ToQRgb(blue);
+  EXPECT_EQ(rows, 2);
+  // The null pen paints nothing but still moves the current position.
+  EXPECT_EQ(Painted(image, QRect(48, 13, 10, 10)), 0);
+  EXPECT_EQ(image.pixel(30, 25), kBlack);
+}
+
+TEST(QtSurface, RectangleExcludesItsRightAndBottomEdges) {
+  const Rgb red{255, 0, 0};
+  struct Case {
+    const char* name;
+    Pen pen;
+    int painted;
+    std::vector<std::pair<QPoint, QRgb>> pixels;
+  } cases[] = {
+      {"one-pixel pen",
+       kDefaultPen,
+       8 * 10,
+       {{{4, 20}, kBlack},
+        {{11, 29}, kBlack},
+        {{11, 20}, kBlack},
+        {{4, 29}, kBlack},
+        {{5, 21}, ToQRgb(red)},
+        {{10, 28}, ToQRgb(red)},
+        {{12, 25}, kWhite},
+        {{8, 30}, kWhite}}},
+      // One pixel narrower and lower: a bar drawn from the row below the axis stops above it.
+      {"null pen",
+       {PenStyle::Null, 2, {0, 0, 0}},
+       7 * 9,
+       {{{4, 20}, ToQRgb(red)}, {{10, 28}, ToQRgb(red)}, {{11, 25}, kWhite}, {{8, 29}, kWhite}}},
+      {"three-pixel pen",
+       {PenStyle::Solid, 3, {0, 0, 200}},
+       10 * 12,
+       {{{3, 19}, qRgb(0, 0, 200)},
+        {{5, 21}, qRgb(0, 0, 200)},
+        {{6, 22}, ToQRgb(red)},
+        {{12, 30}, qRgb(0, 0, 200)},
+        {{13, 25}, kWhite}}},
+  };
+  for (const auto& c : cases) {
+    const QImage image = RenderChart({40, 40}, [&](Surface& s) {
+      s.SelectPen(c.pen);
+      s.SelectBrush({red});
+      // Corners in the other order: [4, 12) x [20, 30).
+      s.Rectangle(12, 30, 4, 20);
+    });
+    EXPECT_EQ(Painted(image), c.painted) << c.name;
+    for (const auto& [point, colour] : c.pixels) {
+      EXPECT_EQ(image.pixel(point), colour) << c.name << " at " << point.x() << ", " << point.y();
+    }
+  }
+}
+
+TEST(QtSurface, TextHangsBelowItsAnchorOnOpaqueWhite) {
+  const QImage image = RenderChart({120, 60}, [](Surface& s) {
+    s.SelectPen({PenStyle::Null, 1, {0, 0, 0}});
+    s.SelectBrush({{160, 200, 255}});
+    s.Rectangle(0, 0, 121, 61);
+    s.SelectPen(kDefaultPen);
+    s.TextOut(10, 12, "Hg");
+    s.SetTextAlign(TextAlign::Right);
+    s.TextOut(110, 12, "Hg");
+    s.SetTextAlign(TextAlign::Center);
+    s.TextOut(60, 36, "Hg");
+  });
+  SaveArtifact(image, "qt_surface_text.png");
+  const QRgb blue = qRgb(160, 200, 255);
+  // Nothing above the anchor row, nothing left of a left-aligned anchor.
+  for (int x = 0; x < 120; ++x) EXPECT_EQ(image.pixel(x, 11), blue) << x;
+  for (int y = 0; y < 60; ++y) EXPECT_EQ(image.pixel(9, y), blue) << y;
+
+  const QRect left = Ink(image, QRect(0, 0, 60, 30));
+  ASSERT_FALSE(left.isNull());
+  EXPECT_GE(left.left(), 10);
+  EXPECT_GE(left.top(), 12);
+  EXPECT_LT(left.bottom(), 12 + 16);
+  // The capital stands a few pixels below the top of the cell, the descender of g near its bottom.
+  EXPECT_LE(left.top(), 12 + 5);
+  EXPECT_GE(left.bottom(), 12 + 11);
+  EXPECT_EQ(image.pixel(10, 12), kWhite);
+  EXPECT_EQ(image.pixel(10, 12 + 15), kWhite);
+
+  const QRect right = Ink(image, QRect(60, 0, 60, 30));
+  ASSERT_FALSE(right.isNull());
+  EXPECT_LT(right.right(), 110);
+  EXPECT_GE(right.right(), 110 - 3);
+  EXPECT_EQ(image.pixel(110, 20), blue);
+  EXPECT_EQ(image.pixel(109, 20), kWhite);
+
+  const QRect centre = Ink(image, QRect(0, 30, 120, 30));
+  ASSERT_FALSE(centre.isNull());
+  EXPECT_NEAR((centre.left() + centre.right() + 1) / 2.0, 60, 2.5);
+  EXPECT_GE(centre.top(), 36);
+}
+
+TEST(QtSurface, FontCellHeights) {
+  struct Case {
+    const char* name;
+    Font font;
+    int dpi;
+  } cases[] = {
+      {"bar chart labels", {"Arial", 15}, 96},
+      {"curve chart labels", {"Arial", 12}, 96},
+      {"default", kDefaultFont, 96},
+      {"printer", {"Arial", 15}, 600},
+      {"pdf", {"Arial", 12}, 72},
+      {"face not installed", {"No Such Face", 20}, 96},
+  };
+  for (const auto& c : cases) {
+    QImage device(10, 10, QImage::Format_RGB32);
+    device.setDotsPerMeterX(static_cast<int>(c.dpi / 0.0254 + 0.5));
+    device.setDotsPerMeterY(static_cast<int>(c.dpi / 0.0254 + 0.5));
+    ASSERT_EQ(device.logicalDpiY(), c.dpi) << c.name;
+    const QFont font = QtSurface::ResolveFont(c.font, c.dpi);
+    const QFontMetricsF metrics(font, &device);
+    EXPECT_NEAR(metrics.ascent() + metrics.descent(), c.font.height, 0.75) << c.name;
+  }
+  EXPECT_EQ(QFontInfo(QtSurface::ResolveFont({"Arial", 15}, 96)).family(), "Liberation Sans");
+  EXPECT_EQ(QFontInfo(QtSurface::ResolveFont({"arial", 15}, 96)).family(), "Liberation Sans");
+  const QFontInfo system(QtSurface::ResolveFont(kDefaultFont, 96));
+  EXPECT_FALSE(system.fixedPitch());
+  EXPECT_EQ(system.style(), QFont::StyleNormal);
+}
+
+TEST(QtCharts, QuilletSampleTest) {
+  const QImage image = RenderChart({745, 405}, QuilletSampleTest);
+  SaveArtifact(image, "quillet_sample_test.png");
+  // Axes, and the end pixels of the arrowheads' strokes left unpainted.
+  EXPECT_EQ(image.pixel(45, 200), kBlack);
+  EXPECT_EQ(image.pixel(300, 380), kBlack);
+  EXPECT_EQ(image.pixel(45, 70), kBlack);
+  EXPECT_EQ(image.pixel(555, 380), kBlack);
+  EXPECT_EQ(image.pixel(42, 75), kWhite);
+  EXPECT_EQ(image.pixel(48, 75), kWhite);
+  EXPECT_EQ(image.pixel(550, 377), kWhite);
+  EXPECT_EQ(image.pixel(550, 383), kWhite);
+  // Cell 9: theory from x 495 to 545 and y 155, observed from 507 to 532 and
+  // y 158. The null-pen bars stop one pixel short on the right and just above
+  // the axis.
+  EXPECT_EQ(image.pixel(500, 200), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(520, 200), qRgb(0, 255, 0));
+  EXPECT_EQ(image.pixel(531, 200), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(544, 200), kWhite);
+  EXPECT_EQ(image.pixel(520, 379), qRgb(0, 255, 0));
+  EXPECT_EQ(image.pixel(520, 380), kBlack);
+  // Legend square with the default black outline, filled in the dark red.
+  EXPECT_EQ(image.pixel(565, 228), kBlack);
+  EXPECT_EQ(image.pixel(584, 247), kBlack);
+  EXPECT_EQ(image.pixel(575, 238), qRgb(200, 0, 0));
+  EXPECT_EQ(image.pixel(575, 248), kWhite);
+  // The heading hangs below (100, 7); the caption column starts at 565.
+  EXPECT_EQ(Painted(image, QRect(95, 0, 200, 7)), 0);
+  const QRect heading = Ink(image, QRect(95, 0, 200, 30));
+  EXPECT_GE(heading.left(), 100);
+  EXPECT_GE(heading.top(), 7);
+  EXPECT_LT(heading.bottom(), 7 + 16);
+  const QRect caption = Ink(image, QRect(560, 95, 185, 30));
+  EXPECT_GE(caption.left(), 565);
+  EXPECT_GE(caption.top(), 100);
+}
+
+// Pixels of one colour in a column between two rows.
+int InColumn(const QImage& image, int x, int top, int bottom, QRgb colour) {
+  int n = 0;
+  for (int y = top; y <= bottom; ++y) n += image.pixel(x, y) == colour;
+  return n;
+}
+
+TEST(QtCharts, QuilletPLevelsAndSpeedTest) {
+  const QImage levels = RenderChart({745, 405}, QuilletPLevels);
+  SaveArtifact(levels, "quillet_p_levels.png");
+  // White bars with black outlines (cell 8 is [445, 495)) under the two-pixel red diagonal.
+  EXPECT_EQ(levels.pixel(470, 200), kWhite);
+  EXPECT_EQ(levels.pixel(445, 200), kBlack);
+  EXPECT_EQ(levels.pixel(495, 200), kBlack);
+  EXPECT_EQ(InColumn(levels, 300, 215, 235, qRgb(200, 0, 0)), 2);
+
+  const QImage speed = RenderChart({745, 405}, QuilletSpeedTest);
+  SaveArtifact(speed, "quillet_speed_test.png");
+  // The inverse-function curve lies flat at 0.11 of 0.5: y = 314.
+  EXPECT_EQ(InColumn(speed, 320, 300, 330, qRgb(200, 0, 0)), 2);
+  EXPECT_GT(InColumn(speed, 320, 311, 316, qRgb(200, 0, 0)), 0);
+  EXPECT_GE(InColumn(speed, 320, 225, 245, qRgb(0, 0, 200)), 2);
+}
+
+TEST(QtCharts, DunmereSample) {
+  const QImage image = RenderChart({1000, 500}, DunmereSample);
+  SaveArtifact(image, "dunmere_sample.png");
+  const QRgb pink = qRgb(255, 192, 203), blue = qRgb(0, 0, 255);
+  // Axes: the baseline's end pixel is not painted.
+  EXPECT_EQ(image.pixel(100, 300), kBlack);
+  EXPECT_EQ(image.pixel(899, 450), kBlack);
+  EXPECT_EQ(image.pixel(900, 450), kWhite);
+  // Cell 1 is [172, 245): pink over [180, 238), blue over [192, 225), both
+  // without their right edge and bottom row (the baseline stays black).
+  EXPECT_EQ(image.pixel(179, 400), kWhite);
+  EXPECT_EQ(image.pixel(180, 400), pink);
+  EXPECT_EQ(image.pixel(192, 400), blue);
+  EXPECT_EQ(image.pixel(224, 400), blue);
+  EXPECT_EQ(image.pixel(225, 400), pink);
+  EXPECT_EQ(image.pixel(237, 400), pink);
+  EXPECT_EQ(image.pixel(238, 400), kWhite);
+  EXPECT_EQ(image.pixel(200, 449), blue);
+  EXPECT_EQ(image.pixel(200, 450), kBlack);
+  // The cell label 1 hangs centred below (209, 455).
+  const QRect label = Ink(image, QRect(180, 451, 60, 30));
+  ASSERT_FALSE(label.isNull());
+  EXPECT_GE(label.top(), 455);
+  EXPECT_NEAR((label.left() + label.right() + 1) / 2.0, 209, 2.5);
+  // The scale's top label stands right-aligned left of (90, 90).
+  const QRect top = Ink(image, QRect(40, 80, 55, 30));
+  ASSERT_FALSE(top.isNull());
+  EXPECT_LT(top.right(), 90);
+  EXPECT_GE(top.top(), 90);
+}
+
+TEST(QtCharts, DunmerePLevels) {
+  const QImage image = RenderChart({1000, 500}, DunmerePLevels);
+  SaveArtifact(image, "dunmere_p_levels.png");
+  // The curve in its two-pixel red, the diagonal in the one-pixel black pen.
+  EXPECT_GE(InColumn(image, 120, 430, 450, qRgb(250, 0, 0)), 2);
+  EXPECT_EQ(InColumn(image, 500, 260, 290, kBlack), 1);
+}
+
+TEST(ChartExport, WritesEachFormat) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const Size size{745, 405};
+  const QImage reference = RenderChart(size, QuilletSampleTest);
+  std::string error;
+
+  const std::string png = dir.filePath("chart.PNG").toStdString();
+  ASSERT_TRUE(ExportChart(png, size, QuilletSampleTest, &error)) << error;
+  const QImage read(QString::fromStdString(png));
+  EXPECT_EQ(read.size(), QSize(745, 405));
+  EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), reference);
+
+  const std::string svg = dir.filePath("chart.svg").toStdString();
+  ASSERT_TRUE(ExportChart(svg, size, QuilletSampleTest, &error)) << error;
+  QSvgRenderer renderer(QString::fromStdString(svg));
+  ASSERT_TRUE(renderer.isValid());
+  EXPECT_EQ(renderer.viewBox(), QRect(0, 0, 745, 405));
+  QImage drawn(745, 405, QImage::Format_RGB32);
+  drawn.fill(Qt::white);
+  QPainter painter(&drawn);
+  renderer.render(&painter);
+  painter.end();
+  EXPECT_LT(qGray(drawn.pixel(45, 200)), 128);
+  EXPECT_EQ(drawn.pixel(500, 200), qRgb(255, 0, 0));
+  EXPECT_EQ(drawn.pixel(700, 300), kWhite);
+
+  const std::string pdf = dir.filePath("chart.pdf").toStdString();
+  ASSERT_TRUE(ExportChart(pdf, size, QuilletSampleTest, &error)) << error;
+  QFile file(QString::fromStdString(pdf));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_TRUE(bytes.startsWith("%PDF-"));
+  EXPECT_TRUE(bytes.contains("/MediaBox [0 0 745.000000 405.000000]"));
+
+  for (const char* name : {"quillet_sample_test.svg", "quillet_sample_test.pdf"}) {
+    const std::string path = ArtifactPath(name);
+    if (!path.empty()) {
+      EXPECT_TRUE(ExportChart(path, size, QuilletSampleTest, &error)) << error;
+    }
+  }
+  const std::string dunmere = ArtifactPath("dunmere_sample.svg");
+  if (!dunmere.empty()) {
+    EXPECT_TRUE(ExportChart(dunmere, {1000, 500}, DunmereSample, &error)) << error;
+  }
+}
+
+TEST(ChartExport, Refusals) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Case {
+    const char* name;
+    std::string path;
+    Size size;
+    const char* message;
+  } cases[] = {
+      {"unknown extension", dir.filePath("chart.bmp").toStdString(), {100, 100}, "Unknown chart file type"},
+      {"no extension", dir.filePath("chart").toStdString(), {100, 100}, "Unknown chart file type"},
+      {"missing folder", dir.filePath("none/chart.png").toStdString(), {100, 100}, "Cannot write"},
+      {"empty size", dir.filePath("chart.pdf").toStdString(), {0, 100}, "Cannot export a chart of 0 x 100"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ExportChart(c.path, c.size, QuilletSampleTest, &error)) << c.name;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    if (c.size.width > 0) {
+      EXPECT_NE(error.find(c.path), std::string::npos) << c.name << ": " << error;
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(c.path))) << c.name;
+  }
+  EXPECT_FALSE(ExportChart(dir.filePath("x.bmp").toStdString(), {10, 10}, QuilletSampleTest, nullptr));
+  EXPECT_TRUE(RenderChart({0, 10}, QuilletSampleTest).isNull());
+}
