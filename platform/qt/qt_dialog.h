@@ -1,0 +1,65 @@
+// A QDialog built from a dialog template, with its logic attached: the window
+// opens with OnInitDialog, every change of an edit's text goes to the logic's
+// change handler, OK closes only when the logic's OnOK succeeds.
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QRect>
+#include <map>
+#include <vector>
+
+#include "platform/dialog.h"
+
+class QButtonGroup;
+class QShowEvent;
+
+// Pixels per dialog unit, times 4 across and times 8 down: the average width
+// of the font's letters A-Z a-z and its character height.
+struct DialogBaseUnits {
+  int x = 0;
+  int y = 0;
+};
+
+// The template's font; "MS Shell Dlg" becomes a sans font of the same metrics
+// class (Liberation Sans, else Arial or any sans-serif).
+QFont DialogFont(const DialogTemplate& dialog);
+DialogBaseUnits BaseUnitsOf(const QFont& font);
+// A rectangle in dialog units to pixels, rounded to the nearest pixel.
+QRect DialogUnitsToPixels(int x, int y, int width, int height, DialogBaseUnits units);
+
+class QtDialog : public QDialog, public Controls {
+  Q_OBJECT
+
+ public:
+  explicit QtDialog(DialogLogic& logic, QWidget* parent = nullptr);
+
+  DialogBaseUnits BaseUnits() const { return units_; }
+  // The widget of a control id; nullptr when the template has none.
+  QWidget* Control(int id) const;
+  // Every control's widget, in template order.
+  const std::vector<QWidget*>& Widgets() const { return widgets_; }
+
+  std::string Text(int id) const override;
+  void SetText(int id, const std::string& text) override;
+  bool Checked(int id) const override;
+  void SetChecked(int id, bool checked) override;
+  void ShowWarning(const std::string& text) override;
+  void FocusAndSelectAll(int id) override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* Build(const ControlTemplate& control, QButtonGroup*& radioGroup);
+  void Ok();
+
+  DialogLogic& logic_;
+  DialogBaseUnits units_;
+  std::vector<QWidget*> widgets_;
+  std::map<int, QWidget*> byId_;
+  bool initialized_ = false;
+};
+
+// Runs the dialog modally; true when it closed with OK.
+bool RunQtDialog(DialogLogic& logic, QWidget* parent);
