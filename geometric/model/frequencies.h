@@ -1,0 +1,119 @@
+// Frequency table of a geometric sample against the expected counts of a
+// hypothesised parameter, and its chi-squared goodness-of-fit test.
+#pragma once
+
+#include <vector>
+
+#include "common/distributions.h"
+
+class Sample;
+
+// Cells whose expected count is below this are grouped with their neighbours.
+inline constexpr double kGroupThreshold = 5.0;
+
+// out[0] = p * sampleSize, then each count the previous one times (1 - p).
+void ExpectedCounts(double* out, int cells, int sampleSize, double p);
+
+struct Frequencies {
+  int cells = 0;
+  // The first values the Generate sample command offers.
+  int sampleSize = 100;
+  int df = 0;
+  std::vector<double> observed;
+  std::vector<double> expected;
+  double p = 0.5;
+  double pHyp = 0.0;
+  double chi2 = 0.0;
+  double pValue = 0.0;
+
+  // Rebuilds the raw table from a sample; resets the test results.
+  void Tabulate(const Sample& sample, double hypothesis);
+  // Fills chi2, df and pValue; the table itself is left as it is. Does
+  // nothing on a table without cells.
+  void Test();
+};
+
+struct TestOutcome {
+  double chi2 = 0.0;
+  int df = 0;
+  double pValue = 0.0;
+};
+
+// Cuts a table into runs of consecutive cells, from cell 0 upward: a run takes
+// cells until its expected total reaches the threshold; a run that reaches the
+// end below it joins the run before, or is the one group of a table whose
+// whole total is below it. When every cell before the last reaches the
+// threshold by itself, the last cell stays alone whatever its count.
+// expectedAt(k) and observedAt(k) give cell k; emit(expected, observed) is
+// called once per run, in order, with totals summed in cell order (the joined
+// end run is summed first, then added to the run before as one term).
+template <typename ExpectedAt, typename ObservedAt, typename Emit>
+void GroupCells(int cells, ExpectedAt&& expectedAt, ObservedAt&& observedAt, Emit&& emit) {
+  bool pending = false;  // the last run stays open: a short end run may still join it
+  double pendingE = 0.0;
+  int pendingS = 0;
+  int runs = 0;
+  int k = 0;
+  while (k < cells) {
+    double e = expectedAt(k);
+    int s = observedAt(k);
+    const bool lastAlone = k == cells - 1 && runs == k;
+    ++k;
+    if (!lastAlone && e < kGroupThreshold) {
+      bool joined = false;
+      for (;;) {
+        if (k >= cells) {
+          if (pending) {
+            pendingE = pendingE + e;
+            pendingS = pendingS + s;
+            joined = true;
+          }
+          break;
+        }
+        e = e + expectedAt(k);
+        s = s + observedAt(k);
+        ++k;
+        if (e >= kGroupThreshold) break;
+      }
+      if (joined) break;
+    }
+    if (pending) emit(pendingE, pendingS);
+    pendingE = e;
+    pendingS = s;
+    pending = true;
+    ++runs;
+  }
+  if (pending) emit(pendingE, pendingS);
+}
+
+// The test of a raw table of `cells` >= 1 cells: the last cell takes the
+// remaining expected total, cells are grouped, and every group with a
+// non-zero expected count enters the statistic. Count is double (a record's
+// observed counts, truncated to int for the grouping) or int.
+template <typename Count>
+TestOutcome TestTable(const Count* observed, const double* expected, int cells) {
+  TestOutcome out;
+  if (cells < 1) return out;
+  double d = 0.0;
+  for (int k = 0; k < cells; ++k) d = d + (static_cast<double>(observed[k]) - expected[k]);
+  const int last = cells - 1;
+  const double lastExpected = expected[last] + d;
+  double chi2 = 0.0;
+  int df = 0;
+  GroupCells(
+      cells, [&](int k) { return k == last ? lastExpected : expected[k]; },
+      [&](int k) { return static_cast<int>(observed[k]); },
+      [&](double e, int s) {
+        if (e != 0.0) {
+          ++df;
+          const double diff = static_cast<double>(s) - e;
+          chi2 = chi2 + diff * diff / e;
+        }
+      });
+  df = df - 1;
+  out.chi2 = chi2;
+  out.df = df;
+  // A tail too small to change 1 - tail is stored as 0.
+  out.pValue = 1.0 - (1.0 - Chi2Tail(chi2, static_cast<double>(df)));
+  return out;
+}

@@ -1,0 +1,37 @@
+// P-level and power experiments: many chi-squared tests of fresh geometric
+// samples, summarised as a curve of points on [0, 1].
+#pragma once
+
+#include <vector>
+
+class RunControl;
+
+struct Repeats {
+  Repeats(double p, double pHyp, double alpha);
+
+  // Stores the settings and clears the curve to 21 zeros.
+  void Configure(int sampleSize, int repeats, int method, double p, double pHyp, double alpha);
+  // The distribution function of the p-values of `repeats` tests against pHyp.
+  void RunPLevels(RunControl* control = nullptr);
+  // The rejection rate at alpha against pHyp = 0.05, 0.10, ..., 0.95; both
+  // end points are 1.
+  void RunPower(RunControl* control = nullptr);
+
+  int sampleSize = 100;
+  int repeats = 100;
+  int points = 20;
+  int method = 0;
+  std::vector<double> curve;
+  double p;
+  double pHyp;
+  double alpha;
+};
+
+// Tests `repeats` consecutive samples of one sampler (method, sampleSize, p)
+// against pHyp and writes their p-values. Stops early when the run is
+// cancelled; the p-values are then incomplete.
+void RepeatTests(double* pValues, int repeats, int method, int sampleSize, double p, double pHyp,
+                 RunControl* control = nullptr);
+
+// The share of the values at most x; exactly 0 at x = 0 and 1 at x = 1.
+double ShareAtMost(const double* values, int count, double x);

@@ -1,0 +1,29 @@
+// Timing experiment: how long each sampler takes to generate one sample, at
+// 21 evenly spaced values of p, scaled by the longest time.
+#pragma once
+
+class RunControl;
+
+inline constexpr int kTimePoints = 21;
+
+// The largest of `count` values, starting from 0: only a strictly greater
+// value replaces the running result, so it is never below 0 and never NaN.
+double ArrayMax(const double* values, int count);
+
+struct TimingResult {
+  int timeMax = 0;  // longest measured time in milliseconds
+  double bernulli[kTimePoints] = {};
+  double exp[kTimePoints] = {};
+  double invF[kTimePoints] = {};
+};
+
+// Point i uses p = ((pTo - pFrom) * i) * 0.05 + pFrom; at each point the three
+// plain samplers run back to back and only Generate() is timed. Times are
+// divided by the longest; when every time is 0 all stay 0 and timeMax is 0.
+// Stops early when the run is cancelled; `out` is then incomplete.
+void RunTimes(int size, double pFrom, double pTo, TimingResult& out, RunControl* control = nullptr);
+
+// The same run read from another millisecond clock.
+using MillisecondClock = long (*)();
+void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, MillisecondClock clock,
+                     RunControl* control = nullptr);
