@@ -15,6 +15,12 @@
 #include "shell/cli/cli_host.h"
 #include "shell/cli/json_writer.h"
 
+#ifdef SIM_HAVE_QT
+#include <QGuiApplication>
+#include <cstdlib>
+#include <memory>
+#endif
+
 namespace {
 
 // An option typed into an edit field of the Settings dialog.
@@ -273,6 +279,19 @@ int Run(const ParsedArgs& args, const CommonSettings& common) {
 
   int code = refusal.empty() ? 0 : 1;
   if (!common.chartPath.empty()) {
+#ifdef SIM_HAVE_QT
+    // Rendering needs an application object; one of ours, destroyed before
+    // exit, rather than one left to static destruction, which Qt does not
+    // survive.
+    std::unique_ptr<QGuiApplication> app;
+    if (QGuiApplication::instance() == nullptr) {
+      setenv("QT_QPA_PLATFORM", "offscreen", 0);
+      static int argc = 1;
+      static char name[] = "Quillet0.2b";
+      static char* argv[] = {name, nullptr};
+      app = std::make_unique<QGuiApplication>(argc, argv);
+    }
+#endif
     CQuillet02bView view(doc, host);
     std::string error;
     if (!WriteChart(
