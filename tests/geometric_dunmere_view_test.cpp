@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/run_control.h"
+#include "geometric/document/dunmere_doc.h"
+#include "geometric/ui/charts.h"
+#include "geometric/ui/dunmere_view.h"
+#include "platform/host.h"
+#include "platform/recording_surface.h"
+
+namespace {
+
+class TitleHost : public Host {
+ public:
+  void SetTitle(const std::string&) override {}
+  void SetDocumentTitle(const std::string& title) override { titles.push_back(title); }
+  void ShowMessage(const std::string&, MessageIcon) override {}
+  void UpdateAllViews() override {}
+  bool RunDialog(DialogLogic&) override { return false; }
+  bool RunJob(const std::function<void(RunControl&)>& job) override {
+    RunControl control;
+    job(control);
+    return true;
+  }
+  std::vector<std::string> titles;
+};
+
+constexpr Size kWindow{1000, 500};
+constexpr Rgb kPink{255, 192, 203};
+constexpr Rgb kBlue{0, 0, 255};
+const Font kArial15{"Arial", 15};
+const Font kArial12{"Arial", 12};
+
+struct Fixture {
+  TitleHost host;
+  CDunmereDoc doc{host};
+  CDunmereView view{&doc, host};
+  RecordingSurface surface{kWindow};
+
+  void Paint() {
+    surface.Clear();
+    view.OnDraw(surface);
+  }
+  std::vector<RecordedText> TextsAt(DevicePoint at) const {
+    std::vector<RecordedText> found;
+    for (const RecordedText& t : surface.Texts())
+      if (t.at == at) found.push_back(t);
+    return found;
+  }
+};
+
+void SetSample(CDunmereDoc& doc, std::vector<double> expected, std::vector<double> observed) {
+  doc.m_mode = CDunmereDoc::ModeSample;
+  doc.m_freq->cells = static_cast<int>(expected.size());
+  doc.m_freq->expected = std::move(expected);
+  doc.m_freq->observed = std::move(observed);
+}
+
+void SetCurve(Repeats& r) {
+  r.points = 21;
+  r.curve.assign(21, 0.0);
+  for (int i = 0; i < 21; ++i) r.curve[i] = i / 20.0;
+}
+
+// A time run whose longest time was `timeMax` ticks.
+void SetTime(CDunmereDoc& doc, int timeMax) {
+  doc.m_mode = CDunmereDoc::ModeTime;
+  doc.m_timeMax = timeMax;
+  for (int i = 0; i < 21; ++i) {
+    const double t = timeMax == 0 ? 0.0 : 1.0 - i / 21.0;
+    doc.m_timeBernulli[i] = t;
+    doc.m_timeExp[i] = t / 2;
+    doc.m_timeInvF[i] = t / 3;
+  }
+}
+
+bool IsAxisOrTick(const RecordedSegment& s) { return s.pen == kDefaultPen; }
+
+}  // namespace
+
+TEST(DunmereView, EveryPaintSetsTheTitleAndRestoresTheSurface) {
+  const std::vector<std::pair<const char*, std::function<void(CDunmereDoc&)>>> rows = {
+      {"none", [](CDunmereDoc&) {}},
+      {"unknown mode", [](CDunmereDoc& d) { d.m_mode = 7; }},
+      {"sample",
+       [](CDunmereDoc& d) {
+         SetSample(d, {50, 25, 12.5}, {48, 30, 22});
+       }},
+      {"p-levels",
+       [](CDunmereDoc& d) {
+         d.m_mode = CDunmereDoc::ModePLevels;
+         SetCurve(*d.m_plev);
+       }},
+      {"power",
+       [](CDunmereDoc& d) {
+         d.m_mode = CDunmereDoc::ModePower;
+         SetCurve(*d.m_power);
+       }},
+      {"time", [](CDunmereDoc& d) { SetTime(d, 40); }},
+      {"time without a measurable time", [](CDunmereDoc& d) { SetTime(d, 0); }},
+  };
+  for (const auto& [name, set] : rows) {
+    SCOPED_TRACE(name);
+    Fixture f;
+    set(f.doc);
+    f.Paint();
+    f.Paint();
+    EXPECT_EQ(f.host.titles, (std::vector<std::string>{"Geometric distribution", "Geometric distribution"}));
+    EXPECT_EQ(f.surface.CurrentFont(), kDefaultFont);
+    EXPECT_EQ(f.surface.CurrentPen(), kDefaultPen);
+    EXPECT_EQ(f.surface.CurrentBrush(), kDefaultBrush);
+    for (const RecordedText& t : f.surface.Texts())
+      EXPECT_EQ(t.text.find("nan"), std::string::npos) << t.text;
+  }
+}
+
+TEST(DunmereView, NothingButTheTitleBeforeTheFirstExperiment) {
+  for (int mode : {0, -1, 5}) {
+    Fixture f;
+    f.doc.m_mode = mode;
+    f.Paint();
+    EXPECT_TRUE(f.surface.Texts().empty());
+    EXPECT_TRUE(f.surface.Segments().empty());
+    EXPECT_TRUE(f.surface.Boxes().empty());
+    EXPECT_EQ(f.host.titles.size(), 1u);
+  }
+}
+
+TEST(DunmereView, NoDocumentPaintsNothing) {
+  TitleHost host;
+  CDunmereView view(nullptr, host);
+  RecordingSurface surface(kWindow);
+  view.OnDraw(surface);
+  EXPECT_TRUE(surface.Calls().empty());
+  EXPECT_TRUE(host.titles.empty());
+}
+
+TEST(DunmereView, SampleScaleTopIsTheTruncatedMaximum) {
+  struct Row {
+    const char* name;
+    std::vector<double> expected, observed;
+    const char* top;
+  };
+  const Row rows[] = {
+      {"expected above observed", {123.7, 60, 30, 15}, {120, 64, 33, 10}, "123"},
+      {"observed above expected", {50, 25, 12.5, 12.5}, {57, 21, 12, 10}, "57"},
+      {"just below an integer", {9.999, 0.001, 0, 0}, {9, 1, 0, 0}, "9"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    SetSample(f.doc, row.expected, row.observed);
+    f.Paint();
+    // Both bar charts label the top of the scale at (0.09 W, 0.18 H).
+    const auto labels = f.TextsAt({90, 90});
+    ASSERT_EQ(labels.size(), 2u);
+    for (const RecordedText& t : labels) {
+      EXPECT_EQ(t.text, row.top);
+      EXPECT_EQ(t.align, TextAlign::Right);
+    }
+  }
+}
+
+// Pink bars over 80 % of each cell, then blue bars over its middle 46 %.
+TEST(DunmereView, SampleBarsColoursAndInsets) {
+  Fixture f;
+  SetSample(f.doc, {123.7, 60, 30, 15}, {120, 64, 33, 10});
+  f.Paint();
+  const std::vector<RecordedBox> boxes = f.surface.Boxes();
+  ASSERT_EQ(boxes.size(), 8u);
+  const double cell = 0.8 * kWindow.width / 4;
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const bool pink = i < 4;
+    const Rgb colour = pink ? kPink : kBlue;
+    const RecordedBox& b = boxes[i];
+    EXPECT_EQ(b.brush.color, colour);
+    EXPECT_EQ(b.pen, (Pen{PenStyle::Solid, 1, colour}));
+    const double cellLeft = 100 + cell * (i % 4);
+    const double share = pink ? 0.8 : 0.46;
+    EXPECT_NEAR(b.left, cellLeft + cell * (1 - share) / 2, 1.0);
+    EXPECT_NEAR(b.right, cellLeft + cell * (1 + share) / 2, 1.0);
+    EXPECT_EQ(b.bottom, 450);
+  }
+  // The pink bar of 123.7 rises a little above the axis top (y = 100).
+  EXPECT_LT(boxes[0].top, 100);
+  EXPECT_GT(boxes[0].top, 95);
+  // Cell labels 0 .. cells - 1, twice.
+  int cellLabels = 0;
+  for (const RecordedText& t : f.surface.Texts())
+    if (t.at.y == 455) ++cellLabels;
+  EXPECT_EQ(cellLabels, 8);
+}
+
+TEST(DunmereView, CaptionsAtTheTopLeftInArial15) {
+  struct Row {
+    const char* name;
+    std::function<void(CDunmereDoc&)> set;
+    const char* caption;
+  };
+  const Row rows[] = {
+      {"sample",
+       [](CDunmereDoc& d) {
+         SetSample(d, {50, 25, 12.5, 12.5}, {57, 21, 12, 10});
+         d.m_freq->p = 0.5;
+         d.m_freq->sampleSize = 100;
+         d.m_freq->chi2 = 8.25;
+         d.m_freq->df = 2;
+         d.m_freq->pValue = 0.015625;
+       },
+       "Geometric distribution with p =  0.500. Sample size: 100. Chi-square:  8.250. Degree of freedom: 2. "
+       "P-value:  0.016."},
+      {"p-levels",
+       [](CDunmereDoc& d) {
+         d.m_mode = CDunmereDoc::ModePLevels;
+         SetCurve(*d.m_plev);
+         d.m_plev->p = 0.25;
+         d.m_plev->sampleSize = 1000;
+         d.m_plev->pHyp = 0.375;
+         d.m_plev->repeats = 300;
+       },
+       "Geometric distribution with p =  0.250. Sample size: 1000. Hypothesis H0 with p =  0.375. Number of "
+       "repeats: 300."},
+      {"power",
+       [](CDunmereDoc& d) {
+         d.m_mode = CDunmereDoc::ModePower;
+         SetCurve(*d.m_power);
+         d.m_power->p = 0.75;
+         d.m_power->sampleSize = 50;
+         d.m_power->alpha = 0.125;
+         d.m_power->repeats = 20;
+       },
+       "Geometric distribution with p =  0.750. Sample size: 50. Significance level:  0.125. Number of "
+       "repeats: "
+       "20."},
+      {"time",
+       [](CDunmereDoc& d) {
+         SetTime(d, 12);
+         d.m_pFrom = 0.125;
+         d.m_pTo = 0.5;
+         d.m_timeSize = 2000;
+       },
+       "P from 0.125 to 0.500. Sample size 2000. Colors: red - Bernulli; green - Exponential; blue - Inverse "
+       "function."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    row.set(f.doc);
+    f.Paint();
+    const auto captions = f.TextsAt({100, 50});
+    ASSERT_EQ(captions.size(), 1u);
+    EXPECT_EQ(captions[0].text, row.caption);
+    EXPECT_EQ(captions[0].align, TextAlign::Left);
+    EXPECT_EQ(captions[0].font, kArial15);
+    // The caption is the last thing drawn.
+    EXPECT_EQ(f.surface.Calls().back().kind, CallKind::SelectFont);
+    EXPECT_EQ(f.surface.Texts().back().text, row.caption);
+  }
+}
+
+// The uniform distribution function, from the curve's last point to the
+// origin, in the default pen; the power display has none.
+TEST(DunmereView, DiagonalOnlyInThePLevelDisplay) {
+  const RecordedSegment diagonal{{900, 100}, {100, 450}, kDefaultPen};
+  for (bool plev : {true, false}) {
+    SCOPED_TRACE(plev ? "p-levels" : "power");
+    Fixture f;
+    f.doc.m_mode = plev ? CDunmereDoc::ModePLevels : CDunmereDoc::ModePower;
+    SetCurve(plev ? *f.doc.m_plev : *f.doc.m_power);
+    f.Paint();
+    const std::vector<RecordedSegment> segments = f.surface.Segments();
+    const auto found = std::find(segments.begin(), segments.end(), diagonal);
+    EXPECT_EQ(found != segments.end(), plev);
+    if (plev) {
+      // Drawn right after the curve's last segment, which ends at (0.9 W, 0.2 H).
+      ASSERT_NE(found, segments.begin());
+      EXPECT_EQ(std::prev(found)->to, (DevicePoint{900, 100}));
+      EXPECT_EQ(std::prev(found)->pen, (Pen{PenStyle::Solid, 2, Rgb{250, 0, 0}}));
+    }
+    // The probability axis: 1.000 at the top.
+    bool top = false;
+    for (const RecordedText& t : f.surface.Texts())
+      top = top || (t.text == "1.000" && t.align == TextAlign::Right);
+    EXPECT_TRUE(top);
+  }
+}
+
+TEST(DunmereView, TimeDisplayDrawsThreeCurvesOnTheIntegerScale) {
+  Fixture f;
+  SetTime(f.doc, 40);
+  f.Paint();
+  int red = 0, green = 0, blue = 0;
+  for (const RecordedSegment& s : f.surface.Segments()) {
+    if (s.pen == Pen{PenStyle::Solid, 2, Rgb{250, 0, 0}}) ++red;
+    if (s.pen == Pen{PenStyle::Solid, 2, Rgb{0, 250, 0}}) ++green;
+    if (s.pen == Pen{PenStyle::Solid, 2, Rgb{0, 0, 250}}) ++blue;
+  }
+  EXPECT_EQ(red, 20);
+  EXPECT_EQ(green, 20);
+  EXPECT_EQ(blue, 20);
+  // The vertical axis carries only the longest time, once per curve.
+  const auto tops = f.TextsAt({90, 90});
+  ASSERT_EQ(tops.size(), 3u);
+  for (const RecordedText& t : tops) EXPECT_EQ(t.text, "40");
+  // m_pFrom at the axis origin, left-aligned, in 12-pixel Arial, before the charts.
+  const auto from = f.TextsAt({90, 455});
+  ASSERT_FALSE(from.empty());
+  EXPECT_EQ(from[0].text, "0.010");
+  EXPECT_EQ(from[0].align, TextAlign::Left);
+  EXPECT_EQ(from[0].font, kArial12);
+}
+
+// No sampler took a measurable time: the frame and its labels, no curves, and
+// the vertical axis keeps its integer scale (0) instead of switching to 0 .. 1.
+TEST(DunmereView, TimeDisplayWithoutMeasurableTimeShowsTheFrameOnly) {
+  Fixture f;
+  SetTime(f.doc, 0);
+  f.Paint();
+
+  const std::vector<RecordedSegment> segments = f.surface.Segments();
+  EXPECT_TRUE(std::all_of(segments.begin(), segments.end(), IsAxisOrTick));
+  // Axes, 20 ticks along the horizontal axis, the tick at the top of the scale.
+  ASSERT_EQ(segments.size(), 2u + 20u + 1u);
+  EXPECT_EQ(segments[0], (RecordedSegment{{100, 100}, {100, 450}, kDefaultPen}));
+  EXPECT_EQ(segments[1], (RecordedSegment{{100, 450}, {900, 450}, kDefaultPen}));
+  EXPECT_EQ(segments.back(), (RecordedSegment{{97, 100}, {103, 100}, kDefaultPen}));
+
+  // The same frame as a chart of the run would draw, but for its top label.
+  RecordingSurface chart(kWindow);
+  chart.SelectFont(kArial15);
+  const double zeros[21] = {};
+  DrawCurveChart(zeros, chart, kWindow, 20, 1, Rgb{250, 0, 0}, f.doc.m_pFrom, f.doc.m_pTo);
+  std::vector<RecordedSegment> frame = chart.Segments();
+  frame.erase(
+      std::remove_if(frame.begin(), frame.end(), [](const RecordedSegment& s) { return !IsAxisOrTick(s); }),
+      frame.end());
+  EXPECT_EQ(segments, frame);
+  std::vector<RecordedText> expectedTexts = chart.Texts();
+  for (RecordedText& t : expectedTexts)
+    if (t.at == DevicePoint{90, 90}) t.text = "0";
+
+  std::vector<RecordedText> texts = f.surface.Texts();
+  ASSERT_EQ(texts.size(), 1u + 20u + 1u + 1u);  // from, horizontal labels, top label, caption
+  EXPECT_EQ(texts.front(), (RecordedText{{90, 455}, "0.010", TextAlign::Left, kArial12}));
+  EXPECT_EQ(std::vector<RecordedText>(texts.begin() + 1, texts.end() - 1), expectedTexts);
+}
+
+TEST(DunmereView, CsvOfTheDisplayedData) {
+  Fixture f;
+  EXPECT_EQ(DunmereCsv(f.doc), "");
+  SetSample(f.doc, {50, 25, 12.5}, {48, 30, 22});
+  EXPECT_EQ(DunmereCsv(f.doc), "k,observed,expected\n0,48,50\n1,30,25\n2,22,12.5\n");
+  f.doc.m_mode = CDunmereDoc::ModePLevels;
+  SetCurve(*f.doc.m_plev);
+  const std::string plev = DunmereCsv(f.doc);
+  EXPECT_EQ(plev.substr(0, plev.find('\n', plev.find('\n') + 1) + 1), "x,share of p-values at most x\n0,0\n");
+  EXPECT_EQ(std::count(plev.begin(), plev.end(), '\n'), 22);
+  SetTime(f.doc, 3);
+  const std::string time = DunmereCsv(f.doc);
+  EXPECT_EQ(time.substr(0, time.find('\n', time.find('\n') + 1) + 1),
+            "p,bernoulli,exponential,inverse function\n0.01,1,0.5,0.3333333333333333\n");
+}
