@@ -93,17 +93,19 @@ void HandleEditChange(Dialog& dialog, bool exchanging, int id, Controls& control
   }
 }
 
-// The one routine of P-levels and Power: all reads first, then the tests.
-void ExchangeRepeats(DataExchange& dx, int& method, double& p, int& size, double& second, int& repeats) {
-  dx.Radio({kRadioBernoulli, kRadioExponential, kRadioInverse}, method);
-  dx.Double(kEditParameter, p);
-  dx.Int(kEditSize, size);
-  dx.Double(kEditSecond, second);
-  dx.Int(kEditRepeats, repeats);
-  dx.MinMaxDouble(p, 0.0, 1.0);
-  dx.MinMaxDouble(second, 0.0, 1.0);
-  dx.MinMaxInt(repeats, 0, 100000);
-  dx.MinMaxInt(size, 0, 100000);
+// The one routine of P-levels and Power, which differ in their second double
+// (pHyp or alpha): all reads first, then the tests.
+template <class D>
+void ExchangeRepeats(DataExchange& dx, D& d, double D::*second) {
+  dx.Radio({kRadioBernoulli, kRadioExponential, kRadioInverse}, d.m_method);
+  dx.Double(kEditParameter, d.m_p);
+  dx.Int(kEditSize, d.m_size);
+  dx.Double(kEditSecond, d.*second);
+  dx.Int(kEditRepeats, d.m_repeats);
+  dx.MinMaxDouble(d.m_p, 0.0, 1.0);
+  dx.MinMaxDouble(d.*second, 0.0, 1.0);
+  dx.MinMaxInt(d.m_repeats, 0, 100000);
+  dx.MinMaxInt(d.m_size, 0, 100000);
 }
 
 }  // namespace
@@ -171,7 +173,7 @@ std::span<const EditField<CDialplev>> CDialplev::EditFields() {
 
 void CDialplev::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
-  ExchangeRepeats(dx, m_method, m_p, m_size, m_pHyp, m_repeats);
+  ExchangeRepeats(dx, *this, &CDialplev::m_pHyp);
 }
 
 void CDialplev::OnEditChange(int id, Controls& controls) {
@@ -199,7 +201,7 @@ std::span<const EditField<CDialpower>> CDialpower::EditFields() {
 
 void CDialpower::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
-  ExchangeRepeats(dx, m_method, m_p, m_size, m_alpha, m_repeats);
+  ExchangeRepeats(dx, *this, &CDialpower::m_alpha);
 }
 
 void CDialpower::OnEditChange(int id, Controls& controls) {
