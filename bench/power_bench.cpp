@@ -135,6 +135,35 @@ void BM_PLevels(benchmark::State& state) { PLevels(state, false); }
 BENCHMARK(BM_PLevelsBaseline)->Args({0, 0, 10, 5, 100, 1000, 50, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PLevels)->Args({0, 0, 10, 5, 100, 1000, 50, 1})->Unit(benchmark::kMillisecond);
 
+// Q1: maximum method, n = 50 both, N = 1000, 20 equal-width cells, N' = 10000, 50 p-value cells.
+// Q2: inverse method, n = 5, N = 10000, 10 equiprobable cells, N' = 10000.
+BENCHMARK(BM_PLevelsBaseline)
+    ->Name("Q1_Baseline")
+    ->Args({0, 0, 20, 50, 1000, 10000, 50, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PLevels)
+    ->Name("Q1_Threads1")
+    ->Args({0, 0, 20, 50, 1000, 10000, 50, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PLevels)
+    ->Name("Q1_ThreadsAll")
+    ->Args({0, 0, 20, 50, 1000, 10000, 50, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PLevelsBaseline)
+    ->Name("Q2_Baseline")
+    ->Args({1, 1, 10, 5, 10000, 10000, 50, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PLevels)
+    ->Name("Q2_Threads1")
+    ->Args({1, 1, 10, 5, 10000, 10000, 50, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PLevels)
+    ->Name("Q2_ThreadsAll")
+    ->Args({1, 1, 10, 5, 10000, 10000, 50, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "common/distributions.h"
+#include "common/run_control.h"
+#include "common/threads.h"
 #include "common/uniform.h"
 #include "power/model/generator.h"
+#include "power/model/lanes.h"
 #include "power/model/p_values.h"
 #include "power/model/stacks.h"
 
@@ -158,6 +161,84 @@ TEST(Count, PLevelsRunMatchesPlainLoop) {
     EXPECT_EQ(cells->counts, expected.lastCounts) << s.name;
     EXPECT_EQ(g_randomState, expected.state) << s.name;
   }
+}
+
+struct RunRow {
+  Case setup;
+  int kPv, cycles;
+  double alpha;
+  int blockSize;  // 0: chosen by the run
+};
+
+// Runs counting 2^16 variates or more use the state table.
+const RunRow kRuns[] = {
+    {{"max H defaults", 0, true, 10, 5, 5, 100}, 50, 101, 0.2, 7},
+    {{"max Q defaults", 0, false, 10, 5, 5, 100}, 50, 101, 0.2, 3},
+    {{"inverse H", 1, true, 10, 5, 5, 100}, 20, 53, 0.2, 5},
+    {{"inverse Q", 1, false, 7, 3, 4, 57}, 10, 31, 0.5, 4},
+    {{"max H one test per block", 0, true, 12, 33, 30, 71}, 9, 29, 0.3, 1},
+    {{"max Q table", 0, false, 20, 50, 50, 1000}, 50, 67, 0.2, 9},
+    {{"max H table", 0, true, 20, 50, 50, 1000}, 50, 67, 0.2, 10},
+    {{"inverse H table", 1, true, 20, 3, 3, 700}, 50, 101, 0.05, 11},
+    {{"inverse Q table", 1, false, 10, 5, 5, 1000}, 30, 70, 0.2, 13},
+    {{"max n1 Q table", 0, false, 40, 1, 2, 1300}, 50, 60, 0.5, 7},
+    {{"block larger than run", 0, true, 10, 5, 5, 100}, 50, 20, 0.2, 1000},
+    {{"max chosen blocks", 0, true, 20, 50, 50, 1000}, 50, 200, 0.2, 0},
+    {{"inverse chosen blocks", 1, false, 10, 5, 5, 10000}, 50, 120, 0.2, 0},
+};
+
+TEST(Count, PLevelsRunIsTheSameOnAnyThreads) {
+  const LaneIsa isas[] = {LaneIsa::kPortable, LaneIsa::kAvx2};
+  for (const RunRow& r : kRuns) {
+    const Case& s = r.setup;
+    auto cells = MakeStacks(s);
+    cells->Merge();
+    auto generator = MakeGenerator(s);
+    g_randomState = 12345u;
+    const PLevelsResult expected = PlainPLevels(s, *cells, r.kPv, r.cycles, r.alpha);
+    for (LaneIsa isa : isas) {
+      SetLaneIsa(isa);
+      for (int threads : {1, 2, 3, 8}) {
+        SetThreadCount(threads);
+        g_randomState = 12345u;
+        GeneratorP_values pv(generator.get(), cells.get());
+        StacksPV bins(r.kPv, r.cycles, r.alpha);
+        bins.blockSize = r.blockSize;
+        RunControl control;
+        bins.SetRunControl(&control);
+        bins.Count(pv);
+        const std::string where = std::string(s.name) + " threads " + std::to_string(threads) +
+                                  (isa == LaneIsa::kAvx2 ? " avx2" : " portable");
+        EXPECT_EQ(bins.counts, expected.pvCounts) << where;
+        EXPECT_EQ(bins.rejectRate, expected.rejectRate) << where;
+        EXPECT_EQ(cells->counts, expected.lastCounts) << where;
+        EXPECT_EQ(g_randomState, expected.state) << where;
+        EXPECT_EQ(control.Fraction(), 1.0) << where;
+      }
+    }
+  }
+  SetThreadCount(0);
+  SetLaneIsa(Avx2Available() ? LaneIsa::kAvx2 : LaneIsa::kPortable);
+}
+
+TEST(Count, StoppedPLevelsRunIsIncomplete) {
+  const Case s{"max", 0, true, 10, 5, 5, 100};
+  auto cells = MakeStacks(s);
+  cells->Merge();
+  auto generator = MakeGenerator(s);
+  for (int threads : {1, 4}) {
+    SetThreadCount(threads);
+    RunControl control;
+    control.RequestCancel();
+    GeneratorP_values pv(generator.get(), cells.get());
+    StacksPV bins(10, 500, 0.2);
+    bins.blockSize = 10;
+    bins.SetRunControl(&control);
+    bins.Count(pv);
+    EXPECT_EQ(bins.rejectRate, -1.0) << threads;
+    EXPECT_LT(control.Fraction(), 1.0) << threads;
+  }
+  SetThreadCount(0);
 }
 
 }  // namespace

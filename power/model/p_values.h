@@ -32,6 +32,9 @@ class StacksPV : public StacksQ {
 
   double alpha;
   double rejectRate;
+  // Tests per block when a run is shared among threads (ThreadCount()); 0 lets
+  // the run choose, and keeps small runs on one thread. Results do not depend on it.
+  int blockSize = 0;
 
  private:
   RunControl* control_ = nullptr;

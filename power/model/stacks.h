@@ -16,12 +16,9 @@ class MergeError : public std::runtime_error {
 };
 
 // The cell rules, shared by CellOf and the counting kernels so both give the same index.
-// Equal widths: the integer part of k x. x = 1 and above goes to the last cell, so
-// no index k can arise.
-inline int EqualWidthCell(double x, int k) {
-  const int i = static_cast<int>(k * x);
-  return i < k ? i : k - 1;
-}
+// Equal widths: the integer part of k x. x = 1 and above goes to the last cell,
+// so no index k can arise.
+inline int EqualWidthCell(double x, int k) { return x < 1.0 ? static_cast<int>(k * x) : k - 1; }
 // Equal probabilities: the integer part of k x^n, modulo k.
 inline int QuantileCell(double x, int k, int n) { return static_cast<int>(k * IntPow(x, n)) % k; }
 

@@ -1,0 +1,38 @@
+// Lanes of consecutive random states. The largest of n uniforms is the uniform
+// of the largest of their n states (UniformOf is increasing), so a variate by
+// the maximum method needs only integer multiplies and maxima, many at a time.
+#pragma once
+
+#include <cstdint>
+
+enum class LaneIsa { kPortable, kAvx2 };
+
+bool Avx2Available();
+// The instruction set the lanes use: AVX2 when the processor has it.
+LaneIsa ActiveLaneIsa();
+// Chooses the lanes' instruction set (AVX2 only where available); both give the same states.
+void SetLaneIsa(LaneIsa isa);
+
+// The largest state of each of a run of variates of `draws` draws each
+// (at least one), the draws following one another in the random sequence.
+class MaxLanes {
+ public:
+  // Variates computed side by side, one per lane.
+  static constexpr int kGroup = 32;
+
+  explicit MaxLanes(int draws);
+
+  int draws() const { return draws_; }
+  // out[v] = the largest of the states of variate v; returns the state after
+  // the last draw of the `count` variates.
+  std::uint32_t Run(std::uint32_t state, int count, std::uint32_t* out) const;
+
+ private:
+  std::uint32_t RunPortable(std::uint32_t state, int count, std::uint32_t* out) const;
+  std::uint32_t RunAvx2(std::uint32_t state, int count, std::uint32_t* out) const;
+
+  int draws_;
+  std::uint32_t jump_;               // one variate
+  std::uint32_t groupJump_;          // kGroup variates
+  std::uint32_t laneStart_[kGroup];  // lane j starts j variates later
+};
