@@ -2,6 +2,7 @@
 
 #ifdef SIM_HAVE_QT
 #include <QGuiApplication>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 
@@ -19,6 +20,8 @@ bool WriteChart(const std::string& path, Size size, const std::function<void(Sur
     static char name[] = "chart";
     static char* argv[] = {name, nullptr};
     app = std::make_unique<QGuiApplication>(argc, argv);
+    // Qt adopts the user's locale; chart texts are printf-formatted with a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
   }
   return ExportChart(path, size, paint, error);
 #else
