@@ -40,7 +40,9 @@ class FakeHost : public Host {
   bool RunJob(const std::function<void(RunControl&)>& job) override {
     RunControl control;
     if (cancelBeforeStart) control.RequestCancel();
+    if (duringJob) duringJob();
     job(control);
+    if (duringJob) duringJob();
     ++jobs;
     return !cancelJobs && !cancelBeforeStart;
   }
@@ -50,6 +52,7 @@ class FakeHost : public Host {
   std::vector<MessageIcon> icons;
   std::vector<DialogSettings> shown;
   std::function<void(DialogSettings&)> answer;
+  std::function<void()> duringJob;  // a repaint while the job runs
   bool cancelJobs = false;
   bool cancelBeforeStart = false;
   int jobs = 0;
@@ -197,7 +200,8 @@ TEST(QuilletDoc, FreshSampleTestMergesToFourDegreesOfFreedom) {
     EXPECT_EQ(f.doc.m_mode, 0);
     EXPECT_EQ(f.doc.m_df, 4);
     EXPECT_EQ(f.doc.m_stacks->mergedCount, 5);
-    EXPECT_EQ(f.host.titles, std::vector<std::string>{"Sample test - Quillet 1.1"});
+    ASSERT_FALSE(f.host.titles.empty());
+    for (const std::string& title : f.host.titles) EXPECT_EQ(title, "Sample test - Quillet 1.1");
     EXPECT_EQ(f.host.events, std::vector<std::string>{"update"});
     // The charts show the ten unmerged cells, the histogram's heights add to 1.
     ASSERT_EQ(f.doc.m_sample.count, 10);
@@ -303,6 +307,31 @@ TEST(QuilletDoc, SpeedtestWithStepOneMeasuresExponentsOneToTen) {
   EXPECT_EQ(f.doc.m_stacks->mergedCount, merged);
 }
 
+// A repaint while a run goes on sees the display from before it, and the
+// title of the run even where the view resets it with nothing on display.
+TEST(QuilletDoc, DisplayChangesOnlyWhenTheRunCompletes) {
+  Fixture f;
+  f.Set(Quick);
+  std::vector<int> modes;
+  f.host.duringJob = [&] {
+    modes.push_back(f.doc.m_mode);
+    if (f.doc.m_mode < 0) f.host.SetTitle("Quillet 1.1");
+  };
+  f.doc.OnSampleTest();
+  EXPECT_EQ(modes, (std::vector<int>{-1, -1}));
+  EXPECT_EQ(f.host.titles.back(), "Sample test - Quillet 1.1");
+  const BarSeries sample = f.doc.m_sample;
+  modes.clear();
+  f.host.duringJob = [&] {
+    modes.push_back(f.doc.m_mode);
+    EXPECT_TRUE(SameSeries(f.doc.m_sample, sample));
+    EXPECT_EQ(f.doc.m_speedMax.count, 0);
+  };
+  f.doc.OnSpeedtest();
+  EXPECT_EQ(modes, (std::vector<int>{0, 0}));
+  EXPECT_EQ(f.doc.m_mode, 2);
+}
+
 TEST(QuilletDoc, SettingsDialogOpensWithTheSettingsAndCancelChangesNothing) {
   Fixture f;
   f.doc.OnSampleTest();
@@ -363,7 +392,8 @@ TEST(QuilletDoc, SettingsBeforeAnyRunRunPLevelsAndKeepTheModeAtNone) {
   f.host.answer = Quick;
   f.doc.OnCommand(cmd::kMenuSettings);
   EXPECT_EQ(f.doc.m_mode, -1);
-  EXPECT_EQ(f.host.titles, std::vector<std::string>{"P-Levels - Quillet 1.1"});
+  ASSERT_FALSE(f.host.titles.empty());
+  for (const std::string& title : f.host.titles) EXPECT_EQ(title, "P-Levels - Quillet 1.1");
   EXPECT_EQ(f.doc.m_pvDist.count, 50);
   EXPECT_GE(f.doc.m_rejectRate, 0.0);
   EXPECT_EQ(f.host.events, std::vector<std::string>{"update"});

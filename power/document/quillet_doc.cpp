@@ -149,13 +149,7 @@ void CQuillet02bDoc::OnPLevels() { RunCommand(1); }
 void CQuillet02bDoc::OnSpeedtest() { RunCommand(2); }
 
 void CQuillet02bDoc::RunCommand(int mode) {
-  const int modeBefore = m_mode;
-  m_mode = mode;
-  if (!Run(false, modeBefore)) {
-    m_mode = modeBefore;
-    return;
-  }
-  host_.UpdateAllViews();
+  if (Run(false, mode)) host_.UpdateAllViews();
 }
 
 void CQuillet02bDoc::OnSettings() {
@@ -242,14 +236,15 @@ void CQuillet02bDoc::SetTitle(const std::string& title) {
   host_.SetTitle(title);
 }
 
-bool CQuillet02bDoc::Run(bool rebuild, int modeBefore) {
+bool CQuillet02bDoc::Run(bool rebuild, int mode) {
   const Settings s = CurrentSettings();
-  const int mode = m_mode;
   // While a display is shown the window carries the title this document set
   // last; with none, the view keeps it at the program's title.
-  const std::string shownTitle = modeBefore < 0 || title_.empty() ? std::string(kQuilletTitle) : title_;
+  const bool nothingShown = m_mode < 0;
+  const std::string shownTitle = nothingShown || title_.empty() ? std::string(kQuilletTitle) : title_;
   const bool speed = mode == 2;
-  if (!speed) SetTitle(mode == 0 ? kSampleTestTitle : kPLevelsTitle);
+  const char* runTitle = mode == 0 ? kSampleTestTitle : kPLevelsTitle;
+  if (!speed) SetTitle(runTitle);
 
   Outcome out;
   const bool finished = host_.RunJob([&s, &out, mode](RunControl& control) {
@@ -266,7 +261,11 @@ bool CQuillet02bDoc::Run(bool rebuild, int modeBefore) {
     return false;
   }
 
+  // The mode changes only now, so a repaint during the run shows the old display.
+  m_mode = mode;
   lastRefusal_ = out.refusal;
+  // With nothing on display the view kept resetting the title while the run went on.
+  if (!speed && nothingShown) SetTitle(runTitle);
   if (speed) {
     if (rebuild) RebuildModel();
     m_speedMax = std::move(out.speedMax);

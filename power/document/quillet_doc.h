@@ -92,13 +92,13 @@ class CQuillet02bDoc : public Document {
  private:
   Settings CurrentSettings() const;
   void ApplySettings(const Settings& settings);
-  // Runs m_mode's experiment with the current settings; on success takes the
-  // result over, fresh generator and cells included when `rebuild`. A
-  // cancelled run puts back the title the window had under `modeBefore`.
-  bool Run(bool rebuild, int modeBefore);
+  // Runs the experiment of `mode` (0, 2, anything else P-Levels) with the
+  // current settings; on success records the mode and takes the result over,
+  // fresh generator and cells included when `rebuild`. A cancelled run puts
+  // back the title the window had.
+  bool Run(bool rebuild, int mode);
   void SetTitle(const std::string& title);
-  // An experiment command: set the mode, run, repaint; a cancelled run puts
-  // the mode back.
+  // An experiment command: run the mode's experiment, repaint.
   void RunCommand(int mode);
 
   std::string title_;  // the last title this document set
