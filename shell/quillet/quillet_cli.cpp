@@ -17,6 +17,7 @@
 
 #ifdef SIM_HAVE_QT
 #include <QGuiApplication>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 #endif
@@ -290,6 +291,8 @@ int Run(const ParsedArgs& args, const CommonSettings& common) {
       static char name[] = "Quillet0.2b";
       static char* argv[] = {name, nullptr};
       app = std::make_unique<QGuiApplication>(argc, argv);
+      // Qt adopts the user's locale; the chart's texts are printf-formatted with a decimal point.
+      std::setlocale(LC_NUMERIC, "C");
     }
 #endif
     CQuillet02bView view(doc, host);
