@@ -12,17 +12,17 @@
 bool WriteChart(const std::string& path, Size size, const std::function<void(Surface&)>& paint,
                 std::string* error) {
 #ifdef SIM_HAVE_QT
-  static std::unique_ptr<QGuiApplication> app;
+  // A headless application object for this one rendering, unless the caller has one.
+  std::unique_ptr<QGuiApplication> app;
   if (QGuiApplication::instance() == nullptr) {
-    // Rendering needs no display.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "chart";
     static char* argv[] = {name, nullptr};
     app = std::make_unique<QGuiApplication>(argc, argv);
-    // Qt adopts the user's locale; chart texts are printf-formatted with a decimal point.
-    std::setlocale(LC_NUMERIC, "C");
   }
+  // Qt adopts the user's locale; chart texts are printf-formatted with a decimal point.
+  std::setlocale(LC_NUMERIC, "C");
   return ExportChart(path, size, paint, error);
 #else
   (void)path;

@@ -2,12 +2,6 @@
 
 #include <unistd.h>
 
-#ifdef SIM_HAVE_QT
-#include <QGuiApplication>
-#include <cstdlib>
-#include <memory>
-#endif
-
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -355,18 +349,6 @@ int RunDunmere(const ParsedArgs& args, const CommonSettings& common) {
   const std::string out =
       common.json ? JsonOutput(experiment.name, seed, doc) : PlainOutput(experiment.name, seed, doc);
   if (!common.chartPath.empty()) {
-#ifdef SIM_HAVE_QT
-    // Rendering needs an application object: one of ours, gone before exit,
-    // since Qt does not survive one left to static destruction.
-    std::unique_ptr<QGuiApplication> app;
-    if (QGuiApplication::instance() == nullptr) {
-      setenv("QT_QPA_PLATFORM", "offscreen", 0);
-      static int argc = 1;
-      static char name[] = "Dunmere";
-      static char* argv[] = {name, nullptr};
-      app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-#endif
     CDunmereView view(&doc, host);
     std::string error;
     if (!WriteChart(
