@@ -164,7 +164,7 @@ TEST(CurveChart, NoIntervals) {
     ASSERT_EQ(texts.size(), 1u) << c.name;
     EXPECT_EQ(texts[0], (RecordedText{{90, 455}, "0.250", c.held, kArial12})) << c.name;
     EXPECT_EQ(surface.Segments(), FrameSegments()) << c.name;
-    const auto& last = surface.CallsOf(CallKind::MoveTo).back();
+    const RecordedCall last = surface.CallsOf(CallKind::MoveTo).back();
     EXPECT_EQ(last.at, (DevicePoint{100, 275})) << c.name;
     EXPECT_EQ(last.pen, (Pen{PenStyle::Solid, 2, kRed})) << c.name;
   }

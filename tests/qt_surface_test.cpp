@@ -15,7 +15,9 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
-#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -313,6 +315,28 @@ TEST(QtSurface, RectangleExcludesItsRightAndBottomEdges) {
   }
 }
 
+// Far outside any device, as a chart of absurd data may ask: drawn clipped,
+// without overflow or a walk along billions of pixels.
+TEST(QtSurface, CoordinatesFarOutside) {
+  const QImage image = RenderChart({40, 30}, [](Surface& s) {
+    s.SelectBrush({{0, 255, 0}});
+    s.Rectangle(INT_MIN, INT_MIN, INT_MAX, 10);
+    s.MoveTo(INT_MIN, 20);
+    s.LineTo(INT_MAX, 20);
+    s.MoveTo(5, INT_MAX);
+    s.LineTo(5, 25);
+    s.SelectPen({PenStyle::Solid, INT_MAX, {0, 0, 0}});
+    s.MoveTo(INT_MIN, INT_MIN);
+    s.SetTextAlign(TextAlign::Right);
+    s.TextOut(INT_MIN, INT_MAX, "x");
+  });
+  EXPECT_EQ(image.pixel(20, 5), qRgb(0, 255, 0));
+  EXPECT_EQ(image.pixel(20, 20), kBlack);
+  EXPECT_EQ(image.pixel(5, 26), kBlack);
+  EXPECT_EQ(image.pixel(5, 25), kWhite);
+  EXPECT_EQ(image.pixel(20, 15), kWhite);
+}
+
 TEST(QtSurface, TextHangsBelowItsAnchorOnOpaqueWhite) {
   const QImage image = RenderChart({120, 60}, [](Surface& s) {
     s.SelectPen({PenStyle::Null, 1, {0, 0, 0}});
@@ -370,8 +394,8 @@ TEST(QtSurface, FontCellHeights) {
   };
   for (const auto& c : cases) {
     QImage device(10, 10, QImage::Format_RGB32);
-    device.setDotsPerMeterX(static_cast<int>(c.dpi / 0.0254 + 0.5));
-    device.setDotsPerMeterY(static_cast<int>(c.dpi / 0.0254 + 0.5));
+    device.setDotsPerMeterX(static_cast<int>(std::lround(c.dpi / 0.0254)));
+    device.setDotsPerMeterY(static_cast<int>(std::lround(c.dpi / 0.0254)));
     ASSERT_EQ(device.logicalDpiY(), c.dpi) << c.name;
     const QFont font = QtSurface::ResolveFont(c.font, c.dpi);
     const QFontMetricsF metrics(font, &device);

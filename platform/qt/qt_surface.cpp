@@ -14,6 +14,48 @@ namespace {
 
 QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
 
+// Coordinates beyond any device are brought in to where the size arithmetic
+// cannot overflow; what lies there is clipped away all the same.
+constexpr int kFar = 1 << 24;
+int Clip(int v) { return std::clamp(v, -kFar, kFar); }
+
+// Thin lines are traced pixel by pixel, so a line reaching far beyond any
+// device is first cut to this square (Liang-Barsky). An end inside stays exact.
+constexpr double kReach = 1 << 15;
+
+bool ClipToReach(int& x0, int& y0, int& x1, int& y1) {
+  const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 + kReach, kReach - x0, y0 + kReach, kReach - y0};
+  double t0 = 0.0, t1 = 1.0;
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+  }
+  if (t0 > t1) return false;
+  const double sx = x0, sy = y0;
+  if (t0 > 0.0) {
+    x0 = static_cast<int>(std::lround(sx + t0 * dx));
+    y0 = static_cast<int>(std::lround(sy + t0 * dy));
+  }
+  if (t1 < 1.0) {
+    x1 = static_cast<int>(std::lround(sx + t1 * dx));
+    y1 = static_cast<int>(std::lround(sy + t1 * dy));
+  }
+  return true;
+}
+
+constexpr int kMaxPenWidth = 1 << 10;
+constexpr int kMaxFontHeight = 1 << 12;
+
 // Faces the charts may name, each followed by the free faces that share its
 // metrics; the first one installed is used.
 QStringList Candidates(const std::string& face) {
@@ -28,7 +70,7 @@ QStringList Candidates(const std::string& face) {
 }
 
 QFont::StyleHint HintFor(const QStringList& candidates) {
-  const QString last = candidates.last();
+  const QString& last = candidates.last();
   if (last == "Liberation Serif" || last == "Tinos") return QFont::Serif;
   if (last == "Liberation Mono" || last == "Cousine") return QFont::Monospace;
   return QFont::SansSerif;
@@ -56,7 +98,7 @@ QFont QtSurface::ResolveFont(const Font& font, int dpiY) {
   const QFontMetricsF probe(qfont);
   const double probeCell = probe.ascent() + probe.descent();
   const double cellPerEm = probeCell > 0 ? probeCell / kProbe : 1.0;
-  const double em = std::max(1, font.height) / cellPerEm;
+  const double em = std::clamp(font.height, 1, kMaxFontHeight) / cellPerEm;
   qfont.setPointSizeF(em * 72.0 / dpi);
   return qfont;
 }
@@ -65,7 +107,7 @@ QtSurface::QtSurface(QPainter& painter, Size client) : painter_(painter), client
   painter_.save();
   painter_.setRenderHint(QPainter::Antialiasing, false);
   const QPaintEngine* engine = painter_.paintEngine();
-  strokeOffset_ = engine != nullptr && engine->type() == QPaintEngine::Raster ? 0.0 : 0.5;
+  raster_ = engine != nullptr && engine->type() == QPaintEngine::Raster;
   qfont_ = ResolveFont(font_, painter_.device() != nullptr ? painter_.device()->logicalDpiY() : 96);
 }
 
@@ -82,12 +124,9 @@ void QtSurface::LineTo(int x, int y) {
   y_ = y;
   if (pen_.style == PenStyle::Null || (x0 == x && y0 == y)) return;
   const QColor colour = ToQColor(pen_.color);
-  // Lines reaching far beyond any window go to Qt's stroker, which clips.
-  constexpr int kReach = 1 << 15;
-  const bool near =
-      std::abs(x0) < kReach && std::abs(y0) < kReach && std::abs(x) < kReach && std::abs(y) < kReach;
-  if (pen_.width <= 1 && strokeOffset_ == 0.0 && near) {
-    ThinLine(x0, y0, x, y, colour);
+  if (pen_.width <= 1 && raster_) {
+    int ax = x0, ay = y0, bx = x, by = y;
+    if (ClipToReach(ax, ay, bx, by)) ThinLine(ax, ay, bx, by, colour);
     return;
   }
   QPen qpen(colour);
@@ -95,13 +134,15 @@ void QtSurface::LineTo(int x, int y) {
     qpen.setWidth(1);
     qpen.setCapStyle(Qt::FlatCap);
   } else {
-    qpen.setWidth(pen_.width);
+    qpen.setWidth(std::min(pen_.width, kMaxPenWidth));
     qpen.setCapStyle(Qt::RoundCap);
     qpen.setJoinStyle(Qt::RoundJoin);
   }
   painter_.setPen(qpen);
-  painter_.drawLine(QPointF(x0 + strokeOffset_, y0 + strokeOffset_),
-                    QPointF(x + strokeOffset_, y + strokeOffset_));
+  // Vector devices take strokes through pixel centres; the raster engine's
+  // aliased strokes already cover the pixels right of and below each point.
+  const double offset = raster_ ? 0.0 : 0.5;
+  painter_.drawLine(QPointF(x0 + offset, y0 + offset), QPointF(x + offset, y + offset));
 }
 
 // Bresenham's line from its first pixel up to, not including, its last,
@@ -154,16 +195,19 @@ void QtSurface::TextOut(int x, int y, std::string_view text) {
   const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   const QFontMetricsF metrics(qfont_, painter_.device());
   const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(qtext)));
+  x = Clip(x);
+  y = Clip(y);
   int left = x;
   if (align_ == TextAlign::Center) left = x - width / 2;
   if (align_ == TextAlign::Right) left = x - width;
-  painter_.fillRect(QRect(left, y, width, std::max(1, font_.height)), Qt::white);
+  painter_.fillRect(QRect(left, y, width, std::clamp(font_.height, 1, kMaxFontHeight)), Qt::white);
   painter_.setFont(qfont_);
   painter_.setPen(Qt::black);
   painter_.drawText(QPointF(left, y + metrics.ascent()), qtext);
 }
 
 void QtSurface::Rectangle(int left, int top, int right, int bottom) {
+  left = Clip(left), top = Clip(top), right = Clip(right), bottom = Clip(bottom);
   int l = std::min(left, right), r = std::max(left, right);
   int t = std::min(top, bottom), b = std::max(top, bottom);
   if (pen_.style == PenStyle::Null) {
@@ -176,7 +220,7 @@ void QtSurface::Rectangle(int left, int top, int right, int bottom) {
   // The outline's outermost pixels lie on [l, r) x [t, b); a wider pen grows
   // it inwards and outwards by turns.
   const QColor colour = ToQColor(pen_.color);
-  const int w = std::max(1, pen_.width), out = (w - 1) / 2, in = w - 1 - out;
+  const int w = std::clamp(pen_.width, 1, kMaxPenWidth), out = (w - 1) / 2, in = w - 1 - out;
   const int outerL = l - out, outerT = t - out, outerW = r - l + 2 * out, outerH = b - t + 2 * out;
   painter_.fillRect(QRect(outerL, outerT, outerW, w), colour);
   painter_.fillRect(QRect(outerL, b - 1 - in, outerW, w), colour);

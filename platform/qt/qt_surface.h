@@ -42,9 +42,7 @@ class QtSurface : public Surface {
 
   QPainter& painter_;
   Size client_;
-  // Vector devices take strokes through pixel centres; the raster engine's
-  // aliased lines already cover the pixel right of and below each point.
-  double strokeOffset_ = 0.0;
+  bool raster_ = true;
   int x_ = 0, y_ = 0;
   Pen pen_ = kDefaultPen;
   Brush brush_ = kDefaultBrush;
