@@ -15,13 +15,6 @@
 #include "shell/cli/cli_host.h"
 #include "shell/cli/json_writer.h"
 
-#ifdef SIM_HAVE_QT
-#include <QGuiApplication>
-#include <clocale>
-#include <cstdlib>
-#include <memory>
-#endif
-
 namespace {
 
 // An option typed into an edit field of the Settings dialog.
@@ -280,21 +273,6 @@ int Run(const ParsedArgs& args, const CommonSettings& common) {
 
   int code = refusal.empty() ? 0 : 1;
   if (!common.chartPath.empty()) {
-#ifdef SIM_HAVE_QT
-    // Rendering needs an application object; one of ours, destroyed before
-    // exit, rather than one left to static destruction, which Qt does not
-    // survive.
-    std::unique_ptr<QGuiApplication> app;
-    if (QGuiApplication::instance() == nullptr) {
-      setenv("QT_QPA_PLATFORM", "offscreen", 0);
-      static int argc = 1;
-      static char name[] = "Quillet0.2b";
-      static char* argv[] = {name, nullptr};
-      app = std::make_unique<QGuiApplication>(argc, argv);
-      // Qt adopts the user's locale; the chart's texts are printf-formatted with a decimal point.
-      std::setlocale(LC_NUMERIC, "C");
-    }
-#endif
     CQuillet02bView view(doc, host);
     std::string error;
     if (!WriteChart(
