@@ -1,0 +1,281 @@
+// Dunmere's random sequence across whole experiments: every experiment leaves
+// the state exactly as many steps further as it drew (counted here with plain
+// loops over the samplers' definitions), experiments run one after another
+// continue one sequence, and a cancelled run stops between two samples.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/run_control.h"
+#include "common/threads.h"
+#include "common/uniform.h"
+#include "geometric/document/dunmere_doc.h"
+#include "geometric/model/repeats.h"
+#include "geometric/model/timing.h"
+#include "geometric/ui/dialogs.h"
+#include "platform/host.h"
+
+namespace {
+
+// Draws of one sample of n values, from a state kept here: Bernoulli trials
+// until the first success; one uniform per value for the other two methods.
+std::uint64_t SampleDraws(int method, std::uint32_t& state, int n, double p) {
+  std::uint64_t draws = 0;
+  for (int i = 0; i < n; ++i) {
+    if (method == 0) {
+      for (;;) {
+        state *= 663608941u;
+        ++draws;
+        if (!(static_cast<double>(state) * 2.32830643654e-10 < 1.0 - p)) break;
+      }
+    } else {
+      state *= 663608941u;
+      ++draws;
+    }
+  }
+  return draws;
+}
+
+std::uint64_t RepeatDraws(int method, std::uint32_t& state, int repeats, int n, double p) {
+  std::uint64_t draws = 0;
+  for (int r = 0; r < repeats; ++r) draws += SampleDraws(method, state, n, p);
+  return draws;
+}
+
+std::uint64_t TimeDraws(std::uint32_t& state, int n, double from, double to) {
+  std::uint64_t draws = 0;
+  for (int i = 0; i < 21; ++i) {
+    const double p = ((to - from) * i) * 0.05 + from;
+    for (int method = 0; method < 3; ++method) draws += SampleDraws(method, state, n, p);
+  }
+  return draws;
+}
+
+// Dialogs answered by `answer`; jobs run to the end unless `cancel` is set,
+// in which case they are stopped before they start and reported cancelled.
+class TestHost : public Host {
+ public:
+  void SetTitle(const std::string&) override {}
+  void SetDocumentTitle(const std::string&) override {}
+  void ShowMessage(const std::string& text, MessageIcon) override { messages.push_back(text); }
+  void UpdateAllViews() override {}
+  bool RunDialog(DialogLogic& dialog) override {
+    if (answer) answer(dialog);
+    return true;
+  }
+  bool RunJob(const std::function<void(RunControl&)>& job) override {
+    RunControl control;
+    if (cancel) control.RequestCancel();
+    job(control);
+    return !cancel;
+  }
+  std::function<void(DialogLogic&)> answer;
+  bool cancel = false;
+  std::vector<std::string> messages;
+};
+
+// One command of the document with its settings, and its draws counted.
+struct Command {
+  std::string name;
+  int id;
+  std::function<void(DialogLogic&)> settings;
+  std::function<std::uint64_t(std::uint32_t&)> draws;
+};
+
+std::vector<Command> Commands() {
+  std::vector<Command> c;
+  for (int method = 0; method < 3; ++method) {
+    const std::string m = std::to_string(method);
+    c.push_back({"sample/" + m, ID_GENERATE_SAMPLE,
+                 [=](DialogLogic& d) {
+                   auto& g = dynamic_cast<CDialparam&>(d);
+                   g.m_method = method, g.m_p = 0.3, g.m_size = 500;
+                 },
+                 [=](std::uint32_t& s) { return SampleDraws(method, s, 500, 0.3); }});
+    c.push_back({"p-levels/" + m, ID_P_LEVELS,
+                 [=](DialogLogic& d) {
+                   auto& g = dynamic_cast<CDialplev&>(d);
+                   g.m_method = method, g.m_p = 0.2, g.m_size = 40, g.m_pHyp = 0.25, g.m_repeats = 30;
+                 },
+                 [=](std::uint32_t& s) { return RepeatDraws(method, s, 30, 40, 0.2); }});
+    c.push_back({"power/" + m, ID_POWER,
+                 [=](DialogLogic& d) {
+                   auto& g = dynamic_cast<CDialpower&>(d);
+                   g.m_method = method, g.m_p = 0.6, g.m_size = 20, g.m_alpha = 0.1, g.m_repeats = 7;
+                 },
+                 [=](std::uint32_t& s) { return RepeatDraws(method, s, 19 * 7, 20, 0.6); }});
+  }
+  // The segment given backwards: the document orders it before the run.
+  c.push_back({"time", ID_TIME,
+               [](DialogLogic& d) {
+                 auto& g = dynamic_cast<CDialtime&>(d);
+                 g.m_size = 60, g.m_pFrom = 0.9, g.m_pTo = 0.05;
+               },
+               [](std::uint32_t& s) { return TimeDraws(s, 60, 0.05, 0.9); }});
+  // The smallest parameters the dialogs let through, on small samples.
+  c.push_back({"p-levels/smallest p", ID_P_LEVELS,
+               [](DialogLogic& d) {
+                 auto& g = dynamic_cast<CDialplev&>(d);
+                 g.m_method = 1, g.m_p = 0.00001, g.m_size = 30, g.m_pHyp = 0.00001, g.m_repeats = 3;
+               },
+               [](std::uint32_t& s) { return RepeatDraws(1, s, 3, 30, 0.00001); }});
+  c.push_back({"sample/bernoulli smallest p", ID_GENERATE_SAMPLE,
+               [](DialogLogic& d) {
+                 auto& g = dynamic_cast<CDialparam&>(d);
+                 g.m_method = 0, g.m_p = 0.0001, g.m_size = 20;
+               },
+               [](std::uint32_t& s) { return SampleDraws(0, s, 20, 0.0001); }});
+  c.push_back({"power/p 1", ID_POWER,
+               [](DialogLogic& d) {
+                 auto& g = dynamic_cast<CDialpower&>(d);
+                 g.m_method = 0, g.m_p = 1.0, g.m_size = 9, g.m_alpha = 1.0, g.m_repeats = 2;
+               },
+               [](std::uint32_t& s) { return RepeatDraws(0, s, 19 * 2, 9, 1.0); }});
+  return c;
+}
+
+struct Threads {
+  explicit Threads(int n) { SetThreadCount(n); }
+  ~Threads() { SetThreadCount(0); }
+};
+
+}  // namespace
+
+TEST(DunmereSequence, EachExperimentAdvancesTheStateByItsDraws) {
+  for (int threads : {1, 4}) {
+    const Threads t(threads);
+    for (const Command& c : Commands()) {
+      TestHost host;
+      CDunmereDoc doc(host);
+      host.answer = c.settings;
+      const std::uint32_t start = 2718281829u;
+      g_randomState = start;
+      ASSERT_TRUE(doc.OnCommand(c.id));
+      std::uint32_t plain = start;
+      const std::uint64_t draws = c.draws(plain);
+      EXPECT_EQ(g_randomState, Advance(start, draws)) << c.name << ", threads " << threads;
+    }
+  }
+}
+
+// One document runs every command in turn: the state ends where all their
+// draws lead from 1, and each experiment's result is the one it gives alone
+// from the state the ones before it left.
+TEST(DunmereSequence, ExperimentsOneAfterAnotherContinueOneSequence) {
+  const std::vector<Command> commands = Commands();
+  TestHost host;
+  CDunmereDoc doc(host);
+  g_randomState = 1u;
+  std::uint32_t plain = 1u;
+  std::uint64_t total = 0;
+  for (const Command& c : commands) {
+    const std::uint32_t before = g_randomState;
+    host.answer = c.settings;
+    ASSERT_TRUE(doc.OnCommand(c.id));
+    total += c.draws(plain);
+    ASSERT_EQ(g_randomState, Advance(1u, total)) << c.name;
+
+    // The same command alone, in a fresh document, from the same state.
+    const std::uint32_t after = g_randomState;
+    TestHost aloneHost;
+    aloneHost.answer = c.settings;
+    CDunmereDoc alone(aloneHost);
+    g_randomState = before;
+    alone.OnCommand(c.id);
+    EXPECT_EQ(g_randomState, after) << c.name;
+    if (c.id == ID_GENERATE_SAMPLE) {
+      EXPECT_EQ(alone.m_freq->observed, doc.m_freq->observed) << c.name;
+      EXPECT_EQ(alone.m_freq->pValue, doc.m_freq->pValue) << c.name;
+    } else if (c.id == ID_P_LEVELS) {
+      EXPECT_EQ(alone.m_plev->curve, doc.m_plev->curve) << c.name;
+    } else if (c.id == ID_POWER) {
+      EXPECT_EQ(alone.m_power->curve, doc.m_power->curve) << c.name;
+    }
+    g_randomState = after;
+  }
+  EXPECT_TRUE(host.messages.empty());
+}
+
+// Cancel from another thread at some moment of a long run: the state stops
+// after a whole number of samples (never inside one), and the document keeps
+// its last results.
+TEST(DunmereSequence, CancelledRunStopsBetweenSamples) {
+  struct Row {
+    const char* name;
+    int method;
+    bool power;
+  } rows[] = {
+      {"p-levels bernoulli", 0, false}, {"p-levels inverse", 2, false}, {"power exponential", 1, true}};
+  for (const Row& row : rows) {
+    for (int delayMs : {0, 2, 20}) {
+      const int repeats = 4000, n = 200;
+      const double p = 0.05;
+      const std::uint32_t start = 31415927u;
+      g_randomState = start;
+      RunControl control;
+      Repeats r(p, 0.05, 0.05);
+      r.Configure(n, repeats, row.method, p, 0.05, 0.05);
+      std::atomic<bool> started{false};
+      std::thread canceller([&] {
+        while (!started.load()) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        control.RequestCancel();
+      });
+      started.store(true);
+      if (row.power) {
+        r.RunPower(&control);
+      } else {
+        r.RunPLevels(&control);
+      }
+      canceller.join();
+
+      // The boundaries a stop may fall on, sample by sample.
+      std::uint32_t plain = start;
+      std::uint64_t draws = 0;
+      bool onBoundary = g_randomState == start;
+      const int samples = row.power ? 19 * repeats : repeats;
+      for (int s = 0; s < samples && !onBoundary; ++s) {
+        draws += SampleDraws(row.method, plain, n, p);
+        onBoundary = g_randomState == Advance(start, draws);
+      }
+      EXPECT_TRUE(onBoundary) << row.name << ", cancelled after " << delayMs << " ms";
+    }
+  }
+}
+
+// A run cancelled in the document changes nothing the view reads; the next
+// run continues the sequence from where the cancelled one stopped.
+TEST(DunmereSequence, CancelledCommandLeavesTheDocumentAndContinues) {
+  TestHost host;
+  CDunmereDoc doc(host);
+  const std::vector<Command> commands = Commands();
+  g_randomState = 1u;
+  host.answer = commands[1].settings;  // p-levels, Bernoulli
+  doc.OnCommand(commands[1].id);
+  const std::vector<double> curve = doc.m_plev->curve;
+  const int mode = doc.m_mode;
+
+  host.cancel = true;
+  host.answer = [](DialogLogic& d) {
+    auto& g = dynamic_cast<CDialplev&>(d);
+    g.m_repeats = 99, g.m_size = 77;
+  };
+  const std::uint32_t before = g_randomState;
+  doc.OnCommand(ID_P_LEVELS);
+  EXPECT_EQ(g_randomState, before);  // stopped before its first sample
+  EXPECT_EQ(doc.m_plev->curve, curve);
+  EXPECT_EQ(doc.m_plev->repeats, 30);
+  EXPECT_EQ(doc.m_mode, mode);
+
+  host.cancel = false;
+  host.answer = commands[0].settings;
+  doc.OnCommand(commands[0].id);
+  std::uint32_t plain = before;
+  EXPECT_EQ(g_randomState, Advance(before, commands[0].draws(plain)));
+}

@@ -1,0 +1,3 @@
+# Runs both built programs.
+add_dependencies(${name} Dunmere Quillet0.2b)
+target_compile_definitions(${name} PRIVATE DUNMERE_EXE="$<TARGET_FILE:Dunmere>" QUILLET_EXE="$<TARGET_FILE:Quillet0.2b>")
