@@ -59,7 +59,10 @@ class Surface {
   // centre or right edge according to the current alignment.
   virtual void TextOut(int x, int y, std::string_view text) = 0;
   // Outline with the current pen, fill with the current brush; the corners may
-  // come in any order, the right and bottom edges are not painted.
+  // come in any order, the right and bottom edges are not painted. With a null
+  // pen the filled area is one pixel narrower and lower still, as on the
+  // platform these charts were first drawn for (bars drawn from the row below
+  // the axis then leave the axis whole).
   virtual void Rectangle(int left, int top, int right, int bottom) = 0;
 
   // Each Select makes the object current and returns the one it replaces.
