@@ -136,6 +136,16 @@ void CheckTable(Frequencies& f, const std::vector<int>& values, double p, double
   }
 }
 
+// The counter takes a whole sample at once, or one value at a time.
+template <class Counter>
+void AddValues(Counter& counter, const std::vector<int>& values) {
+  if constexpr (requires { counter.AddAll(values.data(), 0); }) {
+    counter.AddAll(values.data(), static_cast<int>(values.size()));
+  } else {
+    for (int v : values) counter.Add(v);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -158,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (values.empty()) continue;
       values.resize(static_cast<std::size_t>(n), values.back());
       CheckTable(f, values, p, pHyp);
-      for (int v : values) counter.Add(v);
+      AddValues(counter, values);
       ExpectSame("TableCounter p-value", counter.TestAndClear(), f.pValue);
     }
   } else {
