@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -131,38 +132,33 @@ void PLevels(benchmark::State& state, bool baseline) {
 }
 void BM_PLevelsBaseline(benchmark::State& state) { PLevels(state, true); }
 void BM_PLevels(benchmark::State& state) { PLevels(state, false); }
-// The document's defaults.
-BENCHMARK(BM_PLevelsBaseline)->Args({0, 0, 10, 5, 100, 1000, 50, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PLevels)->Args({0, 0, 10, 5, 100, 1000, 50, 1})->Unit(benchmark::kMillisecond);
+// A P-Levels workload: the plain baseline, then 1, 2, 4, 8 and all threads.
+// Args as for PLevels without the thread count.
+bool RegisterPLevels(const std::string& name, std::vector<std::int64_t> args) {
+  args.push_back(1);
+  benchmark::RegisterBenchmark((name + "_Baseline").c_str(), BM_PLevelsBaseline)
+      ->Args(args)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  for (int threads : {1, 2, 4, 8, 0}) {
+    args.back() = threads;
+    std::string label = name;
+    label += "_Threads";
+    label += threads == 0 ? std::string("All") : std::to_string(threads);
+    benchmark::RegisterBenchmark(label.c_str(), BM_PLevels)
+        ->Args(args)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  return true;
+}
 
+// The document's defaults.
+const bool kDefaults = RegisterPLevels("PLevelsDefaults", {0, 0, 10, 5, 100, 1000, 50});
 // Q1: maximum method, n = 50 both, N = 1000, 20 equal-width cells, N' = 10000, 50 p-value cells.
+const bool kQ1 = RegisterPLevels("Q1", {0, 0, 20, 50, 1000, 10000, 50});
 // Q2: inverse method, n = 5, N = 10000, 10 equiprobable cells, N' = 10000.
-BENCHMARK(BM_PLevelsBaseline)
-    ->Name("Q1_Baseline")
-    ->Args({0, 0, 20, 50, 1000, 10000, 50, 1})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PLevels)
-    ->Name("Q1_Threads1")
-    ->Args({0, 0, 20, 50, 1000, 10000, 50, 1})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PLevels)
-    ->Name("Q1_ThreadsAll")
-    ->Args({0, 0, 20, 50, 1000, 10000, 50, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_PLevelsBaseline)
-    ->Name("Q2_Baseline")
-    ->Args({1, 1, 10, 5, 10000, 10000, 50, 1})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PLevels)
-    ->Name("Q2_Threads1")
-    ->Args({1, 1, 10, 5, 10000, 10000, 50, 1})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PLevels)
-    ->Name("Q2_ThreadsAll")
-    ->Args({1, 1, 10, 5, 10000, 10000, 50, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+const bool kQ2 = RegisterPLevels("Q2", {1, 1, 10, 5, 10000, 10000, 50});
 
 }  // namespace
 

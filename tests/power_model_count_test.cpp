@@ -234,9 +234,14 @@ TEST(Count, StoppedPLevelsRunIsIncomplete) {
     StacksPV bins(10, 500, 0.2);
     bins.blockSize = 10;
     bins.SetRunControl(&control);
+    g_randomState = 5u;
     bins.Count(pv);
     EXPECT_EQ(bins.rejectRate, -1.0) << threads;
     EXPECT_LT(control.Fraction(), 1.0) << threads;
+    // Stopped before its first test, a run on one thread has drawn nothing.
+    if (threads == 1) {
+      EXPECT_EQ(g_randomState, 5u);
+    }
   }
   SetThreadCount(0);
 }

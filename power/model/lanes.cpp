@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 
 #include "common/uniform.h"
 
@@ -148,27 +149,28 @@ __attribute__((target("avx2"))) std::uint32_t MaxOneAvx2(std::uint32_t base, int
 
 __attribute__((target("avx2"))) std::uint32_t MaxLanes::RunAvx2(std::uint32_t state, int count,
                                                                 std::uint32_t* out) const {
-  constexpr int kVectors = kGroup / 8;
+  constexpr std::size_t kVectors = kGroup / 8;
   __m256i q[kVectors];
-  for (int j = 0; j < kVectors; ++j) q[j] = Load(laneStart_ + 8 * j);
+  for (std::size_t j = 0; j < kVectors; ++j) q[j] = Load(&laneStart_[8 * j]);
   const __m256i step = _mm256_set1_epi32(static_cast<int>(kUniformMultiplier));
   int v = 0;
   for (; v + kGroup <= count; v += kGroup) {
     const __m256i b = _mm256_set1_epi32(static_cast<int>(state));
     __m256i lane[kVectors];
     __m256i best[kVectors];
-    for (int j = 0; j < kVectors; ++j) {
+    for (std::size_t j = 0; j < kVectors; ++j) {
       lane[j] = _mm256_mullo_epi32(b, q[j]);
       best[j] = _mm256_setzero_si256();
     }
     for (int i = 0; i < draws_; ++i) {
-      for (int j = 0; j < kVectors; ++j) {
+      for (std::size_t j = 0; j < kVectors; ++j) {
         lane[j] = _mm256_mullo_epi32(lane[j], step);
         best[j] = _mm256_max_epu32(best[j], lane[j]);
       }
     }
-    for (int j = 0; j < kVectors; ++j)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + v + 8 * j), best[j]);
+    for (std::size_t j = 0; j < kVectors; ++j) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(&out[static_cast<std::size_t>(v) + 8 * j]), best[j]);
+    }
     state *= groupJump_;
   }
   for (; v < count; ++v) {

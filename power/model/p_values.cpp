@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -27,14 +28,14 @@ namespace {
 constexpr std::uint64_t kTableMinVariates = std::uint64_t{1} << 16;
 // Draws a thread should have before a run chosen by itself is split.
 constexpr std::uint64_t kMinDrawsPerThread = std::uint64_t{1} << 20;
+// Blocks per thread of a run that chooses its blocks.
+constexpr std::int64_t kBlocksPerThread = 32;
 // Draws between two progress reports.
 constexpr std::uint64_t kDrawsPerReport = std::uint64_t{1} << 20;
 
-// What one thread gathers over its blocks of tests.
-struct Tally {
-  std::vector<int> pvCounts;
-  std::int64_t hits = 0;
-};
+// Room for one thread's arrays, rounded to whole cache lines.
+constexpr int kLineInts = 16;
+int RoundToLine(int n) { return (n + kLineInts - 1) / kLineInts * kLineInts; }
 
 // The P-Levels run with the sample tests counted by kernels. Each test takes
 // exactly perTest draws, so test t starts perTest * t draws after the start
@@ -57,17 +58,19 @@ void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule
     lookup = &table;
   }
 
-  int threads = std::max(1, ThreadCount());
-  int blockSize = bins.blockSize;
+  std::int64_t threads = std::max(1, ThreadCount());
+  std::int64_t blockSize = bins.blockSize;
   if (blockSize <= 0) {
     const std::uint64_t total = perTest * static_cast<std::uint64_t>(tests);
-    threads = static_cast<int>(
-        std::min<std::uint64_t>(threads, std::max<std::uint64_t>(1, total / kMinDrawsPerThread)));
-    // A few blocks per thread even out threads that run slower.
-    blockSize = threads == 1 ? std::max(tests, 1) : std::max(1, (tests + threads * 8 - 1) / (threads * 8));
+    threads = std::min<std::int64_t>(threads,
+                                     static_cast<std::int64_t>(std::max<std::uint64_t>(
+                                         1, std::min<std::uint64_t>(total / kMinDrawsPerThread, 1 << 16))));
+    // Many blocks per thread even out threads that start late or run slower.
+    blockSize =
+        std::max<std::int64_t>(1, (tests + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread));
   }
-  const int blocks = (tests + blockSize - 1) / blockSize;
-  threads = std::max(1, std::min(threads, blocks));
+  const int blocks = static_cast<int>((tests + blockSize - 1) / blockSize);
+  const int workers = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, blocks)));
   const int reportEvery =
       static_cast<int>(std::max<std::uint64_t>(1, kDrawsPerReport / std::max<std::uint64_t>(perTest, 1)));
 
@@ -77,31 +80,37 @@ void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule
   const double alpha = bins.alpha;
   const double* probabilities = cells.probabilities.data();
 
-  std::vector<Tally> tallies(threads);
+  // Each thread's counts and p-value counts, a cache line apart from the next thread's.
+  const int pvOffset = RoundToLine(m);
+  const int stride = pvOffset + RoundToLine(kPv) + kLineInts;
+  std::vector<int> scratch(static_cast<std::size_t>(workers) * stride, 0);
+  std::vector<std::int64_t> hitsOf(static_cast<std::size_t>(workers) * kLineInts, 0);
   std::atomic<int> nextBlock{0};
-  std::atomic<bool> stopped{false};
-  std::vector<int> lastCounts;
+  std::atomic<int> stoppedAt{-1};
+  std::atomic<int> lastWorker{-1};
 
-  auto work = [&](Tally& tally) {
-    // Each thread's own arrays, apart from the others' cache lines.
-    std::vector<int> counts(m, 0);
-    std::vector<int> pvCounts(kPv, 0);
+  auto work = [&](int worker) {
+    int* counts = scratch.data() + static_cast<std::size_t>(worker) * stride;
+    int* pvCounts = counts + pvOffset;
     std::int64_t hits = 0;
     int unreported = 0;
     for (;;) {
       const int b = nextBlock.fetch_add(1, std::memory_order_relaxed);
       if (b >= blocks) break;
-      const int first = b * blockSize;
-      const int last = std::min(tests, first + blockSize);
+      const int first = static_cast<int>(b * blockSize);
+      const int last = static_cast<int>(std::min<std::int64_t>(tests, first + blockSize));
       std::uint32_t state = Advance(start, perTest * static_cast<std::uint64_t>(first));
       for (int t = first; t < last; ++t) {
         if (StopRequested(control)) {
-          stopped.store(true, std::memory_order_relaxed);
+          // The furthest test reached decides where the sequence continues.
+          int reached = stoppedAt.load(std::memory_order_relaxed);
+          while (reached < t && !stoppedAt.compare_exchange_weak(reached, t)) {
+          }
           return;
         }
-        std::fill(counts.begin(), counts.end(), 0);
-        state = kernel::CountSample(lanes, rule, lookup, size, state, counts.data());
-        const double statistic = Chi2Statistic(probabilities, counts.data(), m, size);
+        std::fill(counts, counts + m, 0);
+        state = kernel::CountSample(lanes, rule, lookup, size, state, counts);
+        const double statistic = Chi2Statistic(probabilities, counts, m, size);
         const double p = 1.0 - (1.0 - Chi2Tail(statistic, df));
         if (p < alpha) ++hits;
         ++pvCounts[pvMap[QuantileCell(p, kPv, pvExponent)]];
@@ -110,31 +119,40 @@ void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule
           unreported = 0;
         }
       }
-      if (last == tests) lastCounts = counts;  // only one block holds the last test
+      // The last block is handed out last, so its thread counts nothing after it.
+      if (last == tests) lastWorker.store(worker, std::memory_order_relaxed);
     }
     if (control != nullptr && unreported > 0) control->AddDone(static_cast<std::uint64_t>(unreported));
-    tally.pvCounts = std::move(pvCounts);
-    tally.hits = hits;
+    hitsOf[static_cast<std::size_t>(worker) * kLineInts] = hits;
   };
 
   std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  for (int i = 1; i < threads; ++i) pool.emplace_back(work, std::ref(tallies[i]));
-  work(tallies[0]);
+  pool.reserve(workers - 1);
+  for (int i = 1; i < workers; ++i) {
+    try {
+      pool.emplace_back(work, i);
+    } catch (const std::system_error&) {
+      break;  // the threads there are take the remaining blocks
+    }
+  }
+  work(0);
   for (std::thread& t : pool) t.join();
 
   std::int64_t hits = 0;
-  for (const Tally& t : tallies) {
-    for (std::size_t i = 0; i < t.pvCounts.size(); ++i) bins.counts[i] += t.pvCounts[i];
-    hits += t.hits;
+  for (int w = 0; w < workers; ++w) {
+    const int* pvCounts = scratch.data() + static_cast<std::size_t>(w) * stride + pvOffset;
+    for (int i = 0; i < kPv; ++i) bins.counts[i] += pvCounts[i];
+    hits += hitsOf[static_cast<std::size_t>(w) * kLineInts];
   }
-  if (stopped.load(std::memory_order_relaxed)) {
-    // The sequence continues after the blocks handed out.
-    const int handedOut = std::min(tests, std::min(nextBlock.load(), blocks) * blockSize);
-    g_randomState = Advance(start, perTest * static_cast<std::uint64_t>(handedOut));
+  if (stoppedAt.load() >= 0) {
+    g_randomState = Advance(start, perTest * static_cast<std::uint64_t>(stoppedAt.load()));
     return;
   }
-  if (!lastCounts.empty()) std::copy(lastCounts.begin(), lastCounts.end(), cells.counts.begin());
+  const int w = lastWorker.load();
+  if (w >= 0) {
+    const int* counts = scratch.data() + static_cast<std::size_t>(w) * stride;
+    std::copy(counts, counts + m, cells.counts.begin());
+  }
   g_randomState = Advance(start, perTest * static_cast<std::uint64_t>(tests));
   bins.rejectRate = static_cast<double>(hits) / bins.sampleSize;
 }
