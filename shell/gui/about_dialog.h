@@ -13,8 +13,3 @@ class AboutDialog : public QDialog {
  public:
   AboutDialog(const AboutBox& about, const std::string& iconPath, QWidget* parent = nullptr);
 };
-
-// Dialog units to pixels with the dialog font's base units: x * baseX / 4,
-// y * baseY / 8, rounded.
-QRect DialogUnitsToPixels(const QFont& font, int x, int y, int width, int height);
-QFont DialogFont(const std::string& face, int points);

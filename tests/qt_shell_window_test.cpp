@@ -1,0 +1,731 @@
+// The main window built from each program's tables, driven offscreen: menus,
+// toolbar, prompts, status bar, size limits, accelerators, About boxes, the
+// view's painting, printing and context menu, and the host's titles and
+// message boxes. A small fake document and view stand in for the programs'.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/document.h"
+#include "platform/surface.h"
+#include "shell/gui/about_dialog.h"
+#include "shell/gui/chart_view.h"
+#include "shell/gui/main_window.h"
+#include "shell/gui/program.h"
+
+namespace {
+
+constexpr Rgb kRed{255, 0, 0};
+constexpr Rgb kBlue{0, 0, 255};
+
+// Records every command; takes the ids in `handled`.
+class FakeDocument : public Document {
+ public:
+  FakeDocument(Host& host, std::vector<int> handled) : Document(host), handled_(std::move(handled)) {}
+  bool OnCommand(int id) override {
+    commands.push_back(id);
+    return std::find(handled_.begin(), handled_.end(), id) != handled_.end();
+  }
+  bool OnNewDocument() override {
+    ++newDocuments;
+    return true;
+  }
+
+  std::vector<int> commands;
+  int newDocuments = 0;
+  int result = 7;  // stands for the results a document keeps
+
+ private:
+  std::vector<int> handled_;
+};
+
+// A red box at a fixed place and a blue one kept at the bottom right corner.
+class FakeView : public View {
+ public:
+  void OnDraw(Surface& surface) override {
+    ++paints;
+    client = surface.ClientSize();
+    surface.SelectPen(Pen{PenStyle::Null, 1, {}});
+    surface.SelectBrush(Brush{kRed});
+    surface.Rectangle(10, 10, 50, 40);
+    surface.SelectBrush(Brush{kBlue});
+    surface.Rectangle(client.width - 30, client.height - 20, client.width - 10, client.height - 5);
+  }
+  int paints = 0;
+  Size client;
+};
+
+std::vector<int> ProgramCommands() { return {32772, 32775, 32776, 32778, 32779, 32780, 32781, 32782, 32783}; }
+
+ProgramDefinition WithFakes(ProgramDefinition def, std::function<std::string(Document&)> csv = nullptr) {
+  def.makeDocument = [](Host& host) { return std::make_unique<FakeDocument>(host, ProgramCommands()); };
+  def.makeView = [](Document&, Host&) { return std::make_unique<FakeView>(); };
+  def.csv = std::move(csv);
+  return def;
+}
+
+struct Window {
+  explicit Window(ProgramDefinition def) : main(std::move(def)) {
+    main.show();
+    QApplication::setActiveWindow(&main);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
+  }
+  FakeDocument& doc() { return *static_cast<FakeDocument*>(main.document()); }
+  FakeView& view() { return *static_cast<FakeView*>(main.view()); }
+  MainWindow main;
+};
+
+// Runs `act` on the first modal widget that shows up while it lives, from
+// inside that widget's event loop.
+class WhenModal {
+ public:
+  explicit WhenModal(std::function<void(QWidget*)> act) : act_(std::move(act)) {
+    QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || !modal->isVisible()) return;
+      poll_.stop();
+      act_(modal);
+    });
+    poll_.start(10);
+  }
+
+ private:
+  std::function<void(QWidget*)> act_;
+  QTimer poll_;
+};
+
+// Types a file name into Qt's file dialog and confirms it. (selectFile leaves
+// the name field alone once it has the focus.)
+void ChooseFile(QWidget* modal, const QString& path, const QString& filter = {}) {
+  auto* dialog = qobject_cast<QFileDialog*>(modal);
+  ASSERT_NE(dialog, nullptr);
+  if (!filter.isEmpty()) dialog->selectNameFilter(filter);
+  dialog->setDirectory(QFileInfo(path).absolutePath());
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  name->setText(QFileInfo(path).fileName());
+  static_cast<QDialog*>(dialog)->accept();
+}
+
+QString ArtifactPath(const QString& name) {
+  static QTemporaryDir scratch;
+  QString dir = qEnvironmentVariable("SIM_ARTIFACTS");
+  if (dir.isEmpty()) dir = scratch.path();
+  QDir().mkpath(dir);
+  const QString path = QDir(dir).filePath(name);
+  QFile::remove(path);
+  return path;
+}
+
+QByteArray Head(const QString& path, int bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.read(bytes);
+}
+
+Rgb PixelAt(const QImage& image, int x, int y) {
+  const QColor c = image.pixelColor(x, y);
+  return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+          static_cast<std::uint8_t>(c.blue())};
+}
+
+// "Popup|item|id" for every menu entry, "-" for separators.
+std::vector<std::string> MenuRows(QMenuBar* bar) {
+  std::vector<std::string> rows;
+  for (QAction* top : bar->actions()) {
+    if (QMenu* menu = top->menu()) {
+      for (QAction* item : menu->actions()) {
+        rows.push_back(top->text().toStdString() + "|" +
+                       (item->isSeparator()
+                            ? std::string("-")
+                            : item->text().toStdString() + "|" + std::to_string(item->data().toInt())));
+      }
+    } else {
+      rows.push_back(top->text().toStdString() + "|" + std::to_string(top->data().toInt()));
+    }
+  }
+  return rows;
+}
+
+std::vector<int> ToolbarRows(QToolBar* bar) {
+  std::vector<int> rows;
+  for (QAction* action : bar->actions()) rows.push_back(action->isSeparator() ? 0 : action->data().toInt());
+  return rows;
+}
+
+// The tooltip a toolbar button shows when the mouse rests on it; empty for none.
+QString ShownTooltip(QToolBar* bar, QAction* action) {
+  QWidget* button = bar->widgetForAction(action);
+  QToolTip::hideText();  // fades out: wait until the last one is gone
+  if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000)) return QStringLiteral("(stale tooltip)");
+  QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(button, &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// A key pressed in the main window, made the active window first (a closed
+// dialog may have left no window active).
+void Press(MainWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QApplication::setActiveWindow(&window);
+  QTest::keyClick(&window, key, modifiers);
+}
+
+TEST(ShellTables, MenusHaveTheirTextsAndIds) {
+  struct Row {
+    const char* name;
+    ProgramDefinition def;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Row> rows = {
+      {"Quillet",
+       QuilletResources(),
+       {"&File|-", "&File|E&xit|57665", "&View|&Toolbar|59392", "&View|&Status Bar|59393",
+        "&Model|&Sample test|32780", "&Model|&PLevels|32781", "&Model|Speed&test|32782", "&Model|-",
+        "&Model|S&ettings...|32783", "&Help|&About|57664"}},
+      {"Dunmere",
+       DunmereResources(),
+       {"Generate sample|32772", "P-levels|32775", "Power|32782", "Time|32783", "&Help|&About|57664"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(row.def));
+    EXPECT_EQ(MenuRows(w.main.menuBar()), row.rows);
+  }
+}
+
+TEST(ShellTables, MenuAndToolbarCommandsReachTheDocument) {
+  struct Row {
+    const char* name;
+    ProgramDefinition def;
+    std::vector<int> ids;
+  };
+  const std::vector<Row> rows = {
+      {"Quillet menu", QuilletResources(), {32780, 32781, 32782, 32783}},
+      {"Quillet toolbar", QuilletResources(), {32776, 32779, 32778, 32775}},
+      {"Dunmere", DunmereResources(), {32772, 32775, 32782, 32783}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(row.def));
+    for (int id : row.ids) w.main.action(id)->trigger();
+    EXPECT_EQ(w.doc().commands, row.ids);
+  }
+}
+
+TEST(ShellTables, ToolbarButtonsSeparatorsAndSizes) {
+  struct Row {
+    const char* name;
+    ProgramDefinition def;
+    std::vector<int> buttons;
+    QSize size;
+  };
+  const std::vector<Row> rows = {
+      {"Quillet", QuilletResources(), {32776, 32779, 32778, 0, 32775, 0, 57664}, QSize(16, 15)},
+      {"Dunmere", DunmereResources(), {32772, 0, 32775, 0, 32782, 0, 32783}, QSize(20, 20)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(row.def));
+    QToolBar* bar = w.main.toolBar();
+    EXPECT_EQ(ToolbarRows(bar), row.buttons);
+    EXPECT_EQ(bar->iconSize(), row.size);
+    EXPECT_TRUE(bar->isMovable());
+    EXPECT_TRUE(bar->isFloatable());
+    EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
+    EXPECT_EQ(w.main.toolBarArea(bar), Qt::TopToolBarArea);
+    for (QAction* action : bar->actions()) {
+      if (!action->isSeparator()) {
+        EXPECT_FALSE(action->icon().isNull()) << action->data().toInt();
+      }
+    }
+  }
+}
+
+TEST(ShellTables, ToolbarDocksOnEveryEdge) {
+  Window w(WithFakes(QuilletResources()));
+  for (Qt::ToolBarArea area :
+       {Qt::LeftToolBarArea, Qt::BottomToolBarArea, Qt::RightToolBarArea, Qt::TopToolBarArea}) {
+    w.main.addToolBar(area, w.main.toolBar());
+    EXPECT_EQ(w.main.toolBarArea(w.main.toolBar()), area);
+  }
+}
+
+TEST(ShellTables, TooltipsAndStatusPromptsComeFromTheStringTable) {
+  struct Row {
+    const char* name;
+    bool quillet;
+    int id;
+    QString prompt;
+    QString tooltip;  // empty: the button shows none
+  };
+  const std::vector<Row> rows = {
+      {"Quillet settings", true, 32775, "Settings", "Settings"},
+      {"Quillet sample test: prompt only", true, 32776, "Sample test", ""},
+      {"Quillet speedtest", true, 32778, "Speedtest", "Speedtest"},
+      {"Quillet P-Levels", true, 32779, "P-Levels", "P-Levels"},
+      {"Quillet about", true, 57664, "Display program information, version number and copyright", "About"},
+      {"Dunmere generate sample", false, 32772, "", ""},
+      {"Dunmere P-levels", false, 32775, "", ""},
+      {"Dunmere power", false, 32782, "", ""},
+      {"Dunmere time", false, 32783, "", ""},
+  };
+  Window quillet(WithFakes(QuilletResources()));
+  Window dunmere(WithFakes(DunmereResources()));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MainWindow& main = row.quillet ? quillet.main : dunmere.main;
+    QAction* action = main.action(row.id);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->statusTip(), row.prompt);
+    EXPECT_EQ(ShownTooltip(main.toolBar(), action), row.tooltip);
+
+    // Resting on the button shows its prompt; leaving brings "Ready" back.
+    QWidget* button = main.toolBar()->widgetForAction(action);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(main.statusBar()->currentMessage(), row.prompt);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(main.statusBar()->currentMessage(), QString());
+    EXPECT_FALSE(main.messagePane()->isHidden());
+    EXPECT_EQ(main.messagePane()->text(), "Ready");
+  }
+}
+
+TEST(ShellTables, MenuItemsWithoutStringsHaveNoPrompt) {
+  Window w(WithFakes(QuilletResources()));
+  for (int id : {32780, 32781, 32782, 32783}) EXPECT_EQ(w.main.action(id)->statusTip(), QString()) << id;
+  EXPECT_EQ(w.main.action(57665)->statusTip(), "Quit the application; prompts to save documents");
+  EXPECT_EQ(w.main.action(59392)->statusTip(), "Show or hide the toolbar");
+}
+
+TEST(ShellTables, StatusBarShowsReadyAndTheLockPanes) {
+  for (ProgramDefinition def : {QuilletResources(), DunmereResources()}) {
+    SCOPED_TRACE(def.applicationName);
+    Window w(WithFakes(def));
+    EXPECT_EQ(w.main.messagePane()->text(), "Ready");
+    EXPECT_TRUE(w.main.messagePane()->isVisible());
+    int left = w.main.messagePane()->geometry().right();
+    for (auto [id, text] : {std::pair{59137, "CAP"}, {59138, "NUM"}, {59139, "SCRL"}}) {
+      QLabel* pane = w.main.indicatorPane(id);
+      ASSERT_NE(pane, nullptr);
+      EXPECT_EQ(pane->text(), text);
+      EXPECT_TRUE(pane->isVisible());
+      EXPECT_GE(pane->width(), pane->fontMetrics().horizontalAdvance(text));
+      EXPECT_GT(pane->geometry().left(), left) << "panes in table order, right of the message";
+      left = pane->geometry().right();
+    }
+  }
+}
+
+TEST(ShellTables, ViewMenuShowsAndHidesTheBarsWithCheckMarks) {
+  Window w(WithFakes(QuilletResources()));
+  struct Row {
+    int id;
+    QWidget* bar;
+  };
+  for (const Row& row : {Row{59392, w.main.toolBar()}, Row{59393, w.main.statusBar()}}) {
+    QAction* item = w.main.action(row.id);
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(row.bar->isHidden());
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(row.bar->isHidden());
+    EXPECT_TRUE(item->isChecked());
+  }
+  EXPECT_TRUE(w.doc().commands == std::vector<int>({59392, 59392, 59393, 59393}))
+      << "routed to the document first, which leaves them to the frame";
+}
+
+TEST(ShellTables, SizeLimits) {
+  struct Row {
+    const char* name;
+    ProgramDefinition def;
+    QSize min, max;
+  };
+  const std::vector<Row> rows = {
+      {"Quillet", QuilletResources(), QSize(600, 400), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)},
+      {"Dunmere", DunmereResources(), QSize(750, 500), QSize(1920, 1260)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(row.def));
+    EXPECT_EQ(w.main.minimumSize(), row.min);
+    EXPECT_EQ(w.main.maximumSize(), row.max);
+    w.main.resize(100, 100);
+    EXPECT_EQ(w.main.size(), row.min);
+    w.main.resize(3000, 2000);
+    EXPECT_EQ(w.main.size(), row.max.boundedTo(QSize(3000, 2000)));
+  }
+}
+
+TEST(ShellTables, InitialTitleAndViewSize) {
+  struct Row {
+    const char* name;
+    ProgramDefinition def;
+    QString title;
+    QSize view;
+  };
+  const std::vector<Row> rows = {
+      {"Quillet", QuilletResources(), "Untitled - Quillet0.2b", QSize(745, 405)},
+      {"Dunmere", DunmereResources(), "Untitled - Dunmere", QSize(1000, 500)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(row.def));
+    EXPECT_EQ(w.main.windowTitle(), row.title);
+    EXPECT_EQ(w.main.chartView()->size(), row.view);
+  }
+}
+
+TEST(ShellAccelerators, NewReusesTheDocumentAndKeepsItsResults) {
+  Window w(WithFakes(QuilletResources()));
+  Document* before = w.main.document();
+  w.doc().result = 42;
+  w.main.host().SetTitle("Sample test - Quillet 1.1");
+  Press(w.main, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(w.main.document(), before);
+  EXPECT_EQ(w.doc().newDocuments, 1);
+  EXPECT_EQ(w.doc().result, 42);
+  EXPECT_EQ(w.main.windowTitle(), "Untitled - Quillet0.2b");
+}
+
+TEST(ShellAccelerators, EditingAndPaneKeysDoNothing) {
+  struct Row {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int id;
+  };
+  const std::vector<Row> rows = {
+      {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, 57643},
+      {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, 57635},
+      {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, 57634},
+      {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, 57637},
+      {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier, 57643},
+      {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, 57635},
+      {"Ctrl+Insert", Qt::Key_Insert, Qt::ControlModifier, 57634},
+      {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier, 57637},
+      {"F6", Qt::Key_F6, Qt::NoModifier, 57680},
+      {"Shift+F6", Qt::Key_F6, Qt::ShiftModifier, 57681},
+  };
+  Window w(WithFakes(DunmereResources()));
+  const QString title = w.main.windowTitle();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    w.doc().commands.clear();
+    bool modal = false;
+    WhenModal modalHandler([&](QWidget* dialog) {
+      modal = true;
+      dialog->close();
+    });
+    Press(w.main, row.key, row.modifiers);
+    QApplication::processEvents();
+    EXPECT_EQ(w.doc().commands, std::vector<int>{row.id}) << "the key sends its command";
+    EXPECT_FALSE(w.main.Dispatch(row.id)) << "and nothing handles it";
+    EXPECT_FALSE(modal);
+    EXPECT_EQ(w.main.windowTitle(), title);
+    EXPECT_EQ(w.doc().newDocuments, 0);
+  }
+}
+
+TEST(ShellAccelerators, OpenAsksForAFileAndReadsNothing) {
+  Window w(WithFakes(QuilletResources()));
+  w.doc().result = 42;
+  const QString path = ArtifactPath("opened.dat");
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("left alone");
+  }
+  QString caption;
+  WhenModal modalHandler([&](QWidget* modal) {
+    caption = modal->windowTitle();
+    ChooseFile(modal, path);
+  });
+  Press(w.main, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(caption, "Open");
+  EXPECT_EQ(w.main.windowTitle(), "opened.dat - Quillet0.2b");
+  EXPECT_EQ(w.doc().result, 42);
+  EXPECT_EQ(w.doc().newDocuments, 0);
+  EXPECT_EQ(Head(path, 100), QByteArray("left alone"));
+}
+
+TEST(ShellAccelerators, SaveWritesAnEmptyFile) {
+  Window w(WithFakes(DunmereResources()));
+  const QString path = ArtifactPath("saved.dat");
+  WhenModal modalHandler([&](QWidget* modal) { ChooseFile(modal, path); });
+  Press(w.main, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(QFile::exists(path));
+  EXPECT_EQ(QFileInfo(path).size(), 0);
+  EXPECT_EQ(w.main.windowTitle(), "saved.dat - Dunmere");
+
+  // Saving again goes to the same file without asking.
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("stale");
+  }
+  bool asked = false;
+  WhenModal noDialog([&](QWidget* modal) {
+    asked = true;
+    modal->close();
+  });
+  Press(w.main, Qt::Key_S, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+TEST(ShellAccelerators, PrintGoesThroughThePrintDialogToAPdfFile) {
+  Window w(WithFakes(QuilletResources()));
+  const QString path = ArtifactPath("quillet_print.pdf");
+  w.main.printer().setOutputFormat(QPrinter::PdfFormat);
+  w.main.printer().setOutputFileName(path);
+  bool printDialog = false;
+  WhenModal modalHandler([&](QWidget* modal) {
+    printDialog = qobject_cast<QPrintDialog*>(modal) != nullptr;
+    static_cast<QDialog*>(modal)->accept();
+  });
+  const int paints = w.view().paints;
+  Press(w.main, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_TRUE(printDialog);
+  EXPECT_EQ(Head(path, 4), QByteArray("%PDF"));
+  EXPECT_GT(w.view().paints, paints);
+  // Laid out from the window, not the page.
+  EXPECT_EQ(w.view().client, (Size{w.main.chartView()->width(), w.main.chartView()->height()}));
+}
+
+TEST(ShellAccelerators, CancelledPrintDialogPrintsNothing) {
+  Window w(WithFakes(DunmereResources()));
+  const QString path = ArtifactPath("dunmere_not_printed.pdf");
+  w.main.printer().setOutputFormat(QPrinter::PdfFormat);
+  w.main.printer().setOutputFileName(path);
+  WhenModal modalHandler([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+  EXPECT_TRUE(w.main.Dispatch(57607));
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(ShellAbout, OpensModallyAndClosesWithOk) {
+  struct Row {
+    const char* name;
+    ProgramDefinition def;
+    QString caption;
+    std::vector<QString> texts;  // each found in some label
+    bool icon;
+  };
+  const std::vector<Row> rows = {
+      {"Quillet", QuilletResources(), "About Quillet", {"Quillet Version 1.1"}, true},
+      {"Dunmere",
+       DunmereResources(),
+       "Все именно так",
+       {"геометрического распределения", "хи-квадрат"},
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(row.def));
+    bool seen = false;
+    WhenModal modalHandler([&](QWidget* modal) {
+      seen = true;
+      EXPECT_NE(qobject_cast<AboutDialog*>(modal), nullptr);
+      EXPECT_EQ(modal->windowTitle(), row.caption);
+      QString all;
+      bool icon = false;
+      for (QLabel* label : modal->findChildren<QLabel*>()) {
+        all += label->text() + "\n";
+        icon = icon || !label->pixmap().isNull();
+        EXPECT_TRUE(modal->rect().contains(label->geometry())) << label->text().toStdString();
+      }
+      for (const QString& text : row.texts) EXPECT_TRUE(all.contains(text)) << text.toStdString();
+      EXPECT_EQ(icon, row.icon);
+      QPushButton* ok = nullptr;
+      for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+        if (button->isDefault()) ok = button;
+      }
+      ASSERT_NE(ok, nullptr);
+      EXPECT_EQ(ok->text(), "OK");
+      EXPECT_TRUE(modal->rect().contains(ok->geometry()));
+      ok->click();
+    });
+    w.main.action(57664)->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
+TEST(ShellView, PaintsTheViewOnWhiteAtTheWidgetsSize) {
+  Window w(WithFakes(QuilletResources()));
+  ChartView* chart = w.main.chartView();
+  QImage image = chart->grab().toImage();
+  EXPECT_EQ(w.view().client, (Size{chart->width(), chart->height()}));
+  EXPECT_EQ(PixelAt(image, 20, 20), kRed);
+  EXPECT_EQ(PixelAt(image, 5, 5), (Rgb{255, 255, 255}));
+  EXPECT_EQ(PixelAt(image, chart->width() - 20, chart->height() - 10), kBlue);
+
+  // A resize repaints everything: the corner box moves, its old place is white.
+  const QPoint old(chart->width() - 20, chart->height() - 10);
+  w.main.resize(w.main.width() + 120, w.main.height() + 80);
+  QApplication::processEvents();
+  image = chart->grab().toImage();
+  EXPECT_EQ(w.view().client, (Size{chart->width(), chart->height()}));
+  EXPECT_EQ(PixelAt(image, old.x(), old.y()), (Rgb{255, 255, 255}));
+  EXPECT_EQ(PixelAt(image, chart->width() - 20, chart->height() - 10), kBlue);
+}
+
+TEST(ShellView, WithoutADocumentTheViewStaysWhite) {
+  Window w(QuilletResources());
+  EXPECT_EQ(w.main.document(), nullptr);
+  const QImage image = w.main.chartView()->grab().toImage();
+  EXPECT_EQ(PixelAt(image, 20, 20), (Rgb{255, 255, 255}));
+  EXPECT_FALSE(w.main.Dispatch(32780));
+}
+
+TEST(ShellView, CopiesTheChartToTheClipboard) {
+  Window w(WithFakes(QuilletResources()));
+  w.main.chartView()->UpdateActions();
+  ASSERT_TRUE(w.main.chartView()->copyChartAction()->isEnabled());
+  w.main.chartView()->copyChartAction()->trigger();
+  const QImage image = QGuiApplication::clipboard()->image();
+  EXPECT_EQ(image.size(), w.main.chartView()->size());
+  EXPECT_EQ(PixelAt(image, 20, 20), kRed);
+}
+
+TEST(ShellView, SavesTheChartAsPngSvgOrPdf) {
+  struct Row {
+    const char* file;
+    QByteArray magic;
+  };
+  Window w(WithFakes(DunmereResources()));
+  for (const Row& row : {Row{"chart.png", "\x89PNG"}, Row{"chart.svg", "<?xml"}, Row{"chart.pdf", "%PDF"}}) {
+    SCOPED_TRACE(row.file);
+    const QString path = ArtifactPath(row.file);
+    QString error;
+    EXPECT_TRUE(w.main.chartView()->SaveChart(path, &error)) << error.toStdString();
+    EXPECT_EQ(Head(path, row.magic.size()), row.magic);
+  }
+  QString error;
+  EXPECT_FALSE(w.main.chartView()->SaveChart(ArtifactPath("chart.bmpx"), &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ShellView, SaveChartAsTakesTheExtensionOfTheChosenFilter) {
+  Window w(WithFakes(QuilletResources()));
+  const QString path = ArtifactPath("typed_without_extension");
+  QFile::remove(path + ".svg");
+  WhenModal modalHandler([&](QWidget* modal) { ChooseFile(modal, path, "SVG image (*.svg)"); });
+  w.main.chartView()->saveChartAction()->trigger();
+  EXPECT_EQ(Head(path + ".svg", 5), QByteArray("<?xml"));
+}
+
+TEST(ShellView, SaveDataAsCsvOnlyWhenThereAreData) {
+  struct Row {
+    const char* name;
+    std::function<std::string(Document&)> csv;
+    bool enabled;
+  };
+  const std::vector<Row> rows = {
+      {"no csv function", nullptr, false},
+      {"nothing on display", [](Document&) { return std::string(); }, false},
+      {"data", [](Document&) { return std::string("x,y\n1,2\n"); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(QuilletResources(), row.csv));
+    w.main.chartView()->UpdateActions();
+    EXPECT_EQ(w.main.chartView()->saveCsvAction()->isEnabled(), row.enabled);
+    const QString path = ArtifactPath("data.csv");
+    QString error;
+    EXPECT_EQ(w.main.chartView()->SaveCsv(path, &error), row.enabled);
+    if (row.enabled) {
+      EXPECT_EQ(Head(path, 100), QByteArray("x,y\n1,2\n"));
+    }
+  }
+}
+
+TEST(ShellHost, TitlesOfTheWindowAndTheDocument) {
+  Window w(WithFakes(DunmereResources()));
+  w.main.host().SetDocumentTitle("Geometric distribution");
+  EXPECT_EQ(w.main.windowTitle(), "Geometric distribution - Dunmere");
+  EXPECT_EQ(w.main.host().documentTitle(), "Geometric distribution");
+  w.main.host().SetTitle("Quillet 1.1");
+  EXPECT_EQ(w.main.windowTitle(), "Quillet 1.1");
+}
+
+TEST(ShellHost, MessageBoxesCarryTheApplicationNameAndIcon) {
+  struct Row {
+    MessageIcon icon;
+    QMessageBox::Icon expected;
+  };
+  Window w(WithFakes(QuilletResources()));
+  for (const Row& row : {Row{MessageIcon::Information, QMessageBox::Information},
+                         Row{MessageIcon::Warning, QMessageBox::Warning}}) {
+    bool seen = false;
+    WhenModal modalHandler([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      seen = true;
+      EXPECT_EQ(box->windowTitle(), "Quillet0.2b");
+      EXPECT_EQ(box->text(), "d.f. == 0");
+      EXPECT_EQ(box->icon(), row.expected);
+      EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+      box->button(QMessageBox::Ok)->click();
+    });
+    w.main.host().ShowMessage("d.f. == 0", row.icon);
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST(ShellHost, UpdateAllViewsRepaintsTheView) {
+  Window w(WithFakes(QuilletResources()));
+  QApplication::processEvents();
+  const int paints = w.view().paints;
+  w.main.host().UpdateAllViews();
+  for (int i = 0; i < 100 && w.view().paints == paints; ++i) QTest::qWait(10);
+  EXPECT_GT(w.view().paints, paints);
+}
+
+TEST(ShellHost, ExitClosesTheWindow) {
+  Window w(WithFakes(QuilletResources()));
+  w.main.action(57665)->trigger();
+  EXPECT_FALSE(w.main.isVisible());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QStandardPaths::setTestModeEnabled(true);
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
