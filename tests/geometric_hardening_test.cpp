@@ -111,6 +111,21 @@ std::vector<Command> Commands() {
                  },
                  [=](std::uint32_t& s) { return RepeatDraws(method, s, 19 * 7, 20, 0.6); }});
   }
+  // Enough work to share among threads.
+  for (int method = 0; method < 3; ++method) {
+    c.push_back({"p-levels/large " + std::to_string(method), ID_P_LEVELS,
+                 [=](DialogLogic& d) {
+                   auto& g = dynamic_cast<CDialplev&>(d);
+                   g.m_method = method, g.m_p = 0.2, g.m_size = 2000, g.m_pHyp = 0.2, g.m_repeats = 300;
+                 },
+                 [=](std::uint32_t& s) { return RepeatDraws(method, s, 300, 2000, 0.2); }});
+    c.push_back({"power/large " + std::to_string(method), ID_POWER,
+                 [=](DialogLogic& d) {
+                   auto& g = dynamic_cast<CDialpower&>(d);
+                   g.m_method = method, g.m_p = 0.3, g.m_size = 1000, g.m_alpha = 0.05, g.m_repeats = 40;
+                 },
+                 [=](std::uint32_t& s) { return RepeatDraws(method, s, 19 * 40, 1000, 0.3); }});
+  }
   // The segment given backwards: the document orders it before the run.
   c.push_back({"time", ID_TIME,
                [](DialogLogic& d) {
