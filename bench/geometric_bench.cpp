@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "common/distributions.h"
 #include "common/threads.h"
 #include "common/uniform.h"
+#include "geometric/model/bernoulli_scan.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/sample.h"
 
@@ -188,6 +190,20 @@ void BM_Generate(benchmark::State& state) {
 BENCHMARK(BM_GenerateBaseline)->SAMPLER_ARGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Generate)->SAMPLER_ARGS->Unit(benchmark::kMicrosecond);
 
+// Bernoulli values by lanes of 32 states, as the experiments draw them.
+void BM_ScanBernoulli(benchmark::State& state) {
+  const double p = Param(state, 1);
+  std::vector<int> values(static_cast<std::size_t>(state.range(2)));
+  const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+  BernoulliScan scan{1u, 0};
+  for (auto _ : state) {
+    ScanBernoulli(scan, threshold, static_cast<int>(values.size()), INT64_MAX, values.data());
+    benchmark::DoNotOptimize(values.data());
+  }
+  SetCounters(state, DrawsPerValue(0, p) * static_cast<double>(values.size()), 1);
+}
+BENCHMARK(BM_ScanBernoulli)->Args({0, 500, 100000})->Args({0, 50, 100000})->Unit(benchmark::kMicrosecond);
+
 // --- Experiments: Args method, p * 1000, size, repeats, pHyp or alpha * 1000, threads (0 all). ---
 
 int ThreadsArg(const benchmark::State& state) {
@@ -261,23 +277,59 @@ void BM_Power(benchmark::State& state) {
 BENCHMARK(BM_PLevelsBaseline)
     ->Name("PLevelsDefault/baseline")
     ->Args({0, 500, 100, 100, 500, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PLevels)
     ->Name("PLevelsDefault")
     ->Args({0, 500, 100, 100, 500, 1})
     ->Args({0, 500, 100, 100, 500, 0})
-    ->Unit(benchmark::kMillisecond);
-
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_PowerBaseline)
     ->Name("PowerDefault/baseline")
     ->Args({0, 500, 100, 100, 50, 1})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Power)
     ->Name("PowerDefault")
     ->Args({0, 500, 100, 100, 50, 1})
     ->Args({0, 500, 100, 100, 50, 0})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// D1: P-levels, Bernoulli, p 0.05, size 10000, 10000 repeats, tested against p.
+BENCHMARK(BM_PLevelsBaseline)
+    ->Name("D1/baseline")
+    ->Args({0, 50, 10000, 10000, 50, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PLevels)
+    ->Name("D1")
+    ->Args({0, 50, 10000, 10000, 50, 1})
+    ->Args({0, 50, 10000, 10000, 50, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// D2: Power, exponential, p 0.5, size 10000, 1000 repeats.
+BENCHMARK(BM_PowerBaseline)
+    ->Name("D2/baseline")
+    ->Args({1, 500, 10000, 1000, 50, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Power)
+    ->Name("D2")
+    ->Args({1, 500, 10000, 1000, 50, 1})
+    ->Args({1, 500, 10000, 1000, 50, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("lanes", BestLanes() == Lanes::kAvx2 ? "avx2" : "portable");
+  benchmark::AddCustomContext("all threads", std::to_string(ThreadCount()));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,5 +1,5 @@
-// Reusable storage for the many tables of a repeated test: counts values as
-// they are drawn, then tests the table and clears only the cells it used.
+// Reusable storage for the many tables of a repeated test: counts the values
+// of a sample, then tests the table and clears only the cells it used.
 // Gives the p-values of Frequencies::Tabulate followed by Test(), bit for bit.
 #pragma once
 
@@ -12,11 +12,16 @@ class TableCounter {
   // Moves to another hypothesis; the counts must be clear.
   void SetHypothesis(double pHyp);
 
-  void Add(int value) {
-    if (static_cast<unsigned>(value) >= counts_.size()) Grow(value);
-    ++counts_[static_cast<std::size_t>(value)];
-    if (value > largest_) largest_ = value;
-    ++added_;
+  // Counts n values (never negative). Kept apart from drawing: counting in
+  // the draw loop would make every count a store the next draw waits for.
+  void AddAll(const int* values, int n) {
+    int largest = largest_;
+    for (int i = 0; i < n; ++i) largest = values[i] > largest ? values[i] : largest;
+    if (static_cast<std::size_t>(largest) >= counts_.size()) Grow(largest);
+    int* counts = counts_.data();
+    for (int i = 0; i < n; ++i) ++counts[values[i]];
+    largest_ = largest;
+    added_ += n;
   }
 
   // The p-value of the values added since the last call; clears the table.
