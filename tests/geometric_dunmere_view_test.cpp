@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <functional>
 #include <string>
 #include <vector>
@@ -364,4 +365,28 @@ TEST(DunmereView, CsvOfTheDisplayedData) {
   const std::string time = DunmereCsv(f.doc);
   EXPECT_EQ(time.substr(0, time.find('\n', time.find('\n') + 1) + 1),
             "p,bernoulli,exponential,inverse function\n0.01,1,0.5,0.3333333333333333\n");
+}
+
+// The window application runs under the user's locale; every number of the
+// paint, the chart labels included, keeps the decimal point.
+TEST(DunmereView, NumbersKeepTheDecimalPointUnderTheUsersLocale) {
+  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8", "de_DE"};
+  const char* found = nullptr;
+  for (const char* name : names)
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+      found = name;
+      break;
+    }
+  if (found == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
+  Fixture f;
+  SetTime(f.doc, 12);
+  f.doc.m_pFrom = 0.125;
+  f.doc.m_pTo = 0.625;
+  f.Paint();
+  std::setlocale(LC_ALL, "C");
+  for (const RecordedText& t : f.surface.Texts()) EXPECT_EQ(t.text.find(','), std::string::npos) << t.text;
+  // The first label of the horizontal axis, from the chart routine.
+  const auto label = f.TextsAt({140, 455});
+  ASSERT_FALSE(label.empty());
+  EXPECT_EQ(label.back().text, "0.150");
 }

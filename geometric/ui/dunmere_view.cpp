@@ -33,15 +33,29 @@ int Trunc(double v) {
   return static_cast<int>(std::clamp(v, -kLimit, kLimit));
 }
 
-// printf under the C locale: a window application runs under the user's
-// locale, whose decimal separator may be a comma.
+// The paint formats numbers with printf, here and in the chart routines. A
+// window application runs under the user's locale, whose decimal separator
+// may be a comma, so the paint runs under the C numeric locale on its thread.
+class CNumericLocale {
+ public:
+  CNumericLocale() {
+    static const locale_t classic = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
+    previous_ = classic != static_cast<locale_t>(0) ? uselocale(classic) : static_cast<locale_t>(0);
+  }
+  ~CNumericLocale() {
+    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+  }
+  CNumericLocale(const CNumericLocale&) = delete;
+  CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+ private:
+  locale_t previous_;
+};
+
 template <class... Args>
 std::string Format(const char* format, Args... args) {
-  static const locale_t classic = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  const locale_t previous = uselocale(classic);
   char text[512];
   std::snprintf(text, sizeof text, format, args...);
-  uselocale(previous);
   return text;
 }
 
@@ -82,6 +96,7 @@ void CDunmereView::OnDraw(Surface& surface) {
   const CDunmereDoc* doc = document_;
   if (doc == nullptr) return;
   host_.SetDocumentTitle("Geometric distribution");
+  const CNumericLocale numbers;
 
   const Size window = surface.ClientSize();
   const double W = window.width, H = window.height;
