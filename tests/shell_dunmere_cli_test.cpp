@@ -228,7 +228,8 @@ TEST(DunmereCli, HelpNamesEveryOptionWithItsRangeAndDefault) {
                            "--chart",
                            "--chart-size",
                            "--threads",
-                           "starts at 1 unless --seed"})
+                           "starts at 1 unless --seed",
+                           "--chart-size is 1000x500 unless given"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 

@@ -30,7 +30,8 @@ struct CDunmereApp {
 const CDunmereApp theApp;
 
 constexpr const char* kSeedNote =
-    "\nThe random state starts at 1 unless --seed is given, so results repeat from run to run.\n";
+    "\nThe random state starts at 1 unless --seed is given, so results repeat from run to run;\n"
+    "--chart-size is %dx%d unless given.\n";
 
 #ifdef SIM_HAVE_GUI
 ProgramDefinition DunmereProgram() {
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const CliProgram program = DunmereCliProgram();
   if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-    std::fputs((UsageText(program.name, program.subcommands, program.options) + kSeedNote).c_str(), stdout);
+    std::fputs(UsageText(program.name, program.subcommands, program.options).c_str(), stdout);
+    std::printf(kSeedNote, program.defaultChartSize.width, program.defaultChartSize.height);
     return 0;
   }
   if (WantsCommandLine(program, args)) return RunCliMain(program, args);
