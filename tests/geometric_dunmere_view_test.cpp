@@ -314,6 +314,15 @@ TEST(DunmereView, TimeDisplayDrawsThreeCurvesOnTheIntegerScale) {
   EXPECT_EQ(from[0].text, "0.010");
   EXPECT_EQ(from[0].align, TextAlign::Left);
   EXPECT_EQ(from[0].font, kArial12);
+
+  // The paint sets no alignment of its own for that label: a surface that
+  // holds another one draws it so.
+  f.surface.Clear();
+  f.surface.SetTextAlign(TextAlign::Right);
+  f.view.OnDraw(f.surface);
+  const auto held = f.TextsAt({90, 455});
+  ASSERT_FALSE(held.empty());
+  EXPECT_EQ(held[0].align, TextAlign::Right);
 }
 
 // No sampler took a measurable time: the frame and its labels, no curves, and
