@@ -37,16 +37,21 @@ std::int64_t EstimatedWork(int method, int sampleSize, int repeats, double p) {
 
 namespace {
 
-// One repeated test: `repeats` consecutive samples of one sampler, each
-// tested against pHyp.
+// Repeated tests: `groups` runs of `repeats` consecutive samples of one
+// sampler, group g tested against hypotheses[g]. The p-values of all groups
+// follow one another in pValues; so do the samples in the random sequence.
 struct TestRun {
   double* pValues;
   int repeats;
+  int groups;
+  const double* hypotheses;
   int method;
   int sampleSize;
   double p;
-  double pHyp;
   RunControl* control;
+
+  int Samples() const { return repeats * groups; }
+  double HypothesisOf(int sample) const { return hypotheses[sample / repeats]; }
 };
 
 void Done(RunControl* control, std::uint64_t n) {
@@ -67,16 +72,18 @@ void DrawInto(int method, std::uint32_t& state, double p, std::vector<int>& valu
 }
 
 bool SequentialTests(const TestRun& run) {
-  TableCounter table(run.sampleSize, run.pHyp);
+  TableCounter table(run.sampleSize, run.hypotheses[0]);
+  const int samples = run.Samples();
   if (run.method == kMethodBernoulli) {
     const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(run.p));
     std::vector<int> values(static_cast<std::size_t>(run.sampleSize));
     BernoulliScan scan{g_randomState, 0};
-    for (int r = 0; r < run.repeats; ++r) {
+    for (int r = 0; r < samples; ++r) {
       if (StopRequested(run.control)) {
         g_randomState = scan.state;
         return false;
       }
+      table.SetHypothesis(run.HypothesisOf(r));
       ScanBernoulli(scan, threshold, run.sampleSize, std::numeric_limits<std::int64_t>::max(), values.data());
       table.AddAll(values.data(), run.sampleSize);
       run.pValues[r] = table.TestAndClear();
@@ -87,11 +94,12 @@ bool SequentialTests(const TestRun& run) {
   }
   std::vector<int> values(static_cast<std::size_t>(run.sampleSize));
   std::uint32_t state = g_randomState;
-  for (int r = 0; r < run.repeats; ++r) {
+  for (int r = 0; r < samples; ++r) {
     if (StopRequested(run.control)) {
       g_randomState = state;
       return false;
     }
+    table.SetHypothesis(run.HypothesisOf(r));
     DrawInto(run.method, state, run.p, values);
     table.AddAll(values.data(), run.sampleSize);
     run.pValues[r] = table.TestAndClear();
@@ -107,19 +115,20 @@ bool SequentialTests(const TestRun& run) {
 bool BlockTests(const TestRun& run, int threads) {
   const std::uint32_t start = g_randomState;
   const auto n = static_cast<std::uint64_t>(run.sampleSize);
-  const int blockSize = std::max(1, run.repeats / (threads * 8));
-  const int blocks = (run.repeats + blockSize - 1) / blockSize;
+  const int samples = run.Samples();
+  const int blockSize = std::max(1, samples / (threads * 8));
+  const int blocks = (samples + blockSize - 1) / blockSize;
   std::atomic<int> next{0};
   std::atomic<bool> stopped{false};
   std::atomic<std::uint64_t> reached{0};  // draws consumed, as far as any block got
   RunWorkers(std::min(threads, blocks), [&](int) {
-    TableCounter table(run.sampleSize, run.pHyp);
+    TableCounter table(run.sampleSize, run.hypotheses[0]);
     std::vector<int> values(static_cast<std::size_t>(run.sampleSize));
     for (;;) {
       const int b = next.fetch_add(1, std::memory_order_relaxed);
       if (b >= blocks) return;
       const int r0 = b * blockSize;
-      const int r1 = std::min(run.repeats, r0 + blockSize);
+      const int r1 = std::min(samples, r0 + blockSize);
       std::uint32_t state = Advance(start, static_cast<std::uint64_t>(r0) * n);
       for (int r = r0; r < r1; ++r) {
         if (stopped.load(std::memory_order_relaxed) || StopRequested(run.control)) {
@@ -127,6 +136,7 @@ bool BlockTests(const TestRun& run, int threads) {
           return;
         }
         DrawInto(run.method, state, run.p, values);
+        table.SetHypothesis(run.HypothesisOf(r));
         table.AddAll(values.data(), run.sampleSize);
         run.pValues[r] = table.TestAndClear();
         RaiseTo(reached, static_cast<std::uint64_t>(r + 1) * n);
@@ -138,7 +148,7 @@ bool BlockTests(const TestRun& run, int threads) {
     g_randomState = Advance(start, reached.load());
     return false;
   }
-  g_randomState = Advance(start, static_cast<std::uint64_t>(run.repeats) * n);
+  g_randomState = Advance(start, static_cast<std::uint64_t>(samples) * n);
   return true;
 }
 
@@ -191,8 +201,9 @@ bool StreamTests(const TestRun& run, int threads) {
   std::int64_t carry = 0;  // failures since the last success scanned
   std::vector<int> leftover;
   std::vector<Stretch> stretches;
+  const int samples = run.Samples();
   int done = 0;
-  while (done < run.repeats) {
+  while (done < samples) {
     if (StopRequested(run.control)) {
       g_randomState = boundary;
       return false;
@@ -200,8 +211,8 @@ bool StreamTests(const TestRun& run, int threads) {
     // Draws for the values still wanted (up to a round's worth), with a margin
     // that a round rarely falls short of.
     const std::int64_t wanted =
-        static_cast<std::int64_t>(run.repeats - done) * n - static_cast<std::int64_t>(leftover.size());
-    const std::int64_t cap = std::max<std::int64_t>(std::int64_t{1} << 20, std::int64_t{4} * threads * n);
+        static_cast<std::int64_t>(samples - done) * n - static_cast<std::int64_t>(leftover.size());
+    const std::int64_t cap = std::max<std::int64_t>(std::int64_t{1} << 22, std::int64_t{4} * threads * n);
     const double values = static_cast<double>(std::min(wanted, cap));
     const double draws = std::ceil((values + 4.0 * std::sqrt(values) + 32.0) / run.p);
     const auto totalBlocks = static_cast<std::int64_t>(std::ceil(draws / 32.0));
@@ -255,7 +266,7 @@ bool StreamTests(const TestRun& run, int threads) {
       }
       carry += s.trailing;
     }
-    const int complete = static_cast<int>(std::min<std::int64_t>(run.repeats - done, total / n));
+    const int complete = static_cast<int>(std::min<std::int64_t>(samples - done, total / n));
     // The state right after the success that ends the first `samples` samples of this round.
     const auto endOfSamples = [&](int samples) {
       std::int64_t last = samples * n - 1 - static_cast<std::int64_t>(leftover.size());
@@ -274,7 +285,7 @@ bool StreamTests(const TestRun& run, int threads) {
 
     next = 0;
     RunWorkers(std::min(threads, std::max(complete, 1)), [&](int) {
-      TableCounter table(run.sampleSize, run.pHyp);
+      TableCounter table(run.sampleSize, run.hypotheses[0]);
       for (;;) {
         const int k = next.fetch_add(1, std::memory_order_relaxed);
         if (k >= complete) return;
@@ -282,6 +293,7 @@ bool StreamTests(const TestRun& run, int threads) {
           stopped.store(true, std::memory_order_relaxed);
           return;
         }
+        table.SetHypothesis(run.HypothesisOf(done + k));
         std::int64_t at = k * n;
         const std::int64_t end = at + n;
         auto piece = std::upper_bound(pieces.begin(), pieces.end(), at,
@@ -306,7 +318,7 @@ bool StreamTests(const TestRun& run, int threads) {
     }
 
     if (complete > 0) boundary = endOfSamples(complete);
-    if (done + complete == run.repeats) {
+    if (done + complete == samples) {
       g_randomState = boundary;
       return true;
     }
@@ -328,25 +340,21 @@ bool StreamTests(const TestRun& run, int threads) {
 // One sampler serves all repetitions, so they take consecutive stretches of
 // the random sequence. Reports each repetition; false when cancelled.
 bool RunTests(const TestRun& run) {
-  if (run.repeats <= 0) return true;
+  if (run.repeats <= 0 || run.groups <= 0) return true;
+  const int samples = run.Samples();
   if (!SampleArgumentsValid(run.sampleSize, run.p)) {
     // The empty sample draws nothing and is never tested.
-    for (int r = 0; r < run.repeats; ++r) run.pValues[r] = 0.0;
-    Done(run.control, static_cast<std::uint64_t>(run.repeats));
+    for (int r = 0; r < samples; ++r) run.pValues[r] = 0.0;
+    Done(run.control, static_cast<std::uint64_t>(samples));
     return true;
   }
-  const std::int64_t work = EstimatedWork(run.method, run.sampleSize, run.repeats, run.p);
+  const std::int64_t work = EstimatedWork(run.method, run.sampleSize, samples, run.p);
   const std::int64_t least = std::max<std::int64_t>(MinimumWorkPerThread(), 1);
   const int threads =
       static_cast<int>(std::min<std::int64_t>(ThreadCount(), std::max<std::int64_t>(1, work / least)));
   if (threads <= 1) return SequentialTests(run);
   if (run.method == kMethodBernoulli) return StreamTests(run, threads);
   return BlockTests(run, threads);
-}
-
-bool RunTests(double* pValues, int repeats, int method, int sampleSize, double p, double pHyp,
-              RunControl* control) {
-  return RunTests(TestRun{pValues, repeats, method, sampleSize, p, pHyp, control});
 }
 
 }  // namespace
@@ -365,9 +373,10 @@ void Repeats::Configure(int sampleSize, int repeats, int method, double p, doubl
 }
 
 void Repeats::RunPLevels(RunControl* control) {
-  if (control != nullptr) control->SetTotal(repeats > 0 ? static_cast<std::uint64_t>(repeats) : 0);
-  std::vector<double> pv(static_cast<std::size_t>(repeats > 0 ? repeats : 0));
-  if (!RunTests(pv.data(), repeats, method, sampleSize, p, pHyp, control)) return;
+  const int n = repeats > 0 ? repeats : 0;
+  if (control != nullptr) control->SetTotal(static_cast<std::uint64_t>(n));
+  std::vector<double> pv(static_cast<std::size_t>(n));
+  if (!RunTests(TestRun{pv.data(), repeats, 1, &pHyp, method, sampleSize, p, control})) return;
   curve.resize(static_cast<std::size_t>(points));
   for (int i = 0; i < points; ++i) {
     const double x = static_cast<double>(i) / static_cast<double>(points - 1);
@@ -377,25 +386,31 @@ void Repeats::RunPLevels(RunControl* control) {
 
 void Repeats::RunPower(RunControl* control) {
   const int inner = points > 2 ? points - 2 : 0;
-  if (control != nullptr && repeats > 0) {
-    control->SetTotal(static_cast<std::uint64_t>(inner) * static_cast<std::uint64_t>(repeats));
-  }
+  const int n = repeats > 0 ? repeats : 0;
+  if (control != nullptr)
+    control->SetTotal(static_cast<std::uint64_t>(inner) * static_cast<std::uint64_t>(n));
   curve.resize(static_cast<std::size_t>(points));
   if (points < 1) return;
   curve[0] = 1.0;
   curve[static_cast<std::size_t>(points - 1)] = 1.0;
-  std::vector<double> pv(static_cast<std::size_t>(repeats > 0 ? repeats : 0));
-  for (int i = 1; i <= points - 2; ++i) {
-    const double hypothesis = static_cast<double>(i) / static_cast<double>(points - 1);
-    if (!RunTests(pv.data(), repeats, method, sampleSize, p, hypothesis, control)) return;
-    curve[static_cast<std::size_t>(i)] = ShareAtMost(pv.data(), repeats, alpha);
+  // All 19 hypotheses in one run: each point's sampler continues the sequence
+  // where the one before stopped, so the points follow one another.
+  std::vector<double> hypotheses(static_cast<std::size_t>(inner));
+  for (int i = 1; i <= inner; ++i)
+    hypotheses[i - 1] = static_cast<double>(i) / static_cast<double>(points - 1);
+  std::vector<double> pv(static_cast<std::size_t>(inner) * static_cast<std::size_t>(n));
+  if (!RunTests(TestRun{pv.data(), repeats, inner, hypotheses.data(), method, sampleSize, p, control}))
+    return;
+  for (int i = 1; i <= inner; ++i) {
+    curve[static_cast<std::size_t>(i)] = ShareAtMost(
+        pv.data() + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(n), repeats, alpha);
   }
 }
 
 void RepeatTests(double* pValues, int repeats, int method, int sampleSize, double p, double pHyp,
                  RunControl* control) {
   if (control != nullptr) control->SetTotal(repeats > 0 ? static_cast<std::uint64_t>(repeats) : 0);
-  RunTests(pValues, repeats, method, sampleSize, p, pHyp, control);
+  RunTests(TestRun{pValues, repeats, 1, &pHyp, method, sampleSize, p, control});
 }
 
 double ShareAtMost(const double* values, int count, double x) {
