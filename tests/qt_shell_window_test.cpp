@@ -36,6 +36,7 @@
 #include "platform/surface.h"
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/chart_view.h"
+#include "shell/gui/lock_keys.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/program.h"
 
@@ -93,8 +94,8 @@ ProgramDefinition WithFakes(ProgramDefinition def, std::function<std::string(Doc
 struct Window {
   explicit Window(ProgramDefinition def) : main(std::move(def)) {
     main.show();
-    QApplication::setActiveWindow(&main);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
   }
   FakeDocument& doc() { return *static_cast<FakeDocument*>(main.document()); }
   FakeView& view() { return *static_cast<FakeView*>(main.view()); }
@@ -192,7 +193,8 @@ QString ShownTooltip(QToolBar* bar, QAction* action) {
 // A key pressed in the main window, made the active window first (a closed
 // dialog may have left no window active).
 void Press(MainWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-  QApplication::setActiveWindow(&window);
+  window.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
   QTest::keyClick(&window, key, modifiers);
 }
 
@@ -216,7 +218,22 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
     SCOPED_TRACE(row.name);
     Window w(WithFakes(row.def));
     EXPECT_EQ(MenuRows(w.main.menuBar()), row.rows);
+    for (QAction* top : w.main.menuBar()->actions()) {
+      EXPECT_TRUE(top->icon().isNull()) << "the bar shows texts: " << top->text().toStdString();
+    }
   }
+}
+
+TEST(ShellTables, CommandsOnTheMenuBarReachTheDocument) {
+  Window w(WithFakes(DunmereResources()));
+  std::vector<int> sent;
+  for (QAction* top : w.main.menuBar()->actions()) {
+    if (top->menu() != nullptr) continue;
+    top->trigger();
+    sent.push_back(top->data().toInt());
+  }
+  EXPECT_EQ(sent, (std::vector<int>{32772, 32775, 32782, 32783}));
+  EXPECT_EQ(w.doc().commands, sent);
 }
 
 TEST(ShellTables, MenuAndToolbarCommandsReachTheDocument) {
@@ -341,6 +358,30 @@ TEST(ShellTables, StatusBarShowsReadyAndTheLockPanes) {
       EXPECT_GT(pane->geometry().left(), left) << "panes in table order, right of the message";
       left = pane->geometry().right();
     }
+  }
+}
+
+TEST(ShellTables, LockPanesLightFromTheX11KeyState) {
+  struct Row {
+    const char* name;
+    unsigned state;
+    bool caps, num;
+  };
+  const std::vector<Row> rows = {
+      {"no lock", 0x0, false, false},
+      {"caps lock", 0x2, true, false},
+      {"num lock", 0x10, false, true},
+      {"both, with shift and control", 0x17, true, true},
+  };
+  QLabel caps("CAP"), num("NUM"), scroll("SCRL");
+  LockKeyPanes panes(&caps, &num, &scroll);
+  EXPECT_FALSE(caps.isEnabled() || num.isEnabled() || scroll.isEnabled()) << "unlit until a key tells";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    panes.ShowX11State(row.state);
+    EXPECT_EQ(caps.isEnabled(), row.caps);
+    EXPECT_EQ(num.isEnabled(), row.num);
+    EXPECT_FALSE(scroll.isEnabled());
   }
 }
 

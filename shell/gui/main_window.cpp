@@ -175,7 +175,7 @@ void MainWindow::CreateMenus() {
   for (const MenuItem& item : def_.menu) {
     switch (item.kind) {
       case MenuItem::Kind::Command:
-        menuBar()->addAction(action(item.id));
+        menuBar()->addAction(MenuBarItem(item));
         break;
       case MenuItem::Kind::Separator:
         menuBar()->addSeparator();
@@ -188,6 +188,18 @@ void MainWindow::CreateMenus() {
       }
     }
   }
+}
+
+// A menu bar shows an action's icon instead of its text, so a command on the
+// bar itself gets an item of its own, without the toolbar's image.
+QAction* MainWindow::MenuBarItem(const MenuItem& item) {
+  QAction* command = action(item.id);
+  if (command->icon().isNull()) return command;
+  auto* twin = new QAction(Q(item.text), this);
+  twin->setData(item.id);
+  twin->setStatusTip(command->statusTip());
+  connect(twin, &QAction::triggered, command, &QAction::trigger);
+  return twin;
 }
 
 void MainWindow::CreateToolBar() {

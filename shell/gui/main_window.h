@@ -59,6 +59,7 @@ class MainWindow : public QMainWindow {
   void CreateStatusBar();
   void CreateView();
   QAction* MakeAction(int id, const std::string& text);
+  QAction* MenuBarItem(const MenuItem& item);
   void Trigger(int id);
 
   bool ViewCommand(int id);

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Starts a program's window without a display and saves a PNG of it.
+#   scripts/screenshot.sh PROGRAM OUT.png [COMMANDS] [-- PROGRAM ARGS...]
+# PROGRAM is Quillet0.2b, Dunmere or a path to an executable. COMMANDS is a
+# comma-separated list of command ids run before the grab, each dialog
+# confirmed with its default button; by default Quillet0.2b runs its sample
+# test (32780) and Dunmere generates a sample (32772); "none" runs nothing.
+# Uses Xvfb when installed (apt-get install xvfb), else Qt's offscreen platform.
+# Example: scripts/screenshot.sh Quillet0.2b quillet.png 32780 -- --seed 1
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ $# -lt 2 ]; then
+  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+fi
+program="$1"
+out="$2"
+shift 2
+commands=""
+if [ $# -gt 0 ] && [ "$1" != "--" ]; then
+  commands="$1"
+  shift
+fi
+if [ $# -gt 0 ] && [ "$1" = "--" ]; then
+  shift
+fi
+
+if [ -x "$program" ]; then
+  exe="$program"
+else
+  exe="${BUILD_DIR:-$root/build}/shell/$program"
+fi
+if [ ! -x "$exe" ]; then
+  echo "screenshot.sh: no executable $exe (build first: scripts/build.sh)" >&2
+  exit 1
+fi
+
+if [ -z "$commands" ]; then
+  case "$(basename "$exe")" in
+    Quillet0.2b) commands=32780 ;;
+    Dunmere) commands=32772 ;;
+  esac
+fi
+[ "$commands" = "none" ] && commands=""
+
+mkdir -p "$(dirname "$out")"
+out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
+rm -f "$out"
+export SIM_SCREENSHOT="$out" SIM_SCREENSHOT_COMMANDS="$commands"
+
+if command -v xvfb-run >/dev/null 2>&1; then
+  timeout 300 xvfb-run -a -s "-screen 0 1920x1280x24" env QT_QPA_PLATFORM=xcb "$exe" "$@"
+else
+  echo "screenshot.sh: xvfb-run not found, using the offscreen platform" >&2
+  QT_QPA_PLATFORM=offscreen timeout 300 "$exe" "$@"
+fi
+
+if [ ! -s "$out" ]; then
+  echo "screenshot.sh: no screenshot was written" >&2
+  exit 1
+fi
+echo "$out"
