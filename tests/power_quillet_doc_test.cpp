@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/host.h"
 #include "power/document/quillet_doc.h"
 #include "power/model/generator.h"
+#include "power/model/p_values.h"
 #include "power/model/stacks.h"
 
 namespace {
@@ -230,6 +232,38 @@ TEST(QuilletDoc, FreshSampleTestMergesToFourDegreesOfFreedom) {
   }
 }
 
+// The vertical maximum is 1.1 times the tallest bar, but never above 1.
+TEST(QuilletDoc, SampleTestVerticalMaximumIsCappedAtOne) {
+  struct Row {
+    const char* name;
+    std::function<void(DialogSettings&)> change;
+    double yMax;
+  };
+  const Row rows[] = {
+      // Tallest bar: the last theoretical cell, 0.40951; 1.1 times it rounds up to 0.5.
+      {"defaults", [](DialogSettings&) {}, 0.5},
+      // Every variate of exponent 10000 lands in the last of five equal cells:
+      // a bar of height 1, and 1.1 would round up to 2.
+      {"one full cell",
+       [](DialogSettings& d) {
+         d.m_method = 1;
+         d.m_nEmp = 10000;
+         d.m_nTh = 1;
+         d.m_intervals = 5;
+       },
+       1.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    f.Set(row.change);
+    f.doc.OnSampleTest();
+    ASSERT_TRUE(f.doc.LastRefusal().empty());
+    EXPECT_EQ(f.doc.m_frame.xMax, 1.0);
+    EXPECT_EQ(f.doc.m_frame.yMax, row.yMax);
+  }
+}
+
 TEST(QuilletDoc, RefusedSampleTestShowsTheTextAndKeepsThePreviousStatistic) {
   Fixture f;
   f.doc.OnSampleTest();
@@ -286,6 +320,35 @@ TEST(QuilletDoc, PLevelsRunsAndARefusalClearsTheDisplay) {
   EXPECT_TRUE(SameSeries(f.doc.m_pvDist, dist));
 }
 
+// The run uses the settings each in its own place: the same test by hand from
+// the same start gives the same rejection rate, bars and random state.
+TEST(QuilletDoc, PLevelsRunIsTheExperimentOfTheSettings) {
+  Fixture f;
+  f.Set([](DialogSettings& d) {
+    d.m_pvCycles = 150;
+    d.m_pvIntervals = 20;
+    d.m_alpha = 0.3;
+    d.m_nEmp = 4;
+    d.m_sampleSize = 60;
+  });
+  f.doc.OnPLevels();
+  ASSERT_EQ(f.doc.m_mode, 1);
+  const std::uint32_t after = g_randomState;
+
+  g_randomState = 7;
+  GeneratorMax generator(4);
+  StacksH cells(10, 5, 60);
+  cells.Merge();
+  GeneratorP_values pValues(&generator, &cells);
+  StacksPV pvCells(20, 150, 0.3);
+  pvCells.Count(pValues);
+  BarSeries expected;
+  CumulativeBars(expected, pvCells, 0.9);
+  EXPECT_EQ(f.doc.m_rejectRate, pvCells.rejectRate);
+  EXPECT_TRUE(SameSeries(f.doc.m_pvDist, expected));
+  EXPECT_EQ(g_randomState, after);
+}
+
 TEST(QuilletDoc, SpeedtestWithStepOneMeasuresExponentsOneToTen) {
   Fixture f;
   f.Set(Quick);
@@ -302,7 +365,14 @@ TEST(QuilletDoc, SpeedtestWithStepOneMeasuresExponentsOneToTen) {
     EXPECT_EQ(f.doc.m_speedInv.right[i], i + 1.0);
   }
   EXPECT_EQ(f.doc.m_frame.xMax, 10.0);
-  EXPECT_GE(f.doc.m_frame.yMax, 1.1 * 0.05);
+  // 1.1 times the longest time, or 1.1 times 0.05 when every time is shorter.
+  double longest = 0.0;
+  for (const BarSeries* s : {&f.doc.m_speedMax, &f.doc.m_speedInv})
+    for (double h : s->height) longest = std::max(longest, h);
+  EXPECT_EQ(f.doc.m_frame.yMax, ChartFrame::NiceCeiling(1.1 * std::max(longest, 0.05)));
+  if (longest < 0.05) {
+    EXPECT_EQ(f.doc.m_frame.yMax, 0.06);
+  }
   EXPECT_EQ(f.doc.m_stacks.get(), cells);  // the cells are not touched
   EXPECT_EQ(f.doc.m_stacks->mergedCount, merged);
 }
@@ -397,6 +467,25 @@ TEST(QuilletDoc, SettingsBeforeAnyRunRunPLevelsAndKeepTheModeAtNone) {
   EXPECT_EQ(f.doc.m_pvDist.count, 50);
   EXPECT_GE(f.doc.m_rejectRate, 0.0);
   EXPECT_EQ(f.host.events, std::vector<std::string>{"update"});
+}
+
+// With nothing on display, a refusal of the P-Levels run that Settings starts
+// is reported and the display stays empty.
+TEST(QuilletDoc, SettingsBeforeAnyRunReportARefusedMergeAndShowNothing) {
+  Fixture f;
+  f.host.answer = [](DialogSettings& d) {
+    d.m_sampleSize = 10;
+    d.m_intervals = 5;
+  };
+  f.doc.OnCommand(cmd::kToolSettings);
+  EXPECT_EQ(f.doc.m_mode, -1);
+  EXPECT_EQ(f.doc.m_sampleSize, 10);
+  EXPECT_EQ(f.host.events, (std::vector<std::string>{"update", "message:d.f. == 0!", "update"}));
+  EXPECT_EQ(f.host.icons, std::vector<MessageIcon>{MessageIcon::Information});
+  ASSERT_FALSE(f.host.titles.empty());
+  EXPECT_EQ(f.host.titles.back(), "P-Levels - Quillet 1.1");
+  EXPECT_EQ(f.doc.m_rejectRate, -1.0);
+  EXPECT_EQ(f.doc.m_pvDist.count, 0);
 }
 
 // Every command whose run the user cancels leaves the document, its display

@@ -178,6 +178,45 @@ TEST(QuilletView, SpeedtestDisplayHasTheLegendOnly) {
   p.ExpectRestored();
 }
 
+// Axes, ticks and heading come first, with the surface's own pen, brush and
+// font, so the data and captions of every display paint over them.
+TEST(QuilletView, CommonElementsComeFirstWithTheDefaultObjects) {
+  struct Row {
+    int mode;
+    const char* xTitle;
+  };
+  for (const Row& row : {Row{0, " x"}, Row{1, " x"}, Row{2, "dist. param"}}) {
+    SCOPED_TRACE(row.mode);
+    Painted p;
+    Fill(p.doc.m_theory, {0.0}, {0.5}, {0.3});
+    Fill(p.doc.m_sample, {0.1}, {0.4}, {0.25});
+    Fill(p.doc.m_pvDist, {0.05}, {0.95}, {0.5});
+    Fill(p.doc.m_speedMax, {0.2, 0.4}, {0.2, 0.4}, {0.1, 0.2});
+    Fill(p.doc.m_speedInv, {0.2, 0.4}, {0.2, 0.4}, {0.3, 0.4});
+    p.Paint(row.mode);
+    const std::vector<RecordedCall>& calls = p.surface.Calls();
+    const auto heading = std::find_if(calls.begin(), calls.end(), [](const RecordedCall& c) {
+      return c.kind == CallKind::TextOut && c.text == "Power distribution:";
+    });
+    ASSERT_NE(heading, calls.end());
+    int lines = 0, texts = 0;
+    for (auto it = calls.begin(); it != heading; ++it) {
+      EXPECT_TRUE(it->kind == CallKind::MoveTo || it->kind == CallKind::LineTo ||
+                  it->kind == CallKind::TextOut);
+      EXPECT_EQ(it->pen, kDefaultPen);
+      EXPECT_EQ(it->font, kDefaultFont);
+      lines += it->kind == CallKind::LineTo;
+      texts += it->kind == CallKind::TextOut;
+    }
+    EXPECT_EQ(lines, 6 + 10 + 5);  // axes with arrowheads, ten x ticks, five y ticks
+    EXPECT_EQ(texts, 1 + 10 + 5);  // "0" and the tick labels
+    ASSERT_NE(heading + 1, calls.end());
+    EXPECT_EQ((heading + 1)->kind, CallKind::TextOut);
+    EXPECT_EQ((heading + 1)->text, row.xTitle);
+    p.ExpectRestored();
+  }
+}
+
 TEST(QuilletView, LaysTheChartOutFromEachPaintsClientSize) {
   Painted p;
   p.Paint(1);
