@@ -18,7 +18,9 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -518,6 +520,9 @@ TEST(ShellAccelerators, OpenAsksForAFileAndReadsNothing) {
   EXPECT_EQ(w.doc().result, 42);
   EXPECT_EQ(w.doc().newDocuments, 0);
   EXPECT_EQ(Head(path, 100), QByteArray("left alone"));
+  // The framework's recent-file list, under its registry key.
+  QSettings settings(kSettingsOrganization, "Quillet0.2b");
+  EXPECT_EQ(settings.value("Recent File List/File1").toString(), QFileInfo(path).absoluteFilePath());
 }
 
 TEST(ShellAccelerators, SaveWritesAnEmptyFile) {
@@ -563,6 +568,37 @@ TEST(ShellAccelerators, PrintGoesThroughThePrintDialogToAPdfFile) {
   EXPECT_GT(w.view().paints, paints);
   // Laid out from the window, not the page.
   EXPECT_EQ(w.view().client, (Size{w.main.chartView()->width(), w.main.chartView()->height()}));
+}
+
+TEST(ShellAccelerators, WithoutAPrinterPrintingWritesAPdfFile) {
+  if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+  QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  {
+    Window w(WithFakes(DunmereResources()));
+    WhenModal modalHandler([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
+    Press(w.main, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(Head(QDir(home.path()).filePath("Dunmere.pdf"), 4), QByteArray("%PDF"));
+  }
+  qputenv("HOME", oldHome);
+}
+
+TEST(ShellAccelerators, AFailedPrintIsReported) {
+  Window w(WithFakes(QuilletResources()));
+  w.main.printer().setOutputFormat(QPrinter::PdfFormat);
+  w.main.printer().setOutputFileName(ArtifactPath("no such folder/chart.pdf"));
+  std::unique_ptr<WhenModal> thenMessage;
+  QString message;
+  WhenModal printDialog([&](QWidget* modal) {
+    thenMessage = std::make_unique<WhenModal>([&](QWidget* box) {
+      message = static_cast<QMessageBox*>(box)->text();
+      box->close();
+    });
+    static_cast<QDialog*>(modal)->accept();
+  });
+  EXPECT_TRUE(w.main.Dispatch(57607));
+  EXPECT_EQ(message, "The chart could not be printed.");
 }
 
 TEST(ShellAccelerators, CancelledPrintDialogPrintsNothing) {
@@ -742,6 +778,76 @@ TEST(ShellHost, MessageBoxesCarryTheApplicationNameAndIcon) {
     });
     w.main.host().ShowMessage("d.f. == 0", row.icon);
     EXPECT_TRUE(seen);
+  }
+}
+
+TEST(ShellHost, ApplicationCommandsOpenTheirDialogs) {
+  struct Row {
+    const char* name;
+    int id;
+    const char* dialogClass;
+  };
+  const std::vector<Row> rows = {
+      {"About", 57664, "AboutDialog"},
+      {"Open", 57601, "QFileDialog"},
+      {"Save", 57603, "QFileDialog"},
+      {"Print", 57607, "QPrintDialog"},
+      {"Print setup", 57606, "QPageSetupDialog"},
+  };
+  Window w(WithFakes(QuilletResources()));
+  const QString title = w.main.windowTitle();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QString shown;
+    WhenModal modalHandler([&](QWidget* modal) {
+      shown = modal->metaObject()->className();
+      static_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_TRUE(w.main.Dispatch(row.id));
+    EXPECT_EQ(shown, row.dialogClass);
+    EXPECT_EQ(w.main.windowTitle(), title) << "a cancelled dialog changes nothing";
+  }
+}
+
+// A dialog of one edit with OK and Cancel.
+class OneEditDialog : public DialogLogic {
+ public:
+  OneEditDialog() {
+    template_.caption = "One edit";
+    template_.width = 120;
+    template_.height = 50;
+    template_.controls = {
+        {1000, ControlKind::Edit, "", 7, 7, 60, 14, kTabStop | kBorder},
+        {kIdOk, ControlKind::DefaultButton, "OK", 7, 28, 50, 14, kTabStop},
+        {kIdCancel, ControlKind::Button, "Cancel", 63, 28, 50, 14, kTabStop},
+    };
+  }
+  const DialogTemplate& Template() const override { return template_; }
+  void DoDataExchange(DataExchange& dx) override { dx.Int(1000, value); }
+  int value = 5;
+
+ private:
+  DialogTemplate template_;
+};
+
+TEST(ShellHost, RunDialogIsTrueOnlyForOk) {
+  struct Row {
+    const char* button;
+    bool result;
+    int value;
+  };
+  Window w(WithFakes(DunmereResources()));
+  for (const Row& row : {Row{"OK", true, 12}, Row{"Cancel", false, 5}}) {
+    SCOPED_TRACE(row.button);
+    OneEditDialog dialog;
+    WhenModal modalHandler([&](QWidget* modal) {
+      modal->findChild<QLineEdit*>()->setText("12");
+      for (QPushButton* button : modal->findChildren<QPushButton*>()) {
+        if (button->text() == row.button) button->click();
+      }
+    });
+    EXPECT_EQ(w.main.host().RunDialog(dialog), row.result);
+    EXPECT_EQ(dialog.value, row.value);
   }
 }
 

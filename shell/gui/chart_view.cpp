@@ -75,14 +75,14 @@ bool ChartView::Print(QPrinter& printer) {
   return painter.end();
 }
 
-bool ChartView::PrintWithDialog(QPrinter& printer) {
+PrintResult ChartView::PrintWithDialog(QPrinter& printer) {
   QPrintDialog dialog(&printer, this);
   dialog.setMinMax(1, 1);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  return Print(printer);
+  if (dialog.exec() != QDialog::Accepted) return PrintResult::Cancelled;
+  return Print(printer) ? PrintResult::Printed : PrintResult::Failed;
 }
 
 void ChartView::CopyChart() { QGuiApplication::clipboard()->setImage(RenderImage()); }

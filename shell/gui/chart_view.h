@@ -13,6 +13,8 @@ class QMenu;
 class QPrinter;
 class View;
 
+enum class PrintResult { Printed, Cancelled, Failed };
+
 class ChartView : public QWidget {
   Q_OBJECT
 
@@ -32,8 +34,8 @@ class ChartView : public QWidget {
   QImage RenderImage();
   // One page, laid out from the widget's size in the printer's device units.
   bool Print(QPrinter& printer);
-  // The print dialog first; false when it was cancelled or printing failed.
-  bool PrintWithDialog(QPrinter& printer);
+  // The print dialog first.
+  PrintResult PrintWithDialog(QPrinter& printer);
 
   void CopyChart();
   // PNG, SVG or PDF by the file's extension.

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -10,6 +11,7 @@
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -256,6 +258,12 @@ QPrinter& MainWindow::printer() {
   if (!printer_) {
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer_->setDocName(Q(def_.applicationName));
+    // With no printer installed the print dialog offers only a PDF file; give
+    // it a file name, or printing would fail on the bare directory it proposes.
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+      printer_->setOutputFormat(QPrinter::PdfFormat);
+      printer_->setOutputFileName(QDir(QDir::homePath()).filePath(Q(def_.applicationName) + ".pdf"));
+    }
   }
   return *printer_;
 }
@@ -282,7 +290,9 @@ bool MainWindow::Dispatch(int id) {
 
 bool MainWindow::ViewCommand(int id) {
   if (id != command::kFilePrint) return false;
-  chartView_->PrintWithDialog(printer());
+  if (chartView_->PrintWithDialog(printer()) == PrintResult::Failed) {
+    host_.ShowMessage("The chart could not be printed.", MessageIcon::Warning);
+  }
   return true;
 }
 
