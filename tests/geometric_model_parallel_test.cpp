@@ -216,9 +216,9 @@ TEST(ParallelRuns, IdenticalForEveryThreadCount) {
   }
 }
 
-// A run longer than one round of stream scanning: values left over at the
-// end of a round start the next one.
-TEST(ParallelRuns, BernoulliAcrossRounds) {
+// A Bernoulli run many times longer than the window of stretches it scans
+// at once, so stretches are released and their storage taken again.
+TEST(ParallelRuns, BernoulliLongerThanTheWindow) {
   ThreadCountGuard guard;
   const int n = 20000, repeats = 230;
   SeedFixed();

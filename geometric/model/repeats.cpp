@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "common/run_control.h"
 #include "common/threads.h"
@@ -152,16 +155,18 @@ bool BlockTests(const TestRun& run, int threads) {
   return true;
 }
 
-// The values of one stretch of the stream, scanned on its own: the first
-// value counts only the failures inside the stretch, until the stretches
-// before it are known.
+// The values of one stretch of the stream, scanned on its own: its first
+// value counts only the failures inside the stretch until it is joined to
+// the stretches before it.
 struct Stretch {
   std::uint32_t start = 0;  // state before the stretch's first draw
   std::unique_ptr<int[]> values;
   std::int64_t capacity = 0;
   std::int64_t count = 0;
-  std::int64_t lead = 0;      // failures before the first success
   std::int64_t trailing = 0;  // failures after the last success
+  std::int64_t begin = 0;     // index of the first value in the joined stream
+  bool scanned = false;
+  bool joined = false;
 };
 
 constexpr std::int64_t kSegmentBlocks = 256;
@@ -183,158 +188,147 @@ void ScanStretch(Stretch& s, std::uint32_t threshold, std::int64_t blocks) {
         ScanBernoulli(scan, threshold, std::numeric_limits<int>::max(), segment, s.values.get() + s.count);
     blocks -= segment;
   }
-  s.lead = s.count > 0 ? s.values[0] : 0;
   s.trailing = scan.failures;
 }
 
-// Bernoulli samples take an unknown number of draws, but the successes in
-// the stream do not depend on where samples begin: the value stream is
-// scanned in stretches on all threads, joined in order, cut into samples of
-// sampleSize values and tested on all threads. Values past the last complete
-// sample wait for the next round.
+// Bernoulli samples take an unknown number of draws, but which draws succeed
+// does not depend on where samples begin. So the stream is scanned in
+// stretches (reached by jump-ahead) on all threads, the stretches are joined
+// in order, and the joined values are cut into samples of sampleSize values
+// that are tested on all threads as soon as they are complete. Nothing waits
+// for all threads at once; a window of stretches bounds the memory.
 bool StreamTests(const TestRun& run, int threads) {
   const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(run.p));
   const std::int64_t n = run.sampleSize;
-  std::uint32_t roundStart = g_randomState;
-  // Where the samples tested so far end; a cancelled run stops there.
-  std::uint32_t boundary = g_randomState;
-  std::int64_t carry = 0;  // failures since the last success scanned
-  std::vector<int> leftover;
-  std::vector<Stretch> stretches;
   const int samples = run.Samples();
-  int done = 0;
-  while (done < samples) {
-    if (StopRequested(run.control)) {
-      g_randomState = boundary;
-      return false;
-    }
-    // Draws for the values still wanted (up to a round's worth), with a margin
-    // that a round rarely falls short of.
-    const std::int64_t wanted =
-        static_cast<std::int64_t>(samples - done) * n - static_cast<std::int64_t>(leftover.size());
-    const std::int64_t cap = std::max<std::int64_t>(std::int64_t{1} << 22, std::int64_t{4} * threads * n);
-    const double values = static_cast<double>(std::min(wanted, cap));
-    const double draws = std::ceil((values + 4.0 * std::sqrt(values) + 32.0) / run.p);
-    const auto totalBlocks = static_cast<std::int64_t>(std::ceil(draws / 32.0));
-    const std::int64_t stretches16 = std::int64_t{16} * threads;
-    std::int64_t perStretch = std::max<std::int64_t>(64, (totalBlocks + stretches16 - 1) / stretches16);
-    perStretch = std::min(perStretch, kMaxStretchBlocks);
-    const auto count = static_cast<int>((totalBlocks + perStretch - 1) / perStretch);
-    if (static_cast<int>(stretches.size()) < count) stretches.resize(static_cast<std::size_t>(count));
-    const std::uint32_t stretchJump = JumpMultiplier(static_cast<std::uint64_t>(perStretch) * 32);
-    std::uint32_t state = roundStart;
-    for (int c = 0; c < count; ++c) {
-      stretches[c].start = state;
-      state *= stretchJump;
-    }
-    const std::uint32_t roundEnd = state;
+  const std::int64_t needed = samples * n;
+  const std::uint32_t start = g_randomState;
+  // About one sample's draws per stretch; the window holds a few stretches
+  // per thread, as far as some 16 MB of values allow.
+  const std::int64_t blocks = std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(std::ceil(static_cast<double>(n) / run.p / 32.0)), 64, kMaxStretchBlocks);
+  const std::uint32_t stretchJump = JumpMultiplier(static_cast<std::uint64_t>(blocks) * 32);
+  const std::int64_t window = std::max<std::int64_t>(
+      std::int64_t{2} * threads + 4,
+      std::min<std::int64_t>(std::int64_t{8} * threads + 8, (std::int64_t{1} << 22) / n));
 
-    std::atomic<int> next{0};
-    std::atomic<bool> stopped{false};
-    RunWorkers(std::min(threads, count), [&](int) {
-      for (;;) {
-        const int c = next.fetch_add(1, std::memory_order_relaxed);
-        if (c >= count) return;
-        if (stopped.load(std::memory_order_relaxed) || StopRequested(run.control)) {
-          stopped.store(true, std::memory_order_relaxed);
-          return;
-        }
-        ScanStretch(stretches[c], threshold, perStretch);
-      }
-    });
-    if (stopped.load()) {
-      g_randomState = boundary;
-      return false;
-    }
+  struct Piece {
+    const int* values;
+    int count;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Stretch> live;    // from the first stretch still needed to the last handed out
+  std::vector<Stretch> spare;  // released stretches, kept for their buffers
+  std::int64_t released = 0;
+  std::int64_t handedOut = 0;
+  std::int64_t joined = 0;
+  std::int64_t joinedValues = 0;
+  std::int64_t carry = 0;  // failures after the last success joined
+  std::uint32_t nextStart = start;
+  int nextSample = 0;
+  int tested = 0;  // samples 0 .. tested - 1 are all tested
+  std::int64_t testedDraws = 0;
+  std::deque<std::int64_t> pendingDraws;  // draws of samples tested .. nextSample - 1; -1 while untested
+  bool stop = false;
+  bool cancelled = false;
 
-    // Join: the failures before a stretch belong to its first value.
-    struct Piece {
-      std::int64_t begin;
-      const int* values;
-    };
+  const auto sampleReady = [&] { return nextSample < samples && joinedValues >= (nextSample + 1) * n; };
+  const auto mayScan = [&] {
+    if (joinedValues >= needed) return false;
+    if (handedOut - released < window) return true;
+    // A sample longer than the window: nothing else can move, so widen it.
+    return handedOut == joined && !sampleReady();
+  };
+
+  RunWorkers(threads, [&](int) {
+    TableCounter table(run.sampleSize, run.hypotheses[0]);
     std::vector<Piece> pieces;
-    pieces.reserve(static_cast<std::size_t>(count) + 1);
-    std::int64_t total = static_cast<std::int64_t>(leftover.size());
-    if (!leftover.empty()) pieces.push_back({0, leftover.data()});
-    for (int c = 0; c < count; ++c) {
-      Stretch& s = stretches[c];
-      if (s.count > 0) {
-        s.values[0] = static_cast<int>(s.values[0] + carry);
-        carry = 0;
-        pieces.push_back({total, s.values.get()});
-        total += s.count;
-      }
-      carry += s.trailing;
-    }
-    const int complete = static_cast<int>(std::min<std::int64_t>(samples - done, total / n));
-    // The state right after the success that ends the first `samples` samples of this round.
-    const auto endOfSamples = [&](int samples) {
-      std::int64_t last = samples * n - 1 - static_cast<std::int64_t>(leftover.size());
-      for (int c = 0; c < count; ++c) {
-        const Stretch& s = stretches[c];
-        if (last >= s.count) {
-          last -= s.count;
-          continue;
-        }
-        std::int64_t offset = s.lead;
-        for (std::int64_t i = 1; i <= last; ++i) offset += s.values[i] + 1;
-        return Advance(s.start, static_cast<std::uint64_t>(offset) + 1);
-      }
-      return roundEnd;  // not reached: the round holds those values
-    };
-
-    next = 0;
-    RunWorkers(std::min(threads, std::max(complete, 1)), [&](int) {
-      TableCounter table(run.sampleSize, run.hypotheses[0]);
+    std::unique_lock<std::mutex> lock(mutex);
+    try {
       for (;;) {
-        const int k = next.fetch_add(1, std::memory_order_relaxed);
-        if (k >= complete) return;
-        if (stopped.load(std::memory_order_relaxed) || StopRequested(run.control)) {
-          stopped.store(true, std::memory_order_relaxed);
+        changed.wait(lock, [&] { return stop || tested == samples || sampleReady() || mayScan(); });
+        if (stop || tested == samples) return;
+        if (StopRequested(run.control)) {
+          stop = true;
+          cancelled = true;
+          changed.notify_all();
           return;
         }
-        table.SetHypothesis(run.HypothesisOf(done + k));
-        std::int64_t at = k * n;
-        const std::int64_t end = at + n;
-        auto piece = std::upper_bound(pieces.begin(), pieces.end(), at,
-                                      [](std::int64_t x, const Piece& q) { return x < q.begin; }) -
-                     1;
-        while (at < end) {
-          const std::int64_t pieceEnd = piece + 1 == pieces.end() ? total : (piece + 1)->begin;
-          const std::int64_t stop = std::min(end, pieceEnd);
-          table.AddAll(piece->values + (at - piece->begin), static_cast<int>(stop - at));
-          at = stop;
-          ++piece;
+        if (sampleReady()) {
+          const int k = nextSample++;
+          pendingDraws.push_back(-1);
+          const std::int64_t first = k * n;
+          const std::int64_t end = first + n;
+          pieces.clear();
+          for (const Stretch& t : live) {
+            if (!t.joined) break;  // a sample that is ready lies in joined stretches
+            if (t.begin + t.count <= first) continue;
+            if (t.begin >= end) break;
+            const std::int64_t from = std::max(first, t.begin);
+            const std::int64_t to = std::min(end, t.begin + t.count);
+            pieces.push_back({t.values.get() + (from - t.begin), static_cast<int>(to - from)});
+          }
+          lock.unlock();
+          table.SetHypothesis(run.HypothesisOf(k));
+          std::int64_t draws = n;  // each value's failures and its success
+          for (const Piece& piece : pieces) draws += table.AddAll(piece.values, piece.count);
+          run.pValues[k] = table.TestAndClear();
+          Done(run.control, 1);
+          lock.lock();
+          pendingDraws[static_cast<std::size_t>(k - tested)] = draws;
+          while (!pendingDraws.empty() && pendingDraws.front() >= 0) {
+            testedDraws += pendingDraws.front();
+            pendingDraws.pop_front();
+            ++tested;
+          }
+          while (!live.empty() && live.front().joined &&
+                 live.front().begin + live.front().count <= tested * n) {
+            spare.push_back(std::move(live.front()));
+            live.pop_front();
+            ++released;
+          }
+        } else {
+          Stretch& s = live.emplace_back();
+          if (!spare.empty()) {
+            s.values = std::move(spare.back().values);
+            s.capacity = spare.back().capacity;
+            spare.pop_back();
+          }
+          s.start = nextStart;
+          nextStart *= stretchJump;
+          ++handedOut;
+          lock.unlock();
+          ScanStretch(s, threshold, blocks);
+          lock.lock();
+          s.scanned = true;
+          // Join in order: the failures before a stretch belong to its first value.
+          while (joined < handedOut) {
+            Stretch& t = live[static_cast<std::size_t>(joined - released)];
+            if (!t.scanned) break;
+            if (t.count > 0) {
+              t.values[0] = static_cast<int>(t.values[0] + carry);
+              carry = 0;
+            }
+            carry += t.trailing;
+            t.begin = joinedValues;
+            joinedValues += t.count;
+            t.joined = true;
+            ++joined;
+          }
         }
-        run.pValues[done + k] = table.TestAndClear();
-        Done(run.control, 1);
+        changed.notify_all();
       }
-    });
-    if (stopped.load()) {
-      // Stop after the samples handed out so far, which are whole.
-      const int taken = std::min(next.load(), complete);
-      g_randomState = taken > 0 ? endOfSamples(taken) : boundary;
-      return false;
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
+      stop = true;
+      changed.notify_all();
+      throw;
     }
-
-    if (complete > 0) boundary = endOfSamples(complete);
-    if (done + complete == samples) {
-      g_randomState = boundary;
-      return true;
-    }
-    std::vector<int> rest;
-    rest.reserve(static_cast<std::size_t>(total - complete * n));
-    for (std::int64_t at = complete * n; at < total; ++at) {
-      auto piece = std::upper_bound(pieces.begin(), pieces.end(), at,
-                                    [](std::int64_t x, const Piece& q) { return x < q.begin; }) -
-                   1;
-      rest.push_back(piece->values[at - piece->begin]);
-    }
-    leftover = std::move(rest);
-    roundStart = roundEnd;
-    done += complete;
-  }
-  return true;
+  });
+  // The samples tested in order end right after the success of their last value.
+  g_randomState = Advance(start, static_cast<std::uint64_t>(testedDraws));
+  return !cancelled;
 }
 
 // One sampler serves all repetitions, so they take consecutive stretches of

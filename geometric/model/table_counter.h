@@ -3,6 +3,7 @@
 // Gives the p-values of Frequencies::Tabulate followed by Test(), bit for bit.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class TableCounter {
@@ -12,16 +13,22 @@ class TableCounter {
   // Moves to another hypothesis; the counts must be clear.
   void SetHypothesis(double pHyp);
 
-  // Counts n values (never negative). Kept apart from drawing: counting in
-  // the draw loop would make every count a store the next draw waits for.
-  void AddAll(const int* values, int n) {
+  // Counts n values (never negative) and returns their sum. Kept apart from
+  // drawing: counting in the draw loop would make every count a store the
+  // next draw waits for.
+  std::int64_t AddAll(const int* values, int n) {
     int largest = largest_;
-    for (int i = 0; i < n; ++i) largest = values[i] > largest ? values[i] : largest;
+    std::int64_t sum = 0;
+    for (int i = 0; i < n; ++i) {
+      largest = values[i] > largest ? values[i] : largest;
+      sum += values[i];
+    }
     if (static_cast<std::size_t>(largest) >= counts_.size()) Grow(largest);
     int* counts = counts_.data();
     for (int i = 0; i < n; ++i) ++counts[values[i]];
     largest_ = largest;
     added_ += n;
+    return sum;
   }
 
   // The p-value of the values added since the last call; clears the table.
