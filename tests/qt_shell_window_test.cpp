@@ -141,7 +141,7 @@ QString ArtifactPath(const QString& name) {
   QString dir = qEnvironmentVariable("SIM_ARTIFACTS");
   if (dir.isEmpty()) dir = scratch.path();
   QDir().mkpath(dir);
-  const QString path = QDir(dir).filePath(name);
+  QString path = QDir(dir).filePath(name);
   QFile::remove(path);
   return path;
 }
@@ -345,7 +345,7 @@ TEST(ShellTables, MenuItemsWithoutStringsHaveNoPrompt) {
 }
 
 TEST(ShellTables, StatusBarShowsReadyAndTheLockPanes) {
-  for (ProgramDefinition def : {QuilletResources(), DunmereResources()}) {
+  for (const ProgramDefinition& def : {QuilletResources(), DunmereResources()}) {
     SCOPED_TRACE(def.applicationName);
     Window w(WithFakes(def));
     EXPECT_EQ(w.main.messagePane()->text(), "Ready");
@@ -651,6 +651,7 @@ TEST(ShellAbout, OpensModallyAndClosesWithOk) {
       ASSERT_NE(ok, nullptr);
       EXPECT_EQ(ok->text(), "OK");
       EXPECT_TRUE(modal->rect().contains(ok->geometry()));
+      modal->grab().save(ArtifactPath(QString("%1_about.png").arg(row.name)));  // for a person to look at
       ok->click();
     });
     w.main.action(57664)->trigger();

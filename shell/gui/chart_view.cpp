@@ -26,8 +26,8 @@ const QString kCsvFilter = QStringLiteral("CSV file (*.csv)");
 
 // The extension a filter such as "PNG image (*.png)" stands for.
 QString FilterExtension(const QString& filter) {
-  const int star = filter.indexOf(QStringLiteral("*."));
-  const int close = filter.indexOf(QLatin1Char(')'), star);
+  const qsizetype star = filter.indexOf(QStringLiteral("*."));
+  const qsizetype close = filter.indexOf(QLatin1Char(')'), star);
   return star < 0 || close < 0 ? QString() : filter.mid(star + 1, close - star - 1);
 }
 

@@ -14,9 +14,8 @@ AboutBox DunmereAbout() {
   about.dialog.height = 78;
   about.dialog.controls = {
       {kIdStatic, ControlKind::Label,
-       "Моделирование геометрического распределения тремя способами и проверка выборок по критерию "
-       "хи-квадрат.",
-       7, 7, 135, 40, 0},
+       "Моделирование геометрического распределения и проверка выборок по критерию хи-квадрат.", 7, 7, 135,
+       40, 0},
       {kIdOk, ControlKind::DefaultButton, "OK", 49, 57, 50, 14, kTabStop | kGroup},
   };
   return about;
