@@ -208,6 +208,7 @@ bool StreamTests(const TestRun& run, int threads) {
   const std::int64_t blocks = std::clamp<std::int64_t>(
       static_cast<std::int64_t>(std::ceil(static_cast<double>(n) / run.p / 32.0)), 64, kMaxStretchBlocks);
   const std::uint32_t stretchJump = JumpMultiplier(static_cast<std::uint64_t>(blocks) * 32);
+  const std::int64_t batch = std::max<std::int64_t>(1, 8192 / n);
   const std::int64_t window = std::max<std::int64_t>(
       std::int64_t{2} * threads + 4,
       std::min<std::int64_t>(std::int64_t{8} * threads + 8, (std::int64_t{1} << 22) / n));
@@ -244,6 +245,7 @@ bool StreamTests(const TestRun& run, int threads) {
   RunWorkers(threads, [&](int) {
     TableCounter table(run.sampleSize, run.hypotheses[0]);
     std::vector<Piece> pieces;
+    std::vector<std::int64_t> draws;
     std::unique_lock<std::mutex> lock(mutex);
     try {
       for (;;) {
@@ -256,13 +258,16 @@ bool StreamTests(const TestRun& run, int threads) {
           return;
         }
         if (sampleReady()) {
-          const int k = nextSample++;
-          pendingDraws.push_back(-1);
-          const std::int64_t first = k * n;
-          const std::int64_t end = first + n;
+          // Small samples go several to a task, so that taking one costs little.
+          const int k0 = nextSample;
+          const int k1 = static_cast<int>(std::min<std::int64_t>({samples, k0 + batch, joinedValues / n}));
+          nextSample = k1;
+          pendingDraws.insert(pendingDraws.end(), static_cast<std::size_t>(k1 - k0), std::int64_t{-1});
+          const std::int64_t first = k0 * n;
+          const std::int64_t end = k1 * n;
           pieces.clear();
           for (const Stretch& t : live) {
-            if (!t.joined) break;  // a sample that is ready lies in joined stretches
+            if (!t.joined) break;  // samples that are ready lie in joined stretches
             if (t.begin + t.count <= first) continue;
             if (t.begin >= end) break;
             const std::int64_t from = std::max(first, t.begin);
@@ -270,13 +275,30 @@ bool StreamTests(const TestRun& run, int threads) {
             pieces.push_back({t.values.get() + (from - t.begin), static_cast<int>(to - from)});
           }
           lock.unlock();
-          table.SetHypothesis(run.HypothesisOf(k));
-          std::int64_t draws = n;  // each value's failures and its success
-          for (const Piece& piece : pieces) draws += table.AddAll(piece.values, piece.count);
-          run.pValues[k] = table.TestAndClear();
-          Done(run.control, 1);
+          draws.clear();
+          std::size_t piece = 0;
+          int used = 0;  // values of pieces[piece] already taken
+          for (int k = k0; k < k1; ++k) {
+            table.SetHypothesis(run.HypothesisOf(k));
+            std::int64_t d = n;  // each value's failures and its success
+            for (std::int64_t left = n; left > 0;) {
+              const int take = static_cast<int>(std::min<std::int64_t>(left, pieces[piece].count - used));
+              d += table.AddAll(pieces[piece].values + used, take);
+              used += take;
+              left -= take;
+              if (used == pieces[piece].count) {
+                ++piece;
+                used = 0;
+              }
+            }
+            run.pValues[k] = table.TestAndClear();
+            draws.push_back(d);
+            Done(run.control, 1);
+          }
           lock.lock();
-          pendingDraws[static_cast<std::size_t>(k - tested)] = draws;
+          for (int k = k0; k < k1; ++k) {
+            pendingDraws[static_cast<std::size_t>(k - tested)] = draws[static_cast<std::size_t>(k - k0)];
+          }
           while (!pendingDraws.empty() && pendingDraws.front() >= 0) {
             testedDraws += pendingDraws.front();
             pendingDraws.pop_front();
