@@ -1,4 +1,13 @@
 # The two programs: each a command-line front end plus, with Qt, its window.
+if(SIM_HAVE_QT AND TARGET shell_gui)
+  # Each window's definition with its real document and view, shared by the
+  # executable and the window tests.
+  add_library(quillet_program STATIC ${CMAKE_CURRENT_LIST_DIR}/programs/quillet_program.cpp)
+  target_link_libraries(quillet_program PUBLIC power shell_gui)
+  add_library(dunmere_program STATIC ${CMAKE_CURRENT_LIST_DIR}/programs/dunmere_program.cpp)
+  target_link_libraries(dunmere_program PUBLIC geometric shell_gui)
+endif()
+
 foreach(program quillet dunmere)
   file(GLOB ${program}_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/${program}/*.cpp)
   if(NOT ${program}_SOURCES)
@@ -13,8 +22,8 @@ foreach(program quillet dunmere)
   endif()
   add_executable(${target} ${${program}_SOURCES})
   target_link_libraries(${target} PRIVATE ${model} shell_cli)
-  if(SIM_HAVE_QT AND TARGET shell_gui)
-    target_link_libraries(${target} PRIVATE shell_gui)
+  if(TARGET ${program}_program)
+    target_link_libraries(${target} PRIVATE ${program}_program)
     target_compile_definitions(${target} PRIVATE SIM_HAVE_GUI=1)
   endif()
 endforeach()

@@ -12,12 +12,8 @@
 #include "shell/dunmere/dunmere_cli.h"
 
 #ifdef SIM_HAVE_GUI
-#include <memory>
-
-#include "geometric/document/dunmere_doc.h"
-#include "geometric/ui/dunmere_view.h"
-#include "shell/gui/program.h"
 #include "shell/gui/run_gui.h"
+#include "shell/programs/dunmere_program.h"
 #endif
 
 namespace {
@@ -32,23 +28,6 @@ const CDunmereApp theApp;
 constexpr const char* kSeedNote =
     "\nThe random state starts at 1 unless --seed is given, so results repeat from run to run;\n"
     "--chart-size is %dx%d unless given.\n";
-
-#ifdef SIM_HAVE_GUI
-ProgramDefinition DunmereProgram() {
-  ProgramDefinition def = DunmereResources();
-  def.makeDocument = [](Host& host) -> std::unique_ptr<Document> {
-    return std::make_unique<CDunmereDoc>(host);
-  };
-  def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
-    return std::make_unique<CDunmereView>(dynamic_cast<CDunmereDoc*>(&document), host);
-  };
-  def.csv = [](Document& document) -> std::string {
-    const auto* doc = dynamic_cast<const CDunmereDoc*>(&document);
-    return doc != nullptr ? DunmereCsv(*doc) : std::string();
-  };
-  return def;
-}
-#endif
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 // subcommand one experiment on the command line.
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,26 +11,11 @@
 #include "shell/quillet/quillet_cli.h"
 
 #ifdef SIM_HAVE_GUI
-#include "power/document/quillet_doc.h"
-#include "power/ui/quillet_view.h"
 #include "shell/gui/run_gui.h"
+#include "shell/programs/quillet_program.h"
 #endif
 
 namespace {
-
-#ifdef SIM_HAVE_GUI
-ProgramDefinition QuilletProgram() {
-  ProgramDefinition def = QuilletResources();
-  def.makeDocument = [](Host& host) -> std::unique_ptr<Document> {
-    return std::make_unique<CQuillet02bDoc>(host);
-  };
-  def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
-    return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);
-  };
-  def.csv = [](Document& document) { return DisplayedDataCsv(static_cast<CQuillet02bDoc&>(document)); };
-  return def;
-}
-#endif
 
 // The window's own options, read as the command line reads them.
 int OpenWindow(const CliProgram& program, const std::vector<std::string>& args, int argc, char** argv) {

@@ -1,0 +1,18 @@
+#include "shell/programs/quillet_program.h"
+
+#include <memory>
+
+#include "power/document/quillet_doc.h"
+#include "power/ui/quillet_view.h"
+
+ProgramDefinition QuilletProgram() {
+  ProgramDefinition def = QuilletResources();
+  def.makeDocument = [](Host& host) -> std::unique_ptr<Document> {
+    return std::make_unique<CQuillet02bDoc>(host);
+  };
+  def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
+    return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);
+  };
+  def.csv = [](Document& document) { return DisplayedDataCsv(static_cast<CQuillet02bDoc&>(document)); };
+  return def;
+}
