@@ -67,18 +67,18 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Sub
       value = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    const OptionSpec* spec = FindOption(options, name);
-    const bool allowed = spec != nullptr && (IsCommon(name) || (sub != nullptr && std::find(sub->options.begin(),
+    const OptionSpec* known = FindOption(options, name);
+    const bool allowed = known != nullptr && (IsCommon(name) || (sub != nullptr && std::find(sub->options.begin(),
                                                                                              sub->options.end(),
                                                                                              name) != sub->options.end()));
     if (!allowed) {
       throw UsageError("unknown option --" + name + (sub ? " for " + sub->name : std::string()));
     }
-    if (spec->takesValue && !value) {
+    if (known->takesValue && !value) {
       if (i + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
       value = args[++i];
     }
-    if (!spec->takesValue && value) throw UsageError("option --" + name + " takes no value");
+    if (!known->takesValue && value) throw UsageError("option --" + name + " takes no value");
     if (parsed.Has(name)) throw UsageError("option --" + name + " given twice");
     parsed.values[name] = value.value_or("");
     parsed.given.push_back(name);
