@@ -234,14 +234,14 @@ const char* const kTexts[] = {"0",
                               "0.009999999999999999"};
 
 template <class D>
-void Drive(FuzzedDataProvider& in, const DialogSpec& spec) {
+void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
   D dialog;
   Fill(dialog);
   Window w(dialog);
   dialog.OnInitDialog(w);
   const int actions = in.ConsumeIntegralInRange(0, 8);
   for (int a = 0; a < actions; ++a) {
-    const FieldSpec& field = spec.fields[in.ConsumeIntegralInRange<std::size_t>(0, spec.fields.size() - 1)];
+    const FieldSpec& field = dialogDef.fields[in.ConsumeIntegralInRange<std::size_t>(0, dialogDef.fields.size() - 1)];
     if (field.kind == Kind::Radio) {
       const int chosen = field.buttons[in.ConsumeIntegralInRange<std::size_t>(0, field.buttons.size() - 1)];
       for (int b : field.buttons) w.checks[b] = b == chosen;
@@ -258,9 +258,9 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& spec) {
       for (const auto& [id, t] : w.texts) std::fprintf(stderr, " %d:\"%s\"", id, t.c_str());
       std::fprintf(stderr, "\n");
     }
-    if (!spec.handlers) continue;
+    if (!dialogDef.handlers) continue;
     if (w.messages.size() > shown + 1) Fault("more than one message for one edit", field.id);
-    for (const FieldSpec& f : spec.fields) {
+    for (const FieldSpec& f : dialogDef.fields) {
       if (f.kind == Kind::Int && !ScanInt(w.Text(f.id))) Fault("an int field left unreadable", f.id);
       if (f.kind == Kind::Double && !ScanDouble(w.Text(f.id))) Fault("a number field left unreadable", f.id);
     }
@@ -276,8 +276,8 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& spec) {
   std::map<int, double> read;
   int lastRead = 0;
   std::optional<std::string> message;
-  for (const Step& step : spec.steps) {
-    const FieldSpec& f = spec.fields[step.field];
+  for (const Step& step : dialogDef.steps) {
+    const FieldSpec& f = dialogDef.fields[step.field];
     if (step.read) {
       lastRead = f.id;
       if (f.kind == Kind::Radio) {
@@ -312,16 +312,11 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& spec) {
   }
   if (!w.messages.empty() || !w.focus.empty()) Fault("a message on a sound OK", 0);
   const Members m = Read(dialog);
-  for (const FieldSpec& f : spec.fields) {
+  for (const FieldSpec& f : dialogDef.fields) {
     const double v = m.at(f.id);
     if (v != read.at(f.id)) Fault("member differs from its field", f.id);
     if (!f.valid.Holds(v)) Fault("a confirmed value outside its range", f.id);
-    // A kept value within half a unit of the 15th digit below an open end is
-    // shown as the end itself, and OK then reads the end (Time confirms 1
-    // after 0.9999999999999999 is typed): tolerated at the end, not beyond.
-    Range closed = f.kept;
-    closed.hiOpen = false;
-    if (spec.handlers && !closed.Holds(v)) Fault("a confirmed value outside its clamp", f.id);
+    if (dialogDef.handlers && !f.kept.Holds(v)) Fault("a confirmed value outside its clamp", f.id);
   }
 }
 

@@ -155,6 +155,9 @@ TEST(DunmereDialogs, TypingIntoAField) {
       {"Time a 1", "time", kEditParameter, "1", {}, 0, "0.99"},
       {"Time b 1", "time", kEditSecond, "1", {}, 0, "0.99"},
       {"Time b 0.995 kept", "time", kEditSecond, "0.995", {}, 0, "0.995"},
+      // Just below 1 would be written back as "1"; it is judged as shown.
+      {"Time b rounds to 1", "time", kEditSecond, "0.9999999999999999", {}, 0, "0.99"},
+      {"P-levels p rounds to 1 kept", "plev", kEditParameter, "0.9999999999999999", {}, 0, "1"},
       {"Time a 0", "time", kEditParameter, "0", {}, 0, "0.01"},
       {"Time b 0.001", "time", kEditSecond, "0.001", {}, 0, "0.01"},
       {"Time a 7", "time", kEditParameter, "7", {kNumber01}, kEditParameter, "0.99"},

@@ -4,6 +4,8 @@
 // and lie in their validation ranges.
 #pragma once
 
+#include <optional>
+
 #include <span>
 
 #include "platform/dialog.h"
@@ -30,12 +32,20 @@ struct FieldClamp {
   double belowTo;
   double aboveTo;
 
+  // A value is judged as its field will show it: the 15-digit write-back can
+  // round a value just below an open bound onto it (0.9999999999999999 shows as 1).
+  static double AsShown(double value) {
+    const std::optional<double> shown = ScanDouble(FormatDouble(value));
+    return shown ? *shown : value;
+  }
   bool Keeps(double value) const {
+    value = AsShown(value);
     return (minInclusive ? value >= min : value > min) && (maxInclusive ? value <= max : value < max);
   }
   double Apply(double value) const {
-    if (minInclusive ? value < min : value <= min) return belowTo;
-    if (maxInclusive ? value > max : value >= max) return aboveTo;
+    const double shown = AsShown(value);
+    if (minInclusive ? shown < min : shown <= min) return belowTo;
+    if (maxInclusive ? shown > max : shown >= max) return aboveTo;
     return value;
   }
 };
