@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "power/model/count_kernels.h"
+#include "power/model/worker_pool.h"
 
 double GeneratorP_values::Draw() {
   cells->Count(*inner);
@@ -89,7 +88,7 @@ void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule
   std::atomic<int> stoppedAt{-1};
   std::atomic<int> lastWorker{-1};
 
-  auto work = [&](int worker) {
+  auto work = [&](int worker) noexcept {
     int* counts = scratch.data() + static_cast<std::size_t>(worker) * stride;
     int* pvCounts = counts + pvOffset;
     std::int64_t hits = 0;
@@ -126,17 +125,7 @@ void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule
     hitsOf[static_cast<std::size_t>(worker) * kLineInts] = hits;
   };
 
-  std::vector<std::thread> pool;
-  pool.reserve(workers - 1);
-  for (int i = 1; i < workers; ++i) {
-    try {
-      pool.emplace_back(work, i);
-    } catch (const std::system_error&) {
-      break;  // the threads there are take the remaining blocks
-    }
-  }
-  work(0);
-  for (std::thread& t : pool) t.join();
+  WorkerPool::Instance().Run(workers, work);
 
   std::int64_t hits = 0;
   for (int w = 0; w < workers; ++w) {
