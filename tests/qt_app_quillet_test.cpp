@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -294,8 +295,12 @@ void ExpectPLevelsChart(App& app, const QImage& image) {
 }
 
 void ExpectSpeedtestChart(App& app, const QImage& image) {
-  const ChartFrame& f = app.doc().m_frame;
+  const CQuillet02bDoc& d = app.doc();
+  const ChartFrame& f = d.m_frame;
   ExpectAxes(image, f);
+  // The inverse-function curve, drawn last, through its middle point.
+  ASSERT_EQ(d.m_speedInv.count, 10);
+  EXPECT_TRUE(Near(image, QPoint(f.X(d.m_speedInv.left[5]), f.Y(d.m_speedInv.height[5])), kLegendRed));
   ExpectLegend(image, f, kLegendBlue, kLegendRed);
   EXPECT_EQ(CaptionInk(image, f), 0) << "no caption rows";
 }
@@ -311,6 +316,13 @@ void QuickSettings(App& app) {
   app.Command(quillet_command::kMenuSettings);
   EXPECT_SCRIPT_DONE(script);
   ASSERT_EQ(app.doc().m_speedCount, 1000);
+}
+
+// A chart for a person to look at, in the artefacts folder when one is named.
+void SaveArtifact(const QImage& image, const QString& name) {
+  const QString dir = qEnvironmentVariable("SIM_ARTIFACTS");
+  if (dir.isEmpty() || !QDir().mkpath(dir)) return;
+  image.save(QDir(dir).filePath(name));
 }
 
 // Keeps the runs on one thread for the test, so a long run is long everywhere.
@@ -361,6 +373,7 @@ TEST(QuilletApp, ModelCommandsFromTheMenuAndTheToolbar) {
     const QImage image = app.Chart();
     EXPECT_EQ(app.main.windowTitle(), row.title);
     row.expect(app, image);
+    if (!row.toolbar) SaveArtifact(image, QString("quillet_mode%1.png").arg(row.mode));
   }
 }
 

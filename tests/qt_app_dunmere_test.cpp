@@ -1,0 +1,684 @@
+// Dunmere's window with its real document and view, driven offscreen the way
+// a student drives it: the four experiment commands from the menu bar and the
+// toolbar, their dialogs typed and pasted into, with the change handlers'
+// clamps, refused values and focus, OK and Cancel; titles and the painted
+// charts, size limits, About, New, and long runs that are cancelled or cut
+// short by closing the window.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/threads.h"
+#include "common/uniform.h"
+#include "geometric/document/dunmere_doc.h"
+#include "geometric/model/timing.h"
+#include "geometric/ui/dialogs.h"
+#include "platform/qt/qt_dialog.h"
+#include "shell/gui/about_dialog.h"
+#include "shell/gui/chart_view.h"
+#include "shell/gui/main_window.h"
+#include "shell/programs/dunmere_program.h"
+
+namespace {
+
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+
+// Answers the modal windows a command opens, one step per window in the order
+// they appear; a window that comes back to the front after a nested one
+// closed (a dialog after its warning box) is the next step's. Each step runs
+// from the event loop, so it may open further modal windows. A progress
+// dialog no step asks for is left to finish; any other window no step
+// expects is noted and closed, so a fault cannot hang the test.
+class ModalScript {
+ public:
+  struct Step {
+    const QMetaObject* kind;
+    std::function<void(QWidget*)> act;
+  };
+
+  explicit ModalScript(std::vector<Step> steps = {}) : steps_(std::move(steps)) {
+    QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] { Poll(); });
+    poll_.start(10);
+  }
+
+  bool Done() const { return next_ == steps_.size(); }
+  // Leaves later windows alone, for the next script.
+  void Stop() { poll_.stop(); }
+  std::size_t StepsRun() const { return next_; }
+  const std::vector<std::string>& Unexpected() const { return unexpected_; }
+
+ private:
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible() || modal == handled_) return;
+    handled_ = modal;
+    if (next_ < steps_.size() && modal->metaObject()->inherits(steps_[next_].kind)) {
+      std::function<void(QWidget*)> act = steps_[next_++].act;
+      QMetaObject::invokeMethod(
+          modal, [act, modal] { act(modal); }, Qt::QueuedConnection);
+      return;
+    }
+    if (qobject_cast<QProgressDialog*>(modal) != nullptr) return;
+    unexpected_.push_back(std::string(modal->metaObject()->className()) + " \"" +
+                          modal->windowTitle().toStdString() + "\"");
+    QMetaObject::invokeMethod(
+        modal,
+        [modal] {
+          if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+          } else {
+            modal->close();
+          }
+        },
+        Qt::QueuedConnection);
+  }
+
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  QPointer<QWidget> handled_;
+  std::vector<std::string> unexpected_;
+  QTimer poll_;
+};
+
+#define EXPECT_SCRIPT_DONE(script)                                                              \
+  do {                                                                                          \
+    (script).Stop();                                                                            \
+    EXPECT_TRUE((script).Done()) << "steps run: " << (script).StepsRun();                       \
+    EXPECT_EQ((script).Unexpected(), std::vector<std::string>{}) << "windows no step expected"; \
+  } while (false)
+
+QtDialog* AsDialog(QWidget* modal) {
+  auto* dialog = qobject_cast<QtDialog*>(modal);
+  EXPECT_NE(dialog, nullptr) << modal->metaObject()->className();
+  return dialog;
+}
+
+QLineEdit* Edit(QtDialog* dialog, int id) {
+  auto* edit = qobject_cast<QLineEdit*>(dialog->Control(id));
+  EXPECT_NE(edit, nullptr) << id;
+  return edit;
+}
+
+// Selects the field's text and types over it, key by key.
+void Type(QtDialog* dialog, int id, const QString& text) {
+  QLineEdit* edit = Edit(dialog, id);
+  edit->setFocus(Qt::MouseFocusReason);
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+}
+
+// The whole text replaced at once, as a paste does: one change of the field.
+void Paste(QtDialog* dialog, int id, const QString& text) {
+  QLineEdit* edit = Edit(dialog, id);
+  edit->setFocus(Qt::MouseFocusReason);
+  edit->selectAll();
+  edit->insert(text);
+}
+
+// The field emptied with the Backspace key.
+void Erase(QtDialog* dialog, int id) {
+  QLineEdit* edit = Edit(dialog, id);
+  edit->setFocus(Qt::MouseFocusReason);
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+}
+
+// A radio button clicked on its indicator, OK or Cancel in their middle.
+void ClickRadio(QtDialog* dialog, int id) {
+  QWidget* radio = dialog->Control(id);
+  QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(6, radio->height() / 2));
+}
+void ClickButton(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+QPushButton* ButtonWithText(QWidget* window, const QString& text) {
+  for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    if (button->text() == text) return button;
+  }
+  ADD_FAILURE() << "no button " << text.toStdString();
+  return nullptr;
+}
+
+struct SeenBox {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// A step that notes a message box and presses its OK.
+ModalScript::Step Box(SeenBox& seen) {
+  return {&QMessageBox::staticMetaObject, [&seen](QWidget* modal) {
+            auto* box = static_cast<QMessageBox*>(modal);
+            seen = {box->windowTitle(), box->text(), box->icon()};
+            ClickButton(box->button(QMessageBox::Ok));
+          }};
+}
+
+ModalScript::Step OnDialog(std::function<void(QtDialog*)> act) {
+  return {&QtDialog::staticMetaObject, [act](QWidget* modal) {
+            if (QtDialog* dialog = AsDialog(modal)) act(dialog);
+          }};
+}
+
+std::string Num(double v) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+std::string Nums(const double* v, std::size_t n) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < n; ++i) {
+    s += Num(v[i]);
+    s += ' ';
+  }
+  return s + "]";
+}
+
+std::string Describe(const Frequencies& f) {
+  return "cells " + std::to_string(f.cells) + " n " + std::to_string(f.sampleSize) + " df " +
+         std::to_string(f.df) + " obs " + Nums(f.observed.data(), f.observed.size()) + " exp " +
+         Nums(f.expected.data(), f.expected.size()) + " p " + Num(f.p) + " pHyp " + Num(f.pHyp) + " chi2 " +
+         Num(f.chi2) + " pValue " + Num(f.pValue);
+}
+
+std::string Describe(const Repeats& r) {
+  return "n " + std::to_string(r.sampleSize) + " repeats " + std::to_string(r.repeats) + " points " +
+         std::to_string(r.points) + " method " + std::to_string(r.method) + " curve " +
+         Nums(r.curve.data(), r.curve.size()) + " p " + Num(r.p) + " pHyp " + Num(r.pHyp) + " alpha " +
+         Num(r.alpha);
+}
+
+// Every member of the document, so "exactly as it was" is one comparison.
+std::string Describe(const CDunmereDoc& d) {
+  return "freq {" + Describe(*d.m_freq) + "}\nplev {" + Describe(*d.m_plev) + "}\npower {" +
+         Describe(*d.m_power) + "}\nmode " + std::to_string(d.m_mode) + " method " +
+         std::to_string(d.m_method) + " timeSize " + std::to_string(d.m_timeSize) + " from " +
+         Num(d.m_pFrom) + " to " + Num(d.m_pTo) + " timeMax " + std::to_string(d.m_timeMax) + "\nB " +
+         Nums(d.m_timeBernulli, 21) + "\nE " + Nums(d.m_timeExp, 21) + "\nI " + Nums(d.m_timeInvF, 21);
+}
+
+constexpr const char* kTitle = "Geometric distribution - Dunmere";
+
+struct App {
+  App() : main(DunmereProgram()) {
+    g_randomState = 1;
+    main.show();
+    main.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+    QApplication::processEvents();
+  }
+  CDunmereDoc& doc() { return static_cast<CDunmereDoc&>(*main.document()); }
+  // The chart as the widget paints it now.
+  QImage Chart() { return main.chartView()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  // A command through its action, as the menu bar, the toolbar or a key sends it.
+  void Command(int id) {
+    QAction* action = main.action(id);
+    ASSERT_NE(action, nullptr) << id;
+    action->trigger();
+    QApplication::processEvents();
+  }
+  // The item of the menu bar itself (the four experiments stand there).
+  void MenuBarItem(int id) {
+    for (QAction* item : main.menuBar()->actions()) {
+      if (item->menu() == nullptr && item->data().toInt() == id) {
+        item->trigger();
+        QApplication::processEvents();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no menu bar item " << id;
+  }
+  // The same command clicked on its toolbar button.
+  void ToolbarClick(int id) {
+    ClickButton(main.toolBar()->widgetForAction(main.action(id)));
+    QApplication::processEvents();
+  }
+  MainWindow main;
+};
+
+// Colours of the Dunmere charts.
+constexpr QRgb kPink = qRgb(255, 192, 203);
+constexpr QRgb kBlue = qRgb(0, 0, 255);
+constexpr QRgb kCurveRed = qRgb(250, 0, 0);
+constexpr QRgb kCurveGreen = qRgb(0, 250, 0);
+constexpr QRgb kCurveBlue = qRgb(0, 0, 250);
+
+// Pixel of the point (fx * W, fy * H), truncated as the charts truncate.
+QPoint At(const QImage& image, double fx, double fy) {
+  return QPoint(static_cast<int>(fx * image.width()), static_cast<int>(fy * image.height()));
+}
+
+bool Near(const QImage& image, QPoint p, QRgb c, int radius = 1) {
+  for (int y = p.y() - radius; y <= p.y() + radius; ++y) {
+    for (int x = p.x() - radius; x <= p.x() + radius; ++x) {
+      if (image.valid(x, y) && image.pixel(x, y) == c) return true;
+    }
+  }
+  return false;
+}
+
+int Count(const QImage& image, QRect region, QRgb c) {
+  int n = 0;
+  for (int y = region.top(); y <= region.bottom(); ++y) {
+    for (int x = region.left(); x <= region.right(); ++x) n += image.pixel(x, y) == c;
+  }
+  return n;
+}
+
+bool AllWhite(const QImage& image) {
+  return Count(image, image.rect(), kWhite) == image.width() * image.height();
+}
+
+// The vertical axis at 0.1 W and the baseline at 0.9 H, clear of the bars.
+void ExpectAxes(const QImage& image) {
+  EXPECT_EQ(image.pixel(At(image, 0.1, 0.5)), kBlack);
+  EXPECT_EQ(image.pixel(At(image, 0.9, 0.9) - QPoint(1, 0)), kBlack);
+}
+
+// The one caption line, 15 pixels high at (0.1 W, 0.1 H).
+int CaptionInk(const QImage& image) {
+  const QPoint p = At(image, 0.1, 0.1);
+  const QRect line(p.x(), p.y(), image.width() / 2, 15);
+  return line.width() * line.height() - Count(image, line, kWhite);
+}
+
+// Share of points along the line from the origin to the top right corner of
+// the plot area that are black.
+double DiagonalInk(const QImage& image) {
+  int black = 0, points = 0;
+  for (double t = 0.1; t < 0.9; t += 0.02, ++points) {
+    black += Near(image, At(image, 0.1 + 0.8 * t, 0.9 - 0.7 * t), kBlack) ? 1 : 0;
+  }
+  return static_cast<double>(black) / points;
+}
+
+// The curve passes through its 21 points in red.
+void ExpectCurve(const QImage& image, const Repeats& r) {
+  ASSERT_EQ(r.curve.size(), 21u);
+  for (int j : {5, 10, 15}) {
+    EXPECT_TRUE(Near(image, At(image, 0.1 + 0.8 * j / 20, 0.9 - 0.7 * r.curve[j]), kCurveRed)) << j;
+  }
+}
+
+void ExpectSampleChart(const QImage& image, const Frequencies& f) {
+  ExpectAxes(image);
+  ASSERT_GT(f.cells, 0);
+  const double top =
+      std::trunc(std::max(ArrayMax(f.expected.data(), f.cells), ArrayMax(f.observed.data(), f.cells)));
+  const auto cellX = [&](double u) { return 0.1 + 0.8 * u / f.cells; };
+  // Cell 0: pink at the edge of the wide bar, blue in the middle of the narrow one.
+  EXPECT_EQ(image.pixel(At(image, cellX(0.15), 0.9 - 0.7 * f.expected[0] / top / 2)), kPink);
+  ASSERT_GT(f.observed[0], 0.0);
+  EXPECT_EQ(image.pixel(At(image, cellX(0.5), 0.9 - 0.7 * f.observed[0] / top / 2)), kBlue);
+  EXPECT_GT(CaptionInk(image), 0);
+}
+
+// A chart for a person to look at, in the artefacts folder when one is named.
+void SaveArtifact(const QImage& image, const QString& name) {
+  const QString dir = qEnvironmentVariable("SIM_ARTIFACTS");
+  if (dir.isEmpty() || !QDir().mkpath(dir)) return;
+  image.save(QDir(dir).filePath(name));
+}
+
+// Keeps the runs on one thread for the test, so a long run is long everywhere.
+struct OneThread {
+  OneThread() { SetThreadCount(1); }
+  ~OneThread() { SetThreadCount(0); }
+};
+
+TEST(DunmereApp, BeforeAnyRunOnlyTheTitle) {
+  App app;
+  const QImage image = app.Chart();
+  EXPECT_EQ(app.main.windowTitle(), kTitle);
+  EXPECT_EQ(app.doc().m_mode, CDunmereDoc::ModeNone);
+  EXPECT_EQ(image.size(), QSize(1000, 500)) << "the chart's first client size";
+  EXPECT_TRUE(AllWhite(image));
+}
+
+TEST(DunmereApp, GenerateSampleThroughItsDialog) {
+  App app;
+  QStringList shown;
+  SeenBox empty;
+  QString sizeAfter;
+  ModalScript script({
+      OnDialog([&](QtDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Generate sample");
+        shown << Edit(d, kEditParameter)->text() << Edit(d, kEditSize)->text();
+        EXPECT_TRUE(d->Checked(kRadioBernoulli));
+        Erase(d, kEditSize);
+      }),
+      Box(empty),
+      OnDialog([&](QtDialog* d) {
+        sizeAfter = Edit(d, kEditSize)->text();
+        EXPECT_EQ(d->focusWidget(), d->Control(kEditSize));
+        Paste(d, kEditParameter, "0.3");
+        Paste(d, kEditSize, "2000");
+        ClickRadio(d, kRadioExponential);
+        ClickButton(d->Control(kIdOk));
+      }),
+  });
+  app.ToolbarClick(ID_GENERATE_SAMPLE);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(shown, (QStringList{"0.5", "100"}));
+  EXPECT_EQ(empty.text, "Please enter an integer.");
+  EXPECT_EQ(empty.title, "Dunmere");
+  EXPECT_EQ(empty.icon, QMessageBox::Warning);
+  EXPECT_EQ(sizeAfter, "100") << "the emptied field's value comes back";
+
+  const CDunmereDoc& d = app.doc();
+  EXPECT_EQ(d.m_mode, CDunmereDoc::ModeSample);
+  EXPECT_EQ(d.m_method, 1);
+  EXPECT_EQ(d.m_freq->p, 0.3);
+  EXPECT_EQ(d.m_freq->sampleSize, 2000);
+  const QImage image = app.Chart();
+  EXPECT_EQ(app.main.windowTitle(), kTitle);
+  ExpectSampleChart(image, *d.m_freq);
+  SaveArtifact(image, "dunmere_sample.png");
+}
+
+TEST(DunmereApp, PLevelsThroughItsDialog) {
+  App app;
+  QStringList shown;
+  SeenBox range;
+  QString clamped, zero;
+  ModalScript script({
+      OnDialog([&](QtDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "P-levels");
+        for (int id : {kEditParameter, kEditSize, kEditSecond, kEditRepeats}) shown << Edit(d, id)->text();
+        EXPECT_TRUE(d->Checked(kRadioBernoulli));
+        Type(d, kEditParameter, "2");
+      }),
+      Box(range),
+      OnDialog([&](QtDialog* d) {
+        EXPECT_EQ(d->focusWidget(), d->Control(kEditRepeats));
+        clamped = Edit(d, kEditParameter)->text();
+        Type(d, kEditParameter, "0");
+        zero = Edit(d, kEditParameter)->text();
+        // Far from the hypothesis, so the p-levels gather near 0.
+        Paste(d, kEditParameter, "0.3");
+        Paste(d, kEditSecond, "0.5");
+        Paste(d, kEditRepeats, "200");
+        ClickRadio(d, kRadioInverse);
+        ClickButton(d->Control(kIdOk));
+      }),
+  });
+  app.MenuBarItem(ID_P_LEVELS);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(shown, (QStringList{"0.5", "100", "0.5", "100"}));
+  EXPECT_EQ(range.text, "Please enter a number between 0 and 1.");
+  EXPECT_EQ(clamped, "1");
+  EXPECT_EQ(zero, "1e-05");
+
+  const Repeats& r = *app.doc().m_plev;
+  EXPECT_EQ(app.doc().m_mode, CDunmereDoc::ModePLevels);
+  EXPECT_EQ(r.method, 2);
+  EXPECT_EQ(r.p, 0.3);
+  EXPECT_EQ(r.pHyp, 0.5);
+  EXPECT_EQ(r.repeats, 200);
+  EXPECT_EQ(r.sampleSize, 100);
+  const QImage image = app.Chart();
+  EXPECT_EQ(app.main.windowTitle(), kTitle);
+  ExpectAxes(image);
+  ExpectCurve(image, r);
+  EXPECT_GT(DiagonalInk(image), 0.9) << "the uniform distribution function in black";
+  EXPECT_GT(CaptionInk(image), 0);
+  SaveArtifact(image, "dunmere_plevels.png");
+}
+
+TEST(DunmereApp, PowerThroughItsDialog) {
+  App app;
+  QStringList shown;
+  ModalScript script({OnDialog([&](QtDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Power");
+    for (int id : {kEditParameter, kEditSize, kEditSecond, kEditRepeats}) shown << Edit(d, id)->text();
+    Paste(d, kEditParameter, "0.6");
+    Paste(d, kEditSize, "40");
+    Paste(d, kEditSecond, "0.1");
+    Paste(d, kEditRepeats, "50");
+    ClickRadio(d, kRadioExponential);
+    ClickButton(d->Control(kIdOk));
+  })});
+  app.ToolbarClick(ID_POWER);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(shown, (QStringList{"0.5", "100", "0.05", "100"}));
+
+  const Repeats& r = *app.doc().m_power;
+  EXPECT_EQ(app.doc().m_mode, CDunmereDoc::ModePower);
+  EXPECT_EQ(r.method, 1);
+  EXPECT_EQ(r.p, 0.6);
+  EXPECT_EQ(r.sampleSize, 40);
+  EXPECT_EQ(r.alpha, 0.1);
+  EXPECT_EQ(r.repeats, 50);
+  const QImage image = app.Chart();
+  EXPECT_EQ(app.main.windowTitle(), kTitle);
+  ExpectAxes(image);
+  ExpectCurve(image, r);
+  EXPECT_LT(DiagonalInk(image), 0.1) << "no diagonal";
+  SaveArtifact(image, "dunmere_power.png");
+}
+
+TEST(DunmereApp, TimeThroughItsDialog) {
+  App app;
+  QStringList shown;
+  SeenBox atKey, atOk;
+  QString sizeAfterKey, toClamped;
+  ModalScript script({
+      OnDialog([&](QtDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Time");
+        for (int id : {kEditSize, kEditParameter, kEditSecond}) shown << Edit(d, id)->text();
+        Paste(d, kEditSecond, "1");
+        toClamped = Edit(d, kEditSecond)->text();
+        Paste(d, kEditSize, "200000");
+      }),
+      Box(atKey),
+      OnDialog([&](QtDialog* d) {
+        sizeAfterKey = Edit(d, kEditSize)->text();
+        ClickButton(d->Control(kIdOk));
+      }),
+      Box(atOk),
+      OnDialog([&](QtDialog* d) {
+        EXPECT_EQ(d->focusWidget(), d->Control(kEditSize));
+        EXPECT_EQ(Edit(d, kEditSize)->selectedText(), "200000");
+        Paste(d, kEditSize, "100000");
+        Paste(d, kEditParameter, "0.3");
+        Paste(d, kEditSecond, "0.05");
+        ClickButton(d->Control(kIdOk));
+      }),
+  });
+  app.MenuBarItem(ID_TIME);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(shown, (QStringList{"100000", "0.01", "0.2"}));
+  EXPECT_EQ(atKey.text, "Please enter an integer between 0 and 100000.");
+  EXPECT_EQ(sizeAfterKey, "200000") << "the clamp stops at 1000000";
+  EXPECT_EQ(toClamped, "0.99");
+  EXPECT_EQ(atOk.text, "Please enter an integer between 0 and 100000.");
+
+  const CDunmereDoc& d = app.doc();
+  EXPECT_EQ(d.m_mode, CDunmereDoc::ModeTime);
+  EXPECT_EQ(d.m_timeSize, 100000);
+  EXPECT_EQ(d.m_pFrom, 0.05) << "the segment ordered";
+  EXPECT_EQ(d.m_pTo, 0.3);
+  const QImage image = app.Chart();
+  EXPECT_EQ(app.main.windowTitle(), kTitle);
+  // The from label in 12-pixel text at the origin.
+  const QPoint from = At(image, 0.09, 0.91);
+  EXPECT_LT(Count(image, QRect(from, QSize(40, 12)), kWhite), 40 * 12);
+  const int curves = Count(image, image.rect(), kCurveRed) + Count(image, image.rect(), kCurveGreen) +
+                     Count(image, image.rect(), kCurveBlue);
+  if (d.m_timeMax > 0) {
+    EXPECT_GT(curves, 0);
+  } else {
+    EXPECT_EQ(curves, 0) << "no measurable time: the frame alone";
+  }
+  SaveArtifact(image, "dunmere_time.png");
+
+  // The next dialog offers the ordered segment.
+  QStringList again;
+  ModalScript next({OnDialog([&](QtDialog* dialog) {
+    again << Edit(dialog, kEditParameter)->text() << Edit(dialog, kEditSecond)->text();
+    ClickButton(dialog->Control(kIdCancel));
+  })});
+  app.ToolbarClick(ID_TIME);
+  EXPECT_SCRIPT_DONE(next);
+  EXPECT_EQ(again, (QStringList{"0.05", "0.3"}));
+}
+
+TEST(DunmereApp, CancelledDialogsKeepTheDocumentAndTheDisplay) {
+  App app;
+  const auto confirm = [](QtDialog* d) { ClickButton(d->Control(kIdOk)); };
+  for (int id : {ID_GENERATE_SAMPLE, ID_TIME}) {
+    ModalScript script({OnDialog(confirm)});
+    app.MenuBarItem(id);
+    EXPECT_SCRIPT_DONE(script);
+  }
+  ASSERT_EQ(app.doc().m_mode, CDunmereDoc::ModeTime);
+  const std::string before = Describe(app.doc());
+  const QImage chart = app.Chart();
+  for (int id : {ID_GENERATE_SAMPLE, ID_P_LEVELS, ID_POWER, ID_TIME}) {
+    SCOPED_TRACE(id);
+    ModalScript script({OnDialog([](QtDialog* d) {
+      Paste(d, kEditParameter, "0.7");
+      Paste(d, kEditSize, "300");
+      ClickButton(d->Control(kIdCancel));
+    })});
+    app.Command(id);
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_EQ(Describe(app.doc()), before);
+    EXPECT_EQ(app.Chart(), chart);
+  }
+}
+
+TEST(DunmereApp, SizeLimitsAndTheChartFillsTheClientArea) {
+  App app;
+  EXPECT_EQ(app.main.minimumSize(), QSize(750, 500));
+  EXPECT_EQ(app.main.maximumSize(), QSize(1920, 1260));
+  ModalScript script({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+  app.Command(ID_GENERATE_SAMPLE);
+  EXPECT_SCRIPT_DONE(script);
+  struct Row {
+    QSize asked, got;
+  };
+  for (const Row& row : {Row{{100, 100}, {750, 500}}, Row{{3000, 3000}, {1920, 1260}}}) {
+    SCOPED_TRACE(row.asked.width());
+    app.main.resize(row.asked);
+    QApplication::processEvents();
+    EXPECT_EQ(app.main.size(), row.got);
+    const QImage image = app.Chart();
+    EXPECT_EQ(image.size(), app.main.chartView()->size());
+    ExpectSampleChart(image, *app.doc().m_freq);
+  }
+}
+
+TEST(DunmereApp, NewKeepsTheResults) {
+  App app;
+  ModalScript script({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+  app.Command(ID_GENERATE_SAMPLE);
+  EXPECT_SCRIPT_DONE(script);
+  const std::string before = Describe(app.doc());
+  const QImage chart = app.Chart();
+  ModalScript none;
+  app.main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.main));
+  QTest::keyClick(&app.main, Qt::Key_N, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_SCRIPT_DONE(none);
+  EXPECT_EQ(Describe(app.doc()), before);
+  EXPECT_EQ(app.Chart(), chart);
+  EXPECT_EQ(app.main.windowTitle(), kTitle) << "the view names the display again";
+}
+
+TEST(DunmereApp, AboutFromTheHelpMenu) {
+  App app;
+  QString caption;
+  ModalScript script({{&AboutDialog::staticMetaObject, [&](QWidget* about) {
+                         caption = about->windowTitle();
+                         ClickButton(ButtonWithText(about, "OK"));
+                       }}});
+  app.Command(command::kAppAbout);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(caption, "Все именно так");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(app.doc().m_mode, CDunmereDoc::ModeNone);
+}
+
+// Power with 5000 repetitions of samples of 100000 at each of its 19
+// hypotheses: tens of seconds on one thread, stopped within one sample.
+void LongPower(QtDialog* d) {
+  Paste(d, kEditSize, "100000");
+  Paste(d, kEditRepeats, "5000");
+  ClickButton(d->Control(kIdOk));
+}
+
+TEST(DunmereApp, CancelOfALongRunLeavesTheDocumentAndTheDisplay) {
+  OneThread oneThread;
+  App app;
+  {
+    ModalScript quick({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+    app.Command(ID_POWER);
+    EXPECT_SCRIPT_DONE(quick);
+  }
+  const std::string before = Describe(app.doc());
+  const QImage chart = app.Chart();
+  QImage during;
+  bool cancelShown = false;
+  ModalScript script({OnDialog(LongPower), {&QProgressDialog::staticMetaObject, [&](QWidget* progress) {
+                                              during = app.Chart();
+                                              QPushButton* cancel = ButtonWithText(progress, "Cancel");
+                                              cancelShown = cancel != nullptr;
+                                              if (cancel != nullptr) ClickButton(cancel);
+                                            }}});
+  app.Command(ID_POWER);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(cancelShown);
+  EXPECT_EQ(during, chart) << "while it runs the window shows the last display";
+  EXPECT_EQ(Describe(app.doc()), before);
+  EXPECT_EQ(app.Chart(), chart);
+  EXPECT_EQ(app.main.windowTitle(), kTitle);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(DunmereApp, ClosingTheWindowDuringALongRun) {
+  OneThread oneThread;
+  App app;
+  const std::string before = Describe(app.doc());
+  ModalScript script({OnDialog([](QtDialog* d) {
+                        Paste(d, kEditSize, "100000");
+                        Paste(d, kEditRepeats, "100000");
+                        ClickButton(d->Control(kIdOk));
+                      }),
+                      {&QProgressDialog::staticMetaObject, [&](QWidget*) { app.main.close(); }}});
+  app.Command(ID_P_LEVELS);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !app.main.isVisible(); }, 10000));
+  EXPECT_EQ(Describe(app.doc()), before);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QStandardPaths::setTestModeEnabled(true);
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  QCoreApplication::setOrganizationName(kSettingsOrganization);
+  QCoreApplication::setApplicationName("Dunmere");
+  QApplication::setQuitOnLastWindowClosed(false);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
