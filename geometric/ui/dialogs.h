@@ -32,8 +32,9 @@ struct FieldClamp {
   double belowTo;
   double aboveTo;
 
-  // A value is judged as its field will show it: the 15-digit write-back can
-  // round a value just below an open bound onto it (0.9999999999999999 shows as 1).
+  // A value is judged, and kept, as its field will show it: the 15-digit
+  // write-back can round a value just below an open bound onto it
+  // (0.9999999999999999 shows as 1), and OK reads what the field shows.
   static double AsShown(double value) {
     const std::optional<double> shown = ScanDouble(FormatDouble(value));
     return shown ? *shown : value;
@@ -46,7 +47,7 @@ struct FieldClamp {
     const double shown = AsShown(value);
     if (minInclusive ? shown < min : shown <= min) return belowTo;
     if (maxInclusive ? shown > max : shown >= max) return aboveTo;
-    return value;
+    return shown;
   }
 };
 
