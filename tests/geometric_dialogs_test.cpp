@@ -158,6 +158,7 @@ TEST(DunmereDialogs, TypingIntoAField) {
       // Just below 1 would be written back as "1"; it is judged as shown.
       {"Time b rounds to 1", "time", kEditSecond, "0.9999999999999999", {}, 0, "0.99"},
       {"P-levels p rounds to 1 kept", "plev", kEditParameter, "0.9999999999999999", {}, 0, "1"},
+      {"Time a just below 0.01 shows 0.01", "time", kEditParameter, "0.009999999999999999", {}, 0, "0.01"},
       {"Time a 0", "time", kEditParameter, "0", {}, 0, "0.01"},
       {"Time b 0.001", "time", kEditSecond, "0.001", {}, 0, "0.01"},
       {"Time a 7", "time", kEditParameter, "7", {kNumber01}, kEditParameter, "0.99"},
