@@ -170,7 +170,7 @@ ModalScript::Step Box(SeenBox& seen) {
           }};
 }
 
-ModalScript::Step OnDialog(std::function<void(QtDialog*)> act) {
+ModalScript::Step OnDialog(const std::function<void(QtDialog*)>& act) {
   return {&QtDialog::staticMetaObject, [act](QWidget* modal) {
             if (QtDialog* dialog = AsDialog(modal)) act(dialog);
           }};
@@ -264,9 +264,10 @@ QPoint At(const QImage& image, double fx, double fy) {
   return QPoint(static_cast<int>(fx * image.width()), static_cast<int>(fy * image.height()));
 }
 
-bool Near(const QImage& image, QPoint p, QRgb c, int radius = 1) {
-  for (int y = p.y() - radius; y <= p.y() + radius; ++y) {
-    for (int x = p.x() - radius; x <= p.x() + radius; ++x) {
+// Whether p or a pixel next to it has colour c (lines of 1 or 2 pixels).
+bool Near(const QImage& image, QPoint p, QRgb c) {
+  for (int y = p.y() - 1; y <= p.y() + 1; ++y) {
+    for (int x = p.x() - 1; x <= p.x() + 1; ++x) {
       if (image.valid(x, y) && image.pixel(x, y) == c) return true;
     }
   }

@@ -153,7 +153,7 @@ ModalScript::Step Box(SeenBox& seen) {
           }};
 }
 
-ModalScript::Step OnDialog(std::function<void(QtDialog*)> act) {
+ModalScript::Step OnDialog(const std::function<void(QtDialog*)>& act) {
   return {&QtDialog::staticMetaObject, [act](QWidget* modal) {
             if (QtDialog* dialog = AsDialog(modal)) act(dialog);
           }};
@@ -219,10 +219,10 @@ constexpr QRgb kLegendRed = qRgb(200, 0, 0);
 constexpr QRgb kLegendGreen = qRgb(0, 200, 0);
 constexpr QRgb kLegendBlue = qRgb(0, 0, 200);
 
-// Whether a pixel within `radius` of p has colour c (lines of a 2-pixel pen).
-bool Near(const QImage& image, QPoint p, QRgb c, int radius = 1) {
-  for (int y = p.y() - radius; y <= p.y() + radius; ++y) {
-    for (int x = p.x() - radius; x <= p.x() + radius; ++x) {
+// Whether p or a pixel next to it has colour c (lines of a 2-pixel pen).
+bool Near(const QImage& image, QPoint p, QRgb c) {
+  for (int y = p.y() - 1; y <= p.y() + 1; ++y) {
+    for (int x = p.x() - 1; x <= p.x() + 1; ++x) {
       if (image.valid(x, y) && image.pixel(x, y) == c) return true;
     }
   }
