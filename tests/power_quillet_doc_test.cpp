@@ -402,6 +402,22 @@ TEST(QuilletDoc, DisplayChangesOnlyWhenTheRunCompletes) {
   EXPECT_EQ(f.doc.m_mode, 2);
 }
 
+// Confirmed settings arrive with the run's result: during the run the
+// captions still read the settings of the display they belong to.
+TEST(QuilletDoc, ConfirmedSettingsArriveWithTheResult) {
+  Fixture f;
+  f.Set(Quick);
+  f.doc.OnSampleTest();
+  const int shownSize = f.doc.m_sampleSize;
+  std::vector<int> sizes;
+  f.host.answer = [&](DialogSettings& d) { d.m_sampleSize = shownSize + 10; };
+  f.host.duringJob = [&] { sizes.push_back(f.doc.m_sampleSize); };
+  f.doc.OnSettings();
+  EXPECT_EQ(sizes, (std::vector<int>{shownSize, shownSize}));
+  EXPECT_EQ(f.doc.m_sampleSize, shownSize + 10);
+  EXPECT_EQ(f.doc.m_stacks->sampleSize, shownSize + 10);
+}
+
 TEST(QuilletDoc, SettingsDialogOpensWithTheSettingsAndCancelChangesNothing) {
   Fixture f;
   f.doc.OnSampleTest();

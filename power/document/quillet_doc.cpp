@@ -149,19 +149,15 @@ void CQuillet02bDoc::OnPLevels() { RunCommand(1); }
 void CQuillet02bDoc::OnSpeedtest() { RunCommand(2); }
 
 void CQuillet02bDoc::RunCommand(int mode) {
-  if (Run(false, mode)) host_.UpdateAllViews();
+  if (Run(CurrentSettings(), false, mode)) host_.UpdateAllViews();
 }
 
 void CQuillet02bDoc::OnSettings() {
   FillSettingsDialog();
   if (!host_.RunDialog(m_settingsDlg)) return;
-  const Settings before = CurrentSettings();
-  TakeSettings(m_settingsDlg);
-  if (!Run(true, m_mode)) {
-    ApplySettings(before);
-    return;
-  }
-  host_.UpdateAllViews();
+  // The confirmed values reach the document only with the run's result, so a
+  // repaint during the run, or a cancelled run, shows the settings of the display.
+  if (Run(SettingsOf(m_settingsDlg), true, m_mode)) host_.UpdateAllViews();
 }
 
 void CQuillet02bDoc::FillSettingsDialog() {
@@ -179,19 +175,23 @@ void CQuillet02bDoc::FillSettingsDialog() {
   d.m_chopping = m_chopping;
 }
 
-void CQuillet02bDoc::TakeSettings(const DialogSettings& d) {
-  m_sampleSize = d.m_sampleSize;
-  m_pvCycles = d.m_pvCycles;
-  m_nEmp = d.m_nEmp;
-  m_nTh = d.m_nTh;
-  m_intervals = d.m_intervals;
-  m_pvIntervals = d.m_pvIntervals;
-  m_speedCount = d.m_speedCount;
-  m_alpha = d.m_alpha;
-  m_speedStep = d.m_speedStep;
-  m_method = d.m_method;
-  m_chopping = d.m_chopping;
+CQuillet02bDoc::Settings CQuillet02bDoc::SettingsOf(const DialogSettings& d) {
+  Settings s;
+  s.sampleSize = d.m_sampleSize;
+  s.pvCycles = d.m_pvCycles;
+  s.nEmp = d.m_nEmp;
+  s.nTh = d.m_nTh;
+  s.intervals = d.m_intervals;
+  s.pvIntervals = d.m_pvIntervals;
+  s.speedCount = d.m_speedCount;
+  s.alpha = d.m_alpha;
+  s.speedStep = d.m_speedStep;
+  s.method = d.m_method;
+  s.chopping = d.m_chopping;
+  return s;
 }
+
+void CQuillet02bDoc::TakeSettings(const DialogSettings& d) { ApplySettings(SettingsOf(d)); }
 
 CQuillet02bDoc::Settings CQuillet02bDoc::CurrentSettings() const {
   Settings s;
@@ -229,15 +229,14 @@ void CQuillet02bDoc::RebuildModel() {
   m_stacks = MakeStacks(s);
 }
 
-bool CQuillet02bDoc::RunExperiment() { return Run(false, m_mode); }
+bool CQuillet02bDoc::RunExperiment() { return Run(CurrentSettings(), false, m_mode); }
 
 void CQuillet02bDoc::SetTitle(const std::string& title) {
   title_ = title;
   host_.SetTitle(title);
 }
 
-bool CQuillet02bDoc::Run(bool rebuild, int mode) {
-  const Settings s = CurrentSettings();
+bool CQuillet02bDoc::Run(const Settings& s, bool rebuild, int mode) {
   // While a display is shown the window carries the title this document set
   // last; with none, the view keeps it at the program's title.
   const bool nothingShown = m_mode < 0;
@@ -261,7 +260,8 @@ bool CQuillet02bDoc::Run(bool rebuild, int mode) {
     return false;
   }
 
-  // The mode changes only now, so a repaint during the run shows the old display.
+  // The mode and new settings arrive only now, so a repaint during the run shows the old display.
+  if (rebuild) ApplySettings(s);
   m_mode = mode;
   lastRefusal_ = out.refusal;
   // With nothing on display the view kept resetting the title while the run went on.

@@ -91,12 +91,13 @@ class CQuillet02bDoc : public Document {
 
  private:
   Settings CurrentSettings() const;
+  static Settings SettingsOf(const DialogSettings& dialog);
   void ApplySettings(const Settings& settings);
   // Runs the experiment of `mode` (0, 2, anything else P-Levels) with the
-  // current settings; on success records the mode and takes the result over,
-  // fresh generator and cells included when `rebuild`. A cancelled run puts
-  // back the title the window had.
-  bool Run(bool rebuild, int mode);
+  // settings `s`; on success records the mode and takes the result over, and
+  // with `rebuild` also the settings and a fresh generator and cells. A
+  // cancelled run puts back the title the window had.
+  bool Run(const Settings& s, bool rebuild, int mode);
   void SetTitle(const std::string& title);
   // An experiment command: run the mode's experiment, repaint.
   void RunCommand(int mode);
