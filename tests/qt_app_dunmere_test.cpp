@@ -654,6 +654,33 @@ TEST(DunmereApp, CancelOfALongRunLeavesTheDocumentAndTheDisplay) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// A resize while a run goes on lays the last display out afresh for the new
+// size; Cancel then leaves that display and the document as they were.
+TEST(DunmereApp, ResizingDuringALongRunRepaintsTheLastDisplay) {
+  OneThread oneThread;
+  App app;
+  {
+    ModalScript quick({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+    app.Command(ID_POWER);
+    EXPECT_SCRIPT_DONE(quick);
+  }
+  const std::string before = Describe(app.doc());
+  const QSize small = app.Chart().size();
+  QImage during;
+  ModalScript script({OnDialog(LongPower), {&QProgressDialog::staticMetaObject, [&](QWidget* progress) {
+                                              app.main.resize(app.main.width() + 200, app.main.height() + 150);
+                                              QApplication::processEvents();
+                                              during = app.Chart();
+                                              if (QPushButton* cancel = ButtonWithText(progress, "Cancel"))
+                                                ClickButton(cancel);
+                                            }}});
+  app.Command(ID_POWER);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(Describe(app.doc()), before);
+  EXPECT_EQ(during.size(), small + QSize(200, 150));
+  EXPECT_EQ(during, app.Chart());
+}
+
 TEST(DunmereApp, ClosingTheWindowDuringALongRun) {
   OneThread oneThread;
   App app;
