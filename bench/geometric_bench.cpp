@@ -3,21 +3,22 @@
 // and the quadratic grouping.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/distributions.h"
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/model/bernoulli_scan.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/sample.h"
+#include "tests/geometric_reference.h"
 
 namespace {
+
+using namespace geometric_reference;
 
 // --- Baseline ---
 
@@ -35,112 +36,9 @@ Uniforms* OpaqueUniforms() {
   return p;
 }
 
-void BaselineGenerate(int method, double p, std::vector<int>& values, Uniforms& u) {
-  for (int& value : values) {
-    if (method == 0) {
-      int k = 0;
-      while (u.Draw() < 1.0 - p) ++k;
-      value = k;
-    } else if (method == 1) {
-      value = static_cast<int>(std::floor(std::log(u.Draw()) / std::log(1.0 - p)));
-    } else {
-      const double x = u.Draw();
-      int k = 0;
-      double term = p;
-      double cum = p;
-      while (x >= cum) {
-        term = term * (1.0 - p);
-        cum = cum + term;
-        ++k;
-      }
-      value = k;
-    }
-  }
-}
-
-double BaselinePValue(const std::vector<int>& values, double pHyp) {
-  const int n = static_cast<int>(values.size());
-  int largest = 0;
-  for (const int v : values) largest = v > largest ? v : largest;
-  const int cells = largest + 1;
-  std::vector<double> observed(static_cast<std::size_t>(cells), 0.0);
-  std::vector<double> expected(static_cast<std::size_t>(cells));
-  expected[0] = pHyp * n;
-  for (int k = 1; k < cells; ++k) expected[k] = expected[k - 1] * (1.0 - pHyp);
-  for (const int v : values) observed[static_cast<std::size_t>(v)] += 1;
-  std::vector<int> S(observed.size());
-  std::vector<double> E(expected);
-  for (int k = 0; k < cells; ++k) S[k] = static_cast<int>(observed[k]);
-  double d = 0.0;
-  for (int k = 0; k < cells; ++k) d = d + (observed[k] - expected[k]);
-  E[cells - 1] = E[cells - 1] + d;
-  for (int i = 0; i <= cells - 2; ++i) {
-    if (E[i] < 5) {
-      int j = i + 1;
-      for (;;) {
-        if (j >= cells) {
-          if (i > 0) {
-            E[i - 1] = E[i - 1] + E[i];
-            E[i] = 0;
-            S[i - 1] = S[i - 1] + S[i];
-            S[i] = 0;
-          }
-          break;
-        }
-        E[i] = E[i] + E[j];
-        E[j] = 0;
-        S[i] = S[i] + S[j];
-        S[j] = 0;
-        j = j + 1;
-        if (E[i] >= 5) break;
-      }
-    }
-  }
-  double chi2 = 0.0;
-  int df = 0;
-  for (int k = 0; k < cells; ++k) {
-    if (E[k] != 0) {
-      df = df + 1;
-      chi2 = chi2 + (S[k] - E[k]) * (S[k] - E[k]) / E[k];
-    }
-  }
-  df = df - 1;
-  return 1 - (1 - Chi2Tail(chi2, df));
-}
-
-void BaselineRepeatTests(double* pValues, int repeats, int method, int n, double p, double pHyp) {
-  Uniforms& u = *OpaqueUniforms();
-  std::vector<int> values(static_cast<std::size_t>(n));
-  for (int r = 0; r < repeats; ++r) {
-    BaselineGenerate(method, p, values, u);
-    pValues[r] = BaselinePValue(values, pHyp);
-  }
-}
-
-double BaselineShare(const std::vector<double>& pv, double x) {
-  if (x == 0) return 0;
-  if (x == 1) return 1;
-  int hits = 0;
-  for (const double v : pv) hits += v <= x ? 1 : 0;
-  return static_cast<double>(hits) / static_cast<double>(pv.size());
-}
-
-std::vector<double> BaselinePLevels(int n, int repeats, int method, double p, double pHyp) {
-  std::vector<double> pv(static_cast<std::size_t>(repeats));
-  BaselineRepeatTests(pv.data(), repeats, method, n, p, pHyp);
-  std::vector<double> curve(21);
-  for (int i = 0; i < 21; ++i) curve[i] = BaselineShare(pv, i / 20.0);
-  return curve;
-}
-
-std::vector<double> BaselinePower(int n, int repeats, int method, double p, double alpha) {
-  std::vector<double> curve(21, 1.0);
-  std::vector<double> pv(static_cast<std::size_t>(repeats));
-  for (int i = 1; i <= 19; ++i) {
-    BaselineRepeatTests(pv.data(), repeats, method, n, p, i / 20.0);
-    curve[i] = BaselineShare(pv, alpha);
-  }
-  return curve;
+// One virtual call per uniform.
+auto VirtualDraw(Uniforms& u) {
+  return [&u] { return u.Draw(); };
 }
 
 // Expected draws of one value: 1 / p Bernoulli trials, one uniform otherwise.
@@ -163,7 +61,7 @@ void BM_GenerateBaseline(benchmark::State& state) {
   std::vector<int> values(static_cast<std::size_t>(state.range(2)));
   SeedFixed();
   for (auto _ : state) {
-    BaselineGenerate(method, p, values, *OpaqueUniforms());
+    PlainGenerate(method, p, values, VirtualDraw(*OpaqueUniforms()));
     benchmark::DoNotOptimize(values.data());
   }
   SetCounters(state, DrawsPerValue(method, p) * static_cast<double>(values.size()), 1);
@@ -214,9 +112,9 @@ int ThreadsArg(const benchmark::State& state) {
 void BM_PLevelsBaseline(benchmark::State& state) {
   SeedFixed();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        BaselinePLevels(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
-                        static_cast<int>(state.range(0)), Param(state, 1), Param(state, 4)));
+    benchmark::DoNotOptimize(PlainPLevels(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
+                                          static_cast<int>(state.range(0)), Param(state, 1), Param(state, 4),
+                                          VirtualDraw(*OpaqueUniforms())));
   }
   SetCounters(state,
               DrawsPerValue(static_cast<int>(state.range(0)), Param(state, 1)) *
@@ -245,9 +143,9 @@ void BM_PLevels(benchmark::State& state) {
 void BM_PowerBaseline(benchmark::State& state) {
   SeedFixed();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(BaselinePower(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
-                                           static_cast<int>(state.range(0)), Param(state, 1),
-                                           Param(state, 4)));
+    benchmark::DoNotOptimize(PlainPower(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
+                                        static_cast<int>(state.range(0)), Param(state, 1), Param(state, 4),
+                                        VirtualDraw(*OpaqueUniforms())));
   }
   SetCounters(state,
               19 * DrawsPerValue(static_cast<int>(state.range(0)), Param(state, 1)) *

@@ -6,12 +6,14 @@
 #include <random>
 #include <vector>
 
-#include "common/distributions.h"
 #include "common/uniform.h"
 #include "geometric/model/frequencies.h"
 #include "geometric/model/sample.h"
+#include "tests/geometric_reference.h"
 
 namespace {
+
+using namespace geometric_reference;
 
 bool SameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -22,56 +24,16 @@ struct Group {
   int s;
 };
 
-struct PlainOutcome {
-  std::vector<Group> groups;  // the non-empty positions after grouping, in order
-  double chi2 = 0.0;
-  int df = 0;
-  double pValue = 0.0;
+// The reference test with its groups: the non-empty positions after
+// grouping, in order.
+struct PlainGrouped {
+  std::vector<Group> groups;
+  PlainOutcome outcome;
 };
 
-// The test as defined: copies, tail, the quadratic grouping in place, the
-// statistic over the non-zero positions. The one change: a first run that
-// reaches the end stays where it is (the whole table is one group).
-PlainOutcome PlainTest(const std::vector<double>& observed, const std::vector<double>& expected) {
-  const int cells = static_cast<int>(observed.size());
-  std::vector<int> S(observed.size());
-  std::vector<double> E(expected);
-  for (int k = 0; k < cells; ++k) S[k] = static_cast<int>(observed[k]);
-  double d = 0.0;
-  for (int k = 0; k < cells; ++k) d = d + (observed[k] - expected[k]);
-  E[cells - 1] = E[cells - 1] + d;
-  for (int i = 0; i <= cells - 2; ++i) {
-    if (E[i] < 5) {
-      int j = i + 1;
-      for (;;) {
-        if (j >= cells) {
-          if (i > 0) {
-            E[i - 1] = E[i - 1] + E[i];
-            E[i] = 0;
-            S[i - 1] = S[i - 1] + S[i];
-            S[i] = 0;
-          }
-          break;
-        }
-        E[i] = E[i] + E[j];
-        E[j] = 0;
-        S[i] = S[i] + S[j];
-        S[j] = 0;
-        j = j + 1;
-        if (E[i] >= 5) break;
-      }
-    }
-  }
-  PlainOutcome out;
-  for (int k = 0; k < cells; ++k) {
-    if (E[k] != 0) {
-      out.groups.push_back({E[k], S[k]});
-      out.df = out.df + 1;
-      out.chi2 = out.chi2 + (S[k] - E[k]) * (S[k] - E[k]) / E[k];
-    }
-  }
-  out.df = out.df - 1;
-  out.pValue = 1 - (1 - Chi2Tail(out.chi2, out.df));
+PlainGrouped PlainTestGroups(const std::vector<double>& observed, const std::vector<double>& expected) {
+  PlainGrouped out;
+  out.outcome = PlainTest(observed, expected, [&](double e, int s) { out.groups.push_back({e, s}); });
   return out;
 }
 
@@ -92,7 +54,7 @@ std::vector<Group> OnePassGroups(const std::vector<double>& observed, const std:
 
 void ExpectSameAsPlain(const std::vector<double>& observed, const std::vector<double>& expected,
                        const std::string& name) {
-  const PlainOutcome plain = PlainTest(observed, expected);
+  const PlainGrouped plain = PlainTestGroups(observed, expected);
   const std::vector<Group> groups = OnePassGroups(observed, expected);
   ASSERT_EQ(groups.size(), plain.groups.size()) << name;
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -100,9 +62,9 @@ void ExpectSameAsPlain(const std::vector<double>& observed, const std::vector<do
     EXPECT_EQ(groups[g].s, plain.groups[g].s) << name << " group " << g;
   }
   const TestOutcome fast = TestTable(observed.data(), expected.data(), static_cast<int>(observed.size()));
-  EXPECT_TRUE(SameBits(fast.chi2, plain.chi2)) << name;
-  EXPECT_EQ(fast.df, plain.df) << name;
-  EXPECT_TRUE(SameBits(fast.pValue, plain.pValue)) << name;
+  EXPECT_TRUE(SameBits(fast.chi2, plain.outcome.chi2)) << name;
+  EXPECT_EQ(fast.df, plain.outcome.df) << name;
+  EXPECT_TRUE(SameBits(fast.pValue, plain.outcome.pValue)) << name;
 }
 
 Frequencies Tested(const std::vector<int>& values, double pHyp) {
@@ -195,14 +157,14 @@ TEST(Frequencies, GroupingExamples) {
   };
   for (const auto& c : cases) {
     const Frequencies f = Tested(ValuesOf(c.countsPerValue), c.pHyp);
-    const PlainOutcome plain = PlainTest(f.observed, f.expected);
+    const PlainGrouped plain = PlainTestGroups(f.observed, f.expected);
     EXPECT_EQ(f.df, c.df) << c.name;
     ASSERT_EQ(plain.groups.size(), c.groupExpected.size()) << c.name;
     for (std::size_t g = 0; g < plain.groups.size(); ++g) {
       EXPECT_NEAR(plain.groups[g].e, c.groupExpected[g], 1e-12) << c.name << " group " << g;
     }
-    EXPECT_TRUE(SameBits(f.chi2, plain.chi2)) << c.name;
-    EXPECT_TRUE(SameBits(f.pValue, plain.pValue)) << c.name;
+    EXPECT_TRUE(SameBits(f.chi2, plain.outcome.chi2)) << c.name;
+    EXPECT_TRUE(SameBits(f.pValue, plain.outcome.pValue)) << c.name;
   }
 }
 

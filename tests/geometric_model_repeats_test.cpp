@@ -1,131 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "common/distributions.h"
 #include "common/run_control.h"
 #include "common/uniform.h"
 #include "geometric/model/repeats.h"
+#include "tests/geometric_reference.h"
 
 namespace {
 
+using namespace geometric_reference;
+
 bool SameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
-// --- The experiments written out from their definitions: one NextUniform per
-// draw, a fresh table per repetition, the quadratic grouping. ---
-
-std::vector<int> PlainValues(int method, int count, double p) {
-  std::vector<int> values(static_cast<std::size_t>(count));
-  for (int& value : values) {
-    if (method == 0) {
-      int k = 0;
-      while (NextUniform() < 1.0 - p) ++k;
-      value = k;
-    } else if (method == 1) {
-      value = static_cast<int>(std::floor(std::log(NextUniform()) / std::log(1.0 - p)));
-    } else {
-      const double u = NextUniform();
-      int k = 0;
-      double term = p;
-      double cum = p;
-      while (u >= cum) {
-        term = term * (1.0 - p);
-        cum = cum + term;
-        ++k;
-      }
-      value = k;
-    }
-  }
-  return values;
-}
-
-double PlainPValue(const std::vector<int>& values, double pHyp) {
-  const int n = static_cast<int>(values.size());
-  int largest = 0;
-  for (const int v : values) largest = v > largest ? v : largest;
-  const int cells = largest + 1;
-  std::vector<double> expected(static_cast<std::size_t>(cells));
-  expected[0] = pHyp * n;
-  for (int k = 1; k < cells; ++k) expected[k] = expected[k - 1] * (1.0 - pHyp);
-  std::vector<double> observed(static_cast<std::size_t>(cells), 0.0);
-  for (const int v : values) observed[v] += 1;
-
-  std::vector<int> S(observed.size());
-  std::vector<double> E(expected);
-  for (int k = 0; k < cells; ++k) S[k] = static_cast<int>(observed[k]);
-  double d = 0.0;
-  for (int k = 0; k < cells; ++k) d = d + (observed[k] - expected[k]);
-  E[cells - 1] = E[cells - 1] + d;
-  for (int i = 0; i <= cells - 2; ++i) {
-    if (E[i] < 5) {
-      int j = i + 1;
-      for (;;) {
-        if (j >= cells) {
-          if (i > 0) {  // a whole table below 5 stays one group
-            E[i - 1] = E[i - 1] + E[i];
-            E[i] = 0;
-            S[i - 1] = S[i - 1] + S[i];
-            S[i] = 0;
-          }
-          break;
-        }
-        E[i] = E[i] + E[j];
-        E[j] = 0;
-        S[i] = S[i] + S[j];
-        S[j] = 0;
-        j = j + 1;
-        if (E[i] >= 5) break;
-      }
-    }
-  }
-  double chi2 = 0.0;
-  int df = 0;
-  for (int k = 0; k < cells; ++k) {
-    if (E[k] != 0) {
-      df = df + 1;
-      chi2 = chi2 + (S[k] - E[k]) * (S[k] - E[k]) / E[k];
-    }
-  }
-  df = df - 1;
-  return 1 - (1 - Chi2Tail(chi2, df));
-}
-
-std::vector<double> PlainRepeatTests(int repeats, int method, int n, double p, double pHyp) {
-  std::vector<double> pv;
-  pv.reserve(static_cast<std::size_t>(repeats));
-  for (int r = 0; r < repeats; ++r) pv.push_back(PlainPValue(PlainValues(method, n, p), pHyp));
-  return pv;
-}
-
-double PlainShare(const std::vector<double>& values, double x) {
-  if (x == 0) return 0;
-  if (x == 1) return 1;
-  int hits = 0;
-  for (const double v : values) hits += v <= x ? 1 : 0;
-  return static_cast<double>(hits) / static_cast<double>(values.size());
-}
-
-std::vector<double> PlainPLevels(int n, int repeats, int method, double p, double pHyp) {
-  const std::vector<double> pv = PlainRepeatTests(repeats, method, n, p, pHyp);
-  std::vector<double> curve(21);
-  for (int i = 0; i < 21; ++i) curve[i] = PlainShare(pv, static_cast<double>(i) / 20.0);
-  return curve;
-}
-
-std::vector<double> PlainPower(int n, int repeats, int method, double p, double alpha) {
-  std::vector<double> curve(21);
-  curve[0] = 1;
-  curve[20] = 1;
-  for (int i = 1; i <= 19; ++i)
-    curve[i] = PlainShare(PlainRepeatTests(repeats, method, n, p, i / 20.0), alpha);
-  return curve;
 }
 
 void ExpectSameCurve(const std::vector<double>& actual, const std::vector<double>& plain,

@@ -1,40 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "common/uniform.h"
 #include "geometric/model/sample.h"
+#include "tests/geometric_reference.h"
 
 namespace {
 
-// The three methods straight from their definitions, one NextUniform per draw.
-std::vector<int> PlainValues(int method, int count, double p) {
-  std::vector<int> values(static_cast<std::size_t>(count));
-  for (int& value : values) {
-    if (method == 0) {
-      int k = 0;
-      while (NextUniform() < 1.0 - p) ++k;
-      value = k;
-    } else if (method == 1) {
-      value = static_cast<int>(std::floor(std::log(NextUniform()) / std::log(1.0 - p)));
-    } else {
-      const double u = NextUniform();
-      int k = 0;
-      double term = p;
-      double cum = p;
-      while (u >= cum) {
-        term = term * (1.0 - p);
-        cum = cum + term;
-        ++k;
-      }
-      value = k;
-    }
-  }
-  return values;
-}
+using geometric_reference::PlainValues;
 
 // The state just before `state`: the multiplier has order 2^30.
 std::uint32_t StateBefore(std::uint32_t state) { return state * JumpMultiplier((1u << 30) - 1); }
