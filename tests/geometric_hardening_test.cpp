@@ -4,22 +4,19 @@
 // continue one sequence, and a cancelled run stops between two samples.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/run_control.h"
-#include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
 #include "platform/host.h"
+#include "tests/sequence_support.h"
 
 namespace {
 
@@ -57,27 +54,14 @@ std::uint64_t TimeDraws(std::uint32_t& state, int n, double from, double to) {
   return draws;
 }
 
-// Dialogs answered by `answer`; jobs run to the end unless `cancel` is set,
-// in which case they are stopped before they start and reported cancelled.
-class TestHost : public Host {
+// Dialogs answered by `answer`.
+class TestHost : public SequenceHost {
  public:
-  void SetTitle(const std::string&) override {}
-  void SetDocumentTitle(const std::string&) override {}
-  void ShowMessage(const std::string& text, MessageIcon) override { messages.push_back(text); }
-  void UpdateAllViews() override {}
   bool RunDialog(DialogLogic& dialog) override {
     if (answer) answer(dialog);
     return true;
   }
-  bool RunJob(const std::function<void(RunControl&)>& job) override {
-    RunControl control;
-    if (cancel) control.RequestCancel();
-    job(control);
-    return !cancel;
-  }
   std::function<void(DialogLogic&)> answer;
-  bool cancel = false;
-  std::vector<std::string> messages;
 };
 
 // One command of the document with its settings, and its draws counted.
@@ -155,11 +139,6 @@ std::vector<Command> Commands() {
   return c;
 }
 
-struct Threads {
-  explicit Threads(int n) { SetThreadCount(n); }
-  ~Threads() { SetThreadCount(0); }
-};
-
 }  // namespace
 
 TEST(DunmereSequence, EachExperimentAdvancesTheStateByItsDraws) {
@@ -236,19 +215,14 @@ TEST(DunmereSequence, CancelledRunStopsBetweenSamples) {
       RunControl control;
       Repeats r(p, 0.05, 0.05);
       r.Configure(n, repeats, row.method, p, 0.05, 0.05);
-      std::atomic<bool> started{false};
-      std::thread canceller([&] {
-        while (!started.load()) std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        control.RequestCancel();
-      });
-      started.store(true);
+      CancelLater canceller(control, delayMs);
+      canceller.Start();
       if (row.power) {
         r.RunPower(&control);
       } else {
         r.RunPLevels(&control);
       }
-      canceller.join();
+      canceller.Join();
 
       // The boundaries a stop may fall on, sample by sample.
       std::uint32_t plain = start;

@@ -5,22 +5,19 @@
 // stops between two sample tests.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/run_control.h"
-#include "common/threads.h"
 #include "common/uniform.h"
 #include "platform/host.h"
 #include "power/document/quillet_doc.h"
 #include "power/model/generator.h"
 #include "power/model/p_values.h"
 #include "power/model/stacks.h"
+#include "tests/sequence_support.h"
 
 namespace {
 
@@ -54,27 +51,14 @@ struct Settings {
   }
 };
 
-// The Settings dialog answered with `settings`; jobs run to the end unless
-// `cancel` is set, in which case they are stopped before they start.
-class TestHost : public Host {
+// The Settings dialog answered with `settings`.
+class TestHost : public SequenceHost {
  public:
-  void SetTitle(const std::string&) override {}
-  void SetDocumentTitle(const std::string&) override {}
-  void ShowMessage(const std::string& text, MessageIcon) override { messages.push_back(text); }
-  void UpdateAllViews() override {}
   bool RunDialog(DialogLogic& dialog) override {
     settings.Into(dynamic_cast<DialogSettings&>(dialog));
     return true;
   }
-  bool RunJob(const std::function<void(RunControl&)>& job) override {
-    RunControl control;
-    if (cancel) control.RequestCancel();
-    job(control);
-    return !cancel;
-  }
   Settings settings;
-  bool cancel = false;
-  std::vector<std::string> messages;
 };
 
 // A command after Settings, and the draws it makes with those settings.
@@ -128,11 +112,6 @@ std::vector<Command> Commands() {
   c.push_back({"p-levels, merge refused", cmd::kMenuPLevels, refused, NoDraws, true});
   return c;
 }
-
-struct Threads {
-  explicit Threads(int n) { SetThreadCount(n); }
-  ~Threads() { SetThreadCount(0); }
-};
 
 }  // namespace
 
@@ -221,15 +200,10 @@ TEST(QuilletSequence, CancelledPLevelsStopsBetweenTests) {
         bins.SetRunControl(&control);
         const std::uint32_t start = 2654435769u;
         g_randomState = start;
-        std::atomic<bool> started{false};
-        std::thread canceller([&] {
-          while (!started.load()) std::this_thread::yield();
-          std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-          control.RequestCancel();
-        });
-        started.store(true);
+        CancelLater canceller(control, delayMs);
+        canceller.Start();
         bins.Count(pValues);
-        canceller.join();
+        canceller.Join();
 
         const std::uint64_t perTest = VariateDraws(method, n, size);
         bool onBoundary = false;
