@@ -8,9 +8,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -24,6 +22,7 @@
 #include "shell/gui/chart_view.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/program.h"
+#include "tests/qt_shell_support.h"
 
 namespace {
 
@@ -73,24 +72,6 @@ struct Window {
   RunDocument& doc() { return *static_cast<RunDocument*>(main.document()); }
   CountingView& view() { return *static_cast<CountingView*>(main.view()); }
   MainWindow main;
-};
-
-// Runs `act` on the first modal widget that shows up while it lives.
-class WhenModal {
- public:
-  explicit WhenModal(std::function<void(QWidget*)> act) : act_(std::move(act)) {
-    QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || !modal->isVisible()) return;
-      poll_.stop();
-      act_(modal);
-    });
-    poll_.start(10);
-  }
-
- private:
-  std::function<void(QWidget*)> act_;
-  QTimer poll_;
 };
 
 // Notes every progress dialog that is shown.
@@ -239,11 +220,4 @@ TEST(ShellRun, AnExceptionOutOfACommandIsShownNotPassedToQt) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QStandardPaths::setTestModeEnabled(true);
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunShellTests(argc, argv); }

@@ -21,11 +21,9 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -41,6 +39,7 @@
 #include "shell/gui/lock_keys.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/program.h"
+#include "tests/qt_shell_support.h"
 
 namespace {
 
@@ -102,25 +101,6 @@ struct Window {
   FakeDocument& doc() { return *static_cast<FakeDocument*>(main.document()); }
   FakeView& view() { return *static_cast<FakeView*>(main.view()); }
   MainWindow main;
-};
-
-// Runs `act` on the first modal widget that shows up while it lives, from
-// inside that widget's event loop.
-class WhenModal {
- public:
-  explicit WhenModal(std::function<void(QWidget*)> act) : act_(std::move(act)) {
-    QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || !modal->isVisible()) return;
-      poll_.stop();
-      act_(modal);
-    });
-    poll_.start(10);
-  }
-
- private:
-  std::function<void(QWidget*)> act_;
-  QTimer poll_;
 };
 
 // Types a file name into Qt's file dialog and confirms it. (selectFile leaves
@@ -869,11 +849,4 @@ TEST(ShellHost, ExitClosesTheWindow) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QStandardPaths::setTestModeEnabled(true);
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunShellTests(argc, argv); }
