@@ -79,20 +79,6 @@ class PassGuard {
   bool outer_;
 };
 
-// Read all fields (a failure shows its message and the handler carries on),
-// clamp the edited one, write all back.
-template <class Dialog>
-void HandleEditChange(Dialog& dialog, bool exchanging, int id, Controls& controls) {
-  if (exchanging) return;
-  for (const EditField<Dialog>& field : Dialog::EditFields()) {
-    if (field.id != id) continue;
-    dialog.UpdateData(controls, true);
-    field.ClampMember(dialog);
-    dialog.UpdateData(controls, false);
-    return;
-  }
-}
-
 // The one routine of P-levels and Power, which differ in their second double
 // (pHyp or alpha): all reads first, then the tests.
 template <class D>
@@ -150,10 +136,6 @@ void CDialparam::DoDataExchange(DataExchange& dx) {
   dx.MinMaxDouble(m_p, 0.0, 1.0);
 }
 
-void CDialparam::OnEditChange(int id, Controls& controls) {
-  HandleEditChange(*this, m_exchanging, id, controls);
-}
-
 // --- P-levels ---
 
 const DialogTemplate& CDialplev::Resource() {
@@ -174,10 +156,6 @@ std::span<const EditField<CDialplev>> CDialplev::EditFields() {
 void CDialplev::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
   ExchangeRepeats(dx, *this, &CDialplev::m_pHyp);
-}
-
-void CDialplev::OnEditChange(int id, Controls& controls) {
-  HandleEditChange(*this, m_exchanging, id, controls);
 }
 
 // --- Power ---
@@ -202,10 +180,6 @@ std::span<const EditField<CDialpower>> CDialpower::EditFields() {
 void CDialpower::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
   ExchangeRepeats(dx, *this, &CDialpower::m_alpha);
-}
-
-void CDialpower::OnEditChange(int id, Controls& controls) {
-  HandleEditChange(*this, m_exchanging, id, controls);
 }
 
 // --- Time ---
@@ -249,8 +223,4 @@ void CDialtime::DoDataExchange(DataExchange& dx) {
   dx.MinMaxDouble(m_pFrom, 0.0, 1.0);
   dx.Double(kEditSecond, m_pTo);
   dx.MinMaxDouble(m_pTo, 0.0, 1.0);
-}
-
-void CDialtime::OnEditChange(int id, Controls& controls) {
-  HandleEditChange(*this, m_exchanging, id, controls);
 }

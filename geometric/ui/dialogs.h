@@ -5,7 +5,6 @@
 #pragma once
 
 #include <optional>
-
 #include <span>
 
 #include "platform/dialog.h"
@@ -77,87 +76,83 @@ struct EditField {
   bool Accepts(double value) const { return value >= validMin && value <= validMax && clamp.Keeps(value); }
 };
 
+// What the four dialogs share: the template is Dialog::Resource(), and an
+// edit's change reads all fields (a failure shows its message and the handler
+// carries on), clamps the edited one by Dialog::EditFields() and writes all
+// back.
+template <class Dialog>
+class DunmereDialog : public DialogLogic {
+ public:
+  const DialogTemplate& Template() const override { return Dialog::Resource(); }
+  void OnEditChange(int id, Controls& controls) override {
+    if (m_exchanging) return;
+    auto& dialog = static_cast<Dialog&>(*this);
+    for (const EditField<Dialog>& field : Dialog::EditFields()) {
+      if (field.id != id) continue;
+      dialog.UpdateData(controls, true);
+      field.ClampMember(dialog);
+      dialog.UpdateData(controls, false);
+      return;
+    }
+  }
+
+ protected:
+  bool m_exchanging = false;  // a pass runs: its own change notifications are ignored
+};
+
 // "Generate sample".
-class CDialparam : public DialogLogic {
+class CDialparam : public DunmereDialog<CDialparam> {
  public:
   static constexpr int IDD = 130;
-  CDialparam() = default;
-
   static const DialogTemplate& Resource();
   static std::span<const EditField<CDialparam>> EditFields();
-  const DialogTemplate& Template() const override { return Resource(); }
   void DoDataExchange(DataExchange& dx) override;
-  void OnEditChange(int id, Controls& controls) override;
 
   int m_method = 0;  // sampler kind: 0 Bernoulli, 1 exponential, 2 inverse function
   double m_p = 0.5;
   int m_size = 100;
-
- private:
-  bool m_exchanging = false;  // a pass runs: its own change notifications are ignored
 };
 
 // "P-levels".
-class CDialplev : public DialogLogic {
+class CDialplev : public DunmereDialog<CDialplev> {
  public:
   static constexpr int IDD = 131;
-  CDialplev() = default;
-
   static const DialogTemplate& Resource();
   static std::span<const EditField<CDialplev>> EditFields();
-  const DialogTemplate& Template() const override { return Resource(); }
   void DoDataExchange(DataExchange& dx) override;
-  void OnEditChange(int id, Controls& controls) override;
 
   int m_method = 0;
   double m_p = 0.5;
   int m_size = 100;
   double m_pHyp = 0.5;
   int m_repeats = 1000;
-
- private:
-  bool m_exchanging = false;
 };
 
 // "Power".
-class CDialpower : public DialogLogic {
+class CDialpower : public DunmereDialog<CDialpower> {
  public:
   static constexpr int IDD = 133;
-  CDialpower() = default;
-
   static const DialogTemplate& Resource();
   static std::span<const EditField<CDialpower>> EditFields();
-  const DialogTemplate& Template() const override { return Resource(); }
   void DoDataExchange(DataExchange& dx) override;
-  void OnEditChange(int id, Controls& controls) override;
 
   int m_method = 0;
   double m_p = 0.5;
   int m_size = 100;
   double m_alpha = 0.05;
   int m_repeats = 100;
-
- private:
-  bool m_exchanging = false;
 };
 
 // "Time": the sample size and the segment [a, b] of parameters.
-class CDialtime : public DialogLogic {
+class CDialtime : public DunmereDialog<CDialtime> {
  public:
   static constexpr int IDD = 134;
-  CDialtime() = default;
-
   static const DialogTemplate& Resource();
   static std::span<const EditField<CDialtime>> EditFields();
-  const DialogTemplate& Template() const override { return Resource(); }
   void DoDataExchange(DataExchange& dx) override;
-  void OnEditChange(int id, Controls& controls) override;
 
   // The document fills all three before showing; zero keeps them defined.
   int m_size = 0;
   double m_pFrom = 0.0;
   double m_pTo = 0.0;
-
- private:
-  bool m_exchanging = false;
 };
