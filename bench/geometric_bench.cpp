@@ -109,120 +109,103 @@ int ThreadsArg(const benchmark::State& state) {
                              : static_cast<int>(state.range(5));
 }
 
-void BM_PLevelsBaseline(benchmark::State& state) {
-  SeedFixed();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(PlainPLevels(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
-                                          static_cast<int>(state.range(0)), Param(state, 1), Param(state, 4),
-                                          VirtualDraw(*OpaqueUniforms())));
-  }
-  SetCounters(state,
-              DrawsPerValue(static_cast<int>(state.range(0)), Param(state, 1)) *
-                  static_cast<double>(state.range(2) * state.range(3)),
-              1);
+enum class Experiment { kPLevels, kPower };
+
+struct ExperimentArgs {
+  int method;
+  double p;
+  int size;
+  int repeats;
+  double second;  // pHyp, or alpha for Power
+};
+
+ExperimentArgs ArgsOf(const benchmark::State& state) {
+  return {static_cast<int>(state.range(0)), Param(state, 1), static_cast<int>(state.range(2)),
+          static_cast<int>(state.range(3)), Param(state, 4)};
 }
 
-void BM_PLevels(benchmark::State& state) {
+// Power runs its repeats once for each of the 19 hypotheses.
+void SetExperimentCounters(benchmark::State& state, Experiment experiment, const ExperimentArgs& a,
+                           int threads) {
+  const double runs = experiment == Experiment::kPower ? 19 : 1;
+  SetCounters(state, runs * DrawsPerValue(a.method, a.p) * (static_cast<double>(a.size) * a.repeats),
+              threads);
+}
+
+void BM_ExperimentBaseline(benchmark::State& state, Experiment experiment) {
+  const ExperimentArgs a = ArgsOf(state);
+  SeedFixed();
+  for (auto _ : state) {
+    if (experiment == Experiment::kPLevels) {
+      benchmark::DoNotOptimize(
+          PlainPLevels(a.size, a.repeats, a.method, a.p, a.second, VirtualDraw(*OpaqueUniforms())));
+    } else {
+      benchmark::DoNotOptimize(
+          PlainPower(a.size, a.repeats, a.method, a.p, a.second, VirtualDraw(*OpaqueUniforms())));
+    }
+  }
+  SetExperimentCounters(state, experiment, a, 1);
+}
+
+void BM_Experiment(benchmark::State& state, Experiment experiment) {
+  const ExperimentArgs a = ArgsOf(state);
   const int threads = ThreadsArg(state);
   SetThreadCount(threads);
   SeedFixed();
   Repeats r(0.5, 0.5, 0.05);
   for (auto _ : state) {
-    r.Configure(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
-                static_cast<int>(state.range(0)), Param(state, 1), Param(state, 4), 0.05);
-    r.RunPLevels();
+    if (experiment == Experiment::kPLevels) {
+      r.Configure(a.size, a.repeats, a.method, a.p, a.second, 0.05);
+      r.RunPLevels();
+    } else {
+      r.Configure(a.size, a.repeats, a.method, a.p, 0.5, a.second);
+      r.RunPower();
+    }
     benchmark::DoNotOptimize(r.curve.data());
   }
   SetThreadCount(0);
-  SetCounters(state,
-              DrawsPerValue(static_cast<int>(state.range(0)), Param(state, 1)) *
-                  static_cast<double>(state.range(2) * state.range(3)),
-              threads);
+  SetExperimentCounters(state, experiment, a, threads);
 }
 
-void BM_PowerBaseline(benchmark::State& state) {
-  SeedFixed();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(PlainPower(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
-                                        static_cast<int>(state.range(0)), Param(state, 1), Param(state, 4),
-                                        VirtualDraw(*OpaqueUniforms())));
+struct ExperimentRun {
+  const char* name;
+  Experiment experiment;
+  std::int64_t method, p, size, repeats, second;  // as the Args above, p and second * 1000
+};
+
+const ExperimentRun kExperimentRuns[] = {
+    // The default runs of the window: Bernoulli, p 0.5, size 100, 100 repeats.
+    {"PLevelsDefault", Experiment::kPLevels, 0, 500, 100, 100, 500},
+    {"PowerDefault", Experiment::kPower, 0, 500, 100, 100, 50},
+    // D1: P-levels, Bernoulli, p 0.05, size 10000, 10000 repeats, tested against p.
+    {"D1", Experiment::kPLevels, 0, 50, 10000, 10000, 50},
+    // D2: Power, exponential, p 0.5, size 10000, 1000 repeats.
+    {"D2", Experiment::kPower, 1, 500, 10000, 1000, 50},
+};
+
+// Each run's baseline, then the run on one thread and on all.
+void RegisterExperiments() {
+  for (const ExperimentRun& run : kExperimentRuns) {
+    const auto args = [&run](std::int64_t threads) {
+      return std::vector<std::int64_t>{run.method, run.p, run.size, run.repeats, run.second, threads};
+    };
+    benchmark::RegisterBenchmark((std::string(run.name) + "/baseline").c_str(), BM_ExperimentBaseline,
+                                 run.experiment)
+        ->Args(args(1))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(run.name, BM_Experiment, run.experiment)
+        ->Args(args(1))
+        ->Args(args(0))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
-  SetCounters(state,
-              19 * DrawsPerValue(static_cast<int>(state.range(0)), Param(state, 1)) *
-                  static_cast<double>(state.range(2) * state.range(3)),
-              1);
 }
-
-void BM_Power(benchmark::State& state) {
-  const int threads = ThreadsArg(state);
-  SetThreadCount(threads);
-  SeedFixed();
-  Repeats r(0.5, 0.5, 0.05);
-  for (auto _ : state) {
-    r.Configure(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)),
-                static_cast<int>(state.range(0)), Param(state, 1), 0.5, Param(state, 4));
-    r.RunPower();
-    benchmark::DoNotOptimize(r.curve.data());
-  }
-  SetThreadCount(0);
-  SetCounters(state,
-              19 * DrawsPerValue(static_cast<int>(state.range(0)), Param(state, 1)) *
-                  static_cast<double>(state.range(2) * state.range(3)),
-              threads);
-}
-
-// The default P-levels run of the window: Bernoulli, p 0.5, size 100, 100 repeats.
-BENCHMARK(BM_PLevelsBaseline)
-    ->Name("PLevelsDefault/baseline")
-    ->Args({0, 500, 100, 100, 500, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_PLevels)
-    ->Name("PLevelsDefault")
-    ->Args({0, 500, 100, 100, 500, 1})
-    ->Args({0, 500, 100, 100, 500, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_PowerBaseline)
-    ->Name("PowerDefault/baseline")
-    ->Args({0, 500, 100, 100, 50, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_Power)
-    ->Name("PowerDefault")
-    ->Args({0, 500, 100, 100, 50, 1})
-    ->Args({0, 500, 100, 100, 50, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// D1: P-levels, Bernoulli, p 0.05, size 10000, 10000 repeats, tested against p.
-BENCHMARK(BM_PLevelsBaseline)
-    ->Name("D1/baseline")
-    ->Args({0, 50, 10000, 10000, 50, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_PLevels)
-    ->Name("D1")
-    ->Args({0, 50, 10000, 10000, 50, 1})
-    ->Args({0, 50, 10000, 10000, 50, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-// D2: Power, exponential, p 0.5, size 10000, 1000 repeats.
-BENCHMARK(BM_PowerBaseline)
-    ->Name("D2/baseline")
-    ->Args({1, 500, 10000, 1000, 50, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_Power)
-    ->Name("D2")
-    ->Args({1, 500, 10000, 1000, 50, 1})
-    ->Args({1, 500, 10000, 1000, 50, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterExperiments();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("lanes", BestLanes() == Lanes::kAvx2 ? "avx2" : "portable");
