@@ -112,6 +112,9 @@ bool SequentialTests(const TestRun& run) {
   return true;
 }
 
+// Estimated work of one block of repetitions.
+constexpr std::int64_t kBlockWork = 1000000;
+
 // Exponential and inverse samples take exactly sampleSize draws each, so
 // sample r starts r * sampleSize draws after the run's start: blocks of
 // repetitions run on any thread from a state reached by jump-ahead.
@@ -119,11 +122,17 @@ bool BlockTests(const TestRun& run, int threads) {
   const std::uint32_t start = g_randomState;
   const auto n = static_cast<std::uint64_t>(run.sampleSize);
   const int samples = run.Samples();
-  const int blockSize = std::max(1, samples / (threads * 8));
+  // Blocks of about a millisecond, so that the threads finish within one of
+  // each other; at least eight per thread.
+  const std::int64_t perSample =
+      std::max<std::int64_t>(1, EstimatedWork(run.method, run.sampleSize, 1, run.p));
+  const int blockSize = static_cast<int>(
+      std::clamp<std::int64_t>(kBlockWork / perSample, 1, std::max(1, samples / (threads * 8))));
   const int blocks = (samples + blockSize - 1) / blockSize;
-  std::atomic<int> next{0};
-  std::atomic<bool> stopped{false};
-  std::atomic<std::uint64_t> reached{0};  // draws consumed, as far as any block got
+  // Each on its own cache line: every thread reads `stopped` once per sample.
+  alignas(64) std::atomic<int> next{0};
+  alignas(64) std::atomic<bool> stopped{false};
+  alignas(64) std::atomic<std::uint64_t> reached{0};  // draws consumed, as far as any block got
   RunWorkers(std::min(threads, blocks), [&](int) {
     TableCounter table(run.sampleSize, run.hypotheses[0]);
     std::vector<int> values(static_cast<std::size_t>(run.sampleSize));
@@ -155,37 +164,51 @@ bool BlockTests(const TestRun& run, int threads) {
   return true;
 }
 
+// Storage for the values of one stretch. A worker scans into the buffers of
+// the stretches it scanned before, so they are written where they were last
+// written and mostly read there too.
+struct Buffer {
+  std::unique_ptr<int[]> values;
+  std::int64_t capacity = 0;
+};
+
 // The values of one stretch of the stream, scanned on its own: its first
 // value counts only the failures inside the stretch until it is joined to
 // the stretches before it.
 struct Stretch {
+  enum class Stage { kScanning, kScanned, kJoined, kTesting, kTested };
+  std::int64_t index = 0;   // place in the stream
   std::uint32_t start = 0;  // state before the stretch's first draw
-  std::unique_ptr<int[]> values;
-  std::int64_t capacity = 0;
+  int owner = 0;            // the worker that scans it, and tests it if free
+  Stage stage = Stage::kScanning;
+  Buffer buffer;
   std::int64_t count = 0;
   std::int64_t trailing = 0;  // failures after the last success
   std::int64_t begin = 0;     // index of the first value in the joined stream
-  bool scanned = false;
-  bool joined = false;
+  std::int64_t draws = 0;     // draws of the samples that end in it, once tested
 };
 
 constexpr std::int64_t kSegmentBlocks = 256;
 constexpr std::int64_t kMaxStretchBlocks = std::int64_t{1} << 25;  // 2^30 draws
+// Values a stretch holds: with the next one it fits in a core's own cache,
+// and a sample of up to a few thousand values seldom straddles two.
+constexpr double kStretchValues = 32768.0;
 
 void ScanStretch(Stretch& s, std::uint32_t threshold, std::int64_t blocks) {
   BernoulliScan scan{s.start, 0};
+  Buffer& b = s.buffer;
   s.count = 0;
   while (blocks > 0) {
     const std::int64_t segment = std::min(blocks, kSegmentBlocks);
-    if (s.capacity - s.count < segment * 32) {
-      const std::int64_t capacity = std::max(2 * s.capacity, s.count + segment * 32);
+    if (b.capacity - s.count < segment * 32) {
+      const std::int64_t capacity = std::max(2 * b.capacity, s.count + segment * 32);
       auto grown = std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(capacity));
-      std::copy(s.values.get(), s.values.get() + s.count, grown.get());
-      s.values = std::move(grown);
-      s.capacity = capacity;
+      std::copy(b.values.get(), b.values.get() + s.count, grown.get());
+      b.values = std::move(grown);
+      b.capacity = capacity;
     }
     s.count +=
-        ScanBernoulli(scan, threshold, std::numeric_limits<int>::max(), segment, s.values.get() + s.count);
+        ScanBernoulli(scan, threshold, std::numeric_limits<int>::max(), segment, b.values.get() + s.count);
     blocks -= segment;
   }
   s.trailing = scan.failures;
@@ -193,25 +216,31 @@ void ScanStretch(Stretch& s, std::uint32_t threshold, std::int64_t blocks) {
 
 // Bernoulli samples take an unknown number of draws, but which draws succeed
 // does not depend on where samples begin. So the stream is scanned in
-// stretches (reached by jump-ahead) on all threads, the stretches are joined
-// in order, and the joined values are cut into samples of sampleSize values
-// that are tested on all threads as soon as they are complete. Nothing waits
-// for all threads at once; a window of stretches bounds the memory.
+// stretches (reached by jump-ahead) on all threads and the stretches are
+// joined in order; once joined, a stretch's samples (those whose last value
+// lies in it) are tested, by preference on the thread that scanned it, where
+// its values still are. Nothing waits for all threads at once; a window of
+// stretches bounds the memory.
 bool StreamTests(const TestRun& run, int threads) {
+  using Stage = Stretch::Stage;
   const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(run.p));
   const std::int64_t n = run.sampleSize;
   const int samples = run.Samples();
   const std::int64_t needed = samples * n;
   const std::uint32_t start = g_randomState;
-  // About one sample's draws per stretch; the window holds a few stretches
-  // per thread, as far as some 16 MB of values allow.
+  // At least a sample's values per stretch, but a few stretches per thread;
+  // the window holds a few stretches per thread, as far as some 16 MB of
+  // values allow.
+  const double values = std::min(std::max(static_cast<double>(n), kStretchValues),
+                                 static_cast<double>(needed) / (4.0 * threads));
   const std::int64_t blocks = std::clamp<std::int64_t>(
-      static_cast<std::int64_t>(std::ceil(static_cast<double>(n) / run.p / 32.0)), 64, kMaxStretchBlocks);
+      static_cast<std::int64_t>(std::ceil(values / run.p / 32.0)), 64, kMaxStretchBlocks);
+  const double expectedCount = static_cast<double>(blocks) * 32.0 * run.p;
   const std::uint32_t stretchJump = JumpMultiplier(static_cast<std::uint64_t>(blocks) * 32);
-  const std::int64_t batch = std::max<std::int64_t>(1, 8192 / n);
   const std::int64_t window = std::max<std::int64_t>(
       std::int64_t{2} * threads + 4,
-      std::min<std::int64_t>(std::int64_t{8} * threads + 8, (std::int64_t{1} << 22) / n));
+      std::min<std::int64_t>(std::int64_t{8} * threads + 8,
+                             static_cast<std::int64_t>(4194304.0 / std::max(expectedCount, 1.0))));
 
   struct Piece {
     const int* values;
@@ -219,37 +248,83 @@ bool StreamTests(const TestRun& run, int threads) {
   };
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<Stretch> live;    // from the first stretch still needed to the last handed out
-  std::vector<Stretch> spare;  // released stretches, kept for their buffers
+  std::deque<Stretch> live;  // stretch released + i at live[i]
+  std::vector<std::vector<Buffer>> spare(static_cast<std::size_t>(threads));  // by owner
   std::int64_t released = 0;
   std::int64_t handedOut = 0;
   std::int64_t joined = 0;
+  std::int64_t settled = 0;   // stretches 0 .. settled - 1 are all tested
+  std::int64_t untested = 0;  // joined stretches waiting for or in their tests
   std::int64_t joinedValues = 0;
   std::int64_t carry = 0;  // failures after the last success joined
   std::uint32_t nextStart = start;
-  int nextSample = 0;
-  int tested = 0;  // samples 0 .. tested - 1 are all tested
+  std::int64_t tested = 0;  // samples 0 .. tested - 1 are all tested
   std::int64_t testedDraws = 0;
-  std::deque<std::int64_t> pendingDraws;  // draws of samples tested .. nextSample - 1; -1 while untested
   bool stop = false;
   bool cancelled = false;
 
-  const auto sampleReady = [&] { return nextSample < samples && joinedValues >= (nextSample + 1) * n; };
+  const auto at = [&](std::int64_t i) -> Stretch& { return live[static_cast<std::size_t>(i - released)]; };
+  // The samples whose last value lies in a joined stretch.
+  const auto firstEnding = [&](const Stretch& t) { return t.begin / n; };
+  const auto endEnding = [&](const Stretch& t) {
+    return std::min<std::int64_t>(samples, (t.begin + t.count) / n);
+  };
   const auto mayScan = [&] {
     if (joinedValues >= needed) return false;
+    // The stretches in hand are expected to complete the run.
+    const std::int64_t inHand = handedOut - joined;
+    if (inHand > 0 && static_cast<double>(joinedValues) + static_cast<double>(inHand) * expectedCount >=
+                          static_cast<double>(needed))
+      return false;
     if (handedOut - released < window) return true;
     // A sample longer than the window: nothing else can move, so widen it.
-    return handedOut == joined && !sampleReady();
+    return inHand == 0 && untested == 0;
+  };
+  // What a worker does next: test a stretch of its own, scan a new one, or
+  // test someone else's. Null with scan false: nothing to do.
+  struct Task {
+    Stretch* test = nullptr;
+    bool scan = false;
+  };
+  const auto next = [&](int worker) {
+    Stretch* other = nullptr;
+    for (std::int64_t i = settled; i < joined; ++i) {
+      Stretch& t = at(i);
+      if (t.stage != Stage::kJoined) continue;
+      if (t.owner == worker) return Task{&t, false};
+      if (other == nullptr) other = &t;
+    }
+    if (mayScan()) return Task{nullptr, true};
+    return Task{other, false};
+  };
+  // Moves the tested prefix on and releases the stretches no untested sample needs.
+  const auto settle = [&] {
+    while (settled < joined && at(settled).stage == Stage::kTested) {
+      const Stretch& t = at(settled);
+      testedDraws += t.draws;
+      tested = endEnding(t);
+      ++settled;
+    }
+    while (released < settled && live.front().begin + live.front().count <= tested * n) {
+      spare[static_cast<std::size_t>(live.front().owner)].push_back(std::move(live.front().buffer));
+      live.pop_front();
+      ++released;
+    }
   };
 
-  RunWorkers(threads, [&](int) {
+  RunWorkers(threads, [&](int worker) {
     TableCounter table(run.sampleSize, run.hypotheses[0]);
     std::vector<Piece> pieces;
-    std::vector<std::int64_t> draws;
+    std::vector<Buffer>& own = spare[static_cast<std::size_t>(worker)];
     std::unique_lock<std::mutex> lock(mutex);
     try {
       for (;;) {
-        changed.wait(lock, [&] { return stop || tested == samples || sampleReady() || mayScan(); });
+        Task task;
+        changed.wait(lock, [&] {
+          if (stop || tested == samples) return true;
+          task = next(worker);
+          return task.test != nullptr || task.scan;
+        });
         if (stop || tested == samples) return;
         if (StopRequested(run.control)) {
           stop = true;
@@ -257,33 +332,35 @@ bool StreamTests(const TestRun& run, int threads) {
           changed.notify_all();
           return;
         }
-        if (sampleReady()) {
-          // Small samples go several to a task, so that taking one costs little.
-          const int k0 = nextSample;
-          const int k1 = static_cast<int>(std::min<std::int64_t>({samples, k0 + batch, joinedValues / n}));
-          nextSample = k1;
-          pendingDraws.insert(pendingDraws.end(), static_cast<std::size_t>(k1 - k0), std::int64_t{-1});
+        if (task.test != nullptr) {
+          Stretch& t = *task.test;
+          t.stage = Stage::kTesting;
+          const std::int64_t k0 = firstEnding(t);
+          const std::int64_t k1 = endEnding(t);
           const std::int64_t first = k0 * n;
           const std::int64_t end = k1 * n;
+          // From the stretch holding the first value on, all are still kept.
+          std::int64_t j = t.index;
+          while (j > released && at(j).begin > first) --j;
           pieces.clear();
-          for (const Stretch& t : live) {
-            if (!t.joined) break;  // samples that are ready lie in joined stretches
-            if (t.begin + t.count <= first) continue;
-            if (t.begin >= end) break;
-            const std::int64_t from = std::max(first, t.begin);
-            const std::int64_t to = std::min(end, t.begin + t.count);
-            pieces.push_back({t.values.get() + (from - t.begin), static_cast<int>(to - from)});
+          for (; j < joined; ++j) {
+            const Stretch& s = at(j);
+            if (s.begin >= end) break;
+            const std::int64_t from = std::max(first, s.begin);
+            const std::int64_t to = std::min(end, s.begin + s.count);
+            if (from < to)
+              pieces.push_back({s.buffer.values.get() + (from - s.begin), static_cast<int>(to - from)});
           }
           lock.unlock();
-          draws.clear();
+          std::int64_t draws = 0;
           std::size_t piece = 0;
           int used = 0;  // values of pieces[piece] already taken
-          for (int k = k0; k < k1; ++k) {
-            table.SetHypothesis(run.HypothesisOf(k));
-            std::int64_t d = n;  // each value's failures and its success
+          for (std::int64_t k = k0; k < k1; ++k) {
+            table.SetHypothesis(run.HypothesisOf(static_cast<int>(k)));
+            draws += n;  // each value's failures and its success
             for (std::int64_t left = n; left > 0;) {
               const int take = static_cast<int>(std::min<std::int64_t>(left, pieces[piece].count - used));
-              d += table.AddAll(pieces[piece].values + used, take);
+              draws += table.AddAll(pieces[piece].values + used, take);
               used += take;
               left -= take;
               if (used == pieces[piece].count) {
@@ -292,30 +369,20 @@ bool StreamTests(const TestRun& run, int threads) {
               }
             }
             run.pValues[k] = table.TestAndClear();
-            draws.push_back(d);
             Done(run.control, 1);
           }
           lock.lock();
-          for (int k = k0; k < k1; ++k) {
-            pendingDraws[static_cast<std::size_t>(k - tested)] = draws[static_cast<std::size_t>(k - k0)];
-          }
-          while (!pendingDraws.empty() && pendingDraws.front() >= 0) {
-            testedDraws += pendingDraws.front();
-            pendingDraws.pop_front();
-            ++tested;
-          }
-          while (!live.empty() && live.front().joined &&
-                 live.front().begin + live.front().count <= tested * n) {
-            spare.push_back(std::move(live.front()));
-            live.pop_front();
-            ++released;
-          }
+          t.draws = draws;
+          t.stage = Stage::kTested;
+          --untested;
+          settle();
         } else {
           Stretch& s = live.emplace_back();
-          if (!spare.empty()) {
-            s.values = std::move(spare.back().values);
-            s.capacity = spare.back().capacity;
-            spare.pop_back();
+          s.index = handedOut;
+          s.owner = worker;
+          if (!own.empty()) {
+            s.buffer = std::move(own.back());
+            own.pop_back();
           }
           s.start = nextStart;
           nextStart *= stretchJump;
@@ -323,21 +390,24 @@ bool StreamTests(const TestRun& run, int threads) {
           lock.unlock();
           ScanStretch(s, threshold, blocks);
           lock.lock();
-          s.scanned = true;
+          s.stage = Stage::kScanned;
           // Join in order: the failures before a stretch belong to its first value.
           while (joined < handedOut) {
-            Stretch& t = live[static_cast<std::size_t>(joined - released)];
-            if (!t.scanned) break;
+            Stretch& t = at(joined);
+            if (t.stage != Stage::kScanned) break;
             if (t.count > 0) {
-              t.values[0] = static_cast<int>(t.values[0] + carry);
+              t.buffer.values[0] = static_cast<int>(t.buffer.values[0] + carry);
               carry = 0;
             }
             carry += t.trailing;
             t.begin = joinedValues;
             joinedValues += t.count;
-            t.joined = true;
             ++joined;
+            // A stretch in which no sample ends is tested as soon as joined.
+            t.stage = firstEnding(t) < endEnding(t) ? Stage::kJoined : Stage::kTested;
+            if (t.stage == Stage::kJoined) ++untested;
           }
+          settle();
         }
         changed.notify_all();
       }
