@@ -228,11 +228,12 @@ bool StreamTests(const TestRun& run, int threads) {
   const int samples = run.Samples();
   const std::int64_t needed = samples * n;
   const std::uint32_t start = g_randomState;
-  // At least a sample's values per stretch, but a few stretches per thread;
+  // Some 32768 values or a sample's per stretch, but sixteen stretches per
+  // thread at least, so that a short run keeps every thread busy to its end;
   // the window holds a few stretches per thread, as far as some 16 MB of
   // values allow.
   const double values = std::min(std::max(static_cast<double>(n), kStretchValues),
-                                 static_cast<double>(needed) / (4.0 * threads));
+                                 static_cast<double>(needed) / (16.0 * threads));
   const std::int64_t blocks = std::clamp<std::int64_t>(
       static_cast<std::int64_t>(std::ceil(values / run.p / 32.0)), 64, kMaxStretchBlocks);
   const double expectedCount = static_cast<double>(blocks) * 32.0 * run.p;
