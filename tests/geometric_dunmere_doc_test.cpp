@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 #include "geometric/model/sample.h"
 #include "geometric/ui/dialogs.h"
 #include "platform/host.h"
+#include "tests/dunmere_describe.h"
 
 namespace {
 
@@ -50,40 +50,6 @@ class FakeHost : public Host {
   std::vector<std::string> messages;
   int updates = 0, dialogs = 0, jobs = 0;
 };
-
-std::string Num(double v) {
-  char text[64];
-  return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
-
-std::string Nums(const double* v, std::size_t n) {
-  std::string s = "[";
-  for (std::size_t i = 0; i < n; ++i) s += Num(v[i]) + " ";
-  return s + "]";
-}
-
-std::string Describe(const Frequencies& f) {
-  return "cells " + std::to_string(f.cells) + " n " + std::to_string(f.sampleSize) + " df " +
-         std::to_string(f.df) + " obs " + Nums(f.observed.data(), f.observed.size()) + " exp " +
-         Nums(f.expected.data(), f.expected.size()) + " p " + Num(f.p) + " pHyp " + Num(f.pHyp) + " chi2 " +
-         Num(f.chi2) + " pValue " + Num(f.pValue);
-}
-
-std::string Describe(const Repeats& r) {
-  return "n " + std::to_string(r.sampleSize) + " repeats " + std::to_string(r.repeats) + " points " +
-         std::to_string(r.points) + " method " + std::to_string(r.method) + " curve " +
-         Nums(r.curve.data(), r.curve.size()) + " p " + Num(r.p) + " pHyp " + Num(r.pHyp) + " alpha " +
-         Num(r.alpha);
-}
-
-// Every member, so that "nothing changed" is one comparison with a readable diff.
-std::string Describe(const CDunmereDoc& d) {
-  return "freq {" + Describe(*d.m_freq) + "} plev {" + Describe(*d.m_plev) + "} power {" +
-         Describe(*d.m_power) + "} mode " + std::to_string(d.m_mode) + " method " +
-         std::to_string(d.m_method) + " timeSize " + std::to_string(d.m_timeSize) + " from " +
-         Num(d.m_pFrom) + " to " + Num(d.m_pTo) + " timeMax " + std::to_string(d.m_timeMax) + " B " +
-         Nums(d.m_timeBernulli, 21) + " E " + Nums(d.m_timeExp, 21) + " I " + Nums(d.m_timeInvF, 21);
-}
 
 struct Fixture {
   FakeHost host;

@@ -6,250 +6,31 @@
 // short by closing the window.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDir>
-#include <QLineEdit>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
-#include <QToolBar>
-#include <charconv>
-#include <clocale>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
-#include "platform/qt/qt_dialog.h"
 #include "shell/gui/about_dialog.h"
-#include "shell/gui/chart_view.h"
-#include "shell/gui/main_window.h"
 #include "shell/programs/dunmere_program.h"
+#include "tests/dunmere_describe.h"
+#include "tests/qt_app_support.h"
 
 namespace {
 
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kBlack = qRgb(0, 0, 0);
-
-// Answers the modal windows a command opens, one step per window in the order
-// they appear; a window that comes back to the front after a nested one
-// closed (a dialog after its warning box) is the next step's. Each step runs
-// from the event loop, so it may open further modal windows. A progress
-// dialog no step asks for is left to finish; any other window no step
-// expects is noted and closed, so a fault cannot hang the test.
-class ModalScript {
- public:
-  struct Step {
-    const QMetaObject* kind;
-    std::function<void(QWidget*)> act;
-  };
-
-  explicit ModalScript(std::vector<Step> steps = {}) : steps_(std::move(steps)) {
-    QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] { Poll(); });
-    poll_.start(10);
-  }
-
-  bool Done() const { return next_ == steps_.size(); }
-  // Leaves later windows alone, for the next script.
-  void Stop() { poll_.stop(); }
-  std::size_t StepsRun() const { return next_; }
-  const std::vector<std::string>& Unexpected() const { return unexpected_; }
-
- private:
-  void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible() || modal == handled_) return;
-    handled_ = modal;
-    if (next_ < steps_.size() && modal->metaObject()->inherits(steps_[next_].kind)) {
-      std::function<void(QWidget*)> act = steps_[next_++].act;
-      QMetaObject::invokeMethod(
-          modal, [act, modal] { act(modal); }, Qt::QueuedConnection);
-      return;
-    }
-    if (qobject_cast<QProgressDialog*>(modal) != nullptr) return;
-    unexpected_.push_back(std::string(modal->metaObject()->className()) + " \"" +
-                          modal->windowTitle().toStdString() + "\"");
-    QMetaObject::invokeMethod(
-        modal,
-        [modal] {
-          if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->reject();
-          } else {
-            modal->close();
-          }
-        },
-        Qt::QueuedConnection);
-  }
-
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  QPointer<QWidget> handled_;
-  std::vector<std::string> unexpected_;
-  QTimer poll_;
-};
-
-#define EXPECT_SCRIPT_DONE(script)                                                              \
-  do {                                                                                          \
-    (script).Stop();                                                                            \
-    EXPECT_TRUE((script).Done()) << "steps run: " << (script).StepsRun();                       \
-    EXPECT_EQ((script).Unexpected(), std::vector<std::string>{}) << "windows no step expected"; \
-  } while (false)
-
-QtDialog* AsDialog(QWidget* modal) {
-  auto* dialog = qobject_cast<QtDialog*>(modal);
-  EXPECT_NE(dialog, nullptr) << modal->metaObject()->className();
-  return dialog;
-}
-
-QLineEdit* Edit(QtDialog* dialog, int id) {
-  auto* edit = qobject_cast<QLineEdit*>(dialog->Control(id));
-  EXPECT_NE(edit, nullptr) << id;
-  return edit;
-}
-
-// Selects the field's text and types over it, key by key.
-void Type(QtDialog* dialog, int id, const QString& text) {
-  QLineEdit* edit = Edit(dialog, id);
-  edit->setFocus(Qt::MouseFocusReason);
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
-}
-
-// The whole text replaced at once, as a paste does: one change of the field.
-void Paste(QtDialog* dialog, int id, const QString& text) {
-  QLineEdit* edit = Edit(dialog, id);
-  edit->setFocus(Qt::MouseFocusReason);
-  edit->selectAll();
-  edit->insert(text);
-}
-
-// The field emptied with the Backspace key.
-void Erase(QtDialog* dialog, int id) {
-  QLineEdit* edit = Edit(dialog, id);
-  edit->setFocus(Qt::MouseFocusReason);
-  edit->selectAll();
-  QTest::keyClick(edit, Qt::Key_Backspace);
-}
-
-// A radio button clicked on its indicator, OK or Cancel in their middle.
-void ClickRadio(QtDialog* dialog, int id) {
-  QWidget* radio = dialog->Control(id);
-  QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(6, radio->height() / 2));
-}
-void ClickButton(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-QPushButton* ButtonWithText(QWidget* window, const QString& text) {
-  for (QPushButton* button : window->findChildren<QPushButton*>()) {
-    if (button->text() == text) return button;
-  }
-  ADD_FAILURE() << "no button " << text.toStdString();
-  return nullptr;
-}
-
-struct SeenBox {
-  QString title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// A step that notes a message box and presses its OK.
-ModalScript::Step Box(SeenBox& seen) {
-  return {&QMessageBox::staticMetaObject, [&seen](QWidget* modal) {
-            auto* box = static_cast<QMessageBox*>(modal);
-            seen = {box->windowTitle(), box->text(), box->icon()};
-            ClickButton(box->button(QMessageBox::Ok));
-          }};
-}
-
-ModalScript::Step OnDialog(const std::function<void(QtDialog*)>& act) {
-  return {&QtDialog::staticMetaObject, [act](QWidget* modal) {
-            if (QtDialog* dialog = AsDialog(modal)) act(dialog);
-          }};
-}
-
-std::string Num(double v) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
-
-std::string Nums(const double* v, std::size_t n) {
-  std::string s = "[";
-  for (std::size_t i = 0; i < n; ++i) {
-    s += Num(v[i]);
-    s += ' ';
-  }
-  return s + "]";
-}
-
-std::string Describe(const Frequencies& f) {
-  return "cells " + std::to_string(f.cells) + " n " + std::to_string(f.sampleSize) + " df " +
-         std::to_string(f.df) + " obs " + Nums(f.observed.data(), f.observed.size()) + " exp " +
-         Nums(f.expected.data(), f.expected.size()) + " p " + Num(f.p) + " pHyp " + Num(f.pHyp) + " chi2 " +
-         Num(f.chi2) + " pValue " + Num(f.pValue);
-}
-
-std::string Describe(const Repeats& r) {
-  return "n " + std::to_string(r.sampleSize) + " repeats " + std::to_string(r.repeats) + " points " +
-         std::to_string(r.points) + " method " + std::to_string(r.method) + " curve " +
-         Nums(r.curve.data(), r.curve.size()) + " p " + Num(r.p) + " pHyp " + Num(r.pHyp) + " alpha " +
-         Num(r.alpha);
-}
-
-// Every member of the document, so "exactly as it was" is one comparison.
-std::string Describe(const CDunmereDoc& d) {
-  return "freq {" + Describe(*d.m_freq) + "}\nplev {" + Describe(*d.m_plev) + "}\npower {" +
-         Describe(*d.m_power) + "}\nmode " + std::to_string(d.m_mode) + " method " +
-         std::to_string(d.m_method) + " timeSize " + std::to_string(d.m_timeSize) + " from " +
-         Num(d.m_pFrom) + " to " + Num(d.m_pTo) + " timeMax " + std::to_string(d.m_timeMax) + "\nB " +
-         Nums(d.m_timeBernulli, 21) + "\nE " + Nums(d.m_timeExp, 21) + "\nI " + Nums(d.m_timeInvF, 21);
-}
-
 constexpr const char* kTitle = "Geometric distribution - Dunmere";
 
-struct App {
-  App() : main(DunmereProgram()) {
-    g_randomState = 1;
-    main.show();
-    main.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
-    QApplication::processEvents();
-  }
-  CDunmereDoc& doc() { return static_cast<CDunmereDoc&>(*main.document()); }
-  // The chart as the widget paints it now.
-  QImage Chart() { return main.chartView()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-  // A command through its action, as the menu bar, the toolbar or a key sends it.
-  void Command(int id) {
-    QAction* action = main.action(id);
-    ASSERT_NE(action, nullptr) << id;
-    action->trigger();
-    QApplication::processEvents();
-  }
-  // The item of the menu bar itself (the four experiments stand there).
-  void MenuBarItem(int id) {
-    for (QAction* item : main.menuBar()->actions()) {
-      if (item->menu() == nullptr && item->data().toInt() == id) {
-        item->trigger();
-        QApplication::processEvents();
-        return;
-      }
-    }
-    ADD_FAILURE() << "no menu bar item " << id;
-  }
-  // The same command clicked on its toolbar button.
-  void ToolbarClick(int id) {
-    ClickButton(main.toolBar()->widgetForAction(main.action(id)));
-    QApplication::processEvents();
-  }
-  MainWindow main;
+struct App : ProgramWindow<CDunmereDoc> {
+  App() : ProgramWindow(DunmereProgram(), 1) {}
 };
 
 // Colours of the Dunmere charts.
@@ -262,16 +43,6 @@ constexpr QRgb kCurveBlue = qRgb(0, 0, 250);
 // Pixel of the point (fx * W, fy * H), truncated as the charts truncate.
 QPoint At(const QImage& image, double fx, double fy) {
   return QPoint(static_cast<int>(fx * image.width()), static_cast<int>(fy * image.height()));
-}
-
-// Whether p or a pixel next to it has colour c (lines of 1 or 2 pixels).
-bool Near(const QImage& image, QPoint p, QRgb c) {
-  for (int y = p.y() - 1; y <= p.y() + 1; ++y) {
-    for (int x = p.x() - 1; x <= p.x() + 1; ++x) {
-      if (image.valid(x, y) && image.pixel(x, y) == c) return true;
-    }
-  }
-  return false;
 }
 
 int Count(const QImage& image, QRect region, QRgb c) {
@@ -329,19 +100,6 @@ void ExpectSampleChart(const QImage& image, const Frequencies& f) {
   EXPECT_EQ(image.pixel(At(image, cellX(0.5), 0.9 - 0.7 * f.observed[0] / top / 2)), kBlue);
   EXPECT_GT(CaptionInk(image), 0);
 }
-
-// A chart for a person to look at, in the artefacts folder when one is named.
-void SaveArtifact(const QImage& image, const QString& name) {
-  const QString dir = qEnvironmentVariable("SIM_ARTIFACTS");
-  if (dir.isEmpty() || !QDir().mkpath(dir)) return;
-  image.save(QDir(dir).filePath(name));
-}
-
-// Keeps the runs on one thread for the test, so a long run is long everywhere.
-struct OneThread {
-  OneThread() { SetThreadCount(1); }
-  ~OneThread() { SetThreadCount(0); }
-};
 
 TEST(DunmereApp, BeforeAnyRunOnlyTheTitle) {
   App app;
@@ -593,12 +351,7 @@ TEST(DunmereApp, NewKeepsTheResults) {
   EXPECT_SCRIPT_DONE(script);
   const std::string before = Describe(app.doc());
   const QImage chart = app.Chart();
-  ModalScript none;
-  app.main.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.main));
-  QTest::keyClick(&app.main, Qt::Key_N, Qt::ControlModifier);
-  QApplication::processEvents();
-  EXPECT_SCRIPT_DONE(none);
+  app.NewFromItsKey();
   EXPECT_EQ(Describe(app.doc()), before);
   EXPECT_EQ(app.Chart(), chart);
   EXPECT_EQ(app.main.windowTitle(), kTitle) << "the view names the display again";
@@ -638,12 +391,7 @@ TEST(DunmereApp, CancelOfALongRunLeavesTheDocumentAndTheDisplay) {
   const QImage chart = app.Chart();
   QImage during;
   bool cancelShown = false;
-  ModalScript script({OnDialog(LongPower), {&QProgressDialog::staticMetaObject, [&](QWidget* progress) {
-                                              during = app.Chart();
-                                              QPushButton* cancel = ButtonWithText(progress, "Cancel");
-                                              cancelShown = cancel != nullptr;
-                                              if (cancel != nullptr) ClickButton(cancel);
-                                            }}});
+  ModalScript script({OnDialog(LongPower), app.CancelRun(during, cancelShown)});
   app.Command(ID_POWER);
   EXPECT_SCRIPT_DONE(script);
   EXPECT_TRUE(cancelShown);
@@ -668,7 +416,8 @@ TEST(DunmereApp, ResizingDuringALongRunRepaintsTheLastDisplay) {
   const QSize small = app.Chart().size();
   QImage during;
   ModalScript script({OnDialog(LongPower), {&QProgressDialog::staticMetaObject, [&](QWidget* progress) {
-                                              app.main.resize(app.main.width() + 200, app.main.height() + 150);
+                                              app.main.resize(app.main.width() + 200,
+                                                              app.main.height() + 150);
                                               QApplication::processEvents();
                                               during = app.Chart();
                                               if (QPushButton* cancel = ButtonWithText(progress, "Cancel"))
@@ -699,14 +448,4 @@ TEST(DunmereApp, ClosingTheWindowDuringALongRun) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QStandardPaths::setTestModeEnabled(true);
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  QCoreApplication::setOrganizationName(kSettingsOrganization);
-  QCoreApplication::setApplicationName("Dunmere");
-  QApplication::setQuitOnLastWindowClosed(false);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunAppTests(argc, argv, "Dunmere"); }

@@ -5,159 +5,28 @@
 // long runs that are cancelled or cut short by closing the window.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDir>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <charconv>
-#include <clocale>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "common/threads.h"
 #include "common/uniform.h"
-#include "platform/qt/qt_dialog.h"
 #include "power/document/quillet_doc.h"
 #include "power/model/generator.h"
 #include "power/model/stacks.h"
 #include "power/ui/dialog_settings.h"
 #include "shell/gui/about_dialog.h"
-#include "shell/gui/chart_view.h"
-#include "shell/gui/main_window.h"
 #include "shell/programs/quillet_program.h"
+#include "tests/qt_app_support.h"
 
 namespace {
-
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kBlack = qRgb(0, 0, 0);
-
-// Answers the modal windows a command opens, one step per window in the order
-// they appear; a window that comes back to the front after a nested one
-// closed (a dialog after its warning box) is the next step's. Each step runs
-// from the event loop, so it may open further modal windows. A progress
-// dialog no step asks for is left to finish; any other window no step
-// expects is noted and closed, so a fault cannot hang the test.
-class ModalScript {
- public:
-  struct Step {
-    const QMetaObject* kind;
-    std::function<void(QWidget*)> act;
-  };
-
-  explicit ModalScript(std::vector<Step> steps = {}) : steps_(std::move(steps)) {
-    QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] { Poll(); });
-    poll_.start(10);
-  }
-
-  bool Done() const { return next_ == steps_.size(); }
-  // Leaves later windows alone, for the next script.
-  void Stop() { poll_.stop(); }
-  std::size_t StepsRun() const { return next_; }
-  const std::vector<std::string>& Unexpected() const { return unexpected_; }
-
- private:
-  void Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible() || modal == handled_) return;
-    handled_ = modal;
-    if (next_ < steps_.size() && modal->metaObject()->inherits(steps_[next_].kind)) {
-      std::function<void(QWidget*)> act = steps_[next_++].act;
-      QMetaObject::invokeMethod(
-          modal, [act, modal] { act(modal); }, Qt::QueuedConnection);
-      return;
-    }
-    if (qobject_cast<QProgressDialog*>(modal) != nullptr) return;
-    unexpected_.push_back(std::string(modal->metaObject()->className()) + " \"" +
-                          modal->windowTitle().toStdString() + "\"");
-    QMetaObject::invokeMethod(
-        modal,
-        [modal] {
-          if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->reject();
-          } else {
-            modal->close();
-          }
-        },
-        Qt::QueuedConnection);
-  }
-
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  QPointer<QWidget> handled_;
-  std::vector<std::string> unexpected_;
-  QTimer poll_;
-};
-
-#define EXPECT_SCRIPT_DONE(script)                                                              \
-  do {                                                                                          \
-    (script).Stop();                                                                            \
-    EXPECT_TRUE((script).Done()) << "steps run: " << (script).StepsRun();                       \
-    EXPECT_EQ((script).Unexpected(), std::vector<std::string>{}) << "windows no step expected"; \
-  } while (false)
-
-QtDialog* AsDialog(QWidget* modal) {
-  auto* dialog = qobject_cast<QtDialog*>(modal);
-  EXPECT_NE(dialog, nullptr) << modal->metaObject()->className();
-  return dialog;
-}
-
-QLineEdit* Edit(QtDialog* dialog, int id) {
-  auto* edit = qobject_cast<QLineEdit*>(dialog->Control(id));
-  EXPECT_NE(edit, nullptr) << id;
-  return edit;
-}
-
-// Selects the field's text and types over it, key by key.
-void Type(QtDialog* dialog, int id, const QString& text) {
-  QLineEdit* edit = Edit(dialog, id);
-  edit->setFocus(Qt::MouseFocusReason);
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
-}
-
-// A radio button clicked on its indicator, OK or Cancel in their middle.
-void ClickRadio(QtDialog* dialog, int id) {
-  QWidget* radio = dialog->Control(id);
-  QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(6, radio->height() / 2));
-}
-void ClickButton(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-QPushButton* ButtonWithText(QWidget* window, const QString& text) {
-  for (QPushButton* button : window->findChildren<QPushButton*>()) {
-    if (button->text() == text) return button;
-  }
-  ADD_FAILURE() << "no button " << text.toStdString();
-  return nullptr;
-}
-
-struct SeenBox {
-  QString title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// A step that notes a message box and presses its OK.
-ModalScript::Step Box(SeenBox& seen) {
-  return {&QMessageBox::staticMetaObject, [&seen](QWidget* modal) {
-            auto* box = static_cast<QMessageBox*>(modal);
-            seen = {box->windowTitle(), box->text(), box->icon()};
-            ClickButton(box->button(QMessageBox::Ok));
-          }};
-}
-
-ModalScript::Step OnDialog(const std::function<void(QtDialog*)>& act) {
-  return {&QtDialog::staticMetaObject, [act](QWidget* modal) {
-            if (QtDialog* dialog = AsDialog(modal)) act(dialog);
-          }};
-}
 
 std::string Num(double v) {
   char text[32];
@@ -191,25 +60,8 @@ std::string Describe(const CQuillet02bDoc& d) {
          Describe(d.m_speedInv) + "\nrefusal " + d.LastRefusal();
 }
 
-struct App {
-  App() : main(QuilletProgram()) {
-    g_randomState = 12345;  // the same runs every time
-    main.show();
-    main.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
-    QApplication::processEvents();
-  }
-  CQuillet02bDoc& doc() { return static_cast<CQuillet02bDoc&>(*main.document()); }
-  // The chart as the widget paints it now.
-  QImage Chart() { return main.chartView()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-  // A command through its action, as the menu, the toolbar or a key sends it.
-  void Command(int id) {
-    QAction* action = main.action(id);
-    ASSERT_NE(action, nullptr) << id;
-    action->trigger();
-    QApplication::processEvents();
-  }
-  MainWindow main;
+struct App : ProgramWindow<CQuillet02bDoc> {
+  App() : ProgramWindow(QuilletProgram(), 12345) {}  // the same runs every time
 };
 
 // Colours of the Quillet chart.
@@ -218,16 +70,6 @@ constexpr QRgb kGreenBar = qRgb(0, 255, 0);
 constexpr QRgb kLegendRed = qRgb(200, 0, 0);
 constexpr QRgb kLegendGreen = qRgb(0, 200, 0);
 constexpr QRgb kLegendBlue = qRgb(0, 0, 200);
-
-// Whether p or a pixel next to it has colour c (lines of a 2-pixel pen).
-bool Near(const QImage& image, QPoint p, QRgb c) {
-  for (int y = p.y() - 1; y <= p.y() + 1; ++y) {
-    for (int x = p.x() - 1; x <= p.x() + 1; ++x) {
-      if (image.valid(x, y) && image.pixel(x, y) == c) return true;
-    }
-  }
-  return false;
-}
 
 int CountNot(const QImage& image, QRect region, QRgb c) {
   int n = 0;
@@ -317,19 +159,6 @@ void QuickSettings(App& app) {
   EXPECT_SCRIPT_DONE(script);
   ASSERT_EQ(app.doc().m_speedCount, 1000);
 }
-
-// A chart for a person to look at, in the artefacts folder when one is named.
-void SaveArtifact(const QImage& image, const QString& name) {
-  const QString dir = qEnvironmentVariable("SIM_ARTIFACTS");
-  if (dir.isEmpty() || !QDir().mkpath(dir)) return;
-  image.save(QDir(dir).filePath(name));
-}
-
-// Keeps the runs on one thread for the test, so a long run is long everywhere.
-struct OneThread {
-  OneThread() { SetThreadCount(1); }
-  ~OneThread() { SetThreadCount(0); }
-};
 
 TEST(QuilletApp, BeforeAnyRunTheWindowIsBlankAndNamesTheVersion) {
   App app;
@@ -549,12 +378,7 @@ TEST(QuilletApp, NewKeepsTheResults) {
   app.Command(quillet_command::kMenuSampleTest);
   const std::string before = Describe(app.doc());
   const QImage chart = app.Chart();
-  ModalScript none;
-  app.main.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&app.main));
-  QTest::keyClick(&app.main, Qt::Key_N, Qt::ControlModifier);
-  QApplication::processEvents();
-  EXPECT_SCRIPT_DONE(none);
+  app.NewFromItsKey();
   EXPECT_EQ(Describe(app.doc()), before);
   EXPECT_EQ(app.Chart(), chart);
 }
@@ -577,12 +401,7 @@ TEST(QuilletApp, CancelOfALongRunLeavesTheDocumentAndTheDisplay) {
   const QString title = app.main.windowTitle();
   QImage during;
   bool cancelShown = false;
-  ModalScript script({OnDialog(LongSettings), {&QProgressDialog::staticMetaObject, [&](QWidget* progress) {
-                                                 during = app.Chart();
-                                                 QPushButton* cancel = ButtonWithText(progress, "Cancel");
-                                                 cancelShown = cancel != nullptr;
-                                                 if (cancel != nullptr) ClickButton(cancel);
-                                               }}});
+  ModalScript script({OnDialog(LongSettings), app.CancelRun(during, cancelShown)});
   app.Command(quillet_command::kMenuSettings);
   EXPECT_SCRIPT_DONE(script);
   EXPECT_TRUE(cancelShown);
@@ -611,14 +430,4 @@ TEST(QuilletApp, ClosingTheWindowDuringALongRun) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QStandardPaths::setTestModeEnabled(true);
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
-  QCoreApplication::setOrganizationName(kSettingsOrganization);
-  QCoreApplication::setApplicationName("Quillet0.2b");
-  QApplication::setQuitOnLastWindowClosed(false);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return RunAppTests(argc, argv, "Quillet0.2b"); }
