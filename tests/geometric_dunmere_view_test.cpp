@@ -6,29 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "common/run_control.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/ui/charts.h"
 #include "geometric/ui/dunmere_view.h"
-#include "platform/host.h"
 #include "platform/recording_surface.h"
+#include "tests/comma_locale.h"
+#include "tests/title_host.h"
 
 namespace {
-
-class TitleHost : public Host {
- public:
-  void SetTitle(const std::string&) override {}
-  void SetDocumentTitle(const std::string& title) override { titles.push_back(title); }
-  void ShowMessage(const std::string&, MessageIcon) override {}
-  void UpdateAllViews() override {}
-  bool RunDialog(DialogLogic&) override { return false; }
-  bool RunJob(const std::function<void(RunControl&)>& job) override {
-    RunControl control;
-    job(control);
-    return true;
-  }
-  std::vector<std::string> titles;
-};
 
 constexpr Size kWindow{1000, 500};
 constexpr Rgb kPink{255, 192, 203};
@@ -110,7 +95,8 @@ TEST(DunmereView, EveryPaintSetsTheTitleAndRestoresTheSurface) {
     set(f.doc);
     f.Paint();
     f.Paint();
-    EXPECT_EQ(f.host.titles, (std::vector<std::string>{"Geometric distribution", "Geometric distribution"}));
+    EXPECT_EQ(f.host.documentTitles,
+              (std::vector<std::string>{"Geometric distribution", "Geometric distribution"}));
     EXPECT_EQ(f.surface.CurrentFont(), kDefaultFont);
     EXPECT_EQ(f.surface.CurrentPen(), kDefaultPen);
     EXPECT_EQ(f.surface.CurrentBrush(), kDefaultBrush);
@@ -127,7 +113,7 @@ TEST(DunmereView, NothingButTheTitleBeforeTheFirstExperiment) {
     EXPECT_TRUE(f.surface.Texts().empty());
     EXPECT_TRUE(f.surface.Segments().empty());
     EXPECT_TRUE(f.surface.Boxes().empty());
-    EXPECT_EQ(f.host.titles.size(), 1u);
+    EXPECT_EQ(f.host.documentTitles.size(), 1u);
   }
 }
 
@@ -137,7 +123,7 @@ TEST(DunmereView, NoDocumentPaintsNothing) {
   RecordingSurface surface(kWindow);
   view.OnDraw(surface);
   EXPECT_TRUE(surface.Calls().empty());
-  EXPECT_TRUE(host.titles.empty());
+  EXPECT_TRUE(host.documentTitles.empty());
 }
 
 TEST(DunmereView, SampleScaleTopIsTheTruncatedMaximum) {
@@ -379,14 +365,7 @@ TEST(DunmereView, CsvOfTheDisplayedData) {
 // The window application runs under the user's locale; every number of the
 // paint, the chart labels included, keeps the decimal point.
 TEST(DunmereView, NumbersKeepTheDecimalPointUnderTheUsersLocale) {
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8", "de_DE"};
-  const char* found = nullptr;
-  for (const char* name : names)
-    if (std::setlocale(LC_ALL, name) != nullptr) {
-      found = name;
-      break;
-    }
-  if (found == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
+  if (SetCommaLocale() == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
   Fixture f;
   SetTime(f.doc, 12);
   f.doc.m_pFrom = 0.125;

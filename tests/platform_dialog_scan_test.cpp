@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "tests/comma_locale.h"
 
 TEST(ScanInt, Lenient) {
   struct Case {
@@ -66,13 +67,7 @@ TEST(ScanDouble, BeyondTheDoubleRange) {
 
 // A Qt application runs under the user's locale; the dialog forms stay the C ones.
 TEST(Format, IndependentOfTheCLocale) {
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8", "de_DE"};
-  const char* found = nullptr;
-  for (const char* name : names)
-    if (std::setlocale(LC_ALL, name) != nullptr) {
-      found = name;
-      break;
-    }
+  const char* found = SetCommaLocale();
   if (found == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   const std::string formatted = FormatDouble(0.25);

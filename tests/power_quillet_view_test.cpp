@@ -4,28 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "common/run_control.h"
-#include "platform/host.h"
 #include "platform/recording_surface.h"
 #include "power/document/quillet_doc.h"
 #include "power/ui/quillet_view.h"
+#include "tests/title_host.h"
 
 namespace {
-
-class TitleHost : public Host {
- public:
-  void SetTitle(const std::string& title) override { titles.push_back(title); }
-  void SetDocumentTitle(const std::string&) override {}
-  void ShowMessage(const std::string&, MessageIcon) override {}
-  void UpdateAllViews() override {}
-  bool RunDialog(DialogLogic&) override { return false; }
-  bool RunJob(const std::function<void(RunControl&)>& job) override {
-    RunControl control;
-    job(control);
-    return true;
-  }
-  std::vector<std::string> titles;
-};
 
 void Fill(BarSeries& series, std::vector<double> left, std::vector<double> right,
           std::vector<double> height) {

@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "common/run_control.h"
 #include "common/uniform.h"
-#include "platform/host.h"
 #include "power/document/quillet_doc.h"
+#include "tests/title_host.h"
 
 namespace {
 
@@ -84,20 +83,6 @@ std::string G17(double v) {
   return text;
 }
 
-class QuietHost : public Host {
- public:
-  void SetTitle(const std::string&) override {}
-  void SetDocumentTitle(const std::string&) override {}
-  void ShowMessage(const std::string&, MessageIcon) override {}
-  void UpdateAllViews() override {}
-  bool RunDialog(DialogLogic&) override { return false; }
-  bool RunJob(const std::function<void(RunControl&)>& job) override {
-    RunControl control;
-    job(control);
-    return true;
-  }
-};
-
 }  // namespace
 
 TEST(QuilletCli, SeededRunsRepeatAndMatchTheDocument) {
@@ -108,7 +93,7 @@ TEST(QuilletCli, SeededRunsRepeatAndMatchTheDocument) {
   EXPECT_EQ(a.out, b.out);
 
   // The numbers are the document's own for the same start.
-  QuietHost host;
+  TitleHost host;
   CQuillet02bDoc doc(host);
   g_randomState = 7;
   doc.OnSampleTest();
