@@ -10,6 +10,7 @@
 #include "platform/recording_surface.h"
 #include "power/model/bar_series.h"
 #include "power/ui/chart_frame.h"
+#include "tests/series_support.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ ChartFrame Frame745(double xMaximum = 1, double yMaximum = 1) {
   frame.clientWidth = 745;
   frame.clientHeight = 405;
   return frame;
-}
-
-BarSeries Series(std::vector<double> left, std::vector<double> right, std::vector<double> height) {
-  BarSeries series;
-  series.count = static_cast<int>(left.size());
-  series.left = std::move(left);
-  series.right = std::move(right);
-  series.height = std::move(height);
-  return series;
 }
 
 std::vector<std::string> TextsOf(const RecordingSurface& surface) {

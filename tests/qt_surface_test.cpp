@@ -27,6 +27,7 @@
 #include "platform/qt/chart_export.h"
 #include "power/model/bar_series.h"
 #include "power/ui/chart_frame.h"
+#include "tests/series_support.h"
 
 namespace {
 
@@ -89,15 +90,6 @@ std::string ArtifactPath(const char* name) {
   if (dir == nullptr || *dir == '\0') return {};
   QDir().mkpath(dir);
   return QDir(dir).filePath(name).toStdString();
-}
-
-BarSeries Series(std::vector<double> left, std::vector<double> right, std::vector<double> height) {
-  BarSeries series;
-  series.count = static_cast<int>(left.size());
-  series.left = std::move(left);
-  series.right = std::move(right);
-  series.height = std::move(height);
-  return series;
 }
 
 // Ten equal cells on [0, 1]; the observed bars narrower, as in the sample test.
