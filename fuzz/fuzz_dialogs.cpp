@@ -16,6 +16,7 @@
 #include "geometric/ui/dialogs.h"
 #include "platform/dialog.h"
 #include "power/ui/dialog_settings.h"
+#include "tests/fake_controls.h"
 
 namespace {
 
@@ -27,48 +28,6 @@ const bool g_trace = std::getenv("FUZZ_TRACE") != nullptr;
   std::fprintf(stderr, "fault in dialog %d: %s (control %d)\n", g_dialog, what, id);
   std::abort();
 }
-
-// Controls that notify the logic of every changed text, the user's and the
-// logic's own, as edit controls do.
-class Window : public Controls {
- public:
-  explicit Window(DialogLogic& logic) : logic_(logic) {}
-  std::string Text(int id) const override {
-    const auto it = texts.find(id);
-    return it == texts.end() ? std::string() : it->second;
-  }
-  void SetText(int id, const std::string& text) override {
-    const bool changed = Text(id) != text;
-    texts[id] = text;
-    if (changed) Notify(id);
-  }
-  bool Checked(int id) const override {
-    const auto it = checks.find(id);
-    return it != checks.end() && it->second;
-  }
-  void SetChecked(int id, bool checked) override { checks[id] = checked; }
-  void ShowWarning(const std::string& text) override { messages.push_back(text); }
-  void FocusAndSelectAll(int id) override { focus.push_back(id); }
-
-  void Type(int id, const std::string& text) {
-    texts[id] = text;
-    Notify(id);
-  }
-
-  std::map<int, std::string> texts;
-  std::map<int, bool> checks;
-  std::vector<std::string> messages;
-  std::vector<int> focus;
-
- private:
-  void Notify(int id) {
-    if (++depth_ > 2) Fault("change handler re-entered", id);
-    logic_.OnEditChange(id, *this);
-    --depth_;
-  }
-  DialogLogic& logic_;
-  int depth_ = 0;
-};
 
 enum class Kind { Int, Double, Radio };
 
@@ -237,14 +196,20 @@ template <class D>
 void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
   D dialog;
   Fill(dialog);
-  Window w(dialog);
+  FakeControls w(&dialog);
+  // A change handler may set a text once more, which notifies again, but no deeper.
+  const auto nestedAtMostTwice = [&w](int id) {
+    if (w.maxNesting > 2) Fault("change handler re-entered", id);
+  };
   dialog.OnInitDialog(w);
+  nestedAtMostTwice(0);
   const int actions = in.ConsumeIntegralInRange(0, 8);
   for (int a = 0; a < actions; ++a) {
-    const FieldSpec& field = dialogDef.fields[in.ConsumeIntegralInRange<std::size_t>(0, dialogDef.fields.size() - 1)];
+    const FieldSpec& field =
+        dialogDef.fields[in.ConsumeIntegralInRange<std::size_t>(0, dialogDef.fields.size() - 1)];
     if (field.kind == Kind::Radio) {
       const int chosen = field.buttons[in.ConsumeIntegralInRange<std::size_t>(0, field.buttons.size() - 1)];
-      for (int b : field.buttons) w.checks[b] = b == chosen;
+      w.Click(field.buttons, chosen);
       if (g_trace) std::fprintf(stderr, "click %d\n", chosen);
       continue;
     }
@@ -253,6 +218,7 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
                                  : in.ConsumeRandomLengthString(24);
     const std::size_t shown = w.messages.size();
     w.Type(field.id, text);
+    nestedAtMostTwice(field.id);
     if (g_trace) {
       std::fprintf(stderr, "type %d \"%s\" ->", field.id, text.c_str());
       for (const auto& [id, t] : w.texts) std::fprintf(stderr, " %d:\"%s\"", id, t.c_str());
@@ -271,8 +237,9 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
   const std::map<int, std::string> texts = w.texts;
   const std::map<int, bool> checks = w.checks;
   w.messages.clear();
-  w.focus.clear();
+  w.focused.clear();
   const bool ok = dialog.OnOK(w);
+  nestedAtMostTwice(0);
   std::map<int, double> read;
   int lastRead = 0;
   std::optional<std::string> message;
@@ -307,10 +274,10 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
   if (ok != !message) Fault(ok ? "OK accepted a refused value" : "OK refused sound values", lastRead);
   if (message) {
     if (w.messages.size() != 1 || w.messages[0] != *message) Fault("wrong message", lastRead);
-    if (w.focus.size() != 1 || w.focus[0] != lastRead) Fault("focus elsewhere", lastRead);
+    if (w.focused.size() != 1 || w.focused[0] != lastRead) Fault("focus elsewhere", lastRead);
     return;
   }
-  if (!w.messages.empty() || !w.focus.empty()) Fault("a message on a sound OK", 0);
+  if (!w.messages.empty() || !w.focused.empty()) Fault("a message on a sound OK", 0);
   const Members m = Read(dialog);
   for (const FieldSpec& f : dialogDef.fields) {
     const double v = m.at(f.id);

@@ -3,7 +3,6 @@
 // platform's edit controls do (also when the logic itself set the text).
 #pragma once
 
-#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +35,7 @@ class FakeControls : public Controls {
   void FocusAndSelectAll(int id) override {
     focus = id;
     selected = id;
+    focused.push_back(id);
   }
 
   // The user replaces the whole text of an edit field: one change notification.
@@ -44,11 +44,11 @@ class FakeControls : public Controls {
     Notify(id);
   }
   // The user clicks one button of an automatic radio group.
-  void Click(std::initializer_list<int> group, int id) {
+  void Click(const std::vector<int>& group, int id) {
     for (int other : group) checks[other] = other == id;
   }
   // The one button checked among `group`, 0 when none is.
-  int CheckedOf(std::initializer_list<int> group) const {
+  int CheckedOf(const std::vector<int>& group) const {
     int found = 0;
     for (int id : group)
       if (Checked(id)) found = found == 0 ? id : -1;
@@ -60,6 +60,7 @@ class FakeControls : public Controls {
   std::vector<std::string> messages;
   int focus = 0;                 // control that last got the focus, 0 for none
   int selected = 0;              // control whose whole text was last selected
+  std::vector<int> focused;      // controls given the focus, in order
   std::vector<int> writes;       // edits whose text the logic set, in order
   std::vector<int> checkWrites;  // radio buttons the logic set, in order
   int notifications = 0;         // change notifications delivered to the logic
