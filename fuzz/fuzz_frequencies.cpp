@@ -1,8 +1,8 @@
 // Frequencies::Tabulate and Test on arbitrary small samples, TableCounter on
 // the same values, and TestTable on arbitrary tables, each compared bit for
-// bit with the plain procedure: the literal in-place grouping, quadratic as
-// it is, with one mended case (a table whose whole expected total stays below
-// 5 forms one group, so df is 0 and the p-value 1).
+// bit with the plain procedure the model tests use: the literal in-place
+// grouping, quadratic as it is, with one mended case (a table whose whole
+// expected total stays below 5 forms one group, so df is 0 and the p-value 1).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "common/distributions.h"
 #include "geometric/model/frequencies.h"
 #include "geometric/model/sample.h"
 #include "geometric/model/table_counter.h"
+#include "tests/geometric_reference.h"
 
 namespace {
 
@@ -38,53 +38,8 @@ class GivenSample : public Sample {
   void Generate() override {}
 };
 
-struct Outcome {
-  double chi2 = 0.0;
-  int df = 0;
-  double pValue = 0.0;
-};
-
-// The test as the procedure reads, on copies: truncate, tail, group in place,
-// sum the non-empty groups.
-Outcome PlainTest(const std::vector<double>& observed, const std::vector<double>& expected) {
-  const int cells = static_cast<int>(expected.size());
-  std::vector<int> S(observed.size());
-  std::vector<double> E = expected;
-  for (int k = 0; k < cells; ++k) S[k] = static_cast<int>(observed[k]);
-  double d = 0.0;
-  for (int k = 0; k < cells; ++k) d = d + (observed[k] - expected[k]);
-  E[cells - 1] = E[cells - 1] + d;
-  for (int i = 0; i <= cells - 2; ++i) {
-    if (!(E[i] < 5.0)) continue;
-    int j = i + 1;
-    for (;;) {
-      if (j >= cells) {
-        if (i == 0) break;  // nothing before it: the whole table is one group
-        E[i - 1] = E[i - 1] + E[i];
-        E[i] = 0.0;
-        S[i - 1] = S[i - 1] + S[i];
-        S[i] = 0;
-        break;
-      }
-      E[i] = E[i] + E[j];
-      E[j] = 0.0;
-      S[i] = S[i] + S[j];
-      S[j] = 0;
-      ++j;
-      if (E[i] >= 5.0) break;
-    }
-  }
-  Outcome out;
-  for (int k = 0; k < cells; ++k) {
-    if (E[k] != 0.0) {
-      ++out.df;
-      out.chi2 = out.chi2 + (S[k] - E[k]) * (S[k] - E[k]) / E[k];
-    }
-  }
-  out.df = out.df - 1;
-  out.pValue = 1.0 - (1.0 - Chi2Tail(out.chi2, out.df));
-  return out;
-}
+using geometric_reference::PlainOutcome;
+using geometric_reference::PlainTest;
 
 double Parameter(FuzzedDataProvider& in) {
   static const double kPalette[] = {1.0, 0.5, 0.9, 0.1, 0.05, 0.95, 0.99999, 0.3, 0.01, 0.001, 0.00001};
@@ -126,7 +81,7 @@ void CheckTable(Frequencies& f, const std::vector<int>& values, double p, double
   if (cells == 0) return;
 
   f.Test();
-  const Outcome want = PlainTest(observed, expected);
+  const PlainOutcome want = PlainTest(observed, expected);
   ExpectSame("chi2", f.chi2, want.chi2);
   if (f.df != want.df) Mismatch("df", f.df, want.df);
   ExpectSame("pValue", f.pValue, want.pValue);
@@ -185,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         ? kExpected[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kExpected) - 1)]
                         : in.ConsumeFloatingPointInRange(0.0, 12.0);
     }
-    const Outcome want = PlainTest(observed, expected);
+    const PlainOutcome want = PlainTest(observed, expected);
     const TestOutcome got = TestTable(counts.data(), expected.data(), cells);
     const TestOutcome gotDouble = TestTable(observed.data(), expected.data(), cells);
     ExpectSame("chi2", got.chi2, want.chi2);
