@@ -4,15 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
+#include "platform/device_trunc.h"
 
-// Conversion to a 32-bit integer by truncation toward zero. Values no window
-// can hold are clamped (NaN to 0) so that the conversion stays defined.
-int Trunc(double v) {
-  constexpr double kLimit = 1 << 30;
-  if (std::isnan(v)) return 0;
-  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
-}
+namespace {
 
 // Room for any double in "%4.3f".
 constexpr int kTextSize = 400;
@@ -24,9 +18,9 @@ const Font kCurveFont{"Arial", 12};
 double XOf(double W, double u, int n) { return W * (0.1 + 0.8 * u / n); }
 
 void DrawFrame(Surface& surface, double W, double H) {
-  surface.MoveTo(Trunc(0.1 * W), Trunc(0.2 * H));
-  surface.LineTo(Trunc(0.1 * W), Trunc(0.9 * H));
-  surface.LineTo(Trunc(0.9 * W), Trunc(0.9 * H));
+  surface.MoveTo(TruncToDevice(0.1 * W), TruncToDevice(0.2 * H));
+  surface.LineTo(TruncToDevice(0.1 * W), TruncToDevice(0.9 * H));
+  surface.LineTo(TruncToDevice(0.9 * W), TruncToDevice(0.9 * H));
 }
 
 // The integer at the top of the vertical axis, right-aligned, with its tick.
@@ -34,9 +28,9 @@ void DrawTopLabel(Surface& surface, double W, double H, int top) {
   char text[kTextSize];
   surface.SetTextAlign(TextAlign::Right);
   std::snprintf(text, sizeof text, "%d", top);
-  surface.TextOut(Trunc(0.09 * W), Trunc(0.18 * H), text);
-  surface.MoveTo(Trunc(0.1 * W - 3), Trunc(0.2 * H));
-  surface.LineTo(Trunc(0.1 * W + 3), Trunc(0.2 * H));
+  surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(0.18 * H), text);
+  surface.MoveTo(TruncToDevice(0.1 * W - 3), TruncToDevice(0.2 * H));
+  surface.LineTo(TruncToDevice(0.1 * W + 3), TruncToDevice(0.2 * H));
 }
 
 }  // namespace
@@ -50,13 +44,13 @@ void DrawBarChart(const double* values, Surface& surface, Size window, int n, in
   const Font previousFont = surface.SelectFont(kBarFont);
   DrawTopLabel(surface, W, H, top);
   std::snprintf(text, sizeof text, "%d", 0);
-  surface.TextOut(Trunc(0.09 * W), Trunc(0.88 * H), text);
-  surface.MoveTo(Trunc(0.1 * W - 3), Trunc(0.9 * H));
-  surface.LineTo(Trunc(0.1 * W + 3), Trunc(0.9 * H));
+  surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(0.88 * H), text);
+  surface.MoveTo(TruncToDevice(0.1 * W - 3), TruncToDevice(0.9 * H));
+  surface.LineTo(TruncToDevice(0.1 * W + 3), TruncToDevice(0.9 * H));
   surface.SetTextAlign(TextAlign::Center);
   for (int i = 0; i < n; ++i) {
     std::snprintf(text, sizeof text, "%d", i);
-    surface.TextOut(Trunc(XOf(W, i + 0.5, n)), Trunc(0.91 * H), text);
+    surface.TextOut(TruncToDevice(XOf(W, i + 0.5, n)), TruncToDevice(0.91 * H), text);
   }
   surface.SelectFont(previousFont);
 
@@ -67,7 +61,8 @@ void DrawBarChart(const double* values, Surface& surface, Size window, int n, in
   const int scale = top != 0 ? top : 1;
   for (int i = 0; i < n; ++i) {
     const double y = H * (0.9 - 0.7 * values[i] / scale);
-    surface.Rectangle(Trunc(XOf(W, i + inset, n)), Trunc(0.9 * H), Trunc(XOf(W, i + 1 - inset, n)), Trunc(y));
+    surface.Rectangle(TruncToDevice(XOf(W, i + inset, n)), TruncToDevice(0.9 * H),
+                      TruncToDevice(XOf(W, i + 1 - inset, n)), TruncToDevice(y));
   }
   surface.SelectBrush(previousBrush);
   surface.SelectPen(previousPen);
@@ -83,21 +78,21 @@ void DrawCurveChart(const double* values, Surface& surface, Size window, int cou
   for (int k = 1; k <= count; ++k) {
     std::snprintf(text, sizeof text, "%4.3f", from + k * (to - from) / count);
     surface.SetTextAlign(TextAlign::Center);
-    const int xk = Trunc(XOf(W, k, count));
-    surface.TextOut(xk, Trunc(0.91 * H), text);
-    surface.MoveTo(xk, Trunc(0.9 * H + 2));
-    surface.LineTo(xk, Trunc(0.9 * H - 2));
+    const int xk = TruncToDevice(XOf(W, k, count));
+    surface.TextOut(xk, TruncToDevice(0.91 * H), text);
+    surface.MoveTo(xk, TruncToDevice(0.9 * H + 2));
+    surface.LineTo(xk, TruncToDevice(0.9 * H - 2));
   }
   if (top == 0) {
     std::snprintf(text, sizeof text, "%4.3f", from);
-    surface.TextOut(Trunc(0.09 * W), Trunc(0.91 * H), text);
+    surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(0.91 * H), text);
     for (int k = 1; k <= count; ++k) {
       std::snprintf(text, sizeof text, "%4.3f", static_cast<double>(k) / count);
       surface.SetTextAlign(TextAlign::Right);
-      surface.TextOut(Trunc(0.09 * W), Trunc(H * (0.89 - 0.7 * k / count)), text);
-      const int yk = Trunc(H * (0.9 - 0.7 * k / count));
-      surface.MoveTo(Trunc(0.1 * W - 2), yk);
-      surface.LineTo(Trunc(0.1 * W + 2), yk);
+      surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(H * (0.89 - 0.7 * k / count)), text);
+      const int yk = TruncToDevice(H * (0.9 - 0.7 * k / count));
+      surface.MoveTo(TruncToDevice(0.1 * W - 2), yk);
+      surface.LineTo(TruncToDevice(0.1 * W + 2), yk);
     }
   } else {
     DrawTopLabel(surface, W, H, top);
@@ -113,8 +108,8 @@ void DrawCurveChart(const double* values, Surface& surface, Size window, int cou
       drawing = false;
       continue;
     }
-    const int x = j == 0 ? Trunc(0.1 * W) : Trunc(XOf(W, j, count));
-    const int y = Trunc(H * (0.9 - 0.7 * values[j]));
+    const int x = j == 0 ? TruncToDevice(0.1 * W) : TruncToDevice(XOf(W, j, count));
+    const int y = TruncToDevice(H * (0.9 - 0.7 * values[j]));
     if (drawing) {
       surface.LineTo(x, y);
     } else {

@@ -4,18 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/device_trunc.h"
 #include "power/model/bar_series.h"
 
 namespace {
-
-// Conversion to a 32-bit integer by truncation toward zero. Values no window
-// can hold are clamped (NaN to 0) so that the conversion and the pixel offsets
-// added to its result stay defined.
-int Trunc(double v) {
-  constexpr double kLimit = 1 << 30;
-  if (std::isnan(v)) return 0;
-  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
-}
 
 // Room for any double in "%1.5f".
 constexpr int kTextSize = 400;
@@ -50,12 +42,12 @@ double ChartFrame::NiceCeiling(double x) {
 
 int ChartFrame::X(double x) const {
   const double pw = static_cast<double>(clientWidth) - marginLeft - marginRight;
-  return Trunc(marginLeft + pw * (x + xShift) / xMax);
+  return TruncToDevice(marginLeft + pw * (x + xShift) / xMax);
 }
 
 int ChartFrame::Y(double y) const {
   const double ph = static_cast<double>(clientHeight) - marginTop - marginBottom;
-  return Trunc(clientHeight - (marginBottom + ph * (y + yShift) / yMax));
+  return TruncToDevice(clientHeight - (marginBottom + ph * (y + yShift) / yMax));
 }
 
 void ChartFrame::Line(Surface& surface, int x1, int y1, int x2, int y2) const {
