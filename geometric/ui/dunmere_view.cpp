@@ -11,6 +11,7 @@
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/charts.h"
+#include "platform/device_trunc.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 
@@ -25,13 +26,7 @@ constexpr Rgb kBlue{0, 0, 250};
 const Font kCaptionFont{"Arial", 15};
 const Font kSmallFont{"Arial", 12};
 
-// Truncation toward zero; coordinates no window can hold are clamped so the
-// conversion stays defined.
-int Trunc(double v) {
-  constexpr double kLimit = 1 << 30;
-  if (std::isnan(v)) return 0;
-  return static_cast<int>(std::clamp(v, -kLimit, kLimit));
-}
+int Trunc(double v) { return TruncToDevice(v); }
 
 // The paint formats numbers with printf, here and in the chart routines. A
 // window application runs under the user's locale, whose decimal separator
