@@ -57,6 +57,18 @@ struct TestRun {
   double HypothesisOf(int sample) const { return hypotheses[sample / repeats]; }
 };
 
+// Takes the lock back after a task. It is held for a microsecond or so at a
+// time, far less than a thread takes to wake up, so try a while first.
+void Relock(std::unique_lock<std::mutex>& lock) {
+  for (int i = 0; i < 2000; ++i) {
+    if (lock.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  lock.lock();
+}
+
 void Done(RunControl* control, std::uint64_t n) {
   if (control != nullptr) control->AddDone(n);
 }
@@ -372,7 +384,7 @@ bool StreamTests(const TestRun& run, int threads) {
             run.pValues[k] = table.TestAndClear();
             Done(run.control, 1);
           }
-          lock.lock();
+          Relock(lock);
           t.draws = draws;
           t.stage = Stage::kTested;
           --untested;
@@ -390,7 +402,7 @@ bool StreamTests(const TestRun& run, int threads) {
           ++handedOut;
           lock.unlock();
           ScanStretch(s, threshold, blocks);
-          lock.lock();
+          Relock(lock);
           s.stage = Stage::kScanned;
           // Join in order: the failures before a stretch belong to its first value.
           while (joined < handedOut) {
