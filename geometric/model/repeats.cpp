@@ -206,14 +206,16 @@ constexpr std::int64_t kMaxStretchBlocks = std::int64_t{1} << 25;  // 2^30 draws
 // and a sample of up to a few thousand values seldom straddles two.
 constexpr double kStretchValues = 32768.0;
 
-void ScanStretch(Stretch& s, std::uint32_t threshold, std::int64_t blocks) {
+// `reserve` values are taken at once when the buffer is new, so that it
+// seldom grows (and is copied) during the scan.
+void ScanStretch(Stretch& s, std::uint32_t threshold, std::int64_t blocks, std::int64_t reserve) {
   BernoulliScan scan{s.start, 0};
   Buffer& b = s.buffer;
   s.count = 0;
   while (blocks > 0) {
     const std::int64_t segment = std::min(blocks, kSegmentBlocks);
     if (b.capacity - s.count < segment * 32) {
-      const std::int64_t capacity = std::max(2 * b.capacity, s.count + segment * 32);
+      const std::int64_t capacity = std::max({2 * b.capacity, s.count + segment * 32, reserve});
       auto grown = std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(capacity));
       std::copy(b.values.get(), b.values.get() + s.count, grown.get());
       b.values = std::move(grown);
@@ -249,6 +251,10 @@ bool StreamTests(const TestRun& run, int threads) {
   const std::int64_t blocks = std::clamp<std::int64_t>(
       static_cast<std::int64_t>(std::ceil(values / run.p / 32.0)), 64, kMaxStretchBlocks);
   const double expectedCount = static_cast<double>(blocks) * 32.0 * run.p;
+  // A stretch's count is binomial: its mean and eight deviations, and one segment.
+  const std::int64_t reserve = std::min<std::int64_t>(
+      blocks * 32,
+      static_cast<std::int64_t>(expectedCount + 8.0 * std::sqrt(expectedCount)) + kSegmentBlocks * 32);
   const std::uint32_t stretchJump = JumpMultiplier(static_cast<std::uint64_t>(blocks) * 32);
   const std::int64_t window = std::max<std::int64_t>(
       std::int64_t{2} * threads + 4,
@@ -401,7 +407,7 @@ bool StreamTests(const TestRun& run, int threads) {
           nextStart *= stretchJump;
           ++handedOut;
           lock.unlock();
-          ScanStretch(s, threshold, blocks);
+          ScanStretch(s, threshold, blocks, reserve);
           Relock(lock);
           s.stage = Stage::kScanned;
           // Join in order: the failures before a stretch belong to its first value.
