@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-base-dev-tools libgl-dev
   fonts-liberation xvfb xauth
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev valgrind locales
 )
 
 missing=()
