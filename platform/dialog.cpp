@@ -149,9 +149,9 @@ void DataExchange::Double(int id, double& value) {
   }
 }
 
-void DataExchange::Radio(std::initializer_list<int> ids, int& index) {
-  if (ids.size() == 0) return;
-  lastControl_ = *ids.begin();
+void DataExchange::Radio(std::span<const int> ids, int& index) {
+  if (ids.empty()) return;
+  lastControl_ = ids.front();
   if (save_) {
     index = -1;
     int i = 0;
