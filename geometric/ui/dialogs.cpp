@@ -235,8 +235,8 @@ std::span<const EditField<CDialtime>> CDialtime::EditFields() {
       Size<CDialtime>(100000, Between(1, 1000000), "timeSize"),
       Probability<CDialtime>(kEditParameter, "m_pFrom", "from", "pFrom",
                              "start a of the parameter segment of time", &CDialtime::m_pFrom, kEnd),
-      Probability<CDialtime>(kEditSecond, "m_pTo", "to", "pTo", "end b of the segment (b < a are exchanged)",
-                             &CDialtime::m_pTo, kEnd),
+      Probability<CDialtime>(kEditSecond, "m_pTo", "to", "pTo",
+                             "end b of the segment, exchanged with a when smaller", &CDialtime::m_pTo, kEnd),
   };
   return fields;
 }
