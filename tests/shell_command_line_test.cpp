@@ -34,11 +34,18 @@ TEST(ReadCommon, SeedsAreMadeOddAndValuesChecked) {
   EXPECT_EQ(*ReadCommon(Parse({"sample", "--seed", "7"}), {745, 405}).seed, 7u);
   EXPECT_EQ(ReadCommon(Parse({"sample", "--chart-size", "800x600"}), {1, 1}).chartSize, (Size{800, 600}));
   EXPECT_EQ(ReadCommon(Parse({"sample"}), {1000, 500}).chartSize, (Size{1000, 500}));
-  const std::vector<std::vector<std::string>> bad = {
-      {"sample", "--seed", "-1"},        {"sample", "--seed", "4294967296"},
-      {"sample", "--seed", "x"},         {"sample", "--threads", "0"},
-      {"sample", "--chart-size", "800"}, {"sample", "--chart-size", "0x5"},
-      {"sample", "--chart", "out.jpeg"}, {"sample", "--chart", "noext"}};
+  const std::vector<std::vector<std::string>> bad = {{"sample", "--seed", "-1"},
+                                                     {"sample", "--seed", "4294967296"},
+                                                     {"sample", "--seed", "x"},
+                                                     {"sample", "--threads", "0"},
+                                                     {"sample", "--chart-size", "800"},
+                                                     {"sample", "--chart-size", "0x5"},
+                                                     {"sample", "--chart", "out.jpeg"},
+                                                     {"sample", "--chart", "noext"},
+                                                     {"sample", "--seed", "5 "},
+                                                     {"sample", "--threads", "0x2"},
+                                                     {"sample", "--chart-size", "+800x600"},
+                                                     {"sample", "--chart-size", "800x600x"}};
   for (const auto& args : bad) EXPECT_THROW(ReadCommon(Parse(args), {1, 1}), UsageError) << args.back();
 }
 
@@ -54,8 +61,26 @@ TEST(JsonWriter, RoundTripsDoublesAndEscapes) {
       .Numbers(v, 2)
       .Key("n")
       .Int(-3);
-  w.Key("inf").Number(1.0 / 0.0).EndObject();
+  w.Key("inf").Number(1.0 / 0.0).Key("c").String("\x01\x1f").EndObject();
   EXPECT_EQ(w.str(),
             "{\"a\":0.10000000000000001,\"s\":\"d.f. == 0!\\n\\\"q\\\"\",\"v\":[0.10000000000000001,"
-            "0.33333333333333331],\"n\":-3,\"inf\":null}");
+            "0.33333333333333331],\"n\":-3,\"inf\":null,\"c\":\"\\u0001\\u001f\"}");
+}
+
+TEST(StrictValues, WholeTextInTheStrictForms) {
+  struct Row {
+    const char* text;
+    bool integer, number;
+  } rows[] = {
+      {"0", true, true},     {"+12", true, true},    {"-12", true, true},     {"12.5", false, true},
+      {".5", false, true},   {"5.", false, true},    {"5e-2", false, true},   {"5E+2", false, true},
+      {"", false, false},    {"+", false, false},    {".", false, false},     {"5e", false, false},
+      {"e5", false, false},  {"0x10", false, false}, {"inf", false, false},   {"nan", false, false},
+      {"0,5", false, false}, {" 5", false, false},   {"5 ", false, false},    {"10abc", false, false},
+      {"1e3", false, true},  {"--5", false, false},  {"5.5.5", false, false}, {"1e3.5", false, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(IsStrictInteger(row.text), row.integer) << "[" << row.text << "]";
+    EXPECT_EQ(IsStrictNumber(row.text), row.number) << "[" << row.text << "]";
+  }
 }
