@@ -45,17 +45,16 @@ std::vector<std::pair<std::string, std::vector<OptionUse>>> OptionUses(const Cli
 // range or default is named after it: "sample 1 to 1000000, time 1 to 100000".
 std::string OptionHelp(const std::vector<OptionUse>& uses) {
   const FieldSpec& first = *uses.front().row;
+  bool same = true;
+  for (const OptionUse& u : uses) same = same && u.row->RangeText() == first.RangeText();
   std::string values;
   if (!first.IsEdit()) {
     values = first.ChoiceWords();
+  } else if (same) {
+    values = first.RangeText();
   } else {
-    bool same = true;
-    for (const OptionUse& u : uses) same = same && u.row->RangeText() == first.RangeText();
-    for (const OptionUse& u : uses) {
-      if (same && &u != &uses.front()) break;
-      if (&u != &uses.front()) values += ", ";
-      values += same ? first.RangeText() : u.subcommand->name + " " + u.row->RangeText();
-    }
+    for (const OptionUse& u : uses)
+      values += (values.empty() ? "" : ", ") + u.subcommand->name + " " + u.row->RangeText();
   }
   const auto text = [](const OptionUse& u) {
     if (u.row->IsEdit()) return u.row->Text(u.defaultValue);
