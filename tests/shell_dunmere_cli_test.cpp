@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 using Result = ProgramResult;
 
-fs::path WorkDir() {
+[[maybe_unused]] fs::path WorkDir() {
   const char* artifacts = std::getenv("SIM_ARTIFACTS");
   fs::path dir = artifacts != nullptr ? fs::path(artifacts) : fs::path(testing::TempDir());
   dir /= "dunmere_cli";
@@ -32,7 +32,7 @@ fs::path WorkDir() {
 
 Result RunDunmere(const std::vector<std::string>& args) { return RunBuiltProgram(DUNMERE_PATH, args); }
 
-std::string ReadAll(const fs::path& path) { return ReadWholeFile(path); }
+[[maybe_unused]] std::string ReadAll(const fs::path& path) { return ReadWholeFile(path); }
 
 std::string G17(double v) {
   char text[64];

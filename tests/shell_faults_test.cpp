@@ -66,15 +66,15 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 bool IsPng(const std::string& bytes) { return bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0; }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
+[[maybe_unused]] constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
+[[maybe_unused]] constexpr bool kSanitized = true;
 #else
-constexpr bool kSanitized = false;
+[[maybe_unused]] constexpr bool kSanitized = false;
 #endif
 #else
-constexpr bool kSanitized = false;
+[[maybe_unused]] constexpr bool kSanitized = false;
 #endif
 
 struct Fault {
@@ -99,19 +99,19 @@ std::string Replace(std::string text, const std::string& folder) {
 const std::string kEarlier = "the earlier chart";
 
 // An earlier chart in the folder, to be kept.
-std::string Earlier(Scratch& s, ProgramOptions&) {
+[[maybe_unused]] std::string Earlier(Scratch& s, ProgramOptions&) {
   WriteFile(s.path() / "c.png", kEarlier);
   return "";
 }
 
-void EarlierKept(const Scratch& s) {
+[[maybe_unused]] void EarlierKept(const Scratch& s) {
   EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
   EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.png"});  // no temporary file left behind
 }
 
 void NoFiles(const Scratch& s) { EXPECT_TRUE(s.Entries().empty()); }
 
-void AChart(const Scratch& s) { EXPECT_TRUE(IsPng(ReadWholeFile(s.path() / "c.png"))); }
+[[maybe_unused]] void AChart(const Scratch& s) { EXPECT_TRUE(IsPng(ReadWholeFile(s.path() / "c.png"))); }
 
 std::string Nothing(Scratch&, ProgramOptions&) { return ""; }
 
@@ -123,6 +123,55 @@ std::vector<Fault> Faults() {
     };
   };
   return {
+      {"full standard output, JSON",
+       kDunmere,
+       {"sample", "--json"},
+       output(Output::DevFull),
+       1,
+       "Dunmere: write error: No space left on device\n",
+       false,
+       NoFiles},
+      {"full standard output, plain",
+       kQuillet,
+       {"sample-test", "--seed", "7"},
+       output(Output::DevFull),
+       1,
+       "Quillet0.2b: write error: No space left on device\n",
+       false,
+       NoFiles},
+      {"full standard output, help",
+       kDunmere,
+       {"--help"},
+       output(Output::DevFull),
+       1,
+       "Dunmere: write error: No space left on device\n",
+       false,
+       NoFiles},
+      {"closed standard output",
+       kQuillet,
+       {"sample-test", "--seed", "7"},
+       output(Output::Closed),
+       1,
+       "Quillet0.2b: write error: Bad file descriptor\n",
+       false,
+       NoFiles},
+      {"unknown option after help, Dunmere",
+       kDunmere,
+       {"--help", "--bogus"},
+       Nothing,
+       2,
+       "Dunmere: unknown option --bogus\nTry 'Dunmere --help'.\n",
+       false,
+       NoFiles},
+      {"unknown option after help, Quillet",
+       kQuillet,
+       {"--help", "--bogus"},
+       Nothing,
+       2,
+       "Quillet0.2b: unknown option --bogus\nTry 'Quillet0.2b --help'.\n",
+       false,
+       NoFiles},
+#ifdef SIM_HAVE_QT
       {"full disk keeps the earlier chart",
        kDunmere,
        {"sample", "--chart", "@/c.png", "--chart-size", "2000x1000"},
@@ -166,38 +215,6 @@ std::vector<Fault> Faults() {
        "Quillet0.2b: --chart: @/none/c.png: No such file or directory\n",
        false,
        NoFiles},
-      {"full standard output, JSON",
-       kDunmere,
-       {"sample", "--json"},
-       output(Output::DevFull),
-       1,
-       "Dunmere: write error: No space left on device\n",
-       false,
-       NoFiles},
-      {"full standard output, plain",
-       kQuillet,
-       {"sample-test", "--seed", "7"},
-       output(Output::DevFull),
-       1,
-       "Quillet0.2b: write error: No space left on device\n",
-       false,
-       NoFiles},
-      {"full standard output, help",
-       kDunmere,
-       {"--help"},
-       output(Output::DevFull),
-       1,
-       "Dunmere: write error: No space left on device\n",
-       false,
-       NoFiles},
-      {"closed standard output",
-       kQuillet,
-       {"sample-test", "--seed", "7"},
-       output(Output::Closed),
-       1,
-       "Quillet0.2b: write error: Bad file descriptor\n",
-       false,
-       NoFiles},
       // The chart file must not take the closed stream's number.
       {"closed standard output with a chart",
        kDunmere,
@@ -207,23 +224,6 @@ std::vector<Fault> Faults() {
        "Dunmere: write error: Bad file descriptor\n",
        false,
        AChart},
-      {"unknown option after help, Dunmere",
-       kDunmere,
-       {"--help", "--bogus"},
-       Nothing,
-       2,
-       "Dunmere: unknown option --bogus\nTry 'Dunmere --help'.\n",
-       false,
-       NoFiles},
-      {"unknown option after help, Quillet",
-       kQuillet,
-       {"--help", "--bogus"},
-       Nothing,
-       2,
-       "Quillet0.2b: unknown option --bogus\nTry 'Quillet0.2b --help'.\n",
-       false,
-       NoFiles},
-#ifdef SIM_HAVE_QT
       {"a display platform that cannot start",
        kDunmere,
        {"sample", "--chart", "@/c.png"},

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 using Result = ProgramResult;
 
-std::string ReadAll(const fs::path& path) { return ReadWholeFile(path); }
+[[maybe_unused]] std::string ReadAll(const fs::path& path) { return ReadWholeFile(path); }
 
 fs::path Scratch() {
   const fs::path dir = fs::temp_directory_path() / ("quillet_cli_test_" + std::to_string(::getpid()));
