@@ -102,7 +102,7 @@ std::string RenderChartFile(const std::string& path, Size size, const ChartPaint
 
 std::string ExportChart(const std::string& path, Size size, const ChartPaint& paint) {
   QByteArray bytes;
-  const std::string error = RenderChartFile(path, size, paint, &bytes);
+  std::string error = RenderChartFile(path, size, paint, &bytes);
   if (!error.empty()) return error;
   return WriteFileAtomically(path,
                              std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
