@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "common/run_control.h"
@@ -69,14 +70,21 @@ bool CliHost::RunJob(const std::function<void(RunControl&)>& job) {
   }
   std::exception_ptr failure;
   std::atomic<bool> done{false};
-  std::thread worker([&] {
-    try {
-      job(control);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    done.store(true);
-  });
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        job(control);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done.store(true);
+    });
+  } catch (const std::system_error&) {
+    // Without a thread to spare the run goes on here, without progress.
+    job(control);
+    return true;
+  }
   const auto start = std::chrono::steady_clock::now();
   bool shown = false;
   while (!done.load()) {
