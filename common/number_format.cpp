@@ -16,7 +16,7 @@ std::string ToChars(double value, std::chars_format format, int precision) {
   return std::string(buffer, result.ptr);
 }
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, zero = false;
   int width = 0;
   int precision = -1;
@@ -24,56 +24,56 @@ struct Spec {
 };
 
 // Sign, padding and width as printf applies them to a converted body.
-std::string Pad(const Spec& spec, std::string body, bool numeric) {
+std::string Pad(const Conversion& c, std::string body, bool numeric) {
   std::string sign;
   if (numeric) {
     if (!body.empty() && body.front() == '-') {
       sign = "-";
       body.erase(0, 1);
-    } else if (spec.plus) {
+    } else if (c.plus) {
       sign = "+";
-    } else if (spec.space) {
+    } else if (c.space) {
       sign = " ";
     }
   }
   const std::size_t length = sign.size() + body.size();
-  const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+  const std::size_t width = c.width > 0 ? static_cast<std::size_t>(c.width) : 0;
   if (length >= width) return sign + body;
   const std::size_t fill = width - length;
-  if (spec.left) return sign + body + std::string(fill, ' ');
+  if (c.left) return sign + body + std::string(fill, ' ');
   const bool finite = body.find_first_of("ni") == std::string::npos;  // not "inf" or "nan"
-  if (spec.zero && numeric && finite) return sign + std::string(fill, '0') + body;
+  if (c.zero && numeric && finite) return sign + std::string(fill, '0') + body;
   return std::string(fill, ' ') + sign + body;
 }
 
-std::string Integer(const Spec& spec, long long value) {
+std::string Integer(const Conversion& c, long long value) {
   char buffer[32];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   std::string body(buffer, end);
-  if (spec.precision >= 0) {
+  if (c.precision >= 0) {
     // A precision is the least number of digits; zero with precision 0 is empty.
     const bool negative = value < 0;
     std::string digits = negative ? body.substr(1) : body;
-    if (spec.precision == 0 && value == 0) digits.clear();
-    if (digits.size() < static_cast<std::size_t>(spec.precision))
-      digits.insert(0, static_cast<std::size_t>(spec.precision) - digits.size(), '0');
+    if (c.precision == 0 && value == 0) digits.clear();
+    if (digits.size() < static_cast<std::size_t>(c.precision))
+      digits.insert(0, static_cast<std::size_t>(c.precision) - digits.size(), '0');
     body = (negative ? "-" : "") + digits;
-    Spec unpadded = spec;
+    Conversion unpadded = c;
     unpadded.zero = false;
     return Pad(unpadded, body, true);
   }
-  return Pad(spec, body, true);
+  return Pad(c, body, true);
 }
 
-std::string Real(const Spec& spec, double value) {
-  const int precision = spec.precision < 0 ? 6 : spec.precision;
+std::string Real(const Conversion& c, double value) {
+  const int precision = c.precision < 0 ? 6 : c.precision;
   std::string body;
   if (std::isnan(value)) {
     body = std::signbit(value) ? "-nan" : "nan";
   } else if (std::isinf(value)) {
     body = value < 0 ? "-inf" : "inf";
   } else {
-    switch (spec.conversion) {
+    switch (c.conversion) {
       case 'f':
       case 'F':
         body = ToChars(value, std::chars_format::fixed, precision);
@@ -86,11 +86,11 @@ std::string Real(const Spec& spec, double value) {
         body = ToChars(value, std::chars_format::general, precision);
     }
   }
-  if (spec.conversion == 'E' || spec.conversion == 'G' || spec.conversion == 'F') {
+  if (c.conversion == 'E' || c.conversion == 'G' || c.conversion == 'F') {
     for (char& c : body)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return Pad(spec, body, true);
+  return Pad(c, body, true);
 }
 
 }  // namespace
@@ -121,54 +121,54 @@ std::string PrintfFormat(std::string_view format, std::initializer_list<FormatAr
       out += '%';
       continue;
     }
-    Spec spec;
+    Conversion conv;
     for (; i < format.size(); ++i) {
       const char c = format[i];
       if (c == '-')
-        spec.left = true;
+        conv.left = true;
       else if (c == '+')
-        spec.plus = true;
+        conv.plus = true;
       else if (c == ' ')
-        spec.space = true;
+        conv.space = true;
       else if (c == '0')
-        spec.zero = true;
+        conv.zero = true;
       else
         break;
     }
     if (i < format.size() && format[i] == '*') {
       const FormatArg* a = take();
-      spec.width = a != nullptr && a->kind() == FormatArg::Kind::Integer ? static_cast<int>(a->integer()) : 0;
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      conv.width = a != nullptr && a->kind() == FormatArg::Kind::Integer ? static_cast<int>(a->integer()) : 0;
+      if (conv.width < 0) {
+        conv.left = true;
+        conv.width = -conv.width;
       }
       ++i;
     }
     for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
-      spec.width = spec.width * 10 + (format[i] - '0');
+      conv.width = conv.width * 10 + (format[i] - '0');
     if (i < format.size() && format[i] == '.') {
       ++i;
-      spec.precision = 0;
+      conv.precision = 0;
       if (i < format.size() && format[i] == '*') {
         const FormatArg* a = take();
-        spec.precision =
+        conv.precision =
             a != nullptr && a->kind() == FormatArg::Kind::Integer ? static_cast<int>(a->integer()) : 0;
-        if (spec.precision < 0) spec.precision = -1;
+        if (conv.precision < 0) conv.precision = -1;
         ++i;
       }
       for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
-        spec.precision = spec.precision * 10 + (format[i] - '0');
+        conv.precision = conv.precision * 10 + (format[i] - '0');
     }
     while (i < format.size() && (format[i] == 'l' || format[i] == 'h')) ++i;
     if (i >= format.size()) break;
-    spec.conversion = format[i];
+    conv.conversion = format[i];
     const FormatArg* a = take();
     if (a == nullptr) continue;
-    switch (spec.conversion) {
+    switch (conv.conversion) {
       case 'd':
       case 'i':
       case 'u':
-        if (a->kind() == FormatArg::Kind::Integer) out += Integer(spec, a->integer());
+        if (a->kind() == FormatArg::Kind::Integer) out += Integer(conv, a->integer());
         break;
       case 'f':
       case 'F':
@@ -176,15 +176,15 @@ std::string PrintfFormat(std::string_view format, std::initializer_list<FormatAr
       case 'E':
       case 'g':
       case 'G':
-        if (a->kind() == FormatArg::Kind::Real) out += Real(spec, a->real());
-        if (a->kind() == FormatArg::Kind::Integer) out += Real(spec, static_cast<double>(a->integer()));
+        if (a->kind() == FormatArg::Kind::Real) out += Real(conv, a->real());
+        if (a->kind() == FormatArg::Kind::Integer) out += Real(conv, static_cast<double>(a->integer()));
         break;
       case 's':
         if (a->kind() == FormatArg::Kind::Text) {
           std::string_view text = a->text();
-          if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
-            text = text.substr(0, static_cast<std::size_t>(spec.precision));
-          out += Pad(spec, std::string(text), false);
+          if (conv.precision >= 0 && text.size() > static_cast<std::size_t>(conv.precision))
+            text = text.substr(0, static_cast<std::size_t>(conv.precision));
+          out += Pad(conv, std::string(text), false);
         }
         break;
       default:
