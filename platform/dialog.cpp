@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "common/number_format.h"
+
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -59,12 +61,7 @@ std::string FormatInt(int value) {
   return std::string(buffer, end);
 }
 
-// As "%.*g" with precision 15.
-std::string FormatDouble(double value) {
-  char buffer[64];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
-  return std::string(buffer, end);
-}
+std::string FormatDouble(double value) { return FormatGeneral(value, 15); }
 
 std::string IntRangeMessage(int lo, int hi) {
   return "Please enter an integer between " + FormatInt(lo) + " and " + FormatInt(hi) + ".";
@@ -152,9 +149,9 @@ void DataExchange::Double(int id, double& value) {
   }
 }
 
-void DataExchange::Radio(std::initializer_list<int> ids, int& index) {
-  if (ids.size() == 0) return;
-  lastControl_ = *ids.begin();
+void DataExchange::Radio(std::span<const int> ids, int& index) {
+  if (ids.empty()) return;
+  lastControl_ = ids.front();
   if (save_) {
     index = -1;
     int i = 0;

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,8 @@ class Controls {
 // The four standard validation texts.
 inline constexpr std::string_view kEnterInteger = "Please enter an integer.";
 inline constexpr std::string_view kEnterNumber = "Please enter a number.";
-std::string IntRangeMessage(int lo, int hi);          // "Please enter an integer between lo and hi."
-std::string DoubleRangeMessage(double lo, double hi); // bounds written as FormatDouble does
+std::string IntRangeMessage(int lo, int hi);           // "Please enter an integer between lo and hi."
+std::string DoubleRangeMessage(double lo, double hi);  // bounds written as FormatDouble does
 
 // Lenient scanning as "%d" and "%lf" do: leading white space and a sign are
 // accepted, reading stops at the first character that cannot continue the
@@ -87,7 +88,10 @@ class DataExchange {
   void Int(int id, int& value);
   void Double(int id, double& value);
   // A radio group: the index in `ids` of the checked button, -1 when none is.
-  void Radio(std::initializer_list<int> ids, int& index);
+  void Radio(std::initializer_list<int> ids, int& index) {
+    Radio(std::span<const int>(ids.begin(), ids.size()), index);
+  }
+  void Radio(std::span<const int> ids, int& index);
 
   // Range checks, only when saving; a failure shows the range message, puts
   // the focus on the control read last and throws Failure.

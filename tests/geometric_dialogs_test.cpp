@@ -357,17 +357,27 @@ TEST(DunmereDialogs, MethodIsTheIndexOfTheCheckedButton) {
 
 namespace {
 
-// The field table agrees with what the dialog does: a typed value comes out
-// as the table's clamp makes it, and the table accepts exactly the values
-// that pass OK and come out unchanged.
+// The field table is what the dialog does: a typed value comes out as the
+// row's clamp makes it, OK refuses exactly the values outside the row's
+// range with the row's message, the row accepts exactly the values that pass
+// and come out unchanged, and its radio group is the template's.
 template <class D>
 void CheckFieldTable(const std::string& which) {
   const char* probes[] = {"-1",   "0",   "0.000001", "0.00001", "0.00005", "0.0001",  "0.005",
                           "0.01", "0.5", "0.99",     "0.995",   "1",       "1.5",     "2",
                           "7",    "100", "99999",    "100000",  "100001",  "1000000", "1000001"};
   std::set<int> ids;
+  std::vector<int> radios;
   for (const EditField<D>& field : D::EditFields()) {
+    if (!field.IsEdit()) {
+      radios.assign(field.choiceIds.begin(), field.choiceIds.end());
+      continue;
+    }
     ids.insert(field.id);
+    const std::string rangeMessage =
+        field.type == FieldType::Int
+            ? IntRangeMessage(static_cast<int>(field.validMin), static_cast<int>(field.validMax))
+            : DoubleRangeMessage(field.validMin, field.validMax);
     for (const char* probe : probes) {
       SCOPED_TRACE(which + " " + field.member + " typed " + probe);
       Opened o = Open(which);
@@ -375,20 +385,19 @@ void CheckFieldTable(const std::string& which) {
       const bool refused = !o.c().messages.empty();
       const double typed = field.type == FieldType::Int ? *ScanInt(probe) : *ScanDouble(probe);
       const double clamped = field.clamp.Apply(typed);
-      const std::string expected =
-          field.type == FieldType::Int ? FormatInt(static_cast<int>(clamped)) : FormatDouble(clamped);
-      EXPECT_EQ(o.c().Text(field.id), expected);
+      EXPECT_EQ(o.c().Text(field.id), field.Text(clamped));
       EXPECT_EQ(field.Value(o.As<D>()), clamped);
       EXPECT_EQ(field.Accepts(typed), !refused && clamped == typed);
       EXPECT_EQ(refused, typed < field.validMin || typed > field.validMax);
+      if (refused) EXPECT_EQ(o.c().messages.front(), rangeMessage);
     }
   }
-  // Every edit of the template is in the table.
+  std::vector<int> templateRadios;
   for (const ControlTemplate& c : D::Resource().controls) {
-    if (c.kind == ControlKind::Edit) {
-      EXPECT_TRUE(ids.count(c.id)) << which << " edit " << c.id;
-    }
+    if (c.kind == ControlKind::Edit) EXPECT_TRUE(ids.count(c.id)) << which << " edit " << c.id;
+    if (c.kind == ControlKind::AutoRadio) templateRadios.push_back(c.id);
   }
+  EXPECT_EQ(radios, templateRadios) << which;
 }
 
 }  // namespace

@@ -508,13 +508,15 @@ TEST(ChartExport, WritesEachFormat) {
   std::string error;
 
   const std::string png = dir.filePath("chart.PNG").toStdString();
-  ASSERT_TRUE(ExportChart(png, size, QuilletSampleTest, &error)) << error;
+  error = ExportChart(png, size, QuilletSampleTest);
+  ASSERT_EQ(error, "");
   const QImage read(QString::fromStdString(png));
   EXPECT_EQ(read.size(), QSize(745, 405));
   EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), reference);
 
   const std::string svg = dir.filePath("chart.svg").toStdString();
-  ASSERT_TRUE(ExportChart(svg, size, QuilletSampleTest, &error)) << error;
+  error = ExportChart(svg, size, QuilletSampleTest);
+  ASSERT_EQ(error, "");
   QSvgRenderer renderer(QString::fromStdString(svg));
   ASSERT_TRUE(renderer.isValid());
   EXPECT_EQ(renderer.viewBox(), QRect(0, 0, 745, 405));
@@ -528,7 +530,8 @@ TEST(ChartExport, WritesEachFormat) {
   EXPECT_EQ(drawn.pixel(700, 300), kWhite);
 
   const std::string pdf = dir.filePath("chart.pdf").toStdString();
-  ASSERT_TRUE(ExportChart(pdf, size, QuilletSampleTest, &error)) << error;
+  error = ExportChart(pdf, size, QuilletSampleTest);
+  ASSERT_EQ(error, "");
   QFile file(QString::fromStdString(pdf));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
@@ -538,12 +541,12 @@ TEST(ChartExport, WritesEachFormat) {
   for (const char* name : {"quillet_sample_test.svg", "quillet_sample_test.pdf"}) {
     const std::string path = ArtifactPath(name);
     if (!path.empty()) {
-      EXPECT_TRUE(ExportChart(path, size, QuilletSampleTest, &error)) << error;
+      EXPECT_EQ(ExportChart(path, size, QuilletSampleTest), "");
     }
   }
   const std::string dunmere = ArtifactPath("dunmere_sample.svg");
   if (!dunmere.empty()) {
-    EXPECT_TRUE(ExportChart(dunmere, {1000, 500}, DunmereSample, &error)) << error;
+    EXPECT_EQ(ExportChart(dunmere, {1000, 500}, DunmereSample), "");
   }
 }
 
@@ -558,18 +561,20 @@ TEST(ChartExport, Refusals) {
   } cases[] = {
       {"unknown extension", dir.filePath("chart.bmp").toStdString(), {100, 100}, "Unknown chart file type"},
       {"no extension", dir.filePath("chart").toStdString(), {100, 100}, "Unknown chart file type"},
-      {"missing folder", dir.filePath("none/chart.png").toStdString(), {100, 100}, "Cannot write"},
+      {"missing folder",
+       dir.filePath("none/chart.png").toStdString(),
+       {100, 100},
+       "No such file or directory"},
       {"empty size", dir.filePath("chart.pdf").toStdString(), {0, 100}, "Cannot export a chart of 0 x 100"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(ExportChart(c.path, c.size, QuilletSampleTest, &error)) << c.name;
+    const std::string error = ExportChart(c.path, c.size, QuilletSampleTest);
+    EXPECT_NE(error, "") << c.name;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
     if (c.size.width > 0) {
       EXPECT_NE(error.find(c.path), std::string::npos) << c.name << ": " << error;
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(c.path))) << c.name;
   }
-  EXPECT_FALSE(ExportChart(dir.filePath("x.bmp").toStdString(), {10, 10}, QuilletSampleTest, nullptr));
   EXPECT_TRUE(RenderChart({0, 10}, QuilletSampleTest).isNull());
 }

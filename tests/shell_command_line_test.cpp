@@ -5,7 +5,8 @@
 
 namespace {
 
-const std::vector<SubcommandSpec> kSubs = {{"sample", "one sample", {"size", "p"}}, {"time", "timing", {"size"}}};
+const std::vector<SubcommandSpec> kSubs = {{"sample", "one sample", {"size", "p"}},
+                                           {"time", "timing", {"size"}}};
 const std::vector<OptionSpec> kOptions = {{"size", true, "n"}, {"p", true, "p"}};
 
 ParsedArgs Parse(std::vector<std::string> args) { return ParseArgs(args, kSubs, kOptions); }
@@ -22,8 +23,9 @@ TEST(ParseArgs, AcceptsBothOptionForms) {
 
 TEST(ParseArgs, RefusesWhatItDoesNotKnow) {
   const std::vector<std::vector<std::string>> bad = {
-      {"nonsense"},          {"sample", "--bogus", "1"}, {"time", "--p", "0.5"}, {"sample", "--size"},
-      {"sample", "--json=1"}, {"sample", "--size", "1", "--size", "2"}, {"sample", "stray"}};
+      {"nonsense"},         {"sample", "--bogus", "1"}, {"time", "--p", "0.5"},
+      {"sample", "--size"}, {"sample", "--json=1"},     {"sample", "--size", "1", "--size", "2"},
+      {"sample", "stray"}};
   for (const auto& args : bad) EXPECT_THROW(Parse(args), UsageError) << args.back();
 }
 
@@ -32,19 +34,53 @@ TEST(ReadCommon, SeedsAreMadeOddAndValuesChecked) {
   EXPECT_EQ(*ReadCommon(Parse({"sample", "--seed", "7"}), {745, 405}).seed, 7u);
   EXPECT_EQ(ReadCommon(Parse({"sample", "--chart-size", "800x600"}), {1, 1}).chartSize, (Size{800, 600}));
   EXPECT_EQ(ReadCommon(Parse({"sample"}), {1000, 500}).chartSize, (Size{1000, 500}));
-  const std::vector<std::vector<std::string>> bad = {
-      {"sample", "--seed", "-1"},         {"sample", "--seed", "4294967296"}, {"sample", "--seed", "x"},
-      {"sample", "--threads", "0"},       {"sample", "--chart-size", "800"},  {"sample", "--chart-size", "0x5"},
-      {"sample", "--chart", "out.jpeg"}, {"sample", "--chart", "noext"}};
+  const std::vector<std::vector<std::string>> bad = {{"sample", "--seed", "-1"},
+                                                     {"sample", "--seed", "4294967296"},
+                                                     {"sample", "--seed", "x"},
+                                                     {"sample", "--threads", "0"},
+                                                     {"sample", "--chart-size", "800"},
+                                                     {"sample", "--chart-size", "0x5"},
+                                                     {"sample", "--chart", "out.jpeg"},
+                                                     {"sample", "--chart", "noext"},
+                                                     {"sample", "--seed", "5 "},
+                                                     {"sample", "--threads", "0x2"},
+                                                     {"sample", "--chart-size", "+800x600"},
+                                                     {"sample", "--chart-size", "800x600x"}};
   for (const auto& args : bad) EXPECT_THROW(ReadCommon(Parse(args), {1, 1}), UsageError) << args.back();
 }
 
 TEST(JsonWriter, RoundTripsDoublesAndEscapes) {
   JsonWriter w;
   const double v[] = {0.1, 1.0 / 3.0};
-  w.BeginObject().Key("a").Number(0.1).Key("s").String("d.f. == 0!\n\"q\"").Key("v").Numbers(v, 2).Key("n").Int(-3);
-  w.Key("inf").Number(1.0 / 0.0).EndObject();
+  w.BeginObject()
+      .Key("a")
+      .Number(0.1)
+      .Key("s")
+      .String("d.f. == 0!\n\"q\"")
+      .Key("v")
+      .Numbers(v, 2)
+      .Key("n")
+      .Int(-3);
+  w.Key("inf").Number(1.0 / 0.0).Key("c").String("\x01\x1f").EndObject();
   EXPECT_EQ(w.str(),
             "{\"a\":0.10000000000000001,\"s\":\"d.f. == 0!\\n\\\"q\\\"\",\"v\":[0.10000000000000001,"
-            "0.33333333333333331],\"n\":-3,\"inf\":null}");
+            "0.33333333333333331],\"n\":-3,\"inf\":null,\"c\":\"\\u0001\\u001f\"}");
+}
+
+TEST(StrictValues, WholeTextInTheStrictForms) {
+  struct Row {
+    const char* text;
+    bool integer, number;
+  } rows[] = {
+      {"0", true, true},     {"+12", true, true},    {"-12", true, true},     {"12.5", false, true},
+      {".5", false, true},   {"5.", false, true},    {"5e-2", false, true},   {"5E+2", false, true},
+      {"", false, false},    {"+", false, false},    {".", false, false},     {"5e", false, false},
+      {"e5", false, false},  {"0x10", false, false}, {"inf", false, false},   {"nan", false, false},
+      {"0,5", false, false}, {" 5", false, false},   {"5 ", false, false},    {"10abc", false, false},
+      {"1e3", false, true},  {"--5", false, false},  {"5.5.5", false, false}, {"1e3.5", false, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(IsStrictInteger(row.text), row.integer) << "[" << row.text << "]";
+    EXPECT_EQ(IsStrictNumber(row.text), row.number) << "[" << row.text << "]";
+  }
 }

@@ -1,6 +1,5 @@
 // The command line of Dunmere, end to end through the built program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,24 +14,15 @@
 #include "common/uniform.h"
 #include "geometric/model/frequencies.h"
 #include "geometric/model/sample.h"
+#include "tests/program_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = ProgramResult;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-fs::path WorkDir() {
+[[maybe_unused]] fs::path WorkDir() {
   const char* artifacts = std::getenv("SIM_ARTIFACTS");
   fs::path dir = artifacts != nullptr ? fs::path(artifacts) : fs::path(testing::TempDir());
   dir /= "dunmere_cli";
@@ -40,20 +30,9 @@ fs::path WorkDir() {
   return dir;
 }
 
-// Runs Dunmere with the arguments (each quoted for the shell).
-Result RunDunmere(const std::vector<std::string>& args) {
-  const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-  const fs::path out = WorkDir() / (name + ".out"), err = WorkDir() / (name + ".err");
-  std::string command = "'" DUNMERE_PATH "'";
-  for (const std::string& a : args) command += " '" + a + "'";
-  command += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
-  const int status = std::system(command.c_str());
-  Result r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadAll(out);
-  r.err = ReadAll(err);
-  return r;
-}
+Result RunDunmere(const std::vector<std::string>& args) { return RunBuiltProgram(DUNMERE_PATH, args); }
+
+[[maybe_unused]] std::string ReadAll(const fs::path& path) { return ReadWholeFile(path); }
 
 std::string G17(double v) {
   char text[64];
@@ -164,22 +143,23 @@ TEST(DunmereCli, RefusedValuesExitTwoAndWriteNothing) {
       {{"p-levels", "--p-hyp", "0"}, "--p-hyp: Please enter a number between 1e-05 and 1."},
       {{"sample", "--p", "0.00005"}, "--p: Please enter a number between 0.0001 and 1."},
       {{"power", "--p", "0.001"}, "--p: Please enter a number between 0.01 and 1."},
-      {{"power", "--alpha", "0"}, "--alpha: Please enter a number between 0.01 and 1."},
-      {{"time", "--from", "1"}, "--from: Please enter a number between 0.01 and 0.99."},
-      {{"time", "--to", "0.001"}, "--to: Please enter a number between 0.01 and 0.99."},
+      {{"power", "--alpha", "0"}, "--alpha: Please enter a number above 0 up to 1."},
+      {{"time", "--from", "1"}, "--from: Please enter a number from 0.01 to below 1."},
+      {{"time", "--to", "0.001"}, "--to: Please enter a number from 0.01 to below 1."},
       {{"sample", "--size", "0"}, "--size: Please enter an integer between 1 and 1000000."},
       {{"p-levels", "--repeats", "0"}, "--repeats: Please enter an integer between 1 and 100000."},
-      {{"sample", "--size", "12.5"}, "--size: Please enter an integer between 1 and 1000000."},
-      // Refused by OK itself, with the dialog's bounds.
-      {{"p-levels", "--repeats", "10", "--p", "2"}, "--p: Please enter a number between 0 and 1."},
-      {{"time", "--size", "200000"}, "--size: Please enter an integer between 0 and 100000."},
-      {{"sample", "--size", "1000001"}, "--size: Please enter an integer between 0 and 1000000."},
+      {{"sample", "--size", "12.5"}, "--size: Please enter an integer."},
+      // Refused by OK itself, named by the range the command line accepts.
+      {{"p-levels", "--repeats", "10", "--p", "2"}, "--p: Please enter a number between 1e-05 and 1."},
+      {{"time", "--size", "200000"}, "--size: Please enter an integer between 1 and 100000."},
+      {{"sample", "--size", "1000001"}, "--size: Please enter an integer between 1 and 1000000."},
       {{"power", "--alpha", "abc"}, "--alpha: Please enter a number."},
       {{"power", "--repeats", ""}, "--repeats: Please enter an integer."},
       // Not a value of the dialogs at all.
       {{"sample", "--method", "uniform"}, "--method: give bernoulli, exponential or inverse"},
       {{"sample", "--alpha", "0.1"}, "unknown option --alpha for sample"},
-      {{"sample", "--seed", "x"}, "--seed: Please enter an integer between 0 and 4294967295."},
+      {{"sample", "--seed", "x"}, "--seed: Please enter an integer."},
+      {{"sample", "--seed", "4294967296"}, "--seed: Please enter an integer between 0 and 4294967295."},
       {{"histogram"}, "unknown subcommand 'histogram'"},
   };
   for (const Row& row : rows) {
@@ -206,23 +186,22 @@ TEST(DunmereCli, HelpNamesEveryOptionWithItsRangeAndDefault) {
   const Result r = RunDunmere({"--help"});
   ASSERT_EQ(r.code, 0);
   for (const char* text : {"--method",
-                           "bernoulli, exponential or inverse (default bernoulli)",
+                           "(bernoulli, exponential or inverse; default bernoulli)",
                            "--p ",
-                           "p-levels 1e-05 to 1",
-                           "(default 0.5)",
+                           "(sample 0.0001 to 1, p-levels 1e-05 to 1, power 0.01 to 1; default 0.5)",
                            "--size",
                            "sample 1 to 1000000",
                            "time 1 to 100000",
-                           "(default 100, time 100000)",
+                           "; default 100, time 100000)",
                            "--p-hyp",
                            "--alpha",
-                           "above 0 up to 1 (default 0.05)",
+                           "(above 0 up to 1; default 0.05)",
                            "--repeats",
-                           "1 to 100000 (default 100)",
+                           "(1 to 100000; default 100)",
                            "--from",
-                           "0.01 to below 1 (default 0.01)",
+                           "(0.01 to below 1; default 0.01)",
                            "--to",
-                           "(default 0.2)",
+                           "(0.01 to below 1; default 0.2)",
                            "--seed",
                            "--json",
                            "--chart",

@@ -1,6 +1,5 @@
 // The command line of Quillet0.2b, end to end through the built program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,27 +16,16 @@
 
 #include "common/uniform.h"
 #include "power/document/quillet_doc.h"
+#include "tests/program_run.h"
 #include "tests/title_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = ProgramResult;
 
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+[[maybe_unused]] std::string ReadAll(const fs::path& path) { return ReadWholeFile(path); }
 
 fs::path Scratch() {
   const fs::path dir = fs::temp_directory_path() / ("quillet_cli_test_" + std::to_string(::getpid()));
@@ -53,25 +41,7 @@ fs::path ChartFolder() {
   return artifacts;
 }
 
-Result RunQuillet(const std::vector<std::string>& args) {
-  const fs::path dir = Scratch();
-  std::string command = Quote(QUILLET_EXE);
-  for (const auto& a : args) {
-    command += ' ';
-    command += Quote(a);
-  }
-  command += " >";
-  command += Quote((dir / "out").string());
-  command += " 2>";
-  command += Quote((dir / "err").string());
-  command += " </dev/null";
-  const int status = std::system(command.c_str());
-  Result r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadAll(dir / "out");
-  r.err = ReadAll(dir / "err");
-  return r;
-}
+Result RunQuillet(const std::vector<std::string>& args) { return RunBuiltProgram(QUILLET_EXE, args); }
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -133,8 +103,10 @@ TEST(QuilletCli, JsonCarriesSettingsAndTheExperimentsResults) {
        {"\"experiment\":\"speed-test\"", "\"speedMax\":{\"left\":[1,2,3,4,5,6,7,8,9,10],\"right\":[1,2,3",
         "\"speedInv\":{\"left\":[1,2,3,4,5,6,7,8,9,10]", "\"speedStep\":1"},
        {"\"chi2\"", "\"pvDist\""}},
-      // "%d" reading: the number that starts the text counts.
-      {{"sample-test", "--json", "--sample-size", "150abc"}, {"\"sampleSize\":150,"}, {}},
+      // A sign and an exponent are part of the strict forms.
+      {{"sample-test", "--json", "--sample-size", "+150", "--alpha", "5e-2"},
+       {"\"sampleSize\":150,", "\"alpha\":0.050000000000000003,"},
+       {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.front());
@@ -178,6 +150,7 @@ TEST(QuilletCli, RefusedValuesWriteNothing) {
       {{"--alpha", "-0.1"}, "--alpha: Please enter a number between 0 and 1."},
       {{"--speed-step", "0", "--sample-size", "9"},
        "--sample-size: Please enter an integer between 10 and 10000."},
+      {{"--sample-size", "150abc"}, "--sample-size: Please enter an integer."},
       {{"--method", "median"}, "--method: give max or inverse"},
       {{"--chopping", "equal"}, "--chopping: give equal-width or quantile"},
       {{"--bogus", "1"}, "unknown option --bogus"},

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "common/number_format.h"
 #include "platform/device_trunc.h"
 
 namespace {
 
 // Room for any double in "%4.3f".
-constexpr int kTextSize = 400;
 
 const Font kBarFont{"Arial", 15};
 const Font kCurveFont{"Arial", 12};
@@ -25,9 +24,9 @@ void DrawFrame(Surface& surface, double W, double H) {
 
 // The integer at the top of the vertical axis, right-aligned, with its tick.
 void DrawTopLabel(Surface& surface, double W, double H, int top) {
-  char text[kTextSize];
+  std::string text;
   surface.SetTextAlign(TextAlign::Right);
-  std::snprintf(text, sizeof text, "%d", top);
+  text = Sprintf("%d", top);
   surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(0.18 * H), text);
   surface.MoveTo(TruncToDevice(0.1 * W - 3), TruncToDevice(0.2 * H));
   surface.LineTo(TruncToDevice(0.1 * W + 3), TruncToDevice(0.2 * H));
@@ -38,18 +37,18 @@ void DrawTopLabel(Surface& surface, double W, double H, int top) {
 void DrawBarChart(const double* values, Surface& surface, Size window, int n, int top, Rgb colour,
                   double inset) {
   const double W = window.width, H = window.height;
-  char text[kTextSize];
+  std::string text;
 
   DrawFrame(surface, W, H);
   const Font previousFont = surface.SelectFont(kBarFont);
   DrawTopLabel(surface, W, H, top);
-  std::snprintf(text, sizeof text, "%d", 0);
+  text = Sprintf("%d", 0);
   surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(0.88 * H), text);
   surface.MoveTo(TruncToDevice(0.1 * W - 3), TruncToDevice(0.9 * H));
   surface.LineTo(TruncToDevice(0.1 * W + 3), TruncToDevice(0.9 * H));
   surface.SetTextAlign(TextAlign::Center);
   for (int i = 0; i < n; ++i) {
-    std::snprintf(text, sizeof text, "%d", i);
+    text = Sprintf("%d", i);
     surface.TextOut(TruncToDevice(XOf(W, i + 0.5, n)), TruncToDevice(0.91 * H), text);
   }
   surface.SelectFont(previousFont);
@@ -71,12 +70,12 @@ void DrawBarChart(const double* values, Surface& surface, Size window, int n, in
 void DrawCurveChart(const double* values, Surface& surface, Size window, int count, int top, Rgb colour,
                     double from, double to) {
   const double W = window.width, H = window.height;
-  char text[kTextSize];
+  std::string text;
 
   DrawFrame(surface, W, H);
   const Font previousFont = surface.SelectFont(kCurveFont);
   for (int k = 1; k <= count; ++k) {
-    std::snprintf(text, sizeof text, "%4.3f", from + k * (to - from) / count);
+    text = Sprintf("%4.3f", from + k * (to - from) / count);
     surface.SetTextAlign(TextAlign::Center);
     const int xk = TruncToDevice(XOf(W, k, count));
     surface.TextOut(xk, TruncToDevice(0.91 * H), text);
@@ -84,10 +83,10 @@ void DrawCurveChart(const double* values, Surface& surface, Size window, int cou
     surface.LineTo(xk, TruncToDevice(0.9 * H - 2));
   }
   if (top == 0) {
-    std::snprintf(text, sizeof text, "%4.3f", from);
+    text = Sprintf("%4.3f", from);
     surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(0.91 * H), text);
     for (int k = 1; k <= count; ++k) {
-      std::snprintf(text, sizeof text, "%4.3f", static_cast<double>(k) / count);
+      text = Sprintf("%4.3f", static_cast<double>(k) / count);
       surface.SetTextAlign(TextAlign::Right);
       surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(H * (0.89 - 0.7 * k / count)), text);
       const int yk = TruncToDevice(H * (0.9 - 0.7 * k / count));

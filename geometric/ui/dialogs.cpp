@@ -49,20 +49,45 @@ DialogTemplate RepeatsTemplate(int id, const char* caption, bool power) {
           }};
 }
 
-// Clamp of a field that keeps [smallest, largest] and moves anything outside
-// to the nearer of the two.
 constexpr FieldClamp Between(double smallest, double largest) {
-  return {smallest, true, largest, true, smallest, largest};
+  return FieldClamp::Between(smallest, largest);
+}
+
+// The rows the dialogs share. OK checks integers from 0 and numbers within
+// [0, 1]; the change handler keeps less.
+constexpr int kMethodIds[] = {kRadioBernoulli, kRadioExponential, kRadioInverse};
+constexpr const char* kMethodWords[] = {"bernoulli", "exponential", "inverse"};
+constexpr const char* kMeaningMethod = "sampler";
+constexpr const char* kMeaningP = "parameter p of the samples";
+constexpr const char* kMeaningSize = "sample size";
+constexpr const char* kMeaningRepeats = "samples tested per point";
+
+template <class D>
+constexpr EditField<D> Method() {
+  return ChoiceField<D>("m_method", "method", "method", kMeaningMethod, &D::m_method, kMethodIds,
+                        kMethodWords);
 }
 
 template <class D>
-constexpr EditField<D> IntField(int id, const char* name, int D::*member, int validMax, FieldClamp clamp) {
-  return {id, name, FieldType::Int, member, nullptr, 0.0, static_cast<double>(validMax), clamp};
+constexpr EditField<D> Size(int validMax, FieldClamp clamp, const char* key = "sampleSize") {
+  return IntField<D>(kEditSize, "m_size", "size", key, kMeaningSize, &D::m_size, 0, validMax, clamp);
 }
 
 template <class D>
-constexpr EditField<D> DoubleField(int id, const char* name, double D::*member, FieldClamp clamp) {
-  return {id, name, FieldType::Double, nullptr, member, 0.0, 1.0, clamp};
+constexpr EditField<D> Probability(int id, const char* member, const char* option, const char* key,
+                                   const char* meaning, double D::*pointer, FieldClamp clamp) {
+  return DoubleField<D>(id, member, option, key, meaning, pointer, 0.0, 1.0, clamp);
+}
+
+template <class D>
+constexpr EditField<D> Repeats() {
+  return IntField<D>(kEditRepeats, "m_repeats", "repeats", "repeats", kMeaningRepeats, &D::m_repeats, 0,
+                     100000, Between(1, 100000));
+}
+
+template <class D>
+const EditField<D>& Field(int id) {
+  return *FindField(D::EditFields(), id);
 }
 
 // Marks a data-exchange pass, so that the change notifications the pass
@@ -82,16 +107,9 @@ class PassGuard {
 // The one routine of P-levels and Power, which differ in their second double
 // (pHyp or alpha): all reads first, then the tests.
 template <class D>
-void ExchangeRepeats(DataExchange& dx, D& d, double D::*second) {
-  dx.Radio({kRadioBernoulli, kRadioExponential, kRadioInverse}, d.m_method);
-  dx.Double(kEditParameter, d.m_p);
-  dx.Int(kEditSize, d.m_size);
-  dx.Double(kEditSecond, d.*second);
-  dx.Int(kEditRepeats, d.m_repeats);
-  dx.MinMaxDouble(d.m_p, 0.0, 1.0);
-  dx.MinMaxDouble(d.*second, 0.0, 1.0);
-  dx.MinMaxInt(d.m_repeats, 0, 100000);
-  dx.MinMaxInt(d.m_size, 0, 100000);
+void ExchangeRepeats(DataExchange& dx, D& d) {
+  for (const EditField<D>& field : D::EditFields()) field.Exchange(dx, d);
+  for (int id : {kEditParameter, kEditSecond, kEditRepeats, kEditSize}) Field<D>(id).CheckRange(dx, d);
 }
 
 }  // namespace
@@ -120,20 +138,20 @@ const DialogTemplate& CDialparam::Resource() {
 }
 
 std::span<const EditField<CDialparam>> CDialparam::EditFields() {
-  static constexpr std::array<EditField<CDialparam>, 2> fields = {
-      DoubleField<CDialparam>(kEditParameter, "m_p", &CDialparam::m_p, Between(0.0001, 1.0)),
-      IntField<CDialparam>(kEditSize, "m_size", &CDialparam::m_size, 1000000, Between(1, 1000000)),
+  static constexpr std::array<EditField<CDialparam>, 3> fields = {
+      Method<CDialparam>(),
+      Probability<CDialparam>(kEditParameter, "m_p", "p", "p", kMeaningP, &CDialparam::m_p,
+                              Between(0.0001, 1.0)),
+      Size<CDialparam>(1000000, Between(1, 1000000)),
   };
   return fields;
 }
 
 void CDialparam::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
-  dx.Radio({kRadioBernoulli, kRadioExponential, kRadioInverse}, m_method);
-  dx.Double(kEditParameter, m_p);
-  dx.Int(kEditSize, m_size);
-  dx.MinMaxInt(m_size, 0, 1000000);
-  dx.MinMaxDouble(m_p, 0.0, 1.0);
+  for (const EditField<CDialparam>& field : EditFields()) field.Exchange(dx, *this);
+  Field<CDialparam>(kEditSize).CheckRange(dx, *this);
+  Field<CDialparam>(kEditParameter).CheckRange(dx, *this);
 }
 
 // --- P-levels ---
@@ -144,18 +162,21 @@ const DialogTemplate& CDialplev::Resource() {
 }
 
 std::span<const EditField<CDialplev>> CDialplev::EditFields() {
-  static constexpr std::array<EditField<CDialplev>, 4> fields = {
-      DoubleField<CDialplev>(kEditParameter, "m_p", &CDialplev::m_p, Between(0.00001, 1.0)),
-      IntField<CDialplev>(kEditSize, "m_size", &CDialplev::m_size, 100000, Between(1, 100000)),
-      DoubleField<CDialplev>(kEditSecond, "m_pHyp", &CDialplev::m_pHyp, Between(0.00001, 1.0)),
-      IntField<CDialplev>(kEditRepeats, "m_repeats", &CDialplev::m_repeats, 100000, Between(1, 100000)),
+  static constexpr std::array<EditField<CDialplev>, 5> fields = {
+      Method<CDialplev>(),
+      Probability<CDialplev>(kEditParameter, "m_p", "p", "p", kMeaningP, &CDialplev::m_p,
+                             Between(0.00001, 1.0)),
+      Size<CDialplev>(100000, Between(1, 100000)),
+      Probability<CDialplev>(kEditSecond, "m_pHyp", "p-hyp", "pHyp", "hypothesised parameter of p-levels",
+                             &CDialplev::m_pHyp, Between(0.00001, 1.0)),
+      Repeats<CDialplev>(),
   };
   return fields;
 }
 
 void CDialplev::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
-  ExchangeRepeats(dx, *this, &CDialplev::m_pHyp);
+  ExchangeRepeats(dx, *this);
 }
 
 // --- Power ---
@@ -168,18 +189,21 @@ const DialogTemplate& CDialpower::Resource() {
 std::span<const EditField<CDialpower>> CDialpower::EditFields() {
   // A level keeps any positive value; only 0 or below becomes 0.01.
   static constexpr FieldClamp kLevel{0.0, false, 1.0, true, 0.01, 1.0};
-  static constexpr std::array<EditField<CDialpower>, 4> fields = {
-      DoubleField<CDialpower>(kEditParameter, "m_p", &CDialpower::m_p, Between(0.01, 1.0)),
-      IntField<CDialpower>(kEditSize, "m_size", &CDialpower::m_size, 100000, Between(1, 100000)),
-      DoubleField<CDialpower>(kEditSecond, "m_alpha", &CDialpower::m_alpha, kLevel),
-      IntField<CDialpower>(kEditRepeats, "m_repeats", &CDialpower::m_repeats, 100000, Between(1, 100000)),
+  static constexpr std::array<EditField<CDialpower>, 5> fields = {
+      Method<CDialpower>(),
+      Probability<CDialpower>(kEditParameter, "m_p", "p", "p", kMeaningP, &CDialpower::m_p,
+                              Between(0.01, 1.0)),
+      Size<CDialpower>(100000, Between(1, 100000)),
+      Probability<CDialpower>(kEditSecond, "m_alpha", "alpha", "alpha", "significance level of power",
+                              &CDialpower::m_alpha, kLevel),
+      Repeats<CDialpower>(),
   };
   return fields;
 }
 
 void CDialpower::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
-  ExchangeRepeats(dx, *this, &CDialpower::m_alpha);
+  ExchangeRepeats(dx, *this);
 }
 
 // --- Time ---
@@ -208,19 +232,20 @@ std::span<const EditField<CDialtime>> CDialtime::EditFields() {
   static constexpr FieldClamp kEnd{0.01, true, 1.0, false, 0.01, 0.99};
   // The size clamp stops at 1000000 although OK accepts at most 100000.
   static constexpr std::array<EditField<CDialtime>, 3> fields = {
-      IntField<CDialtime>(kEditSize, "m_size", &CDialtime::m_size, 100000, Between(1, 1000000)),
-      DoubleField<CDialtime>(kEditParameter, "m_pFrom", &CDialtime::m_pFrom, kEnd),
-      DoubleField<CDialtime>(kEditSecond, "m_pTo", &CDialtime::m_pTo, kEnd),
+      Size<CDialtime>(100000, Between(1, 1000000), "timeSize"),
+      Probability<CDialtime>(kEditParameter, "m_pFrom", "from", "pFrom",
+                             "start a of the parameter segment of time", &CDialtime::m_pFrom, kEnd),
+      Probability<CDialtime>(kEditSecond, "m_pTo", "to", "pTo",
+                             "end b of the segment, exchanged with a when smaller", &CDialtime::m_pTo, kEnd),
   };
   return fields;
 }
 
 void CDialtime::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
-  dx.Int(kEditSize, m_size);
-  dx.MinMaxInt(m_size, 0, 100000);
-  dx.Double(kEditParameter, m_pFrom);
-  dx.MinMaxDouble(m_pFrom, 0.0, 1.0);
-  dx.Double(kEditSecond, m_pTo);
-  dx.MinMaxDouble(m_pTo, 0.0, 1.0);
+  // Each read is followed by its own check.
+  for (const EditField<CDialtime>& field : EditFields()) {
+    field.Exchange(dx, *this);
+    field.CheckRange(dx, *this);
+  }
 }

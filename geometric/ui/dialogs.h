@@ -4,10 +4,9 @@
 // and lie in their validation ranges.
 #pragma once
 
-#include <optional>
 #include <span>
 
-#include "platform/dialog.h"
+#include "platform/fields.h"
 
 // Control ids shared by the four templates.
 enum DunmereControlId : int {
@@ -20,66 +19,10 @@ enum DunmereControlId : int {
   kEditRepeats = 1005,
 };
 
-// What the change handler makes of the value just read from an edit field:
-// a value within [min, max] (a bound left out where it is not inclusive) is
-// kept, one below becomes belowTo, one above becomes aboveTo.
-struct FieldClamp {
-  double min;
-  bool minInclusive;
-  double max;
-  bool maxInclusive;
-  double belowTo;
-  double aboveTo;
-
-  // A value is judged, and kept, as its field will show it: the 15-digit
-  // write-back can round a value just below an open bound onto it
-  // (0.9999999999999999 shows as 1), and OK reads what the field shows.
-  static double AsShown(double value) {
-    const std::optional<double> shown = ScanDouble(FormatDouble(value));
-    return shown ? *shown : value;
-  }
-  bool Keeps(double value) const {
-    value = AsShown(value);
-    return (minInclusive ? value >= min : value > min) && (maxInclusive ? value <= max : value < max);
-  }
-  double Apply(double value) const {
-    const double shown = AsShown(value);
-    if (minInclusive ? shown < min : shown <= min) return belowTo;
-    if (maxInclusive ? shown > max : shown >= max) return aboveTo;
-    return shown;
-  }
-};
-
-enum class FieldType { Int, Double };
-
-// One edit field of a dialog, for the change handler and for front ends that
-// take the values as text: the command line refuses a value that OK would
-// refuse or that the change handler would alter.
-template <class Dialog>
-struct EditField {
-  int id;
-  const char* member;  // the member's name, e.g. "m_pHyp"
-  FieldType type;
-  int Dialog::*intMember;        // set for an Int field
-  double Dialog::*doubleMember;  // set for a Double field
-  double validMin, validMax;     // OK accepts [validMin, validMax]
-  FieldClamp clamp;
-
-  double Value(const Dialog& d) const { return type == FieldType::Int ? d.*intMember : d.*doubleMember; }
-  void ClampMember(Dialog& d) const {
-    if (type == FieldType::Int)
-      d.*intMember = static_cast<int>(clamp.Apply(d.*intMember));
-    else
-      d.*doubleMember = clamp.Apply(d.*doubleMember);
-  }
-  // Whether a confirmed value would come through unchanged.
-  bool Accepts(double value) const { return value >= validMin && value <= validMax && clamp.Keeps(value); }
-};
-
-// What the four dialogs share: the template is Dialog::Resource(), and an
-// edit's change reads all fields (a failure shows its message and the handler
-// carries on), clamps the edited one by Dialog::EditFields() and writes all
-// back.
+// What the four dialogs share: the template is Dialog::Resource(); the field
+// table Dialog::EditFields() holds every range the dialog checks and keeps;
+// an edit's change reads all fields (a failure shows its message and the
+// handler carries on), clamps the edited one by its row and writes all back.
 template <class Dialog>
 class DunmereDialog : public DialogLogic {
  public:
@@ -88,7 +31,7 @@ class DunmereDialog : public DialogLogic {
     if (m_exchanging) return;
     auto& dialog = static_cast<Dialog&>(*this);
     for (const EditField<Dialog>& field : Dialog::EditFields()) {
-      if (field.id != id) continue;
+      if (field.id != id || !field.IsEdit()) continue;
       dialog.UpdateData(controls, true);
       field.ClampMember(dialog);
       dialog.UpdateData(controls, false);

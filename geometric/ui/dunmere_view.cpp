@@ -1,13 +1,9 @@
 #include "geometric/ui/dunmere_view.h"
 
-#include <locale.h>
-
 #include <algorithm>
-#include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdio>
 
+#include "common/number_format.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/charts.h"
@@ -28,32 +24,6 @@ const Font kSmallFont{"Arial", 12};
 
 int Trunc(double v) { return TruncToDevice(v); }
 
-// The paint formats numbers with printf, here and in the chart routines. A
-// window application runs under the user's locale, whose decimal separator
-// may be a comma, so the paint runs under the C numeric locale on its thread.
-class CNumericLocale {
- public:
-  CNumericLocale() {
-    static const locale_t classic = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-    previous_ = classic != static_cast<locale_t>(0) ? uselocale(classic) : static_cast<locale_t>(0);
-  }
-  ~CNumericLocale() {
-    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
-  }
-  CNumericLocale(const CNumericLocale&) = delete;
-  CNumericLocale& operator=(const CNumericLocale&) = delete;
-
- private:
-  locale_t previous_;
-};
-
-template <class... Args>
-std::string Format(const char* format, Args... args) {
-  char text[512];
-  std::snprintf(text, sizeof text, format, args...);
-  return text;
-}
-
 // The frame and labels of the time display without curves, for a run in
 // which no sampler took a measurable time: the integer scale labelled with
 // that time, 0, so the axis does not switch to probabilities.
@@ -67,22 +37,15 @@ void DrawTimeFrame(Surface& surface, Size window, int count, int top, double fro
     surface.SetTextAlign(TextAlign::Center);
     const double u = k;
     const int xk = Trunc(W * (0.1 + 0.8 * u / count));
-    surface.TextOut(xk, Trunc(0.91 * H), Format("%4.3f", from + k * (to - from) / count));
+    surface.TextOut(xk, Trunc(0.91 * H), Sprintf("%4.3f", from + k * (to - from) / count));
     surface.MoveTo(xk, Trunc(0.9 * H + 2));
     surface.LineTo(xk, Trunc(0.9 * H - 2));
   }
   surface.SetTextAlign(TextAlign::Right);
-  surface.TextOut(Trunc(0.09 * W), Trunc(0.18 * H), Format("%d", top));
+  surface.TextOut(Trunc(0.09 * W), Trunc(0.18 * H), Sprintf("%d", top));
   surface.MoveTo(Trunc(0.1 * W - 3), Trunc(0.2 * H));
   surface.LineTo(Trunc(0.1 * W + 3), Trunc(0.2 * H));
   surface.SelectFont(previousFont);
-}
-
-// Shortest text that reads back to the same double.
-std::string Number(double value) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
 }
 
 }  // namespace
@@ -91,7 +54,6 @@ void CDunmereView::OnDraw(Surface& surface) {
   const CDunmereDoc* doc = document_;
   if (doc == nullptr) return;
   host_.SetDocumentTitle("Geometric distribution");
-  const CNumericLocale numbers;
 
   const Size window = surface.ClientSize();
   const double W = window.width, H = window.height;
@@ -107,9 +69,9 @@ void CDunmereView::OnDraw(Surface& surface) {
       DrawBarChart(f.observed.data(), surface, window, n, top, kObservedColour, 0.27);
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,
-                      Format("Geometric distribution with p = %6.3f. Sample size: %d. Chi-square: %6.3f. "
-                             "Degree of freedom: %d. P-value: %6.3f.",
-                             f.p, f.sampleSize, f.chi2, f.df, f.pValue));
+                      Sprintf("Geometric distribution with p = %6.3f. Sample size: %d. Chi-square: %6.3f. "
+                              "Degree of freedom: %d. P-value: %6.3f.",
+                              f.p, f.sampleSize, f.chi2, f.df, f.pValue));
       break;
     }
     case CDunmereDoc::ModePLevels: {
@@ -119,10 +81,11 @@ void CDunmereView::OnDraw(Surface& surface) {
       // x = 1) to the origin, with the surface's default pen.
       surface.LineTo(Trunc(0.1 * W), Trunc(0.9 * H));
       surface.SetTextAlign(TextAlign::Left);
-      surface.TextOut(captionX, captionY,
-                      Format("Geometric distribution with p = %6.3f. Sample size: %d. Hypothesis H0 with p = "
-                             "%6.3f. Number of repeats: %d.",
-                             r.p, r.sampleSize, r.pHyp, r.repeats));
+      surface.TextOut(
+          captionX, captionY,
+          Sprintf("Geometric distribution with p = %6.3f. Sample size: %d. Hypothesis H0 with p = "
+                  "%6.3f. Number of repeats: %d.",
+                  r.p, r.sampleSize, r.pHyp, r.repeats));
       break;
     }
     case CDunmereDoc::ModePower: {
@@ -130,14 +93,14 @@ void CDunmereView::OnDraw(Surface& surface) {
       DrawCurveChart(r.curve.data(), surface, window, r.points - 1, 0, kRed, 0.0, 1.0);
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,
-                      Format("Geometric distribution with p = %6.3f. Sample size: %d. Significance level: "
-                             "%6.3f. Number of repeats: %d.",
-                             r.p, r.sampleSize, r.alpha, r.repeats));
+                      Sprintf("Geometric distribution with p = %6.3f. Sample size: %d. Significance level: "
+                              "%6.3f. Number of repeats: %d.",
+                              r.p, r.sampleSize, r.alpha, r.repeats));
       break;
     }
     case CDunmereDoc::ModeTime: {
       const Font captionFont = surface.SelectFont(kSmallFont);
-      surface.TextOut(Trunc(0.09 * W), Trunc(0.91 * H), Format("%4.3f", doc->m_pFrom));
+      surface.TextOut(Trunc(0.09 * W), Trunc(0.91 * H), Sprintf("%4.3f", doc->m_pFrom));
       surface.SelectFont(captionFont);
       constexpr int kCount = CDunmereDoc::kTimePoints - 1;
       if (doc->m_timeMax != 0) {
@@ -152,9 +115,9 @@ void CDunmereView::OnDraw(Surface& surface) {
       }
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,
-                      Format("P from %4.3f to %4.3f. Sample size %d. Colors: red - Bernulli; green - "
-                             "Exponential; blue - Inverse function.",
-                             doc->m_pFrom, doc->m_pTo, doc->m_timeSize));
+                      Sprintf("P from %4.3f to %4.3f. Sample size %d. Colors: red - Bernulli; green - "
+                              "Exponential; blue - Inverse function.",
+                              doc->m_pFrom, doc->m_pTo, doc->m_timeSize));
       break;
     }
     default:
@@ -170,7 +133,8 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
       const Frequencies& f = *doc.m_freq;
       csv = "k,observed,expected\n";
       for (int k = 0; k < f.cells; ++k)
-        csv += std::to_string(k) + "," + Number(f.observed[k]) + "," + Number(f.expected[k]) + "\n";
+        csv += std::to_string(k) + "," + FormatShortest(f.observed[k]) + "," + FormatShortest(f.expected[k]) +
+               "\n";
       break;
     }
     case CDunmereDoc::ModePLevels:
@@ -179,15 +143,16 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
       const Repeats& r = plev ? *doc.m_plev : *doc.m_power;
       csv = plev ? "x,share of p-values at most x\n" : "pHyp,rejection rate\n";
       for (int i = 0; i < r.points; ++i)
-        csv += Number(static_cast<double>(i) / (r.points - 1)) + "," + Number(r.curve[i]) + "\n";
+        csv +=
+            FormatShortest(static_cast<double>(i) / (r.points - 1)) + "," + FormatShortest(r.curve[i]) + "\n";
       break;
     }
     case CDunmereDoc::ModeTime: {
       csv = "p,bernoulli,exponential,inverse function\n";
       for (int i = 0; i < CDunmereDoc::kTimePoints; ++i) {
         const double p = ((doc.m_pTo - doc.m_pFrom) * i) * 0.05 + doc.m_pFrom;
-        csv += Number(p) + "," + Number(doc.m_timeBernulli[i]) + "," + Number(doc.m_timeExp[i]) + "," +
-               Number(doc.m_timeInvF[i]) + "\n";
+        csv += FormatShortest(p) + "," + FormatShortest(doc.m_timeBernulli[i]) + "," +
+               FormatShortest(doc.m_timeExp[i]) + "," + FormatShortest(doc.m_timeInvF[i]) + "\n";
       }
       break;
     }

@@ -1,20 +1,30 @@
-// Painting a chart off screen: into an image, or into a PNG, SVG or PDF file.
-// Both need a QGuiApplication (for the fonts), which the caller creates.
+// Painting a chart off screen: into an image, into the bytes of a PNG, SVG or
+// PDF file, or into such a file written whole. All need a QGuiApplication
+// (for the fonts), which the caller creates.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <functional>
 #include <string>
 
 #include "platform/surface.h"
 
-// The chart painted on white at the given size; a null image for an empty size
-// or without a QGuiApplication.
-QImage RenderChart(Size size, const std::function<void(Surface&)>& paint);
+using ChartPaint = std::function<void(Surface&)>;
 
-// Writes the chart at the given size to path, the format chosen by the
-// extension (.png, .svg, .pdf, any case); the PDF page is the chart's size at
-// one point per pixel. False with the reason in *error (when given) for an
-// unknown extension, an empty size or a file that cannot be written.
-bool ExportChart(const std::string& path, Size size, const std::function<void(Surface&)>& paint,
-                 std::string* error);
+// The chart painted on white at the given size; a null image for an empty
+// size, without a QGuiApplication, or when its memory cannot be had.
+QImage RenderChart(Size size, const ChartPaint& paint);
+
+// "not enough memory for a WxH chart".
+std::string ChartMemoryMessage(Size size);
+
+// The file's bytes of the chart in memory, the format chosen by the
+// extension of `path` (.png, .svg, .pdf, any case; the PDF page is the
+// chart's size at one point per pixel). "" on success, else the message.
+std::string RenderChartFile(const std::string& path, Size size, const ChartPaint& paint, QByteArray* bytes);
+
+// Renders the chart, then writes it to a temporary file beside `path` and
+// renames it over `path` when whole; a failure leaves any earlier file as it
+// was. "" on success, else the message naming the file and the reason.
+std::string ExportChart(const std::string& path, Size size, const ChartPaint& paint);

@@ -10,22 +10,6 @@
 #include "power/model/speed_test.h"
 #include "power/model/stacks.h"
 
-// The eleven settings as one value, so a run can take a copy to its worker
-// and a cancelled Settings command can put the old ones back.
-struct CQuillet02bDoc::Settings {
-  int sampleSize = 0;
-  int pvCycles = 0;
-  int nEmp = 0;
-  int nTh = 0;
-  int intervals = 0;
-  int pvIntervals = 0;
-  int speedCount = 0;
-  double alpha = 0.0;
-  int speedStep = 0;
-  int method = 0;
-  int chopping = 0;
-};
-
 // Everything one run produces. It lives outside the document until the run
 // has completed, so a repaint during the run sees only the old results.
 struct CQuillet02bDoc::Outcome {
@@ -44,17 +28,17 @@ struct CQuillet02bDoc::Outcome {
 
 namespace {
 
-using Settings = CQuillet02bDoc::Settings;
+using Settings = QuilletSettings;
 using Outcome = CQuillet02bDoc::Outcome;
 
 std::unique_ptr<Generator> MakeGenerator(const Settings& s) {
-  if (s.method == 1) return std::make_unique<GeneratorF_1>(s.nEmp);
-  return std::make_unique<GeneratorMax>(s.nEmp);
+  if (s.m_method == 1) return std::make_unique<GeneratorF_1>(s.m_nEmp);
+  return std::make_unique<GeneratorMax>(s.m_nEmp);
 }
 
 std::unique_ptr<Stacks> MakeStacks(const Settings& s) {
-  if (s.chopping == 1) return std::make_unique<StacksQ>(s.intervals, s.nTh, s.sampleSize);
-  return std::make_unique<StacksH>(s.intervals, s.nTh, s.sampleSize);
+  if (s.m_chopping == 1) return std::make_unique<StacksQ>(s.m_intervals, s.m_nTh, s.m_sampleSize);
+  return std::make_unique<StacksH>(s.m_intervals, s.m_nTh, s.m_sampleSize);
 }
 
 // The computations below run inside Host::RunJob and touch nothing but their
@@ -95,7 +79,7 @@ void PLevels(const Settings& s, Outcome& out, RunControl& control) {
     return;
   }
   GeneratorP_values pValues(out.generator.get(), out.stacks.get());
-  StacksPV pvCells(s.pvIntervals, s.pvCycles, s.alpha);
+  StacksPV pvCells(s.m_pvIntervals, s.m_pvCycles, s.m_alpha);
   pvCells.SetRunControl(&control);
   pvCells.Count(pValues);
   if (control.Cancelled()) return;
@@ -108,9 +92,9 @@ void PLevels(const Settings& s, Outcome& out, RunControl& control) {
 
 void Speedtest(const Settings& s, Outcome& out, RunControl& control) {
   control.SetTotal(20);
-  SpeedTest(out.speedMax, s.speedCount, 0, s.speedStep, &control);
+  SpeedTest(out.speedMax, s.m_speedCount, 0, s.m_speedStep, &control);
   if (control.Cancelled()) return;
-  SpeedTest(out.speedInv, s.speedCount, 1, s.speedStep, &control);
+  SpeedTest(out.speedInv, s.m_speedCount, 1, s.m_speedStep, &control);
   if (control.Cancelled()) return;
   double maxX = 0.0, maxHeight = 0.0;
   SeriesMaxima(maxX, maxHeight, {&out.speedMax, &out.speedInv});
@@ -121,7 +105,9 @@ void Speedtest(const Settings& s, Outcome& out, RunControl& control) {
 
 }  // namespace
 
-CQuillet02bDoc::CQuillet02bDoc(Host& host) : Document(host) { RebuildModel(); }
+CQuillet02bDoc::CQuillet02bDoc(Host& host) : Document(host), QuilletSettings(kDefaultSettings) {
+  RebuildModel();
+}
 
 CQuillet02bDoc::~CQuillet02bDoc() = default;
 
@@ -149,7 +135,7 @@ void CQuillet02bDoc::OnPLevels() { RunCommand(1); }
 void CQuillet02bDoc::OnSpeedtest() { RunCommand(2); }
 
 void CQuillet02bDoc::RunCommand(int mode) {
-  if (Run(CurrentSettings(), false, mode)) host_.UpdateAllViews();
+  if (Run(Settings(*this), false, mode)) host_.UpdateAllViews();
 }
 
 void CQuillet02bDoc::OnSettings() {
@@ -157,79 +143,21 @@ void CQuillet02bDoc::OnSettings() {
   if (!host_.RunDialog(m_settingsDlg)) return;
   // The confirmed values reach the document only with the run's result, so a
   // repaint during the run, or a cancelled run, shows the settings of the display.
-  if (Run(SettingsOf(m_settingsDlg), true, m_mode)) host_.UpdateAllViews();
+  if (Run(Settings(m_settingsDlg), true, m_mode)) host_.UpdateAllViews();
 }
 
-void CQuillet02bDoc::FillSettingsDialog() {
-  DialogSettings& d = m_settingsDlg;
-  d.m_sampleSize = m_sampleSize;
-  d.m_pvCycles = m_pvCycles;
-  d.m_nEmp = m_nEmp;
-  d.m_nTh = m_nTh;
-  d.m_intervals = m_intervals;
-  d.m_pvIntervals = m_pvIntervals;
-  d.m_speedCount = m_speedCount;
-  d.m_alpha = m_alpha;
-  d.m_speedStep = m_speedStep;
-  d.m_method = m_method;
-  d.m_chopping = m_chopping;
-}
+// The dialog and the document hold the settings as the same struct.
+void CQuillet02bDoc::FillSettingsDialog() { static_cast<QuilletSettings&>(m_settingsDlg) = *this; }
 
-CQuillet02bDoc::Settings CQuillet02bDoc::SettingsOf(const DialogSettings& d) {
-  Settings s;
-  s.sampleSize = d.m_sampleSize;
-  s.pvCycles = d.m_pvCycles;
-  s.nEmp = d.m_nEmp;
-  s.nTh = d.m_nTh;
-  s.intervals = d.m_intervals;
-  s.pvIntervals = d.m_pvIntervals;
-  s.speedCount = d.m_speedCount;
-  s.alpha = d.m_alpha;
-  s.speedStep = d.m_speedStep;
-  s.method = d.m_method;
-  s.chopping = d.m_chopping;
-  return s;
-}
-
-void CQuillet02bDoc::TakeSettings(const DialogSettings& d) { ApplySettings(SettingsOf(d)); }
-
-CQuillet02bDoc::Settings CQuillet02bDoc::CurrentSettings() const {
-  Settings s;
-  s.sampleSize = m_sampleSize;
-  s.pvCycles = m_pvCycles;
-  s.nEmp = m_nEmp;
-  s.nTh = m_nTh;
-  s.intervals = m_intervals;
-  s.pvIntervals = m_pvIntervals;
-  s.speedCount = m_speedCount;
-  s.alpha = m_alpha;
-  s.speedStep = m_speedStep;
-  s.method = m_method;
-  s.chopping = m_chopping;
-  return s;
-}
-
-void CQuillet02bDoc::ApplySettings(const Settings& s) {
-  m_sampleSize = s.sampleSize;
-  m_pvCycles = s.pvCycles;
-  m_nEmp = s.nEmp;
-  m_nTh = s.nTh;
-  m_intervals = s.intervals;
-  m_pvIntervals = s.pvIntervals;
-  m_speedCount = s.speedCount;
-  m_alpha = s.alpha;
-  m_speedStep = s.speedStep;
-  m_method = s.method;
-  m_chopping = s.chopping;
-}
+void CQuillet02bDoc::TakeSettings(const DialogSettings& d) { static_cast<QuilletSettings&>(*this) = d; }
 
 void CQuillet02bDoc::RebuildModel() {
-  const Settings s = CurrentSettings();
+  const Settings& s = *this;
   m_generator = MakeGenerator(s);
   m_stacks = MakeStacks(s);
 }
 
-bool CQuillet02bDoc::RunExperiment() { return Run(CurrentSettings(), false, m_mode); }
+bool CQuillet02bDoc::RunExperiment() { return Run(Settings(*this), false, m_mode); }
 
 void CQuillet02bDoc::SetTitle(const std::string& title) {
   title_ = title;
@@ -261,7 +189,7 @@ bool CQuillet02bDoc::Run(const Settings& s, bool rebuild, int mode) {
   }
 
   // The mode and new settings arrive only now, so a repaint during the run shows the old display.
-  if (rebuild) ApplySettings(s);
+  if (rebuild) static_cast<QuilletSettings&>(*this) = s;
   m_mode = mode;
   lastRefusal_ = out.refusal;
   // With nothing on display the view kept resetting the title while the run went on.

@@ -33,8 +33,12 @@ inline constexpr const char* kSampleTestTitle = "Sample test - Quillet 1.1";
 inline constexpr const char* kPLevelsTitle = "P-Levels - Quillet 1.1";
 inline constexpr const char* kSpeedtestTitle = "Speedtest - Quillet 1.1";
 
-class CQuillet02bDoc : public Document {
+// The eleven settings are the members of QuilletSettings, named as the
+// dialog's; the document starts from kDefaultSettings.
+class CQuillet02bDoc : public Document, public QuilletSettings {
  public:
+  static constexpr QuilletSettings kDefaultSettings{100, 1000, 5, 5, 10, 50, 1000000, 0.2, 2, 0, 0};
+
   explicit CQuillet02bDoc(Host& host);
   ~CQuillet02bDoc() override;
 
@@ -57,22 +61,11 @@ class CQuillet02bDoc : public Document {
   bool RunExperiment();
 
   ChartFrame m_frame{1.0, 1.0};
-  int m_sampleSize = 100;
   int m_df = 0;
-  int m_method = 0;    // 0 GeneratorMax, 1 GeneratorF_1
-  int m_chopping = 0;  // 0 StacksH, 1 StacksQ
   double m_chi2 = 0.0;
   double m_pValue = 0.0;
   double m_rejectRate = -1.0;
-  double m_alpha = 0.2;
-  int m_pvCycles = 1000;
   int m_mode = -1;  // -1 nothing, 0 sample test, 1 P-Levels, 2 speed test
-  int m_speedCount = 1000000;
-  int m_speedStep = 2;
-  int m_nEmp = 5;
-  int m_nTh = 5;
-  int m_intervals = 10;
-  int m_pvIntervals = 50;
   std::unique_ptr<Generator> m_generator;
   std::unique_ptr<Stacks> m_stacks;
   BarSeries m_theory;
@@ -85,14 +78,11 @@ class CQuillet02bDoc : public Document {
   // The text of the merge refusal of the last run, empty when it merged.
   const std::string& LastRefusal() const { return lastRefusal_; }
 
-  // The settings as one value and the product of one run (private to the .cpp).
-  struct Settings;
+  // The settings a run takes and the product of one run (private to the .cpp).
+  using Settings = QuilletSettings;
   struct Outcome;
 
  private:
-  Settings CurrentSettings() const;
-  static Settings SettingsOf(const DialogSettings& dialog);
-  void ApplySettings(const Settings& settings);
   // Runs the experiment of `mode` (0, 2, anything else P-Levels) with the
   // settings `s`; on success records the mode and takes the result over, and
   // with `rebuild` also the settings and a fresh generator and cells. A

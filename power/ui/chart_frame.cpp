@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "common/number_format.h"
 #include "platform/device_trunc.h"
 #include "power/model/bar_series.h"
 
 namespace {
 
 // Room for any double in "%1.5f".
-constexpr int kTextSize = 400;
 
 // Elements of the series that all three arrays hold.
 int Elements(const BarSeries& series) {
@@ -73,24 +72,24 @@ void ChartFrame::DrawAxes(Surface& surface) const {
 
 void ChartFrame::DrawXTicks(Surface& surface) const {
   const int y0 = Y(0), h = xTickLength / 2;
-  char text[kTextSize];
+  std::string text;
   for (int k = 1; k <= 10; ++k) {
     const double v = k * xMax / 10;
     const int xk = X(v);
     Line(surface, xk, y0 + h, xk, y0 - h - 1);
-    std::snprintf(text, sizeof text, "%1.1f", v);
+    text = Sprintf("%1.1f", v);
     surface.TextOut(xk - charWidth, y0 + lineUnit, text);
   }
 }
 
 void ChartFrame::DrawYTicks(Surface& surface) const {
   const int x0 = X(0), h = yTickLength / 2;
-  char text[kTextSize];
+  std::string text;
   for (int k = 1; k <= 5; ++k) {
     const double v = k * yMax / 5;
     const int yk = Y(v);
     Line(surface, x0 + h, yk, x0 - h - 1, yk);
-    std::snprintf(text, sizeof text, "%1.2f", v);
+    text = Sprintf("%1.2f", v);
     surface.TextOut(x0 - 4 * charWidth, yk - lineUnit, text);
   }
 }
@@ -127,36 +126,36 @@ void ChartFrame::DrawPolyline(Surface& surface, const BarSeries& series) const {
 void ChartFrame::DrawDiagonal(Surface& surface) const { Line(surface, X(0), Y(0), X(xMax), Y(yMax)); }
 
 void ChartFrame::DrawTestCaption(Surface& surface, int sampleSize, int df, double chi2, double pValue) const {
-  char text[kTextSize];
-  std::snprintf(text, sizeof text, "Chi^2 = %1.5f", chi2);
-  Caption(surface, 0, text);
-  std::snprintf(text, sizeof text, "d.f. = %2d", df);
-  Caption(surface, 4, text);
-  std::snprintf(text, sizeof text, "p-value = %1.5f", pValue);
-  Caption(surface, 8, text);
-  std::snprintf(text, sizeof text, "sample size: %5d", sampleSize);
-  Caption(surface, 12, text);
+  std::string text;
+  text = Sprintf("Chi^2 = %1.5f", chi2);
+  Caption(surface, 0, text.c_str());
+  text = Sprintf("d.f. = %2d", df);
+  Caption(surface, 4, text.c_str());
+  text = Sprintf("p-value = %1.5f", pValue);
+  Caption(surface, 8, text.c_str());
+  text = Sprintf("sample size: %5d", sampleSize);
+  Caption(surface, 12, text.c_str());
 }
 
 void ChartFrame::DrawPLevelCaption(Surface& surface, int sampleSize, int pvCycles, double alpha,
                                    double rejectRate) const {
-  char text[kTextSize];
-  std::snprintf(text, sizeof text, "alpha = %1.5f", alpha);
-  Caption(surface, 0, text);
-  std::snprintf(text, sizeof text, "power = %1.5f", rejectRate);
-  Caption(surface, 4, text);
-  std::snprintf(text, sizeof text, "sample size: %5d", sampleSize);
-  Caption(surface, 8, text);
-  std::snprintf(text, sizeof text, "p-value cicles: %5d", pvCycles);
-  Caption(surface, 12, text);
+  std::string text;
+  text = Sprintf("alpha = %1.5f", alpha);
+  Caption(surface, 0, text.c_str());
+  text = Sprintf("power = %1.5f", rejectRate);
+  Caption(surface, 4, text.c_str());
+  text = Sprintf("sample size: %5d", sampleSize);
+  Caption(surface, 8, text.c_str());
+  text = Sprintf("p-value cicles: %5d", pvCycles);
+  Caption(surface, 12, text.c_str());
 }
 
 void ChartFrame::DrawExponents(Surface& surface, int nTh, int nSim) const {
-  char text[kTextSize];
-  std::snprintf(text, sizeof text, "n_th = %d", nTh);
-  Caption(surface, -12, text);
-  std::snprintf(text, sizeof text, "n_sim = %d", nSim);
-  Caption(surface, -8, text);
+  std::string text;
+  text = Sprintf("n_th = %d", nTh);
+  Caption(surface, -12, text.c_str());
+  text = Sprintf("n_sim = %d", nSim);
+  Caption(surface, -8, text.c_str());
 }
 
 void ChartFrame::DrawLegend(Surface& surface, Rgb colour1, Rgb colour2, std::string_view text1,

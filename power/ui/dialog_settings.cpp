@@ -60,29 +60,43 @@ const DialogTemplate& DialogSettings::Resource() {
   return t;
 }
 
+std::span<const EditField<QuilletSettings>> DialogSettings::EditFields() {
+  using S = QuilletSettings;
+  static constexpr int kMethodIds[] = {kPerMax, kPerInverse};
+  static constexpr const char* kMethodWords[] = {"max", "inverse"};
+  static constexpr int kChoppingIds[] = {kEqualWidth, kQuantile};
+  static constexpr const char* kChoppingWords[] = {"equal-width", "quantile"};
+  static constexpr EditField<S> fields[] = {
+      IntField<S>(kSampleSize, "m_sampleSize", "sample-size", "sampleSize", "variates per sample test",
+                  &S::m_sampleSize, 10, 10000),
+      IntField<S>(kPvCycles, "m_pvCycles", "pv-cycles", "pvCycles", "sample tests in a P-Levels run",
+                  &S::m_pvCycles, 100, 100000),
+      IntField<S>(kNEmp, "m_nEmp", "n-emp", "nEmp", "exponent n of the simulated distribution", &S::m_nEmp, 1,
+                  10000),
+      IntField<S>(kNTh, "m_nTh", "n-th", "nTh", "exponent of the hypothesised distribution", &S::m_nTh, 1,
+                  10000),
+      IntField<S>(kIntervals, "m_intervals", "intervals", "intervals", "cells of the test before merging",
+                  &S::m_intervals, 5, 50),
+      IntField<S>(kPvIntervals, "m_pvIntervals", "pv-intervals", "pvIntervals", "cells of the p-value chart",
+                  &S::m_pvIntervals, 5, 50),
+      IntField<S>(kSpeedCount, "m_speedCount", "speed-count", "speedCount", "variates per speed-test point",
+                  &S::m_speedCount, 1000, 10000000),
+      DoubleField<S>(kAlpha, "m_alpha", "alpha", "alpha", "significance level", &S::m_alpha, 0.0, 1.0),
+      IntField<S>(kSpeedStep, "m_speedStep", "speed-step", "speedStep", "exponent step of the speed test",
+                  &S::m_speedStep, 1, 50),
+      ChoiceField<S>("m_method", "method", "method", "generation: the maximum of n uniforms, or u^(1/n)",
+                     &S::m_method, kMethodIds, kMethodWords),
+      ChoiceField<S>("m_chopping", "chopping", "chopping", "cells of equal width, or of equal probability",
+                     &S::m_chopping, kChoppingIds, kChoppingWords),
+  };
+  return fields;
+}
+
 // One order for both directions; each range test follows its read, so the
 // first failing step stops the pass with the focus on its own control.
 void DialogSettings::DoDataExchange(DataExchange& dx) {
-  dx.Int(kSampleSize, m_sampleSize);
-  dx.MinMaxInt(m_sampleSize, 10, 10000);
-  dx.Int(kPvCycles, m_pvCycles);
-  dx.MinMaxInt(m_pvCycles, 100, 100000);
-  dx.Int(kNEmp, m_nEmp);
-  dx.MinMaxInt(m_nEmp, 1, 10000);
-  dx.Int(kNTh, m_nTh);
-  dx.MinMaxInt(m_nTh, 1, 10000);
-  dx.Int(kIntervals, m_intervals);
-  dx.MinMaxInt(m_intervals, 5, 50);
-  dx.Int(kPvIntervals, m_pvIntervals);
-  dx.MinMaxInt(m_pvIntervals, 5, 50);
-  dx.Int(kSpeedCount, m_speedCount);
-  dx.MinMaxInt(m_speedCount, 1000, 10000000);
-  dx.Double(kAlpha, m_alpha);
-  dx.MinMaxDouble(m_alpha, 0.0, 1.0);
-  dx.Int(kSpeedStep, m_speedStep);
-  dx.MinMaxInt(m_speedStep, 1, 50);
-  dx.Radio({kPerMax, kPerInverse}, m_method);
-  dx.MinMaxInt(m_method, 0, 1);
-  dx.Radio({kEqualWidth, kQuantile}, m_chopping);
-  dx.MinMaxInt(m_chopping, 0, 1);
+  for (const EditField<QuilletSettings>& field : EditFields()) {
+    field.Exchange(dx, *this);
+    field.CheckRange(dx, *this);
+  }
 }

@@ -2,9 +2,27 @@
 // It only moves and validates values; the document applies them.
 #pragma once
 
-#include "platform/dialog.h"
+#include <span>
 
-class DialogSettings : public DialogLogic {
+#include "platform/fields.h"
+
+// The eleven settings: what the dialog edits, what the document keeps and a
+// run takes a copy of.
+struct QuilletSettings {
+  int m_sampleSize = 0;
+  int m_pvCycles = 0;
+  int m_nEmp = 0;
+  int m_nTh = 0;
+  int m_intervals = 0;
+  int m_pvIntervals = 0;
+  int m_speedCount = 0;
+  double m_alpha = 0.0;
+  int m_speedStep = 0;
+  int m_method = 0;    // 0 "Per max" (GeneratorMax), 1 "Per F^(-1)" (GeneratorF_1)
+  int m_chopping = 0;  // 0 "X-hist (classical)" (StacksH), 1 "Quantile-hist" (StacksQ)
+};
+
+class DialogSettings : public DialogLogic, public QuilletSettings {
  public:
   static constexpr int IDD = 130;
 
@@ -29,17 +47,8 @@ class DialogSettings : public DialogLogic {
 
   static const DialogTemplate& Resource();
   const DialogTemplate& Template() const override { return Resource(); }
+  // The settings in the order of exchange; each read is followed by its
+  // range check.
+  static std::span<const EditField<QuilletSettings>> EditFields();
   void DoDataExchange(DataExchange& dx) override;
-
-  int m_sampleSize = 0;
-  int m_pvCycles = 0;
-  int m_nEmp = 0;
-  int m_nTh = 0;
-  int m_intervals = 0;
-  int m_pvIntervals = 0;
-  int m_speedCount = 0;
-  double m_alpha = 0.0;
-  int m_speedStep = 0;
-  int m_method = 0;    // 0 "Per max", 1 "Per F^(-1)"
-  int m_chopping = 0;  // 0 "X-hist (classical)", 1 "Quantile-hist"
 };

@@ -1,7 +1,6 @@
 #include "power/ui/quillet_view.h"
 
-#include <charconv>
-
+#include "common/number_format.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 #include "power/document/quillet_doc.h"
@@ -54,11 +53,7 @@ void DrawSpeedtest(const CQuillet02bDoc& doc, Surface& dc) {
   frame.DrawLegend(dc, {0, 0, 200}, {200, 0, 0}, " - per max", " - per F^(-1)");
 }
 
-void AppendNumber(std::string& out, double value) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;  // shortest round trip
-  out.append(buffer, end);
-}
+void AppendNumber(std::string& out, double value) { out += FormatShortest(value); }
 
 void AppendSeries(std::string& out, const char* name, const BarSeries& series) {
   for (int i = 0; i < series.count; ++i) {

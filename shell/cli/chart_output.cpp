@@ -1,34 +1,73 @@
 #include "shell/cli/chart_output.h"
 
 #ifdef SIM_HAVE_QT
+#include <unistd.h>
+
 #include <QGuiApplication>
-#include <clocale>
+#include <QtGlobal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/qt/chart_export.h"
 #endif
 
-bool WriteChart(const std::string& path, Size size, const std::function<void(Surface&)>& paint,
-                std::string* error) {
 #ifdef SIM_HAVE_QT
-  // A headless application object for this one rendering, unless the caller has one.
-  std::unique_ptr<QGuiApplication> app;
-  if (QGuiApplication::instance() == nullptr) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "chart";
-    static char* argv[] = {name, nullptr};
-    app = std::make_unique<QGuiApplication>(argc, argv);
+namespace {
+
+// The command line reports its own failures; the toolkit's diagnostics
+// (painter warnings, a missing runtime folder) would only repeat them.
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void Restore(const char* name, const std::optional<std::string>& value) {
+  if (value)
+    setenv(name, value->c_str(), 1);
+  else
+    unsetenv(name);
+}
+
+// A headless application for one rendering. The platform starts by looking
+// into the desktop's runtime folder, and without one would make its own in
+// /tmp; it is given an empty private one, removed at once.
+std::unique_ptr<QGuiApplication> OffscreenApplication() {
+  qInstallMessageHandler(Quiet);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::optional<std::string> runtime = Environment("XDG_RUNTIME_DIR");
+  const std::string tmp = Environment("TMPDIR").value_or("/tmp");
+  std::string pattern = (tmp.empty() ? std::string("/tmp") : tmp) + "/chart-runtime-XXXXXX";
+  std::vector<char> folder(pattern.begin(), pattern.end());
+  folder.push_back('\0');
+  const bool made = mkdtemp(folder.data()) != nullptr;
+  if (made) setenv("XDG_RUNTIME_DIR", folder.data(), 1);
+  static int argc = 1;
+  static char name[] = "chart";
+  static char* argv[] = {name, nullptr};
+  auto app = std::make_unique<QGuiApplication>(argc, argv);
+  if (made) {
+    rmdir(folder.data());
+    Restore("XDG_RUNTIME_DIR", runtime);
   }
-  // Qt adopts the user's locale; chart texts are printf-formatted with a decimal point.
-  std::setlocale(LC_NUMERIC, "C");
-  return ExportChart(path, size, paint, error);
+  return app;
+}
+
+}  // namespace
+#endif
+
+std::string WriteChart(const std::string& path, Size size, const std::function<void(Surface&)>& paint) {
+#ifdef SIM_HAVE_QT
+  std::unique_ptr<QGuiApplication> app;
+  if (QGuiApplication::instance() == nullptr) app = OffscreenApplication();
+  return ExportChart(path, size, paint);
 #else
   (void)path;
   (void)size;
   (void)paint;
-  if (error) *error = "this build has no chart output (Qt 6 was not found)";
-  return false;
+  return "this build has no chart output (Qt 6 was not found)";
 #endif
 }

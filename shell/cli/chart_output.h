@@ -6,7 +6,7 @@
 
 #include "platform/surface.h"
 
-// False with a message in *error when charts are not built in or the file
-// cannot be written.
-bool WriteChart(const std::string& path, Size size, const std::function<void(Surface&)>& paint,
-                std::string* error);
+// Writes the chart whole or not at all; "" on success, else the message
+// naming the file and the reason (or that charts are not built in). Renders
+// on the offscreen platform whatever the environment names, quietly.
+std::string WriteChart(const std::string& path, Size size, const std::function<void(Surface&)>& paint);

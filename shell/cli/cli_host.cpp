@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 #include "common/run_control.h"
@@ -22,35 +23,41 @@ bool CliControls::Checked(int id) const {
 
 void CliControls::SetChecked(int id, bool checked) { checks[id] = checked; }
 
-bool CliHost::RunDialog(DialogLogic& dialog) {
-  CliControls controls;
-  dialog.OnInitDialog(controls);
-  std::map<int, std::string> optionOf;
-  for (const FieldEntry& e : entries) {
-    if (e.radio) {
-      for (int id : e.group) controls.SetChecked(id, id == e.controlId);
-    } else {
-      controls.SetText(e.controlId, e.text);
-    }
-    optionOf[e.controlId] = e.option;
-    for (int id : e.group) optionOf[id] = e.option;
+namespace {
+
+void Enter(Controls& controls, const FieldEntry& e) {
+  if (!e.field->IsEdit()) {
+    for (int id : e.field->choiceIds) controls.SetChecked(id, id == e.button);
+  } else {
+    controls.SetText(e.field->id, e.text);
   }
+}
+
+}  // namespace
+
+bool CliHost::RunDialog(DialogLogic& dialog) {
   const std::vector<FieldEntry> given = std::move(entries);
   entries.clear();
-  if (!dialog.OnOK(controls)) {
-    const auto it = optionOf.find(controls.focus);
-    const std::string option = it != optionOf.end() ? it->second : std::string("a setting");
-    refusal = option + ": " + (controls.warnings.empty() ? std::string("refused") : controls.warnings.back());
-    return false;
-  }
-  if (entryCheck) {
-    for (const FieldEntry& e : given) {
-      if (e.radio) continue;
-      if (auto message = entryCheck(dialog, e)) {
-        refusal = e.option + ": " + *message;
-        return false;
-      }
+  for (const FieldEntry& e : given) {
+    CliControls controls;
+    dialog.OnInitDialog(controls);
+    Enter(controls, e);
+    bool kept = dialog.OnOK(controls);
+    if (kept && e.field->IsEdit() && fields != nullptr) {
+      const std::optional<double> typed = ScanDouble(e.text);
+      const std::optional<double> read = fields->value(dialog, *e.field);
+      kept = typed && read && *typed == *read && e.field->Accepts(*read);
     }
+    if (!kept) {
+      refusal = "--" + std::string(e.field->option) + ": " + e.field->RangeMessage();
+      return false;
+    }
+  }
+  CliControls controls;
+  dialog.OnInitDialog(controls);
+  if (!dialog.OnOK(controls)) {
+    refusal = "a setting: " + (controls.warnings.empty() ? std::string("refused") : controls.warnings.back());
+    return false;
   }
   return true;
 }
@@ -63,14 +70,21 @@ bool CliHost::RunJob(const std::function<void(RunControl&)>& job) {
   }
   std::exception_ptr failure;
   std::atomic<bool> done{false};
-  std::thread worker([&] {
-    try {
-      job(control);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    done.store(true);
-  });
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        job(control);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      done.store(true);
+    });
+  } catch (const std::system_error&) {
+    // Without a thread to spare the run goes on here, without progress.
+    job(control);
+    return true;
+  }
   const auto start = std::chrono::steady_clock::now();
   bool shown = false;
   while (!done.load()) {

@@ -5,10 +5,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/dialog.h"
+#include "platform/fields.h"
 #include "platform/host.h"
 
 // The controls of a dialog without a window: texts and check marks by id.
@@ -27,18 +29,33 @@ class CliControls : public Controls {
   int focus = kIdStatic;
 };
 
-// One option typed into one edit field, or one radio button chosen.
-struct FieldEntry {
-  std::string option;  // for messages: "--size"
-  int controlId = kIdStatic;
-  std::string text;     // edit text; empty for a radio entry
-  bool radio = false;   // controlId is the button to check; the rest of `group` is cleared
-  std::vector<int> group;
+// The fields of one dialog, whatever its class: the rows, and the value of a
+// row's member in a dialog of that class.
+struct DialogFields {
+  std::vector<const FieldSpec*> rows;
+  std::function<std::optional<double>(const DialogLogic&, const FieldSpec&)> value;
 };
 
-// Refuses an entry that the dialog's change handler would alter; returns the
-// message to show, or nothing when the entry stands.
-using EntryCheck = std::function<std::optional<std::string>(DialogLogic&, const FieldEntry&)>;
+template <class Dialog, class Owner>
+DialogFields FieldsOf(std::span<const EditField<Owner>> table) {
+  DialogFields fields;
+  for (const EditField<Owner>& row : table) fields.rows.push_back(&row);
+  fields.value = [table](const DialogLogic& logic, const FieldSpec& spec) -> std::optional<double> {
+    const auto* dialog = dynamic_cast<const Dialog*>(&logic);
+    if (dialog == nullptr) return std::nullopt;
+    for (const EditField<Owner>& row : table)
+      if (&row == &spec) return row.Value(*dialog);
+    return std::nullopt;
+  };
+  return fields;
+}
+
+// One option typed into one edit field, or one radio button chosen.
+struct FieldEntry {
+  const FieldSpec* field = nullptr;
+  std::string text;        // the edit's text; empty for a radio button
+  int button = kIdStatic;  // the radio button to check
+};
 
 class CliHost : public Host {
  public:
@@ -46,12 +63,18 @@ class CliHost : public Host {
   void SetDocumentTitle(const std::string& title) override { documentTitle = title; }
   void ShowMessage(const std::string& text, MessageIcon) override { messages.push_back(text); }
   void UpdateAllViews() override { ++updates; }
+  // Takes the entries one at a time, each followed by OK, as a user would
+  // type one field and confirm, so a refusal always names its option; then
+  // all of them pass OK once more as the dialog closes. An entry OK refuses,
+  // or that the change handler would alter, is refused with the range the
+  // command line accepts.
   bool RunDialog(DialogLogic& dialog) override;
   bool RunJob(const std::function<void(RunControl&)>& job) override;
 
-  // Entries for the next dialog; cleared when it has run.
+  // The next dialog's fields and entries, in the order of its table; the
+  // entries are cleared when it has run.
+  const DialogFields* fields = nullptr;
   std::vector<FieldEntry> entries;
-  EntryCheck entryCheck;
   // Progress on standard error while a job runs (when it is a terminal).
   bool showProgress = false;
 

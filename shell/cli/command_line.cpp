@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/uniform.h"
+#include "platform/dialog.h"
 
 const std::vector<OptionSpec>& CommonOptions() {
   static const std::vector<OptionSpec> options = {
@@ -34,17 +35,59 @@ bool IsCommon(const std::string& name) {
   return std::any_of(common.begin(), common.end(), [&](const OptionSpec& o) { return o.name == name; });
 }
 
-// A whole decimal number in [lo, hi]; nothing for any other text.
-std::optional<long long> WholeNumber(const std::string& text, long long lo, long long hi) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  for (char c : text)
-    if (c < '0' || c > '9') return std::nullopt;
-  const long long v = std::stoll(text);
-  if (v < lo || v > hi) return std::nullopt;
-  return v;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits from `i` on; returns how many.
+std::size_t Digits(std::string_view text, std::size_t& i) {
+  const std::size_t start = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  return i - start;
+}
+
+void SkipSign(std::string_view text, std::size_t& i) {
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+}
+
+// A strict integer in [lo, hi], or a UsageError naming the option.
+long long StrictInteger(const std::string& option, const std::string& text, long long lo, long long hi) {
+  if (!IsStrictInteger(text)) throw UsageError("--" + option + ": " + std::string(kEnterInteger));
+  const bool negative = text.front() == '-';
+  long long magnitude = 0;
+  for (char c : text) {
+    if (IsDigit(c)) magnitude = std::min(magnitude * 10 + (c - '0'), hi + 1);
+  }
+  const long long value = negative ? -magnitude : magnitude;
+  if (value < lo || value > hi) {
+    throw UsageError("--" + option + ": Please enter an integer between " + std::to_string(lo) + " and " +
+                     std::to_string(hi) + ".");
+  }
+  return value;
 }
 
 }  // namespace
+
+bool IsStrictInteger(std::string_view text) {
+  std::size_t i = 0;
+  SkipSign(text, i);
+  return Digits(text, i) > 0 && i == text.size();
+}
+
+bool IsStrictNumber(std::string_view text) {
+  std::size_t i = 0;
+  SkipSign(text, i);
+  std::size_t digits = Digits(text, i);
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    digits += Digits(text, i);
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    SkipSign(text, i);
+    if (Digits(text, i) == 0) return false;
+  }
+  return i == text.size();
+}
 
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SubcommandSpec>& subcommands,
                      const std::vector<OptionSpec>& options) {
@@ -68,9 +111,10 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Sub
       name = name.substr(0, eq);
     }
     const OptionSpec* known = FindOption(options, name);
-    const bool allowed = known != nullptr && (IsCommon(name) || (sub != nullptr && std::find(sub->options.begin(),
-                                                                                             sub->options.end(),
-                                                                                             name) != sub->options.end()));
+    const bool allowed =
+        known != nullptr &&
+        (IsCommon(name) ||
+         (sub != nullptr && std::find(sub->options.begin(), sub->options.end(), name) != sub->options.end()));
     if (!allowed) {
       throw UsageError("unknown option --" + name + (sub ? " for " + sub->name : std::string()));
     }
@@ -91,21 +135,26 @@ CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize) {
   s.json = args.Has("json");
   s.chartSize = defaultChartSize;
   if (const std::string* v = args.Value("seed")) {
-    const auto seed = WholeNumber(*v, 0, 4294967295LL);
-    if (!seed) throw UsageError("--seed: Please enter an integer between 0 and 4294967295.");
-    s.seed = OddSeed(static_cast<std::uint32_t>(*seed));
+    s.seed = OddSeed(static_cast<std::uint32_t>(StrictInteger("seed", *v, 0, 4294967295LL)));
   }
   if (const std::string* v = args.Value("threads")) {
-    const auto threads = WholeNumber(*v, 1, 1024);
-    if (!threads) throw UsageError("--threads: Please enter an integer between 1 and 1024.");
-    s.threads = static_cast<int>(*threads);
+    s.threads = static_cast<int>(StrictInteger("threads", *v, 1, 1024));
   }
   if (const std::string* v = args.Value("chart-size")) {
     const auto x = v->find('x');
-    const auto w = x == std::string::npos ? std::nullopt : WholeNumber(v->substr(0, x), 1, 10000);
-    const auto h = x == std::string::npos ? std::nullopt : WholeNumber(v->substr(x + 1), 1, 10000);
-    if (!w || !h) throw UsageError("--chart-size: give the size as WxH, each between 1 and 10000, e.g. 745x405");
-    s.chartSize = {static_cast<int>(*w), static_cast<int>(*h)};
+    const auto whole = [](std::string_view part) {
+      std::size_t i = 0;
+      return Digits(part, i) > 0 && i == part.size() && part.size() <= 5;
+    };
+    int w = 0, h = 0;
+    if (x != std::string::npos && whole(std::string_view(*v).substr(0, x)) &&
+        whole(std::string_view(*v).substr(x + 1))) {
+      w = std::stoi(v->substr(0, x));
+      h = std::stoi(v->substr(x + 1));
+    }
+    if (w < 1 || w > 10000 || h < 1 || h > 10000)
+      throw UsageError("--chart-size: give the size as WxH, each between 1 and 10000, e.g. 745x405");
+    s.chartSize = {w, h};
   }
   if (const std::string* v = args.Value("chart")) {
     const auto dot = v->rfind('.');
@@ -135,6 +184,5 @@ std::string UsageText(const std::string& program, const std::vector<SubcommandSp
   };
   for (const auto& o : options) add(o);
   for (const auto& o : CommonOptions()) add(o);
-  text += "\nA refused value exits with code 2 and writes nothing.\n";
   return text;
 }

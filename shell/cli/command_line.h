@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/surface.h"
@@ -32,7 +33,7 @@ struct SubcommandSpec {
 struct ParsedArgs {
   std::string subcommand;
   std::map<std::string, std::string> values;  // option -> text ("" for flags)
-  std::vector<std::string> given;              // options in the order given
+  std::vector<std::string> given;             // options in the order given
   bool Has(const std::string& name) const { return values.count(name) != 0; }
   const std::string* Value(const std::string& name) const {
     auto it = values.find(name);
@@ -60,5 +61,12 @@ struct CommonSettings {
 // UsageError with a message naming the option.
 CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize);
 
+// The strict forms of values on the command line, the whole text used: an
+// optional sign and decimal digits; a decimal number with an optional
+// exponent. No blanks, hex, inf, nan, comma or trailing characters.
+bool IsStrictInteger(std::string_view text);
+bool IsStrictNumber(std::string_view text);
+
+// The usage, the subcommands and the options with their help lines.
 std::string UsageText(const std::string& program, const std::vector<SubcommandSpec>& subcommands,
                       const std::vector<OptionSpec>& options);

@@ -88,15 +88,12 @@ PrintResult ChartView::PrintWithDialog(QPrinter& printer) {
 void ChartView::CopyChart() { QGuiApplication::clipboard()->setImage(RenderImage()); }
 
 bool ChartView::SaveChart(const QString& path, QString* error) {
-  std::string message;
-  const bool saved = ExportChart(
-      path.toStdString(), Size{width(), height()},
-      [this](Surface& surface) {
+  const std::string message =
+      ExportChart(path.toStdString(), Size{width(), height()}, [this](Surface& surface) {
         if (view_ != nullptr) view_->OnDraw(surface);
-      },
-      &message);
-  if (!saved && error != nullptr) *error = QString::fromStdString(message);
-  return saved;
+      });
+  if (!message.empty() && error != nullptr) *error = QString::fromStdString(message);
+  return message.empty();
 }
 
 bool ChartView::SaveCsv(const QString& path, QString* error) {

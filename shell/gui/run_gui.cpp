@@ -1,7 +1,6 @@
 #include "shell/gui/run_gui.h"
 
 #include <QApplication>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,8 +32,6 @@ int RunGui(ProgramDefinition def, int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : def.applicationName.c_str();
   if (!DisplayAvailable(program)) return 1;
   QApplication application(argc, argv);
-  // Qt adopts the user's locale; every number the programs show is printf-formatted with a decimal point.
-  std::setlocale(LC_NUMERIC, "C");
   QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsOrganization));
   QCoreApplication::setApplicationName(QString::fromStdString(def.applicationName));
 

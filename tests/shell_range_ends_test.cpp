@@ -4,82 +4,24 @@
 // standard output, and the state a run leaves is its seed advanced by the
 // draws it made.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/uniform.h"
+#include "tests/program_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using Outcome = ProgramResult;
 
-struct Outcome {
-  int code = -1;  // -1: killed by a signal or by the time limit
-  std::string out, err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs a program with a generous limit, so a run that hangs fails the test
-// instead of stopping the suite.
 Outcome Start(const char* program, const std::vector<std::string>& args) {
-  const fs::path dir = fs::path(testing::TempDir()) / ("shell_hardening_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const fs::path out = dir / "out", err = dir / "err";
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
-        !freopen("/dev/null", "r", stdin))
-      _exit(127);
-    execv(program, argv.data());
-    _exit(127);
-  }
-  Outcome r;
-  if (pid < 0) return r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      r.err = "killed after 120 s\n";
-      return r;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadAll(out);
-  r.err = ReadAll(err);
-  return r;
+  return RunBuiltProgram(program, args);
 }
 
-std::string Joined(const std::vector<std::string>& args) {
-  std::string s;
-  for (const std::string& a : args) s += " " + a;
-  return s;
-}
+std::string Joined(const std::vector<std::string>& args) { return JoinedArgs(args); }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -129,7 +71,7 @@ void ExpectRefused(const Refused& row) {
 
 }  // namespace
 
-TEST(ShellHardening, DunmereFinishesAtTheEndsOfEveryRange) {
+TEST(ShellRangeEnds, DunmereFinishesAtTheEndsOfEveryRange) {
   const char* d = DUNMERE_EXE;
   const std::vector<Finishing> rows = {
       {"sample, smallest p, Bernoulli",
@@ -208,7 +150,7 @@ TEST(ShellHardening, DunmereFinishesAtTheEndsOfEveryRange) {
   for (const Finishing& row : rows) ExpectFinishes(row);
 }
 
-TEST(ShellHardening, QuilletFinishesAtTheEndsOfEveryRange) {
+TEST(ShellRangeEnds, QuilletFinishesAtTheEndsOfEveryRange) {
   const char* q = QUILLET_EXE;
   const std::vector<Finishing> rows = {
       {"sample test, smallest everything",
@@ -279,14 +221,14 @@ TEST(ShellHardening, QuilletFinishesAtTheEndsOfEveryRange) {
   for (const Finishing& row : rows) ExpectFinishes(row);
 }
 
-TEST(ShellHardening, ValuesBeyondTheRangesAreRefused) {
+TEST(ShellRangeEnds, ValuesBeyondTheRangesAreRefused) {
   const char* d = DUNMERE_EXE;
   const char* q = QUILLET_EXE;
   const std::vector<Refused> rows = {
       {d, {"sample", "--p", "0.00009"}, "Dunmere: --p: Please enter a number between 0.0001 and 1."},
       {d, {"sample", "--p", "0"}, "Dunmere: --p: Please enter a number between 0.0001 and 1."},
       {d, {"sample", "--p", "1e-300"}, "Dunmere: --p: Please enter a number between 0.0001 and 1."},
-      {d, {"sample", "--p", "-1"}, "Dunmere: --p: Please enter a number between 0 and 1."},
+      {d, {"sample", "--p", "-1"}, "Dunmere: --p: Please enter a number between 0.0001 and 1."},
       {d, {"sample", "--size", "0"}, "Dunmere: --size: Please enter an integer between 1 and 1000000."},
       {d, {"p-levels", "--p", "0.000009"}, "Dunmere: --p: Please enter a number between 1e-05 and 1."},
       {d,
@@ -297,10 +239,10 @@ TEST(ShellHardening, ValuesBeyondTheRangesAreRefused) {
        {"p-levels", "--repeats", "0"},
        "Dunmere: --repeats: Please enter an integer between 1 and 100000."},
       {d, {"power", "--p", "0.009"}, "Dunmere: --p: Please enter a number between 0.01 and 1."},
-      {d, {"power", "--alpha", "0"}, "Dunmere: --alpha: Please enter a number between 0.01 and 1."},
+      {d, {"power", "--alpha", "0"}, "Dunmere: --alpha: Please enter a number above 0 up to 1."},
       {d, {"power", "--repeats", "0"}, "Dunmere: --repeats: Please enter an integer between 1 and 100000."},
-      {d, {"time", "--from", "0.009"}, "Dunmere: --from: Please enter a number between 0.01 and 0.99."},
-      {d, {"time", "--to", "0"}, "Dunmere: --to: Please enter a number between 0.01 and 0.99."},
+      {d, {"time", "--from", "0.009"}, "Dunmere: --from: Please enter a number from 0.01 to below 1."},
+      {d, {"time", "--to", "0"}, "Dunmere: --to: Please enter a number from 0.01 to below 1."},
       {d, {"time", "--size", "0"}, "Dunmere: --size: Please enter an integer between 1 and 100000."},
       {q,
        {"sample-test", "--sample-size", "9"},
@@ -336,7 +278,7 @@ TEST(ShellHardening, ValuesBeyondTheRangesAreRefused) {
 
 // The state printed after a run is the seed advanced by the run's draws,
 // counted here with plain loops.
-TEST(ShellHardening, PrintedStateIsTheSeedAdvancedByTheDraws) {
+TEST(ShellRangeEnds, PrintedStateIsTheSeedAdvancedByTheDraws) {
   auto bernoulliDraws = [](std::uint32_t state, int n, double p) {
     std::uint64_t draws = 0;
     for (int i = 0; i < n; ++i) {

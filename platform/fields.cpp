@@ -1,0 +1,52 @@
+#include "platform/fields.h"
+
+FieldRange FieldSpec::Kept() const {
+  FieldRange r{validMin, validMax, true, true};
+  if (clamp.min > r.lo || (clamp.min == r.lo && !clamp.minInclusive)) {
+    r.lo = clamp.min;
+    r.loInclusive = clamp.minInclusive;
+  }
+  if (clamp.max < r.hi || (clamp.max == r.hi && !clamp.maxInclusive)) {
+    r.hi = clamp.max;
+    r.hiInclusive = clamp.maxInclusive;
+  }
+  return r;
+}
+
+std::string FieldSpec::Text(double value) const {
+  return type == FieldType::Double ? FormatDouble(value) : FormatInt(static_cast<int>(value));
+}
+
+std::string FieldSpec::RangeText() const {
+  const FieldRange r = Kept();
+  std::string text = (r.loInclusive ? "" : "above ") + Text(r.lo);
+  text += r.hiInclusive ? (r.loInclusive ? " to " : " up to ") : " to below ";
+  return text + Text(r.hi);
+}
+
+std::string FieldSpec::RangeMessage() const {
+  const FieldRange r = Kept();
+  if (r.loInclusive && r.hiInclusive) {
+    if (type == FieldType::Double) return DoubleRangeMessage(r.lo, r.hi);
+    return IntRangeMessage(static_cast<int>(r.lo), static_cast<int>(r.hi));
+  }
+  std::string text = type == FieldType::Double ? "Please enter a number " : "Please enter an integer ";
+  text += (r.loInclusive ? "from " : "above ") + Text(r.lo);
+  text += (r.hiInclusive ? " up to " : r.loInclusive ? " to below " : " and below ") + Text(r.hi);
+  return text + ".";
+}
+
+std::optional<int> FieldSpec::ChoiceId(std::string_view word) const {
+  for (std::size_t i = 0; i < choiceWords.size() && i < choiceIds.size(); ++i)
+    if (word == choiceWords[i]) return choiceIds[i];
+  return std::nullopt;
+}
+
+std::string FieldSpec::ChoiceWords() const {
+  std::string text;
+  for (std::size_t i = 0; i < choiceWords.size(); ++i) {
+    if (i != 0) text += i + 1 == choiceWords.size() ? " or " : ", ";
+    text += choiceWords[i];
+  }
+  return text;
+}

@@ -1,0 +1,73 @@
+// The one skeleton of both programs' command lines. A program supplies only
+// its tables: subcommands with their dialog fields, how to run one on its
+// document, and how its results read. The skeleton does the rest the same
+// way for both: parsing, strict values, help, seeding, charts, output and
+// exit codes (0 done, 1 the experiment or a file could not be completed,
+// 2 a refused command line, with nothing written).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/surface.h"
+#include "shell/cli/cli_host.h"
+#include "shell/cli/command_line.h"
+#include "shell/cli/json_writer.h"
+
+// One experiment on its document, as the command line runs it.
+class CliRun {
+ public:
+  virtual ~CliRun() = default;
+  // Runs the experiment; the dialog it shows takes the host's entries (a
+  // refusal leaves host.refusal set).
+  virtual void Run(CliHost& host) = 0;
+  // The text of a refused merge, empty when the experiment completed.
+  virtual std::string Refusal() const { return {}; }
+  // The document's value of a row of the subcommand's fields.
+  virtual double Setting(const FieldSpec& field) const = 0;
+  // The result keys of the JSON object, after "settings" (and "error").
+  virtual void JsonResults(JsonWriter& json) const = 0;
+  // The uniforms the run drew, for the JSON "draws", when the document counts them.
+  virtual std::optional<std::uint64_t> Draws() const { return std::nullopt; }
+  // The plain summary, with the seed the run started from.
+  virtual std::string Summary(std::uint32_t seed) const = 0;
+  // Paints what the view would show.
+  virtual void Paint(Surface& surface) = 0;
+};
+
+struct CliSubcommand {
+  std::string name;
+  std::string help;
+  DialogFields fields;                                     // its dialog's rows, in the order of exchange
+  std::function<std::unique_ptr<CliRun>(CliHost&)> start;  // a fresh document
+};
+
+struct CliProgram {
+  std::string name;     // "Dunmere"
+  std::string version;  // "Dunmere 1.1"
+  std::vector<CliSubcommand> subcommands;
+  Size defaultChartSize;
+  std::string helpNote;        // printed after the options
+  std::function<void()> seed;  // the random state when --seed is not given
+  // Opens the window with argc and argv; empty in a build without one.
+  std::function<int(int, char**)> openWindow;
+};
+
+// Each executable's own table.
+const CliProgram& ThisProgram();
+
+// The options and subcommands of a program as the parser takes them.
+std::vector<OptionSpec> OptionsOf(const CliProgram& program);
+std::vector<SubcommandSpec> SubcommandsOf(const CliProgram& program);
+
+// The whole program: the window without arguments (or with only --seed and
+// --threads), one experiment otherwise. Returns the exit code.
+int RunProgram(const CliProgram& program, int argc, char** argv);
+
+// Writes text to standard output and flushes it; a failure prints
+// "<program>: write error: <reason>" on standard error. False on failure.
+bool WriteOutput(const std::string& program, const std::string& text);

@@ -1,0 +1,419 @@
+// Both programs on faults of the system around them: a full disk, a file
+// size limit, a full or closed standard output, a missing folder, a display
+// platform that cannot start, too little memory for a chart. Each ends with
+// one clear line and exit code 1, prints no result it could not complete,
+// and leaves an earlier chart as it was. Then the command line's own
+// refusals: values that are not strictly numbers, and ranges named as the
+// command line accepts them.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kDunmere = DUNMERE_EXE;
+const char* const kQuillet = QUILLET_EXE;
+
+std::string NameOf(const char* program) { return fs::path(program).filename().string(); }
+
+// A folder of its own for each case, removed afterwards.
+class Scratch {
+ public:
+  Scratch() {
+    char name[] = "/tmp/shell_faults_XXXXXX";
+    if (mkdtemp(name) != nullptr) path_ = name;
+  }
+  ~Scratch() {
+    if (mounted_) umount(path_.c_str());
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const fs::path& path() const { return path_; }
+  // A file system of `bytes`; false when it cannot be mounted (not root).
+  bool MountSmall(const std::string& bytes) {
+    mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, ("size=" + bytes).c_str()) == 0;
+    return mounted_;
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+  bool mounted_ = false;
+};
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+bool IsPng(const std::string& bytes) { return bytes.rfind("\x89PNG\r\n\x1a\n", 0) == 0; }
+
+#if defined(__SANITIZE_ADDRESS__)
+[[maybe_unused]] constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+[[maybe_unused]] constexpr bool kSanitized = true;
+#else
+[[maybe_unused]] constexpr bool kSanitized = false;
+#endif
+#else
+[[maybe_unused]] constexpr bool kSanitized = false;
+#endif
+
+struct Fault {
+  const char* name;
+  const char* program;
+  std::vector<std::string> args;  // "@" stands for the case's folder
+  // Prepares the folder and the run; returns a reason to skip, or "".
+  std::function<std::string(Scratch&, ProgramOptions&)> setup;
+  int code;
+  std::string err;  // standard error, exactly; "@" stands for the case's folder
+  bool printsResult;
+  // Checks the folder afterwards.
+  std::function<void(const Scratch&)> after;
+};
+
+std::string Replace(std::string text, const std::string& folder) {
+  for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + folder.size()))
+    text.replace(at, 1, folder);
+  return text;
+}
+
+const std::string kEarlier = "the earlier chart";
+
+// An earlier chart in the folder, to be kept.
+[[maybe_unused]] std::string Earlier(Scratch& s, ProgramOptions&) {
+  WriteFile(s.path() / "c.png", kEarlier);
+  return "";
+}
+
+[[maybe_unused]] void EarlierKept(const Scratch& s) {
+  EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
+  EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.png"});  // no temporary file left behind
+}
+
+void NoFiles(const Scratch& s) { EXPECT_TRUE(s.Entries().empty()); }
+
+[[maybe_unused]] void AChart(const Scratch& s) { EXPECT_TRUE(IsPng(ReadWholeFile(s.path() / "c.png"))); }
+
+std::string Nothing(Scratch&, ProgramOptions&) { return ""; }
+
+std::vector<Fault> Faults() {
+  const auto output = [](Output o) {
+    return [o](Scratch&, ProgramOptions& p) {
+      p.output = o;
+      return std::string();
+    };
+  };
+  return {
+      {"full standard output, JSON",
+       kDunmere,
+       {"sample", "--json"},
+       output(Output::DevFull),
+       1,
+       "Dunmere: write error: No space left on device\n",
+       false,
+       NoFiles},
+      {"full standard output, plain",
+       kQuillet,
+       {"sample-test", "--seed", "7"},
+       output(Output::DevFull),
+       1,
+       "Quillet0.2b: write error: No space left on device\n",
+       false,
+       NoFiles},
+      {"full standard output, help",
+       kDunmere,
+       {"--help"},
+       output(Output::DevFull),
+       1,
+       "Dunmere: write error: No space left on device\n",
+       false,
+       NoFiles},
+      {"closed standard output",
+       kQuillet,
+       {"sample-test", "--seed", "7"},
+       output(Output::Closed),
+       1,
+       "Quillet0.2b: write error: Bad file descriptor\n",
+       false,
+       NoFiles},
+      {"unknown option after help, Dunmere",
+       kDunmere,
+       {"--help", "--bogus"},
+       Nothing,
+       2,
+       "Dunmere: unknown option --bogus\nTry 'Dunmere --help'.\n",
+       false,
+       NoFiles},
+      {"unknown option after help, Quillet",
+       kQuillet,
+       {"--help", "--bogus"},
+       Nothing,
+       2,
+       "Quillet0.2b: unknown option --bogus\nTry 'Quillet0.2b --help'.\n",
+       false,
+       NoFiles},
+#ifdef SIM_HAVE_QT
+      {"full disk keeps the earlier chart",
+       kDunmere,
+       {"sample", "--chart", "@/c.png", "--chart-size", "2000x1000"},
+       [](Scratch& s, ProgramOptions& p) {
+         if (!s.MountSmall("64k")) return std::string("a small tmpfs needs root");
+         Earlier(s, p);
+         WriteFile(s.path() / "filler", std::string(56 * 1024, 'x'));
+         return std::string();
+       },
+       1,
+       "Dunmere: --chart: @/c.png: No space left on device\n",
+       false,
+       [](const Scratch& s) {
+         EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
+         EXPECT_EQ(s.Entries().size(), 2u);
+       }},
+      {"file size limit keeps the earlier chart",
+       kQuillet,
+       {"sample-test", "--seed", "3", "--json", "--chart", "@/c.png", "--chart-size", "3000x3000"},
+       [](Scratch& s, ProgramOptions& p) {
+         p.fileSizeLimit = 8 * 1024;
+         return Earlier(s, p);
+       },
+       1,
+       "Quillet0.2b: --chart: @/c.png: File too large\n",
+       false,
+       EarlierKept},
+      {"missing folder",
+       kDunmere,
+       {"sample", "--chart", "@/none/c.png"},
+       Nothing,
+       1,
+       "Dunmere: --chart: @/none/c.png: No such file or directory\n",
+       false,
+       NoFiles},
+      {"missing folder, merge refused",
+       kQuillet,
+       {"sample-test", "--seed", "7", "--sample-size", "10", "--intervals", "5", "--chart", "@/none/c.png"},
+       Nothing,
+       1,
+       "Quillet0.2b: --chart: @/none/c.png: No such file or directory\n",
+       false,
+       NoFiles},
+      // The chart file must not take the closed stream's number.
+      {"closed standard output with a chart",
+       kDunmere,
+       {"sample", "--json", "--chart", "@/c.png"},
+       output(Output::Closed),
+       1,
+       "Dunmere: write error: Bad file descriptor\n",
+       false,
+       AChart},
+      {"a display platform that cannot start",
+       kDunmere,
+       {"sample", "--chart", "@/c.png"},
+       [](Scratch& s, ProgramOptions& p) {
+         // No runtime folder of the desktop either: none may appear in TMPDIR.
+         p.env = {{"QT_QPA_PLATFORM", "xcb"},
+                  {"DISPLAY", std::nullopt},
+                  {"WAYLAND_DISPLAY", std::nullopt},
+                  {"XDG_RUNTIME_DIR", std::nullopt},
+                  {"TMPDIR", s.path().string()}};
+         return std::string();
+       },
+       0,
+       "",
+       true,
+       [](const Scratch& s) {
+         AChart(s);
+         EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.png"});
+       }},
+      {"a display platform that cannot start, Quillet",
+       kQuillet,
+       {"p-levels", "--seed", "3", "--pv-cycles", "100", "--chart", "@/c.png"},
+       [](Scratch& s, ProgramOptions& p) {
+         p.env = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", std::nullopt}, {"TMPDIR", s.path().string()}};
+         return std::string();
+       },
+       0,
+       "",
+       true,
+       AChart},
+      {"too little memory for the chart",
+       kDunmere,
+       {"sample", "--threads", "1", "--chart", "@/c.png", "--chart-size", "10000x10000"},
+       [](Scratch& s, ProgramOptions& p) {
+         if (kSanitized) return std::string("a sanitized build needs more address space");
+         p.addressSpaceLimit = 350u << 20;
+         return Earlier(s, p);
+       },
+       1,
+       "Dunmere: --chart: not enough memory for a 10000x10000 chart\n",
+       false,
+       EarlierKept},
+      {"too little memory for the chart, Quillet",
+       kQuillet,
+       {"speed-test", "--threads", "1", "--speed-count", "1000", "--json", "--chart", "@/c.png",
+        "--chart-size", "10000x10000"},
+       [](Scratch&, ProgramOptions& p) {
+         if (kSanitized) return std::string("a sanitized build needs more address space");
+         p.addressSpaceLimit = 350u << 20;
+         return std::string();
+       },
+       1,
+       "Quillet0.2b: --chart: not enough memory for a 10000x10000 chart\n",
+       false,
+       NoFiles},
+#endif
+  };
+}
+
+}  // namespace
+
+TEST(ShellFaults, EachEndsWithOneLineAndKeepsEarlierFiles) {
+  for (const Fault& f : Faults()) {
+    SCOPED_TRACE(f.name);
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    ProgramOptions options;
+    const std::string skip = f.setup(scratch, options);
+    if (!skip.empty()) {
+      std::printf("[ SKIPPED  ] %s: %s\n", f.name, skip.c_str());
+      continue;
+    }
+    std::vector<std::string> args;
+    for (const std::string& a : f.args) args.push_back(Replace(a, scratch.path().string()));
+    const ProgramResult r = RunBuiltProgram(f.program, args, options);
+    EXPECT_EQ(r.code, f.code) << JoinedArgs(args) << "\n" << r.err;
+    EXPECT_EQ(r.err, Replace(f.err, scratch.path().string()));
+    if (options.output == Output::Captured) {
+      EXPECT_EQ(!r.out.empty(), f.printsResult) << r.out;
+    }
+    f.after(scratch);
+  }
+}
+
+// Values that are not strictly an integer or a number: refused with the
+// dialog's text naming the option, exit code 2, nothing written.
+TEST(ShellFaults, ValuesMustParseWhole) {
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {kQuillet, {"p-levels", "--alpha", "0,5"}, "--alpha: Please enter a number."},
+      {kQuillet, {"p-levels", "--alpha", "0x10"}, "--alpha: Please enter a number."},
+      {kQuillet, {"p-levels", "--alpha", "inf"}, "--alpha: Please enter a number."},
+      {kQuillet, {"p-levels", "--alpha", "nan"}, "--alpha: Please enter a number."},
+      {kQuillet, {"p-levels", "--alpha", "0.5x"}, "--alpha: Please enter a number."},
+      {kQuillet, {"p-levels", "--alpha", " 0.5"}, "--alpha: Please enter a number."},
+      {kQuillet, {"p-levels", "--alpha", "1e"}, "--alpha: Please enter a number."},
+      {kQuillet, {"p-levels", "--alpha", "."}, "--alpha: Please enter a number."},
+      {kQuillet, {"sample-test", "--n-emp", "1e3"}, "--n-emp: Please enter an integer."},
+      {kQuillet, {"sample-test", "--sample-size", "100.5"}, "--sample-size: Please enter an integer."},
+      {kQuillet, {"sample-test", "--sample-size", "0x64"}, "--sample-size: Please enter an integer."},
+      {kDunmere, {"sample", "--size", "10abc"}, "--size: Please enter an integer."},
+      {kDunmere, {"sample", "--size", "100,5"}, "--size: Please enter an integer."},
+      {kDunmere, {"sample", "--size", "1e3"}, "--size: Please enter an integer."},
+      {kDunmere, {"sample", "--size", ""}, "--size: Please enter an integer."},
+      {kDunmere, {"sample", "--p", "0,5"}, "--p: Please enter a number."},
+      {kDunmere, {"sample", "--p", "-inf"}, "--p: Please enter a number."},
+      {kDunmere, {"sample", "--seed", "0x10"}, "--seed: Please enter an integer."},
+      {kDunmere, {"sample", "--threads", "2.0"}, "--threads: Please enter an integer."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(JoinedArgs(row.args));
+    Scratch scratch;
+    std::vector<std::string> args = row.args;
+    args.insert(args.end(), {"--chart", (scratch.path() / "c.png").string()});
+    const ProgramResult r = RunBuiltProgram(row.program, args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), NameOf(row.program) + ": " + row.message);
+    NoFiles(scratch);
+  }
+}
+
+// A refusal names the range the command line accepts, the one its help
+// shows; a value inside that range runs.
+TEST(ShellFaults, RefusalsNameTheRangeTheCommandLineAccepts) {
+  struct Row {
+    const char* program;
+    std::vector<std::string> args;
+    const char* message;  // "" when the run goes ahead
+    const char* help;     // the range as the help shows it
+  };
+  const std::vector<Row> rows = {
+      {kDunmere,
+       {"sample", "--p", "2"},
+       "--p: Please enter a number between 0.0001 and 1.",
+       "sample 0.0001 to 1"},
+      {kDunmere,
+       {"sample", "--p", "0"},
+       "--p: Please enter a number between 0.0001 and 1.",
+       "sample 0.0001 to 1"},
+      {kDunmere, {"sample", "--p", "0.0001", "--size", "3"}, "", "sample 0.0001 to 1"},
+      {kDunmere,
+       {"power", "--alpha", "0"},
+       "--alpha: Please enter a number above 0 up to 1.",
+       "above 0 up to 1"},
+      {kDunmere,
+       {"power", "--alpha", "1.5"},
+       "--alpha: Please enter a number above 0 up to 1.",
+       "above 0 up to 1"},
+      {kDunmere, {"power", "--alpha", "0.001", "--size", "10", "--repeats", "2"}, "", "above 0 up to 1"},
+      {kDunmere,
+       {"time", "--from", "0.9999999999999999"},
+       "--from: Please enter a number from 0.01 to below 1.",
+       "0.01 to below 1"},
+      {kDunmere, {"time", "--from", "0.995", "--size", "10"}, "", "0.01 to below 1"},
+      {kDunmere,
+       {"time", "--size", "100001"},
+       "--size: Please enter an integer between 1 and 100000.",
+       "time 1 to 100000"},
+      {kDunmere,
+       {"p-levels", "--repeats", "0"},
+       "--repeats: Please enter an integer between 1 and 100000.",
+       "1 to 100000"},
+      {kQuillet, {"p-levels", "--alpha", "1.5"}, "--alpha: Please enter a number between 0 and 1.", "0 to 1"},
+      {kQuillet, {"p-levels", "--alpha", "0", "--pv-cycles", "100", "--seed", "1"}, "", "0 to 1"},
+      {kQuillet,
+       {"sample-test", "--intervals", "51"},
+       "--intervals: Please enter an integer between 5 and 50.",
+       "5 to 50"},
+  };
+  const std::string dunmereHelp = RunBuiltProgram(kDunmere, {"--help"}).out;
+  const std::string quilletHelp = RunBuiltProgram(kQuillet, {"--help"}).out;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(JoinedArgs(row.args));
+    const ProgramResult r = RunBuiltProgram(row.program, row.args);
+    if (*row.message == '\0') {
+      EXPECT_EQ(r.code, 0) << r.err;
+    } else {
+      EXPECT_EQ(r.code, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n')), NameOf(row.program) + ": " + row.message);
+    }
+    const std::string& help = row.program == kDunmere ? dunmereHelp : quilletHelp;
+    const std::string option = row.args[1] + " VALUE";
+    const std::size_t line = help.find("  " + option);
+    ASSERT_NE(line, std::string::npos) << option;
+    EXPECT_NE(help.substr(line, help.find('\n', line) - line).find(row.help), std::string::npos) << option;
+  }
+}
