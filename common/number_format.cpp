@@ -107,6 +107,86 @@ std::string FormatShortest(double value) {
   return std::string(buffer, end);
 }
 
+namespace {
+
+// Reads a conversion's flags, width, precision and length after its '%',
+// taking '*' values from `take`; leaves `i` on the conversion letter.
+template <typename Take>
+Conversion ParseConversion(std::string_view format, std::size_t& i, Take&& take) {
+  Conversion conv;
+  for (; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c == '-')
+      conv.left = true;
+    else if (c == '+')
+      conv.plus = true;
+    else if (c == ' ')
+      conv.space = true;
+    else if (c == '0')
+      conv.zero = true;
+    else
+      break;
+  }
+  const auto starValue = [&take]() {
+    const FormatArg* a = take();
+    return a != nullptr && a->kind() == FormatArg::Kind::Integer ? static_cast<int>(a->integer()) : 0;
+  };
+  if (i < format.size() && format[i] == '*') {
+    conv.width = starValue();
+    if (conv.width < 0) {
+      conv.left = true;
+      conv.width = -conv.width;
+    }
+    ++i;
+  }
+  for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
+    conv.width = conv.width * 10 + (format[i] - '0');
+  if (i < format.size() && format[i] == '.') {
+    ++i;
+    conv.precision = 0;
+    if (i < format.size() && format[i] == '*') {
+      conv.precision = starValue();
+      if (conv.precision < 0) conv.precision = -1;
+      ++i;
+    }
+    for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
+      conv.precision = conv.precision * 10 + (format[i] - '0');
+  }
+  while (i < format.size() && (format[i] == 'l' || format[i] == 'h')) ++i;
+  return conv;
+}
+
+// One argument as its conversion shows it; "" when the kinds do not match.
+std::string Convert(const Conversion& conv, const FormatArg& a) {
+  switch (conv.conversion) {
+    case 'd':
+    case 'i':
+    case 'u':
+      return a.kind() == FormatArg::Kind::Integer ? Integer(conv, a.integer()) : std::string();
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+      if (a.kind() == FormatArg::Kind::Real) return Real(conv, a.real());
+      if (a.kind() == FormatArg::Kind::Integer) return Real(conv, static_cast<double>(a.integer()));
+      return std::string();
+    case 's':
+      if (a.kind() == FormatArg::Kind::Text) {
+        std::string_view text = a.text();
+        if (conv.precision >= 0 && text.size() > static_cast<std::size_t>(conv.precision))
+          text = text.substr(0, static_cast<std::size_t>(conv.precision));
+        return Pad(conv, std::string(text), false);
+      }
+      return std::string();
+    default:
+      return std::string();
+  }
+}
+
+}  // namespace
+
 std::string PrintfFormat(std::string_view format, std::initializer_list<FormatArg> args) {
   std::string out;
   const FormatArg* next = args.begin();
@@ -121,75 +201,11 @@ std::string PrintfFormat(std::string_view format, std::initializer_list<FormatAr
       out += '%';
       continue;
     }
-    Conversion conv;
-    for (; i < format.size(); ++i) {
-      const char c = format[i];
-      if (c == '-')
-        conv.left = true;
-      else if (c == '+')
-        conv.plus = true;
-      else if (c == ' ')
-        conv.space = true;
-      else if (c == '0')
-        conv.zero = true;
-      else
-        break;
-    }
-    if (i < format.size() && format[i] == '*') {
-      const FormatArg* a = take();
-      conv.width = a != nullptr && a->kind() == FormatArg::Kind::Integer ? static_cast<int>(a->integer()) : 0;
-      if (conv.width < 0) {
-        conv.left = true;
-        conv.width = -conv.width;
-      }
-      ++i;
-    }
-    for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
-      conv.width = conv.width * 10 + (format[i] - '0');
-    if (i < format.size() && format[i] == '.') {
-      ++i;
-      conv.precision = 0;
-      if (i < format.size() && format[i] == '*') {
-        const FormatArg* a = take();
-        conv.precision =
-            a != nullptr && a->kind() == FormatArg::Kind::Integer ? static_cast<int>(a->integer()) : 0;
-        if (conv.precision < 0) conv.precision = -1;
-        ++i;
-      }
-      for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i)
-        conv.precision = conv.precision * 10 + (format[i] - '0');
-    }
-    while (i < format.size() && (format[i] == 'l' || format[i] == 'h')) ++i;
+    Conversion conv = ParseConversion(format, i, take);
     if (i >= format.size()) break;
     conv.conversion = format[i];
     const FormatArg* a = take();
-    if (a == nullptr) continue;
-    switch (conv.conversion) {
-      case 'd':
-      case 'i':
-      case 'u':
-        if (a->kind() == FormatArg::Kind::Integer) out += Integer(conv, a->integer());
-        break;
-      case 'f':
-      case 'F':
-      case 'e':
-      case 'E':
-      case 'g':
-      case 'G':
-        if (a->kind() == FormatArg::Kind::Real) out += Real(conv, a->real());
-        if (a->kind() == FormatArg::Kind::Integer) out += Real(conv, static_cast<double>(a->integer()));
-        break;
-      case 's':
-        if (a->kind() == FormatArg::Kind::Text) {
-          std::string_view text = a->text();
-          if (conv.precision >= 0 && text.size() > static_cast<std::size_t>(conv.precision))
-            text = text.substr(0, static_cast<std::size_t>(conv.precision));
-          out += Pad(conv, std::string(text), false);
-        }
-        break;
-      default:
-        break;
-    }
+    if (a != nullptr) out += Convert(conv, *a);
   }
   return out;
 }
