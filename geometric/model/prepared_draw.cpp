@@ -1,16 +1,174 @@
 #include "geometric/model/prepared_draw.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "common/uniform.h"
+#include "geometric/model/cycle_positions.h"
 #include "geometric/model/draw.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/state_steps.h"
 
-PreparedDraw::PreparedDraw(int method, double p) : method_(method), p_(p) {
-  if (method == kMethodBernoulli) threshold_ = static_cast<std::uint32_t>(BernoulliThreshold(p));
+namespace {
+
+constexpr std::uint64_t kStates = std::uint64_t{1} << 32;
+constexpr double kMostExpSteps = 131072.0;
+
+// The first state whose uniform is at least x, near x / scale.
+std::uint64_t FirstStateReaching(double x) {
+  const double guess = std::ceil(x / kUniformScale);
+  std::uint64_t s = guess <= 1.0                            ? 1
+                    : guess >= static_cast<double>(kStates) ? kStates
+                                                            : static_cast<std::uint64_t>(guess);
+  while (s > 1 && UniformOf(static_cast<std::uint32_t>(s - 1)) >= x) --s;
+  while (s < kStates && UniformOf(static_cast<std::uint32_t>(s)) < x) ++s;
+  return s;
 }
 
+// floor(ln u / ln(1 - p)) falls as the state grows. ln is increasing, and
+// the uniforms of neighbouring states lie 2^-32 apart, so ln of neighbours
+// differs by more than 2^-33, far above any error of the library's ln (a
+// few units in 2^-48 here): the computed ln is increasing too, and dividing
+// by a negative constant and flooring keep the order.
+StateSteps ExpSteps(double p) {
+  const double logQ = std::log(1.0 - p);
+  const auto f = [logQ](std::uint32_t s) {
+    return static_cast<int>(std::floor(std::log(UniformOf(s)) / logQ));
+  };
+  // The value drops below `level` about where ln u passes level * ln(1 - p).
+  const auto guess = [logQ](std::uint64_t, int level) -> std::uint64_t {
+    if (level <= 0) return kStates;
+    const double x = std::exp(static_cast<double>(level) * logQ) / kUniformScale;
+    return x >= static_cast<double>(kStates) ? kStates : x <= 1.0 ? 1 : static_cast<std::uint64_t>(x);
+  };
+  return StepsOf(f, guess);
+}
+
+// The search stops at the first cum > u, or where the sum stops growing;
+// only the sums some uniform reaches matter.
+StateSteps InvFSteps(double p) {
+  const double q = 1.0 - p;
+  const double top = UniformOf(0xFFFFFFFFu);
+  std::vector<double> cum{p};
+  double term = p;
+  while (cum.back() <= top) {
+    term = term * q;
+    const double next = cum.back() + term;
+    if (next == cum.back()) break;
+    cum.push_back(next);
+  }
+  // Value = the number of sums at most u, or the last index when u passes them all.
+  const int last = static_cast<int>(cum.size()) - 1;
+  std::vector<std::uint32_t> breaks;
+  std::vector<int> levels{0};
+  for (std::size_t k = 0; k < cum.size(); ++k) {
+    const std::uint64_t s = FirstStateReaching(cum[k]);
+    if (s >= kStates) break;
+    const int level = std::min(static_cast<int>(k) + 1, last);
+    if (!breaks.empty() && breaks.back() == s) {
+      levels.back() = level;
+    } else {
+      breaks.push_back(static_cast<std::uint32_t>(s));
+      levels.push_back(level);
+    }
+  }
+  return StateSteps(std::move(breaks), std::move(levels));
+}
+
+// Eight lanes of states side by side, so the multiplies overlap.
+void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count) {
+  const StateSteps::Reader steps = table.Read();
+  constexpr int kLanes = 8;
+  std::uint32_t lane[kLanes];
+  for (int j = 0; j < kLanes; ++j) lane[j] = state * JumpMultiplier(static_cast<std::uint64_t>(j) + 1);
+  constexpr std::uint32_t kLaneJump = JumpMultiplier(kLanes);
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int j = 0; j < kLanes; ++j) {
+      out[i + j] = steps(lane[j]);
+      lane[j] *= kLaneJump;
+    }
+  }
+  for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
+  state *= JumpMultiplier(static_cast<std::uint64_t>(std::max(count, 0)));
+}
+
+}  // namespace
+
+// Places are built on the first scan of a class: a run's draws stay in the class it starts in.
+struct PreparedDraw::Positions {
+  std::uint32_t threshold;
+  std::once_flag built[2];
+  std::unique_ptr<CyclePositions> places[2];  // class 1, class 3
+
+  const CyclePositions& Of(std::uint32_t state) {
+    const std::size_t c = (state & 3u) == 1u ? 0 : 1;
+    std::call_once(built[c],
+                   [&] { places[c] = std::make_unique<CyclePositions>(threshold, c == 0 ? 1u : 3u); });
+    return *places[c];
+  }
+};
+
+PreparedDraw::PreparedDraw(int method, double p) : method_(method), p_(p) {
+  if (p >= 1.0) return;  // every value 0 after one draw
+  if (method == kMethodBernoulli) {
+    threshold_ = static_cast<std::uint32_t>(BernoulliThreshold(p));
+    const std::uint64_t fewest = std::min(SuccessCount(threshold_, 1u), SuccessCount(threshold_, 3u));
+    const std::uint64_t most = std::max(SuccessCount(threshold_, 1u), SuccessCount(threshold_, 3u));
+    if (fewest > 0 && most <= kMostCyclePositions) {
+      positions_ = std::make_shared<Positions>();
+      positions_->threshold = threshold_;
+    }
+  } else if (method == kMethodExp) {
+    // About ln(2^32) / -ln(1 - p) values; beyond some 2^17 the tables leave
+    // the caches and two logarithms are cheaper than a miss.
+    if (std::log(kUniformScale) / std::log(1.0 - p) <= kMostExpSteps) {
+      steps_ = std::make_shared<const StateSteps>(ExpSteps(p));
+    }
+  } else {
+    steps_ = std::make_shared<const StateSteps>(InvFSteps(p));
+  }
+}
+
+PreparedDraw::~PreparedDraw() = default;
+PreparedDraw::PreparedDraw(const PreparedDraw&) = default;
+PreparedDraw& PreparedDraw::operator=(const PreparedDraw&) = default;
+
 void PreparedDraw::Fill(std::uint32_t& state, int* out, int count) const {
-  DrawValues(method_, state, p_, count, [&out](int v) { *out++ = v; });
+  if (count <= 0) return;
+  if (p_ >= 1.0) {
+    std::fill(out, out + count, 0);
+    state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+    return;
+  }
+  if (steps_ != nullptr) {
+    FillSteps(*steps_, state, out, count);
+    return;
+  }
+  if (method_ == kMethodExp) {
+    DrawExp(state, p_, count, [&out](int v) { *out++ = v; });
+    return;
+  }
+  BernoulliScan scan{state, 0};
+  Scan(scan, count, std::numeric_limits<std::int64_t>::max(), out);
+  state = scan.state;
 }
 
 int PreparedDraw::Scan(BernoulliScan& scan, int maxValues, std::int64_t maxBlocks, int* out) const {
+  if (positions_ != nullptr && (scan.state & 1u) != 0) {
+    return positions_->Of(scan.state).Scan(scan, maxValues, maxBlocks, out);
+  }
   return ScanBernoulli(scan, threshold_, maxValues, maxBlocks, out);
+}
+
+std::size_t PreparedDraw::Bytes() const {
+  if (steps_ != nullptr) return steps_->Bytes();
+  if (positions_ != nullptr) {
+    return static_cast<std::size_t>(std::max(SuccessCount(threshold_, 1u), SuccessCount(threshold_, 3u))) *
+           sizeof(std::uint32_t);
+  }
+  return 0;
 }
