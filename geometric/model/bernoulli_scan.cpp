@@ -10,14 +10,7 @@ namespace {
 
 constexpr int kBlock = 32;
 
-// kJump[i] advances a state by i + 1 draws.
-struct JumpTable {
-  std::uint32_t m[kBlock];
-  constexpr JumpTable() : m() {
-    for (int i = 0; i < kBlock; ++i) m[i] = JumpMultiplier(static_cast<std::uint64_t>(i) + 1);
-  }
-};
-constexpr JumpTable kJump;
+constexpr LaneJumps<kBlock> kJump;
 constexpr std::uint32_t kBlockJump = JumpMultiplier(kBlock);
 
 // Reads the values off one block's success mask (bit i: draw i + 1 of the
@@ -136,14 +129,6 @@ std::uint64_t BernoulliThreshold(double p) {
     }
   }
   return lo;
-}
-
-Lanes BestLanes() {
-  static const Lanes best =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi")
-          ? Lanes::kAvx2
-          : Lanes::kPortable;
-  return best;
 }
 
 int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,

@@ -11,9 +11,9 @@ void TableCounter::SetHypothesis(double pHyp) {
   pHyp_ = pHyp;
 }
 
-void TableCounter::Grow(int value) {
+void TableCounter::Grow(std::size_t needed) {
   std::size_t size = std::max<std::size_t>(counts_.size() * 2, 64);
-  while (size <= static_cast<std::size_t>(value)) size *= 2;
+  while (size < needed) size *= 2;
   counts_.resize(size, 0);
 }
 
@@ -29,8 +29,17 @@ double TableCounter::TestAndClear() {
     }
     for (; k < expected_.size(); ++k) expected_[k] = expected_[k - 1] * (1.0 - pHyp_);
   }
-  const TestOutcome outcome = TestTable(counts_.data(), expected_.data(), cells);
-  std::fill(counts_.begin(), counts_.begin() + cells, 0);
+  int* counts = counts_.data();
+  if (ways_ == kWays) {
+    // Cell k's copies lie at 4k .. 4k + 3, at or after k: folded in place.
+    for (int k = 0; k < cells; ++k) {
+      const int* c = counts + kWays * k;
+      const int total = c[0] + c[1] + c[2] + c[3];
+      counts[k] = total;
+    }
+  }
+  const TestOutcome outcome = TestTable(counts, expected_.data(), cells);
+  std::fill(counts, counts + static_cast<std::ptrdiff_t>(cells) * ways_, 0);
   largest_ = 0;
   added_ = 0;
   return outcome.pValue;

@@ -23,9 +23,25 @@ class TableCounter {
       largest = values[i] > largest ? values[i] : largest;
       sum += values[i];
     }
-    if (static_cast<std::size_t>(largest) >= counts_.size()) Grow(largest);
+    // A small table is counted in four interleaved copies, so that runs of
+    // one value do not wait on their own stores; a large one (few values per
+    // cell) directly.
+    if (added_ == 0) ways_ = largest < kWideCells && largest < n ? kWays : 1;
+    const std::size_t needed = (static_cast<std::size_t>(largest) + 1) * static_cast<std::size_t>(ways_);
+    if (needed > counts_.size()) Grow(needed);
     int* counts = counts_.data();
-    for (int i = 0; i < n; ++i) ++counts[values[i]];
+    if (ways_ == kWays) {
+      int i = 0;
+      for (; i + kWays <= n; i += kWays) {
+        ++counts[kWays * values[i]];
+        ++counts[kWays * values[i + 1] + 1];
+        ++counts[kWays * values[i + 2] + 2];
+        ++counts[kWays * values[i + 3] + 3];
+      }
+      for (; i < n; ++i) ++counts[kWays * values[i]];
+    } else {
+      for (int i = 0; i < n; ++i) ++counts[values[i]];
+    }
     largest_ = largest;
     added_ += n;
     return sum;
@@ -35,12 +51,16 @@ class TableCounter {
   double TestAndClear();
 
  private:
-  void Grow(int value);
+  static constexpr int kWays = 4;
+  static constexpr int kWideCells = 1 << 14;
+
+  void Grow(std::size_t size);
 
   int sampleSize_;
   double pHyp_;
   int largest_ = 0;
   int added_ = 0;
+  int ways_ = 1;  // copies the counts since the last test are spread over
   std::vector<int> counts_;
   // ExpectedCounts for (sampleSize_, pHyp_): each entry depends only on the
   // one before, so a longer table extends a shorter one exactly.
