@@ -157,7 +157,7 @@ struct ScanCase {
 const ScanCase kScans[] = {
     {"values only", 0.001, 50, INT64_MAX, 6},
     {"densest read", 0.00097, 100, INT64_MAX, 10},
-    {"a block at a time", 0.001, 1 << 20, 1, 4000},
+    {"a block at a time", 0.0005, 1 << 20, 1, 4000},
     {"few blocks", 0.0001, 1 << 20, 7, 3000},
     {"blocks and values", 0.001, 3, 40, 200},
     {"smallest, long blocks", kSmallestP, 1 << 20, 100000, 30},

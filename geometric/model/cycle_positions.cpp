@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "common/uniform.h"
 
@@ -71,6 +72,21 @@ const LogWindows& Windows() {
   return windows;
 }
 
+std::atomic<std::uint64_t> g_tables{0};
+
+// Where the last scan on this thread ended: a scan that goes on from there
+// (the usual case) needs neither a logarithm nor a search. A short scan in
+// blocks is then little more than a subtraction.
+struct ScanEnd {
+  std::uint64_t table = 0;  // 0: nothing cached
+  std::uint32_t state = 0;
+  std::uint32_t place = 0;
+  std::size_t next = 0;  // the first place above `place`, or the count to wrap
+  std::int64_t draws = -1;
+  std::uint32_t jump = 1;  // JumpMultiplier(draws)
+};
+thread_local ScanEnd t_end;
+
 }  // namespace
 
 std::uint32_t CycleLog(std::uint32_t x) {
@@ -96,7 +112,8 @@ std::uint64_t SuccessCount(std::uint32_t threshold, std::uint32_t stateClass) {
   return first >= kEnd ? 0 : (kEnd - 1 - first) / 4 + 1;
 }
 
-CyclePositions::CyclePositions(std::uint32_t threshold, std::uint32_t stateClass) {
+CyclePositions::CyclePositions(std::uint32_t threshold, std::uint32_t stateClass)
+    : id_(g_tables.fetch_add(1, std::memory_order_relaxed) + 1) {
   const std::uint64_t count = SuccessCount(threshold, stateClass);
   places_.resize(static_cast<std::size_t>(count));
   const std::uint32_t first = threshold + ((stateClass - threshold) & 3u);
@@ -110,10 +127,18 @@ int CyclePositions::Scan(BernoulliScan& scan, int maxValues, std::int64_t maxBlo
   constexpr std::int64_t kBlockDraws = 32;
   const std::int64_t budget =
       maxBlocks < (std::int64_t{1} << 40) ? kBlockDraws * maxBlocks : std::int64_t{1} << 62;
-  const std::uint32_t here = CyclePlace(scan.state);
   const std::uint32_t* places = places_.data();
   const std::size_t m = places_.size();
-  std::size_t next = static_cast<std::size_t>(std::upper_bound(places, places + m, here) - places);
+  ScanEnd& end = t_end;
+  std::uint32_t here;
+  std::size_t next;
+  if (end.table == id_ && end.state == scan.state) {
+    here = end.place;
+    next = end.next;
+  } else {
+    here = CyclePlace(scan.state);
+    next = static_cast<std::size_t>(std::upper_bound(places, places + m, here) - places);
+  }
   std::int64_t offset = 0;  // cycles passed
   std::int64_t at = here;
   std::int64_t used = 0;
@@ -137,7 +162,19 @@ int CyclePositions::Scan(BernoulliScan& scan, int maxValues, std::int64_t maxBlo
     failures += budget - used;
     used = budget;
   }
-  scan.state *= JumpMultiplier(static_cast<std::uint64_t>(used));
+  if (used != end.draws) {
+    end.draws = used;
+    end.jump = JumpMultiplier(static_cast<std::uint64_t>(used));
+  }
+  scan.state *= end.jump;
   scan.failures = failures;
+  // `next` is the first place after the end, unless it lies in a cycle the
+  // scan has not reached: then the next scan starts by wrapping round.
+  const std::int64_t endPlace = static_cast<std::int64_t>(here) + used;
+  const std::int64_t cycles = endPlace / static_cast<std::int64_t>(kCycleLength);
+  end.table = id_;
+  end.state = scan.state;
+  end.place = static_cast<std::uint32_t>(endPlace - cycles * static_cast<std::int64_t>(kCycleLength));
+  end.next = offset > cycles * static_cast<std::int64_t>(kCycleLength) ? m : next;
   return written;
 }

@@ -36,4 +36,5 @@ class CyclePositions {
 
  private:
   std::vector<std::uint32_t> places_;  // ascending
+  std::uint64_t id_;                   // tells this table's entries in a thread's cache
 };
