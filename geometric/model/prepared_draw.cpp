@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -153,11 +154,15 @@ struct PreparedDraw::Positions {
   std::uint32_t threshold;
   std::once_flag built[2];
   std::unique_ptr<CyclePositions> places[2];  // class 1, class 3
+  std::atomic<const CyclePositions*> ready[2] = {nullptr, nullptr};
 
   const CyclePositions& Of(std::uint32_t state) {
     const std::size_t c = (state & 3u) == 1u ? 0 : 1;
-    std::call_once(built[c],
-                   [&] { places[c] = std::make_unique<CyclePositions>(threshold, c == 0 ? 1u : 3u); });
+    if (const CyclePositions* p = ready[c].load(std::memory_order_acquire)) return *p;
+    std::call_once(built[c], [&] {
+      places[c] = std::make_unique<CyclePositions>(threshold, c == 0 ? 1u : 3u);
+      ready[c].store(places[c].get(), std::memory_order_release);
+    });
     return *places[c];
   }
 };
