@@ -93,10 +93,35 @@ int ScanPortable(BernoulliScan& scan, std::uint32_t threshold, int maxValues, st
   return written;
 }
 
-__attribute__((target("avx2,popcnt,bmi"))) inline std::uint32_t SuccessMask(__m256i lane, __m256i threshold) {
-  // lane >= threshold, unsigned: the larger of the two is the lane itself.
-  const __m256i hit = _mm256_cmpeq_epi32(_mm256_max_epu32(lane, threshold), lane);
-  return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(hit)));
+// Lane j * 8 + e of a block holds the draw whose bit the packing below puts
+// it at: bytes of four compares packed to one vector come out in the order
+// c0[0..3] c1[0..3] c2[0..3] c3[0..3] c0[4..7] ... c3[4..7].
+struct PackedJumps {
+  std::uint32_t m[2 * kBlock];
+  constexpr PackedJumps() : m() {
+    for (int block = 0; block < 2; ++block) {
+      for (int j = 0; j < 4; ++j) {
+        for (int e = 0; e < 8; ++e) {
+          const int bit = e < 4 ? 4 * j + e : 16 + 4 * j + (e - 4);
+          m[block * kBlock + 8 * j + e] =
+              JumpMultiplier(static_cast<std::uint64_t>(block * kBlock + bit) + 1);
+        }
+      }
+    }
+  }
+};
+constexpr PackedJumps kPacked;
+
+// The success mask of a block of four vectors of lanes (lane >= threshold,
+// unsigned: the larger of the two is the lane itself).
+__attribute__((target("avx2"))) inline __m256i Hit(__m256i lane, __m256i threshold) {
+  return _mm256_cmpeq_epi32(_mm256_max_epu32(lane, threshold), lane);
+}
+
+__attribute__((target("avx2"))) inline std::uint32_t BlockMask(const __m256i* v, __m256i threshold) {
+  const __m256i low = _mm256_packs_epi32(Hit(v[0], threshold), Hit(v[1], threshold));
+  const __m256i high = _mm256_packs_epi32(Hit(v[2], threshold), Hit(v[3], threshold));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(low, high)));
 }
 
 // Two blocks at a time: where a success comes every hundred draws or so,
@@ -107,7 +132,7 @@ __attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& sca
                                                               std::int64_t room) {
   std::uint32_t base = scan.state;
   const __m256i start = _mm256_set1_epi32(static_cast<int>(base));
-  const auto* jump = reinterpret_cast<const __m256i*>(kJump.m);
+  const auto* jump = reinterpret_cast<const __m256i*>(kPacked.m);
   __m256i v[8];
   for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(start, _mm256_loadu_si256(jump + i));
   const __m256i step = _mm256_set1_epi32(static_cast<int>(kPairJump));
@@ -116,11 +141,7 @@ __attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& sca
   std::int64_t failures = scan.failures;
   std::int64_t block = 0;
   for (; block + 2 <= maxBlocks; block += 2) {
-    const std::uint32_t low = SuccessMask(v[0], t) | (SuccessMask(v[1], t) << 8) |
-                              (SuccessMask(v[2], t) << 16) | (SuccessMask(v[3], t) << 24);
-    const std::uint32_t high = SuccessMask(v[4], t) | (SuccessMask(v[5], t) << 8) |
-                               (SuccessMask(v[6], t) << 16) | (SuccessMask(v[7], t) << 24);
-    const std::uint64_t mask = low | (std::uint64_t{high} << 32);
+    const std::uint64_t mask = BlockMask(v, t) | (std::uint64_t{BlockMask(v + 4, t)} << 32);
     if (TakeMask<std::uint64_t, false>(mask, base, failures, scan.state, written, maxValues, room, out)) {
       scan.failures = failures;
       return written;
@@ -129,9 +150,8 @@ __attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& sca
     for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(v[i], step);
   }
   if (block < maxBlocks) {
-    const std::uint32_t mask = SuccessMask(v[0], t) | (SuccessMask(v[1], t) << 8) |
-                               (SuccessMask(v[2], t) << 16) | (SuccessMask(v[3], t) << 24);
-    if (TakeMask<std::uint32_t, true>(mask, base, failures, scan.state, written, maxValues, room, out)) {
+    if (TakeMask<std::uint32_t, true>(BlockMask(v, t), base, failures, scan.state, written, maxValues, room,
+                                      out)) {
       scan.failures = failures;
       return written;
     }
