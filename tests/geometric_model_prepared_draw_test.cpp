@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "geometric/model/bernoulli_scan.h"
 #include "geometric/model/cycle_positions.h"
 #include "geometric/model/draw.h"
+#include "geometric/model/exp_lanes.h"
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/sample.h"
 
@@ -43,9 +46,11 @@ struct FillCase {
 };
 
 const FillCase kFills[] = {
-    {"p one", 1.0, 300},          {"half", 0.5, 5000},          {"fifth", 0.2, 5000},
-    {"one percent", 0.01, 3000},  {"per mille", 0.001, 1500},   {"1e-4", 0.0001, 400},
-    {"smallest", kSmallestP, 60}, {"nearly one", 0.99999, 500}, {"no values", 0.3, 0},
+    {"p one", 1.0, 300},          {"half", 0.5, 5000},
+    {"fifth", 0.2, 5000},         {"one percent", 0.01, 3000},
+    {"per mille", 0.001, 1500},   {"1e-4", 0.0001, 400},
+    {"smallest", kSmallestP, 60},
+    {"nearly one", 0.99999, 500}, {"no values", 0.3, 0},
     {"one value", 0.3, 1},
 };
 
@@ -119,6 +124,50 @@ TEST(PreparedDraw, StepsMatchThePlainValueOfEveryState) {
           EXPECT_EQ(fast, PlainDraw(method, b, p, 1)[0])
               << MethodName(method) << " p " << p << " state " << t;
         }
+      }
+    }
+  }
+}
+
+TEST(ExpLanes, LogarithmWithinItsBound) {
+  double worst = 0.0;
+  for (std::uint64_t s = 1; s < (std::uint64_t{1} << 32); s += 104729) {
+    const double u = UniformOf(static_cast<std::uint32_t>(s));
+    worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
+  }
+  for (const double u :
+       {UniformOf(1u), UniformOf(0xFFFFFFFFu), 0.5, 0.7071067811865476, 0.7071067811865475, 0.25})
+    worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
+  // The library's own error is far smaller than the bound's slack.
+  EXPECT_LT(worst, kLaneLogError / 8);
+}
+
+// Right at the states where the plain value steps down, the quotient lies
+// nearest a whole number: the lanes must hand those to the plain expression.
+TEST(ExpLanes, ExactWhereTheValueSteps) {
+  for (const double p : {0.0001, kSmallestP, 0.3}) {
+    const double logQ = std::log(1.0 - p);
+    const auto plain = [logQ](std::uint64_t s) {
+      return static_cast<int>(std::floor(std::log(UniformOf(static_cast<std::uint32_t>(s))) / logQ));
+    };
+    for (int k = 0; k < 4000; ++k) {
+      // The first state whose value is at most `level`.
+      const int level = static_cast<int>(k * (0.005 / p) / 7.0);
+      std::uint64_t lo = 1, hi = std::uint64_t{1} << 32;
+      if (plain(lo) <= level) continue;
+      while (hi - lo > 1) {
+        const std::uint64_t mid = (lo + hi) / 2;
+        (plain(mid) <= level ? hi : lo) = mid;
+      }
+      for (const std::uint64_t s : {hi - 1, hi}) {
+        if (s >= (std::uint64_t{1} << 32)) continue;
+        std::uint32_t a = Before(static_cast<std::uint32_t>(s));
+        std::uint32_t b = a;
+        int fast[9];
+        FillExpLanes(p, a, fast, 9);
+        const std::vector<int> want = PlainDraw(kMethodExp, b, p, 9);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(fast[i], want[i]) << p << " level " << level << " state " << s;
+        EXPECT_EQ(a, b);
       }
     }
   }

@@ -13,6 +13,7 @@
 #include "common/uniform.h"
 #include "geometric/model/cycle_positions.h"
 #include "geometric/model/draw.h"
+#include "geometric/model/exp_lanes.h"
 #include "geometric/model/sample.h"
 #include "geometric/model/state_steps.h"
 
@@ -179,7 +180,7 @@ PreparedDraw::PreparedDraw(int method, double p) : method_(method), p_(p) {
     }
   } else if (method == kMethodExp) {
     // About ln(2^32) / -ln(1 - p) values; beyond some 2^17 the tables leave
-    // the caches and two logarithms are cheaper than a miss.
+    // the caches, and a logarithm in vector lanes is cheaper than a miss.
     if (std::log(kUniformScale) / std::log(1.0 - p) <= kMostExpSteps) {
       steps_ = std::make_shared<const StateSteps>(ExpSteps(p));
     }
@@ -204,7 +205,7 @@ void PreparedDraw::Fill(std::uint32_t& state, int* out, int count) const {
     return;
   }
   if (method_ == kMethodExp) {
-    DrawExp(state, p_, count, [&out](int v) { *out++ = v; });
+    FillExpLanes(p_, state, out, count);
     return;
   }
   BernoulliScan scan{state, 0};
