@@ -7,7 +7,10 @@
 TableCounter::TableCounter(int sampleSize, double pHyp) : sampleSize_(sampleSize), pHyp_(pHyp) {}
 
 void TableCounter::SetHypothesis(double pHyp) {
-  if (pHyp != pHyp_) expected_.clear();
+  if (pHyp != pHyp_) {
+    expected_.clear();
+    runs_ = GroupRuns{};
+  }
   pHyp_ = pHyp;
 }
 
@@ -28,6 +31,7 @@ double TableCounter::TestAndClear() {
       k = 1;
     }
     for (; k < expected_.size(); ++k) expected_[k] = expected_[k - 1] * (1.0 - pHyp_);
+    runs_.Build(expected_.data(), static_cast<int>(expected_.size()));
   }
   int* counts = counts_.data();
   if (ways_ == kWays) {
@@ -38,7 +42,7 @@ double TableCounter::TestAndClear() {
       counts[k] = total;
     }
   }
-  const TestOutcome outcome = TestTable(counts, expected_.data(), cells);
+  const TestOutcome outcome = TestTable(counts, expected_.data(), cells, &runs_);
   std::fill(counts, counts + static_cast<std::ptrdiff_t>(cells) * ways_, 0);
   largest_ = 0;
   added_ = 0;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometric/model/frequencies.h"
+
 class TableCounter {
  public:
   TableCounter(int sampleSize, double pHyp);
@@ -65,4 +67,7 @@ class TableCounter {
   // ExpectedCounts for (sampleSize_, pHyp_): each entry depends only on the
   // one before, so a longer table extends a shorter one exactly.
   std::vector<double> expected_;
+  // How the cells of expected_ group, as far as that does not depend on the
+  // table's end: the grouping of a large table adds up counts only.
+  GroupRuns runs_;
 };
