@@ -55,12 +55,12 @@ struct GroupState {
 // end below it joins the run before, or is the one group of a table whose
 // whole total is below it. When every cell before the last reaches the
 // threshold by itself, the last cell stays alone whatever its count.
-// expectedAt(k) and observedAt(k) give cell k; emit(expected, observed) is
+// expectedAt(k) and observedAt(k) give cell k; onRun(expected, observed) is
 // called once per run, in order, with totals summed in cell order (the joined
 // end run is summed first, then added to the run before as one term).
 // `from` continues a grouping whose runs before from.k were formed already.
-template <typename ExpectedAt, typename ObservedAt, typename Emit>
-void GroupCells(int cells, ExpectedAt&& expectedAt, ObservedAt&& observedAt, Emit&& emit,
+template <typename ExpectedAt, typename ObservedAt, typename OnRun>
+void GroupCells(int cells, ExpectedAt&& expectedAt, ObservedAt&& observedAt, OnRun&& onRun,
                 GroupState from = {}) {
   bool pending = from.pending;
   double pendingE = from.pendingE;
@@ -90,13 +90,13 @@ void GroupCells(int cells, ExpectedAt&& expectedAt, ObservedAt&& observedAt, Emi
       }
       if (joined) break;
     }
-    if (pending) emit(pendingE, pendingS);
+    if (pending) onRun(pendingE, pendingS);
     pendingE = e;
     pendingS = s;
     pending = true;
     ++runs;
   }
-  if (pending) emit(pendingE, pendingS);
+  if (pending) onRun(pendingE, pendingS);
 }
 
 // The runs GroupCells forms from cell 0 of an expected table, as far as they
