@@ -8,6 +8,9 @@
 
 #include "geometric/model/frequencies.h"
 
+// The sum of n values (never negative); raises `largest` to their largest.
+std::int64_t LargestAndSum(const int* values, int n, int& largest);
+
 class TableCounter {
  public:
   TableCounter(int sampleSize, double pHyp);
@@ -20,11 +23,7 @@ class TableCounter {
   // next draw waits for.
   std::int64_t AddAll(const int* values, int n) {
     int largest = largest_;
-    std::int64_t sum = 0;
-    for (int i = 0; i < n; ++i) {
-      largest = values[i] > largest ? values[i] : largest;
-      sum += values[i];
-    }
+    const std::int64_t sum = LargestAndSum(values, n, largest);
     // A small table is counted in four interleaved copies, so that runs of
     // one value do not wait on their own stores; a large one (few values per
     // cell) directly.
