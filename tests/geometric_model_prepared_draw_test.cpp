@@ -46,11 +46,9 @@ struct FillCase {
 };
 
 const FillCase kFills[] = {
-    {"p one", 1.0, 300},          {"half", 0.5, 5000},
-    {"fifth", 0.2, 5000},         {"one percent", 0.01, 3000},
-    {"per mille", 0.001, 1500},   {"1e-4", 0.0001, 400},
-    {"smallest", kSmallestP, 60},
-    {"nearly one", 0.99999, 500}, {"no values", 0.3, 0},
+    {"p one", 1.0, 300},          {"half", 0.5, 5000},          {"fifth", 0.2, 5000},
+    {"one percent", 0.01, 3000},  {"per mille", 0.001, 1500},   {"1e-4", 0.0001, 400},
+    {"smallest", kSmallestP, 60}, {"nearly one", 0.99999, 500}, {"no values", 0.3, 0},
     {"one value", 0.3, 1},
 };
 
