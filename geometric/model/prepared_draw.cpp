@@ -20,7 +20,7 @@
 namespace {
 
 constexpr std::uint64_t kStates = std::uint64_t{1} << 32;
-constexpr double kMostExpSteps = 131072.0;
+constexpr double kMostExpSteps = 65536.0;
 
 // The first state whose uniform is at least x, near x / scale.
 std::uint64_t FirstStateReaching(double x) {
@@ -179,7 +179,7 @@ PreparedDraw::PreparedDraw(int method, double p) : method_(method), p_(p) {
       positions_->threshold = threshold_;
     }
   } else if (method == kMethodExp) {
-    // About ln(2^32) / -ln(1 - p) values; beyond some 2^17 the tables leave
+    // About ln(2^32) / -ln(1 - p) values; beyond some 2^16 the tables leave
     // the caches, and a logarithm in vector lanes is cheaper than a miss.
     if (std::log(kUniformScale) / std::log(1.0 - p) <= kMostExpSteps) {
       steps_ = std::make_shared<const StateSteps>(ExpSteps(p));
