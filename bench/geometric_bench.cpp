@@ -12,8 +12,11 @@
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/model/bernoulli_scan.h"
+#include "geometric/model/draw.h"
+#include "geometric/model/prepared_draw.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/table_counter.h"
 #include "tests/geometric_reference.h"
 
 namespace {
@@ -101,6 +104,86 @@ void BM_ScanBernoulli(benchmark::State& state) {
   SetCounters(state, DrawsPerValue(0, p) * static_cast<double>(values.size()), 1);
 }
 BENCHMARK(BM_ScanBernoulli)->Args({0, 500, 100000})->Args({0, 50, 100000})->Unit(benchmark::kMicrosecond);
+
+// --- One thread's P-levels loop: a prepared sampler, then its table and test,
+// per sample. Args method, p * 1000, size; per-value time beside the plain
+// one-draw loop above (BM_GenerateBaseline). ---
+
+void BM_PreparedTests(benchmark::State& state) {
+  const int method = static_cast<int>(state.range(0));
+  const double p = Param(state, 1);
+  const int n = static_cast<int>(state.range(2));
+  const PreparedDraw prepared(method, p);
+  TableCounter table(n, p);
+  std::vector<int> values(static_cast<std::size_t>(n));
+  BernoulliScan scan{1u, 0};
+  double sum = 0.0;
+  for (auto _ : state) {
+    if (method == 0) {
+      prepared.Scan(scan, n, INT64_MAX, values.data());
+    } else {
+      prepared.Fill(scan.state, values.data(), n);
+    }
+    table.AddAll(values.data(), n);
+    sum += table.TestAndClear();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["ns/value"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["table bytes"] = static_cast<double>(prepared.Bytes());
+  SetCounters(state, DrawsPerValue(method, p) * n, 1);
+}
+
+// The same loop on the kernels the experiments used before the prepared
+// samplers: the lane scan, or the methods of draw.h value by value.
+void BM_DrawTests(benchmark::State& state) {
+  const int method = static_cast<int>(state.range(0));
+  const double p = Param(state, 1);
+  const int n = static_cast<int>(state.range(2));
+  const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+  TableCounter table(n, p);
+  std::vector<int> values(static_cast<std::size_t>(n));
+  BernoulliScan scan{1u, 0};
+  double sum = 0.0;
+  for (auto _ : state) {
+    if (method == 0) {
+      ScanBernoulli(scan, threshold, n, INT64_MAX, values.data());
+    } else {
+      int* out = values.data();
+      DrawValues(method, scan.state, p, n, [&out](int v) { *out++ = v; });
+    }
+    table.AddAll(values.data(), n);
+    sum += table.TestAndClear();
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["ns/value"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The plain one-draw loop alone, per value.
+void BM_PlainPerValue(benchmark::State& state) {
+  const int method = static_cast<int>(state.range(0));
+  const double p = Param(state, 1);
+  std::vector<int> values(static_cast<std::size_t>(state.range(2)));
+  SeedFixed();
+  for (auto _ : state) {
+    PlainGenerate(method, p, values, VirtualDraw(*OpaqueUniforms()));
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.counters["ns/value"] = benchmark::Counter(static_cast<double>(state.iterations()) * values.size(),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+#define PREPARED_ARGS         \
+  Args({0, 200, 10000})       \
+      ->Args({0, 10, 10000})  \
+      ->Args({1, 200, 10000}) \
+      ->Args({1, 10, 10000})  \
+      ->Args({2, 200, 10000}) \
+      ->Args({2, 10, 10000})
+BENCHMARK(BM_PlainPerValue)->PREPARED_ARGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTests)->PREPARED_ARGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PreparedTests)->PREPARED_ARGS->Unit(benchmark::kMicrosecond);
 
 // --- Experiments: Args method, p * 1000, size, repeats, pHyp or alpha * 1000, threads (0 all). ---
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "common/uniform.h"
+#include "geometric/model/draw.h"
 #include "geometric/model/frequencies.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/table_counter.h"
 #include "tests/geometric_reference.h"
 
 namespace {
@@ -65,6 +67,15 @@ void ExpectSameAsPlain(const std::vector<double>& observed, const std::vector<do
   EXPECT_TRUE(SameBits(fast.chi2, plain.outcome.chi2)) << name;
   EXPECT_EQ(fast.df, plain.outcome.df) << name;
   EXPECT_TRUE(SameBits(fast.pValue, plain.outcome.pValue)) << name;
+  // With the runs taken from a longer expected table, as a reused counter has them.
+  std::vector<double> longer(expected);
+  longer.insert(longer.end(), expected.begin(), expected.end());
+  GroupRuns runs;
+  runs.Build(longer.data(), static_cast<int>(longer.size()));
+  const TestOutcome withRuns =
+      TestTable(observed.data(), expected.data(), static_cast<int>(observed.size()), &runs);
+  EXPECT_TRUE(SameBits(withRuns.chi2, plain.outcome.chi2)) << name << " with runs";
+  EXPECT_EQ(withRuns.df, plain.outcome.df) << name << " with runs";
 }
 
 Frequencies Tested(const std::vector<int>& values, double pHyp) {
@@ -275,6 +286,42 @@ TEST(GroupCells, SameAsTheQuadraticProcedureOnSampleTables) {
     EXPECT_TRUE(SameBits(f.chi2, plain.chi2)) << trial;
     EXPECT_EQ(f.df, plain.df) << trial;
     EXPECT_TRUE(SameBits(f.pValue, plain.pValue)) << trial;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// One counter reused across samples of very different table sizes and
+// hypotheses, each sample counted in two pieces, against a fresh record.
+TEST(TableCounter, SameAsAFreshRecordAcrossSamplesAndHypotheses) {
+  struct Round {
+    double p;
+    double pHyp;
+  };
+  const Round rounds[] = {{0.001, 0.001},   {0.3, 0.001}, {0.001, 0.0012}, {0.01, 0.0012},
+                          {0.0005, 0.0012}, {0.5, 0.5},   {0.002, 0.5}};
+  const int n = 2000;
+  TableCounter counter(n, rounds[0].pHyp);
+  std::uint32_t state = 1u;
+  int round = 0;
+  for (const Round& r : rounds) {
+    counter.SetHypothesis(r.pHyp);
+    for (int rep = 0; rep < 3; ++rep) {
+      std::vector<int> values;
+      DrawValues(kMethodInvF, state, r.p, n, [&values](int v) { values.push_back(v); });
+      counter.AddAll(values.data(), n / 3);
+      counter.AddAll(values.data() + n / 3, n - n / 3);
+      const double got = counter.TestAndClear();
+      Sample_InvF sample(n, r.p);
+      sample.values = values;
+      Frequencies f;
+      f.Tabulate(sample, r.pHyp);
+      f.Test();
+      EXPECT_TRUE(SameBits(got, f.pValue)) << "round " << round << " rep " << rep;
+    }
+    ++round;
   }
 }
 

@@ -50,6 +50,12 @@ const RunCase kRuns[] = {
     {"power bernoulli", Experiment::kPower, 0, 50, 13, 0.5, 0.05},
     {"power exp", Experiment::kPower, 1, 60, 17, 0.3, 0.1},
     {"power invf", Experiment::kPower, 2, 45, 7, 0.6, 0.05},
+    // Small p, where the samplers read their values off tables and cycle
+    // places (the plain grouping is quadratic in the cells: a few thousand).
+    {"tests bernoulli places", Experiment::kRepeatTests, 0, 30, 9, 0.0005, 0.0005},
+    {"p-levels exp per mille", Experiment::kPLevels, 1, 40, 9, 0.001, 0.002},
+    {"p-levels invf small p", Experiment::kPLevels, 2, 40, 7, 0.0005, 0.0005},
+    {"power invf one percent", Experiment::kPower, 2, 200, 3, 0.01, 0.05},
 };
 
 std::vector<double> Plain(const RunCase& c) {

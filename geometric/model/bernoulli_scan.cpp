@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "common/uniform.h"
 
@@ -10,37 +11,34 @@ namespace {
 
 constexpr int kBlock = 32;
 
-// kJump[i] advances a state by i + 1 draws.
-struct JumpTable {
-  std::uint32_t m[kBlock];
-  constexpr JumpTable() : m() {
-    for (int i = 0; i < kBlock; ++i) m[i] = JumpMultiplier(static_cast<std::uint64_t>(i) + 1);
-  }
-};
-constexpr JumpTable kJump;
+constexpr LaneJumps<2 * kBlock> kJump;
 constexpr std::uint32_t kBlockJump = JumpMultiplier(kBlock);
+constexpr std::uint32_t kPairJump = JumpMultiplier(2 * kBlock);
 
-// Reads the values off one block's success mask (bit i: draw i + 1 of the
-// block succeeded). Returns true when the last wanted value was written; the
+// Reads the values off the success mask of one block, or two (bit i: draw
+// i + 1 succeeded). Returns true when the last wanted value was written; the
 // scan then stands right after that success. `room` is how many values `out`
-// holds.
-inline bool TakeMask(std::uint32_t mask, std::uint32_t base, BernoulliScan& scan, int& written, int maxValues,
-                     std::int64_t room, int* out) {
-  if (mask == 0) {
-    scan.failures += kBlock;
+// holds. The failures are the caller's local, so that they stay in a register
+// from block to block.
+template <typename Mask, bool kBranchOnEmpty>
+inline bool TakeMask(Mask mask, std::uint32_t base, std::int64_t& failures, std::uint32_t& state,
+                     int& written, int maxValues, std::int64_t room, int* out) {
+  constexpr int kWidth = 8 * static_cast<int>(sizeof(Mask));
+  if (kBranchOnEmpty && mask == 0) {
+    failures += kWidth;
     return false;
   }
-  const int hits = __builtin_popcount(mask);
-  if (written + hits < maxValues && written + kBlock <= room) {
+  const int hits = std::popcount(mask);
+  if (written + hits < maxValues && written + kWidth <= room) [[likely]] {
     // Values four at a time without a branch per success; the writes past
     // the last success are overwritten later or never read.
     int* o = out + written;
-    std::int64_t previous = -1 - scan.failures;  // where the last success was
-    std::uint32_t m = mask;
+    std::int64_t previous = -1 - failures;  // where the last success was
+    Mask m = mask;
     int j = 0;
     do {
       for (int u = 0; u < 4; ++u) {
-        const int b = m != 0 ? __builtin_ctz(m) : kBlock;
+        const int b = std::countr_zero(m);  // kWidth once none is left
         o[j + u] = static_cast<int>(b - previous - 1);
         previous = b;
         m &= m - 1;
@@ -48,24 +46,28 @@ inline bool TakeMask(std::uint32_t mask, std::uint32_t base, BernoulliScan& scan
       j += 4;
     } while (j < hits);
     written += hits;
-    scan.failures = __builtin_clz(mask);
+    failures = mask != 0 ? std::countl_zero(mask) : failures + kWidth;
+    return false;
+  }
+  if (mask == 0) {
+    failures += kWidth;
     return false;
   }
   int pos = -1;
-  std::int64_t f = scan.failures;
+  std::int64_t f = failures;
   do {
-    const int b = __builtin_ctz(mask);
+    const int b = std::countr_zero(mask);
     out[written++] = static_cast<int>(f + (b - pos - 1));
     f = 0;
     pos = b;
     if (written == maxValues) {
-      scan.state = base * kJump.m[b];
-      scan.failures = 0;
+      state = base * kJump.m[b];
+      failures = 0;
       return true;
     }
     mask &= mask - 1;
   } while (mask != 0);
-  scan.failures = (kBlock - 1) - pos;
+  failures = (kWidth - 1) - pos;
   return false;
 }
 
@@ -75,47 +77,88 @@ int ScanPortable(BernoulliScan& scan, std::uint32_t threshold, int maxValues, st
   std::uint32_t base = scan.state;
   for (int i = 0; i < kBlock; ++i) lane[i] = base * kJump.m[i];
   int written = 0;
+  std::int64_t failures = scan.failures;
   for (std::int64_t block = 0; block < maxBlocks; ++block) {
     std::uint32_t mask = 0;
     for (int i = 0; i < kBlock; ++i) mask |= static_cast<std::uint32_t>(lane[i] >= threshold) << i;
-    if (TakeMask(mask, base, scan, written, maxValues, room, out)) return written;
+    if (TakeMask<std::uint32_t, true>(mask, base, failures, scan.state, written, maxValues, room, out)) {
+      scan.failures = failures;
+      return written;
+    }
     base *= kBlockJump;
     for (int i = 0; i < kBlock; ++i) lane[i] *= kBlockJump;
   }
   scan.state = base;
+  scan.failures = failures;
   return written;
 }
 
-__attribute__((target("avx2,popcnt,bmi"))) inline std::uint32_t SuccessMask(__m256i lane, __m256i threshold) {
-  // lane >= threshold, unsigned: the larger of the two is the lane itself.
-  const __m256i hit = _mm256_cmpeq_epi32(_mm256_max_epu32(lane, threshold), lane);
-  return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(hit)));
+// Lane j * 8 + e of a block holds the draw whose bit the packing below puts
+// it at: bytes of four compares packed to one vector come out in the order
+// c0[0..3] c1[0..3] c2[0..3] c3[0..3] c0[4..7] ... c3[4..7].
+struct PackedJumps {
+  std::uint32_t m[2 * kBlock];
+  constexpr PackedJumps() : m() {
+    for (int block = 0; block < 2; ++block) {
+      for (int j = 0; j < 4; ++j) {
+        for (int e = 0; e < 8; ++e) {
+          const int bit = e < 4 ? 4 * j + e : 16 + 4 * j + (e - 4);
+          m[block * kBlock + 8 * j + e] =
+              JumpMultiplier(static_cast<std::uint64_t>(block * kBlock + bit) + 1);
+        }
+      }
+    }
+  }
+};
+constexpr PackedJumps kPacked;
+
+// The success mask of a block of four vectors of lanes (lane >= threshold,
+// unsigned: the larger of the two is the lane itself).
+__attribute__((target("avx2"))) inline __m256i Hit(__m256i lane, __m256i threshold) {
+  return _mm256_cmpeq_epi32(_mm256_max_epu32(lane, threshold), lane);
 }
 
-__attribute__((target("avx2,popcnt,bmi"))) int ScanAvx2(BernoulliScan& scan, std::uint32_t threshold,
-                                                        int maxValues, std::int64_t maxBlocks, int* out,
-                                                        std::int64_t room) {
+__attribute__((target("avx2"))) inline std::uint32_t BlockMask(const __m256i* v, __m256i threshold) {
+  const __m256i low = _mm256_packs_epi32(Hit(v[0], threshold), Hit(v[1], threshold));
+  const __m256i high = _mm256_packs_epi32(Hit(v[2], threshold), Hit(v[3], threshold));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(low, high)));
+}
+
+// Two blocks at a time: where a success comes every hundred draws or so,
+// whether a block has one is a coin toss no branch predicts, while two blocks
+// seldom hold more than four values to read off without a branch.
+__attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& scan, std::uint32_t threshold,
+                                                              int maxValues, std::int64_t maxBlocks, int* out,
+                                                              std::int64_t room) {
   std::uint32_t base = scan.state;
   const __m256i start = _mm256_set1_epi32(static_cast<int>(base));
-  const auto* jump = reinterpret_cast<const __m256i*>(kJump.m);
-  __m256i v0 = _mm256_mullo_epi32(start, _mm256_loadu_si256(jump + 0));
-  __m256i v1 = _mm256_mullo_epi32(start, _mm256_loadu_si256(jump + 1));
-  __m256i v2 = _mm256_mullo_epi32(start, _mm256_loadu_si256(jump + 2));
-  __m256i v3 = _mm256_mullo_epi32(start, _mm256_loadu_si256(jump + 3));
-  const __m256i step = _mm256_set1_epi32(static_cast<int>(kBlockJump));
+  const auto* jump = reinterpret_cast<const __m256i*>(kPacked.m);
+  __m256i v[8];
+  for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(start, _mm256_loadu_si256(jump + i));
+  const __m256i step = _mm256_set1_epi32(static_cast<int>(kPairJump));
   const __m256i t = _mm256_set1_epi32(static_cast<int>(threshold));
   int written = 0;
-  for (std::int64_t block = 0; block < maxBlocks; ++block) {
-    const std::uint32_t mask = SuccessMask(v0, t) | (SuccessMask(v1, t) << 8) | (SuccessMask(v2, t) << 16) |
-                               (SuccessMask(v3, t) << 24);
-    if (TakeMask(mask, base, scan, written, maxValues, room, out)) return written;
+  std::int64_t failures = scan.failures;
+  std::int64_t block = 0;
+  for (; block + 2 <= maxBlocks; block += 2) {
+    const std::uint64_t mask = BlockMask(v, t) | (std::uint64_t{BlockMask(v + 4, t)} << 32);
+    if (TakeMask<std::uint64_t, false>(mask, base, failures, scan.state, written, maxValues, room, out)) {
+      scan.failures = failures;
+      return written;
+    }
+    base *= kPairJump;
+    for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(v[i], step);
+  }
+  if (block < maxBlocks) {
+    if (TakeMask<std::uint32_t, true>(BlockMask(v, t), base, failures, scan.state, written, maxValues, room,
+                                      out)) {
+      scan.failures = failures;
+      return written;
+    }
     base *= kBlockJump;
-    v0 = _mm256_mullo_epi32(v0, step);
-    v1 = _mm256_mullo_epi32(v1, step);
-    v2 = _mm256_mullo_epi32(v2, step);
-    v3 = _mm256_mullo_epi32(v3, step);
   }
   scan.state = base;
+  scan.failures = failures;
   return written;
 }
 
@@ -136,14 +179,6 @@ std::uint64_t BernoulliThreshold(double p) {
     }
   }
   return lo;
-}
-
-Lanes BestLanes() {
-  static const Lanes best =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi")
-          ? Lanes::kAvx2
-          : Lanes::kPortable;
-  return best;
 }
 
 int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,

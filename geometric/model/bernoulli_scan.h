@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/lanes_isa.h"
+
 // The smallest state whose uniform is at least 1 - p: a trial succeeds
 // exactly when its state is at least this. 2^32 when no state succeeds.
 std::uint64_t BernoulliThreshold(double p);
@@ -17,10 +19,10 @@ struct BernoulliScan {
   std::int64_t failures = 0;
 };
 
-enum class Lanes { kPortable, kAvx2 };
+using Lanes = LaneIsa;
 
 // AVX2 when this processor has it.
-Lanes BestLanes();
+inline Lanes BestLanes() { return BestLaneIsa(); }
 
 // Scans blocks of 32 draws until `maxValues` values are complete (the scan
 // then stops right after the success that completed the last one) or

@@ -1,16 +1,230 @@
 #include "geometric/model/prepared_draw.h"
 
-#include "geometric/model/draw.h"
-#include "geometric/model/sample.h"
+#include <immintrin.h>
 
-PreparedDraw::PreparedDraw(int method, double p) : method_(method), p_(p) {
-  if (method == kMethodBernoulli) threshold_ = static_cast<std::uint32_t>(BernoulliThreshold(p));
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "common/lanes_isa.h"
+#include "common/uniform.h"
+#include "geometric/model/cycle_positions.h"
+#include "geometric/model/draw.h"
+#include "geometric/model/exp_lanes.h"
+#include "geometric/model/sample.h"
+#include "geometric/model/state_steps.h"
+
+namespace {
+
+constexpr std::uint64_t kStates = std::uint64_t{1} << 32;
+constexpr double kMostExpSteps = 65536.0;
+
+// The first state whose uniform is at least x, near x / scale.
+std::uint64_t FirstStateReaching(double x) {
+  const double guess = std::ceil(x / kUniformScale);
+  std::uint64_t s = guess <= 1.0                            ? 1
+                    : guess >= static_cast<double>(kStates) ? kStates
+                                                            : static_cast<std::uint64_t>(guess);
+  while (s > 1 && UniformOf(static_cast<std::uint32_t>(s - 1)) >= x) --s;
+  while (s < kStates && UniformOf(static_cast<std::uint32_t>(s)) < x) ++s;
+  return s;
 }
 
+// floor(ln u / ln(1 - p)) falls as the state grows. ln is increasing, and
+// the uniforms of neighbouring states lie 2^-32 apart, so ln of neighbours
+// differs by more than 2^-33, far above any error of the library's ln (a
+// few units in 2^-48 here): the computed ln is increasing too, and dividing
+// by a negative constant and flooring keep the order.
+StateSteps ExpSteps(double p) {
+  const double logQ = std::log(1.0 - p);
+  const auto f = [logQ](std::uint32_t s) {
+    return static_cast<int>(std::floor(std::log(UniformOf(s)) / logQ));
+  };
+  // The value drops below `level` about where ln u passes level * ln(1 - p).
+  const auto guess = [logQ](std::uint64_t, int level) -> std::uint64_t {
+    if (level <= 0) return kStates;
+    const double x = std::exp(static_cast<double>(level) * logQ) / kUniformScale;
+    return x >= static_cast<double>(kStates) ? kStates : x <= 1.0 ? 1 : static_cast<std::uint64_t>(x);
+  };
+  return StepsOf(f, guess);
+}
+
+// The search stops at the first cum > u, or where the sum stops growing;
+// only the sums some uniform reaches matter.
+StateSteps InvFSteps(double p) {
+  const double q = 1.0 - p;
+  const double top = UniformOf(0xFFFFFFFFu);
+  std::vector<double> cum{p};
+  double term = p;
+  while (cum.back() <= top) {
+    term = term * q;
+    const double next = cum.back() + term;
+    if (next == cum.back()) break;
+    cum.push_back(next);
+  }
+  // Value = the number of sums at most u, or the last index when u passes them all.
+  const int last = static_cast<int>(cum.size()) - 1;
+  std::vector<std::uint32_t> breaks;
+  std::vector<int> levels{0};
+  for (std::size_t k = 0; k < cum.size(); ++k) {
+    const std::uint64_t s = FirstStateReaching(cum[k]);
+    if (s >= kStates) break;
+    const int level = std::min(static_cast<int>(k) + 1, last);
+    if (!breaks.empty() && breaks.back() == s) {
+      levels.back() = level;
+    } else {
+      breaks.push_back(static_cast<std::uint32_t>(s));
+      levels.push_back(level);
+    }
+  }
+  return StateSteps(std::move(breaks), std::move(levels));
+}
+
+constexpr int kLanes = 8;
+constexpr LaneJumps<2 * kLanes> kLaneStart;
+
+// Eight lanes of states side by side, so the multiplies overlap.
+void FillStepsPortable(const StateSteps::Reader& steps, std::uint32_t state, int* out, int count) {
+  std::uint32_t lane[kLanes];
+  for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
+  const std::uint32_t jump = kLaneStart.m[kLanes - 1];
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int j = 0; j < kLanes; ++j) {
+      out[i + j] = steps(lane[j]);
+      lane[j] *= jump;
+    }
+  }
+  for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
+}
+
+// Sixteen lanes, their buckets gathered; a lane whose bucket holds a break
+// is looked up on its own.
+__attribute__((target("avx2"))) void FillStepsAvx2(const StateSteps::Reader& steps, std::uint32_t state,
+                                                   int* out, int count) {
+  const auto* start = reinterpret_cast<const __m256i*>(kLaneStart.m);
+  const __m256i s = _mm256_set1_epi32(static_cast<int>(state));
+  __m256i a = _mm256_mullo_epi32(s, _mm256_loadu_si256(start));
+  __m256i b = _mm256_mullo_epi32(s, _mm256_loadu_si256(start + 1));
+  const __m256i jump = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[2 * kLanes - 1]));
+  const __m128i shift = _mm_cvtsi32_si128(steps.shift);
+  const auto* buckets = reinterpret_cast<const int*>(steps.buckets);
+  int i = 0;
+  for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
+    const __m256i ea = _mm256_i32gather_epi32(buckets, _mm256_srl_epi32(a, shift), 4);
+    const __m256i eb = _mm256_i32gather_epi32(buckets, _mm256_srl_epi32(b, shift), 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), ea);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + kLanes), eb);
+    const unsigned inside = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ea))) |
+                            (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(eb))) << kLanes);
+    if (inside != 0) [[unlikely]] {
+      alignas(32) std::uint32_t lane[2 * kLanes];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lane), a);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lane + kLanes), b);
+      for (unsigned m = inside; m != 0; m &= m - 1) {
+        const int j = __builtin_ctz(m);
+        out[i + j] = steps(lane[j]);
+      }
+    }
+    a = _mm256_mullo_epi32(a, jump);
+    b = _mm256_mullo_epi32(b, jump);
+  }
+  alignas(32) std::uint32_t lane[2 * kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lane), a);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lane + kLanes), b);
+  for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
+}
+
+void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count) {
+  const StateSteps::Reader steps = table.Read();
+  if (Avx2Available()) {
+    FillStepsAvx2(steps, state, out, count);
+  } else {
+    FillStepsPortable(steps, state, out, count);
+  }
+  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+}
+
+}  // namespace
+
+// Places are built on the first scan of a class: a run's draws stay in the class it starts in.
+struct PreparedDraw::Positions {
+  std::uint32_t threshold;
+  std::once_flag built[2];
+  std::unique_ptr<CyclePositions> places[2];  // class 1, class 3
+  std::atomic<const CyclePositions*> ready[2] = {nullptr, nullptr};
+
+  const CyclePositions& Of(std::uint32_t state) {
+    const std::size_t c = (state & 3u) == 1u ? 0 : 1;
+    if (const CyclePositions* p = ready[c].load(std::memory_order_acquire)) return *p;
+    std::call_once(built[c], [&] {
+      places[c] = std::make_unique<CyclePositions>(threshold, c == 0 ? 1u : 3u);
+      ready[c].store(places[c].get(), std::memory_order_release);
+    });
+    return *places[c];
+  }
+};
+
+PreparedDraw::PreparedDraw(int method, double p) : method_(method), p_(p) {
+  if (p >= 1.0) return;  // every value 0 after one draw
+  if (method == kMethodBernoulli) {
+    threshold_ = static_cast<std::uint32_t>(BernoulliThreshold(p));
+    const std::uint64_t fewest = std::min(SuccessCount(threshold_, 1u), SuccessCount(threshold_, 3u));
+    const std::uint64_t most = std::max(SuccessCount(threshold_, 1u), SuccessCount(threshold_, 3u));
+    if (fewest > 0 && most <= kMostCyclePositions) {
+      positions_ = std::make_shared<Positions>();
+      positions_->threshold = threshold_;
+    }
+  } else if (method == kMethodExp) {
+    // About ln(2^32) / -ln(1 - p) values; beyond some 2^16 the tables leave
+    // the caches, and a logarithm in vector lanes is cheaper than a miss.
+    if (std::log(kUniformScale) / std::log(1.0 - p) <= kMostExpSteps) {
+      steps_ = std::make_shared<const StateSteps>(ExpSteps(p));
+    }
+  } else {
+    steps_ = std::make_shared<const StateSteps>(InvFSteps(p));
+  }
+}
+
+PreparedDraw::~PreparedDraw() = default;
+PreparedDraw::PreparedDraw(const PreparedDraw&) = default;
+PreparedDraw& PreparedDraw::operator=(const PreparedDraw&) = default;
+
 void PreparedDraw::Fill(std::uint32_t& state, int* out, int count) const {
-  DrawValues(method_, state, p_, count, [&out](int v) { *out++ = v; });
+  if (count <= 0) return;
+  if (p_ >= 1.0) {
+    std::fill(out, out + count, 0);
+    state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+    return;
+  }
+  if (steps_ != nullptr) {
+    FillSteps(*steps_, state, out, count);
+    return;
+  }
+  if (method_ == kMethodExp) {
+    FillExpLanes(p_, state, out, count);
+    return;
+  }
+  BernoulliScan scan{state, 0};
+  Scan(scan, count, std::numeric_limits<std::int64_t>::max(), out);
+  state = scan.state;
 }
 
 int PreparedDraw::Scan(BernoulliScan& scan, int maxValues, std::int64_t maxBlocks, int* out) const {
+  if (positions_ != nullptr && (scan.state & 1u) != 0) {
+    return positions_->Of(scan.state).Scan(scan, maxValues, maxBlocks, out);
+  }
   return ScanBernoulli(scan, threshold_, maxValues, maxBlocks, out);
+}
+
+std::size_t PreparedDraw::Bytes() const {
+  if (steps_ != nullptr) return steps_->Bytes();
+  if (positions_ != nullptr) {
+    return static_cast<std::size_t>(std::max(SuccessCount(threshold_, 1u), SuccessCount(threshold_, 3u))) *
+           sizeof(std::uint32_t);
+  }
+  return 0;
 }

@@ -5,13 +5,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "geometric/model/bernoulli_scan.h"
+
+class CyclePositions;
+class StateSteps;
+
+// Bernoulli successes of one class are read from their places in the cycle
+// when there are at most this many (p below about 0.001, 4 MB, some 30 ms to
+// build); denser ones are scanned, which is then cheap enough, and their
+// places would take a short run longer to build than to scan.
+inline constexpr std::uint64_t kMostCyclePositions = std::uint64_t{1} << 20;
 
 class PreparedDraw {
  public:
   // Callers guarantee kSmallestP <= p <= 1.
   PreparedDraw(int method, double p);
+  ~PreparedDraw();
+  PreparedDraw(const PreparedDraw&);
+  PreparedDraw& operator=(const PreparedDraw&);
 
   int Method() const { return method_; }
   double P() const { return p_; }
@@ -23,11 +36,20 @@ class PreparedDraw {
   // maxBlocks, out), same contract and results.
   int Scan(BernoulliScan& scan, int maxValues, std::int64_t maxBlocks, int* out) const;
 
-  // Memory the prepared tables hold, for the run's budget.
-  std::size_t Bytes() const { return 0; }
+  // Memory the prepared tables hold, for the run's budget (for Bernoulli
+  // places, the one class a run uses, built at its first scan).
+  std::size_t Bytes() const;
+
+  // Which way values are read: for the tests and benchmarks.
+  bool ReadsSteps() const { return steps_ != nullptr; }
+  bool ReadsCyclePositions() const { return positions_ != nullptr; }
 
  private:
+  struct Positions;
+
   int method_;
   double p_;
   std::uint32_t threshold_ = 0;
+  std::shared_ptr<const StateSteps> steps_;  // exponential and inverse
+  std::shared_ptr<Positions> positions_;     // sparse Bernoulli
 };

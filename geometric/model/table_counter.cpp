@@ -1,19 +1,65 @@
 #include "geometric/model/table_counter.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 
+#include "common/lanes_isa.h"
 #include "geometric/model/frequencies.h"
+
+namespace {
+
+std::int64_t LargestAndSumPortable(const int* values, int n, int& largest) {
+  int most = largest;
+  std::int64_t sum = 0;
+  for (int i = 0; i < n; ++i) {
+    most = values[i] > most ? values[i] : most;
+    sum += values[i];
+  }
+  largest = most;
+  return sum;
+}
+
+// Eight values at a time, summed in 64-bit lanes.
+__attribute__((target("avx2"))) std::int64_t LargestAndSumAvx2(const int* values, int n, int& largest) {
+  __m256i most = _mm256_set1_epi32(largest);
+  __m256i total = _mm256_setzero_si256();  // four 64-bit sums
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+    most = _mm256_max_epi32(most, v);
+    total = _mm256_add_epi64(total, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)));
+    total = _mm256_add_epi64(total, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)));
+  }
+  alignas(32) int m[8];
+  alignas(32) std::int64_t t[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(m), most);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t), total);
+  int best = largest;
+  for (const int x : m) best = std::max(best, x);
+  largest = best;
+  return t[0] + t[1] + t[2] + t[3] + LargestAndSumPortable(values + i, n - i, largest);
+}
+
+}  // namespace
+
+std::int64_t LargestAndSum(const int* values, int n, int& largest) {
+  return Avx2Available() ? LargestAndSumAvx2(values, n, largest) : LargestAndSumPortable(values, n, largest);
+}
 
 TableCounter::TableCounter(int sampleSize, double pHyp) : sampleSize_(sampleSize), pHyp_(pHyp) {}
 
 void TableCounter::SetHypothesis(double pHyp) {
-  if (pHyp != pHyp_) expected_.clear();
+  if (pHyp != pHyp_) {
+    expected_.clear();
+    runs_ = GroupRuns{};
+  }
   pHyp_ = pHyp;
 }
 
-void TableCounter::Grow(int value) {
+void TableCounter::Grow(std::size_t needed) {
   std::size_t size = std::max<std::size_t>(counts_.size() * 2, 64);
-  while (size <= static_cast<std::size_t>(value)) size *= 2;
+  while (size < needed) size *= 2;
   counts_.resize(size, 0);
 }
 
@@ -28,9 +74,19 @@ double TableCounter::TestAndClear() {
       k = 1;
     }
     for (; k < expected_.size(); ++k) expected_[k] = expected_[k - 1] * (1.0 - pHyp_);
+    runs_.Build(expected_.data(), static_cast<int>(expected_.size()));
   }
-  const TestOutcome outcome = TestTable(counts_.data(), expected_.data(), cells);
-  std::fill(counts_.begin(), counts_.begin() + cells, 0);
+  int* counts = counts_.data();
+  if (ways_ == kWays) {
+    // Cell k's copies lie at 4k .. 4k + 3, at or after k: folded in place.
+    for (int k = 0; k < cells; ++k) {
+      const int* c = counts + kWays * k;
+      const int total = c[0] + c[1] + c[2] + c[3];
+      counts[k] = total;
+    }
+  }
+  const TestOutcome outcome = TestTable(counts, expected_.data(), cells, &runs_);
+  std::fill(counts, counts + static_cast<std::ptrdiff_t>(cells) * ways_, 0);
   largest_ = 0;
   added_ = 0;
   return outcome.pValue;

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometric/model/frequencies.h"
+
+// The sum of n values (never negative); raises `largest` to their largest.
+std::int64_t LargestAndSum(const int* values, int n, int& largest);
+
 class TableCounter {
  public:
   TableCounter(int sampleSize, double pHyp);
@@ -18,14 +23,26 @@ class TableCounter {
   // next draw waits for.
   std::int64_t AddAll(const int* values, int n) {
     int largest = largest_;
-    std::int64_t sum = 0;
-    for (int i = 0; i < n; ++i) {
-      largest = values[i] > largest ? values[i] : largest;
-      sum += values[i];
-    }
-    if (static_cast<std::size_t>(largest) >= counts_.size()) Grow(largest);
+    const std::int64_t sum = LargestAndSum(values, n, largest);
+    // A small table is counted in four interleaved copies, so that runs of
+    // one value do not wait on their own stores; a large one (few values per
+    // cell) directly.
+    if (added_ == 0) ways_ = largest < kWideCells && largest < n ? kWays : 1;
+    const std::size_t needed = (static_cast<std::size_t>(largest) + 1) * static_cast<std::size_t>(ways_);
+    if (needed > counts_.size()) Grow(needed);
     int* counts = counts_.data();
-    for (int i = 0; i < n; ++i) ++counts[values[i]];
+    if (ways_ == kWays) {
+      int i = 0;
+      for (; i + kWays <= n; i += kWays) {
+        ++counts[kWays * values[i]];
+        ++counts[kWays * values[i + 1] + 1];
+        ++counts[kWays * values[i + 2] + 2];
+        ++counts[kWays * values[i + 3] + 3];
+      }
+      for (; i < n; ++i) ++counts[kWays * values[i]];
+    } else {
+      for (int i = 0; i < n; ++i) ++counts[values[i]];
+    }
     largest_ = largest;
     added_ += n;
     return sum;
@@ -35,14 +52,21 @@ class TableCounter {
   double TestAndClear();
 
  private:
-  void Grow(int value);
+  static constexpr int kWays = 4;
+  static constexpr int kWideCells = 1 << 14;
+
+  void Grow(std::size_t size);
 
   int sampleSize_;
   double pHyp_;
   int largest_ = 0;
   int added_ = 0;
+  int ways_ = 1;  // copies the counts since the last test are spread over
   std::vector<int> counts_;
   // ExpectedCounts for (sampleSize_, pHyp_): each entry depends only on the
   // one before, so a longer table extends a shorter one exactly.
   std::vector<double> expected_;
+  // How the cells of expected_ group, as far as that does not depend on the
+  // table's end: the grouping of a large table adds up counts only.
+  GroupRuns runs_;
 };

@@ -15,17 +15,10 @@ namespace {
 
 // Offsets 1..32 within one variate.
 constexpr int kWide = 32;
-struct Powers {
-  std::uint32_t p[kWide];
-  constexpr Powers() : p() {
-    for (int i = 0; i < kWide; ++i) p[i] = JumpMultiplier(static_cast<std::uint64_t>(i) + 1);
-  }
-};
-constexpr Powers kPowers;
+constexpr LaneJumps<kWide> kPowers;
 constexpr std::uint32_t kJumpWide = JumpMultiplier(kWide);
 
-LaneIsa DefaultIsa() { return Avx2Available() ? LaneIsa::kAvx2 : LaneIsa::kPortable; }
-std::atomic<LaneIsa> g_isa{DefaultIsa()};
+std::atomic<LaneIsa> g_isa{BestLaneIsa()};
 
 // One variate of `draws` draws after `base`, one draw at a time.
 inline std::uint32_t MaxOne(std::uint32_t base, int draws) {
@@ -39,14 +32,6 @@ inline std::uint32_t MaxOne(std::uint32_t base, int draws) {
 }
 
 }  // namespace
-
-bool Avx2Available() {
-#if POWER_LANES_X86
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
 
 LaneIsa ActiveLaneIsa() { return g_isa.load(std::memory_order_relaxed); }
 
@@ -112,10 +97,10 @@ __attribute__((target("avx2"))) inline std::uint32_t HorizontalMax(__m256i v) {
 // One variate of many draws: 32 consecutive offsets at a time.
 __attribute__((target("avx2"))) std::uint32_t MaxOneAvx2(std::uint32_t base, int draws) {
   const __m256i b = _mm256_set1_epi32(static_cast<int>(base));
-  __m256i v0 = _mm256_mullo_epi32(b, Load(kPowers.p));
-  __m256i v1 = _mm256_mullo_epi32(b, Load(kPowers.p + 8));
-  __m256i v2 = _mm256_mullo_epi32(b, Load(kPowers.p + 16));
-  __m256i v3 = _mm256_mullo_epi32(b, Load(kPowers.p + 24));
+  __m256i v0 = _mm256_mullo_epi32(b, Load(kPowers.m));
+  __m256i v1 = _mm256_mullo_epi32(b, Load(kPowers.m + 8));
+  __m256i v2 = _mm256_mullo_epi32(b, Load(kPowers.m + 16));
+  __m256i v3 = _mm256_mullo_epi32(b, Load(kPowers.m + 24));
   __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
   const __m256i step = _mm256_set1_epi32(static_cast<int>(kJumpWide));
   for (int c = draws / kWide; c > 0; --c) {

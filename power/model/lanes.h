@@ -5,9 +5,8 @@
 
 #include <cstdint>
 
-enum class LaneIsa { kPortable, kAvx2 };
+#include "common/lanes_isa.h"
 
-bool Avx2Available();
 // The instruction set the lanes use: AVX2 when the processor has it.
 LaneIsa ActiveLaneIsa();
 // Chooses the lanes' instruction set (AVX2 only where available); both give the same states.

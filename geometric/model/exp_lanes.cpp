@@ -1,0 +1,120 @@
+#include "geometric/model/exp_lanes.h"
+
+#include <immintrin.h>
+
+#include <cmath>
+
+#include "common/lanes_isa.h"
+#include "common/uniform.h"
+#include "geometric/model/draw.h"
+
+namespace {
+
+// ln m for m in [sqrt(1/2), sqrt(2)] as 2 atanh(z), z = (m - 1) / (m + 1),
+// |z| <= 0.1716: the series to z^15 leaves out less than
+// 2 |z|^17 / 17 / (1 - z^2) < 1.2e-14, and the rounding of some twenty
+// operations on numbers below 23 adds no more than 2^-44. With the ln 2 of
+// the exponent, the error stays below 2^-40, kLaneLogError.
+constexpr double kC3 = 1.0 / 3.0, kC5 = 1.0 / 5.0, kC7 = 1.0 / 7.0, kC9 = 1.0 / 9.0, kC11 = 1.0 / 11.0,
+                 kC13 = 1.0 / 13.0, kC15 = 1.0 / 15.0;
+constexpr double kLn2 = 0.6931471805599453094;
+constexpr double kSqrt2 = 1.4142135623730951;
+
+// The plain division by ln(1 - p) is correctly rounded from a library ln
+// within a few units of 2^-48 of ln u (|ln u| < 23): the quotients differ by
+// at most (2^-40 + 2^-46) / |ln(1 - p)| plus a few roundings of the quotient.
+double Margin(double logQ) { return 0x1p-39 / -logQ; }
+constexpr double kRelativeMargin = 0x1p-49;
+
+__attribute__((target("avx2"))) inline __m256d LogLanes(__m256d u) {
+  const __m256i bits = _mm256_castpd_si256(u);
+  const __m256i mantissa = _mm256_set1_epi64x(0x000FFFFFFFFFFFFFLL);
+  const __m256i one = _mm256_set1_epi64x(0x3FF0000000000000LL);
+  __m256d m = _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(bits, mantissa), one));
+  // Exponents to doubles: the high words hold them below the sign.
+  const __m256i high =
+      _mm256_permutevar8x32_epi32(_mm256_srli_epi64(bits, 52), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+  __m256d e = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(high)), _mm256_set1_pd(1023.0));
+  const __m256d big = _mm256_cmp_pd(m, _mm256_set1_pd(kSqrt2), _CMP_GT_OQ);
+  m = _mm256_blendv_pd(m, _mm256_mul_pd(m, _mm256_set1_pd(0.5)), big);
+  e = _mm256_add_pd(e, _mm256_and_pd(big, _mm256_set1_pd(1.0)));
+  const __m256d onePd = _mm256_set1_pd(1.0);
+  const __m256d z = _mm256_div_pd(_mm256_sub_pd(m, onePd), _mm256_add_pd(m, onePd));
+  const __m256d z2 = _mm256_mul_pd(z, z);
+  __m256d s = _mm256_set1_pd(kC15);
+  s = _mm256_add_pd(_mm256_mul_pd(s, z2), _mm256_set1_pd(kC13));
+  s = _mm256_add_pd(_mm256_mul_pd(s, z2), _mm256_set1_pd(kC11));
+  s = _mm256_add_pd(_mm256_mul_pd(s, z2), _mm256_set1_pd(kC9));
+  s = _mm256_add_pd(_mm256_mul_pd(s, z2), _mm256_set1_pd(kC7));
+  s = _mm256_add_pd(_mm256_mul_pd(s, z2), _mm256_set1_pd(kC5));
+  s = _mm256_add_pd(_mm256_mul_pd(s, z2), _mm256_set1_pd(kC3));
+  s = _mm256_add_pd(_mm256_mul_pd(s, z2), onePd);
+  const __m256d logM = _mm256_mul_pd(_mm256_add_pd(z, z), s);
+  return _mm256_add_pd(_mm256_mul_pd(e, _mm256_set1_pd(kLn2)), logM);
+}
+
+// The uniforms of four states, exactly as UniformOf forms them.
+__attribute__((target("avx2"))) inline __m256d Uniforms(__m128i states) {
+  const __m128i flipped = _mm_xor_si128(states, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+  const __m256d value = _mm256_add_pd(_mm256_cvtepi32_pd(flipped), _mm256_set1_pd(2147483648.0));
+  return _mm256_mul_pd(value, _mm256_set1_pd(kUniformScale));
+}
+
+int PlainExp(std::uint32_t state, double logQ) {
+  return static_cast<int>(std::floor(std::log(UniformOf(state)) / logQ));
+}
+
+__attribute__((target("avx2"))) void FillAvx2(double p, std::uint32_t state, int* out, int count) {
+  const double logQ = std::log(1.0 - p);
+  const __m256d inverse = _mm256_set1_pd(1.0 / logQ);
+  const __m256d margin = _mm256_set1_pd(Margin(logQ));
+  const __m256d relative = _mm256_set1_pd(kRelativeMargin);
+  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+  constexpr LaneJumps<8> kStart;
+  __m256i lane = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kStart.m)));
+  const __m256i jump = _mm256_set1_epi32(static_cast<int>(kStart.m[7]));
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    for (int half = 0; half < 2; ++half) {
+      const __m128i states = half == 0 ? _mm256_castsi256_si128(lane) : _mm256_extracti128_si256(lane, 1);
+      const __m256d y = _mm256_mul_pd(LogLanes(Uniforms(states)), inverse);
+      const __m256d d = _mm256_add_pd(margin, _mm256_mul_pd(_mm256_and_pd(y, absMask), relative));
+      const __m256d lo = _mm256_floor_pd(_mm256_sub_pd(y, d));
+      const __m256d hi = _mm256_floor_pd(_mm256_add_pd(y, d));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4 * half), _mm256_cvttpd_epi32(lo));
+      const int unsure = _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_NEQ_UQ));
+      if (unsure != 0) [[unlikely]] {
+        alignas(16) std::uint32_t s[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(s), states);
+        for (int j = 0; j < 4; ++j) {
+          if ((unsure >> j) & 1) out[i + 4 * half + j] = PlainExp(s[j], logQ);
+        }
+      }
+    }
+    lane = _mm256_mullo_epi32(lane, jump);
+  }
+  alignas(32) std::uint32_t rest[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(rest), lane);
+  for (int j = 0; i < count; ++i, ++j) out[i] = PlainExp(rest[j], logQ);
+}
+
+__attribute__((target("avx2"))) double LaneLogAvx2(double u) {
+  alignas(32) double v[4];
+  _mm256_store_pd(v, LogLanes(_mm256_set1_pd(u)));
+  return v[0];
+}
+
+}  // namespace
+
+double LaneLog(double u) { return Avx2Available() ? LaneLogAvx2(u) : std::log(u); }
+
+void FillExpLanes(double p, std::uint32_t& state, int* out, int count) {
+  if (count <= 0) return;
+  if (!Avx2Available()) {
+    DrawExp(state, p, count, [&out](int v) { *out++ = v; });
+    return;
+  }
+  FillAvx2(p, state, out, count);
+  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+}

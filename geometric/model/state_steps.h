@@ -1,0 +1,117 @@
+// A monotone step function of the 32-bit random state, read through a table
+// over the state's top bits. A bucket that one level covers answers at once;
+// the others step through the few breaks inside them. Built from exact
+// evaluations of the function, it gives the function's values bit for bit.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class StateSteps {
+ public:
+  StateSteps() = default;
+  // breaks ascending and distinct, levels one longer: states below breaks[0]
+  // give levels[0], states from breaks[i - 1] below breaks[i] give levels[i].
+  StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> levels);
+
+  // The tables by value, so that a loop writing ints keeps them in registers.
+  struct Reader {
+    const std::int32_t* buckets;
+    const std::uint32_t* breaks;
+    const int* levels;
+    std::size_t breakCount;
+    int shift;
+
+    int operator()(std::uint32_t state) const {
+      const std::int32_t e = buckets[state >> shift];
+      if (e >= 0) [[likely]]
+        return e;
+      return Inside(static_cast<std::size_t>(~e), state);
+    }
+    [[gnu::noinline]] int Inside(std::size_t i, std::uint32_t state) const {
+      while (i < breakCount && breaks[i] <= state) ++i;
+      return levels[i];
+    }
+  };
+
+  Reader Read() const { return {buckets_.data(), breaks_.data(), levels_.data(), breaks_.size(), shift_}; }
+  int operator()(std::uint32_t state) const { return Read()(state); }
+
+  std::size_t Breaks() const { return breaks_.size(); }
+  std::size_t BucketCount() const { return buckets_.size(); }
+  std::size_t Bytes() const {
+    return breaks_.size() * sizeof(std::uint32_t) + levels_.size() * sizeof(int) +
+           buckets_.size() * sizeof(std::int32_t);
+  }
+
+ private:
+  std::vector<std::uint32_t> breaks_;
+  std::vector<int> levels_;
+  // The level of a bucket that has no break inside it; otherwise ~(the index
+  // of the first break above the bucket's first state).
+  std::vector<std::int32_t> buckets_{0};
+  int shift_ = 32 - 1;
+};
+
+// The states where a monotone function of the state changes, found by
+// exact evaluation. f(s) is evaluated for states 1 .. 2^32 - 1; state 0,
+// which the generator never reaches, takes the level of state 1.
+// guessNext(s, level) estimates the first state after s whose level differs
+// from `level`; it only speeds the search up, any guess gives the same result.
+template <typename F, typename Guess>
+StateSteps StepsOf(F&& f, Guess&& guessNext) {
+  std::vector<std::uint32_t> breaks;
+  std::vector<int> levels;
+  std::uint64_t s = 1;
+  int level = f(1u);
+  levels.push_back(level);
+  constexpr std::uint64_t kEnd = std::uint64_t{1} << 32;
+  for (;;) {
+    // The first state after s with another level: lo has `level`, hi does not
+    // (or is the end).
+    std::uint64_t lo = s;
+    std::uint64_t hi;
+    const std::uint64_t g =
+        std::max<std::uint64_t>(lo + 1, std::min<std::uint64_t>(guessNext(s, level), kEnd - 1));
+    const auto differs = [&](std::uint64_t t) {
+      return t >= kEnd || f(static_cast<std::uint32_t>(t)) != level;
+    };
+    if (differs(g)) {
+      hi = g;
+      for (std::uint64_t step = 1; hi - lo > step; step *= 2) {
+        if (!differs(hi - step)) {
+          lo = hi - step;
+          break;
+        }
+        hi = hi - step;
+      }
+    } else {
+      lo = g;
+      for (std::uint64_t step = 1;; step *= 2) {
+        const std::uint64_t c = std::min(kEnd, lo + step);
+        if (differs(c)) {
+          hi = c;
+          break;
+        }
+        lo = c;
+      }
+    }
+    while (hi - lo > 1) {
+      const std::uint64_t mid = lo + (hi - lo) / 2;
+      if (differs(mid)) {
+        hi = mid;
+      } else {
+        lo = mid;
+      }
+    }
+    if (hi >= kEnd) break;
+    s = hi;
+    level = f(static_cast<std::uint32_t>(s));
+    breaks.push_back(static_cast<std::uint32_t>(s));
+    levels.push_back(level);
+  }
+  return StateSteps(std::move(breaks), std::move(levels));
+}

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/uniform.h"
+#include "geometric/model/bernoulli_scan.h"
+#include "geometric/model/cycle_positions.h"
+#include "geometric/model/draw.h"
+#include "geometric/model/exp_lanes.h"
+#include "geometric/model/prepared_draw.h"
+#include "geometric/model/sample.h"
+
+namespace {
+
+constexpr std::uint32_t InverseMultiplier() {
+  std::uint32_t x = kUniformMultiplier;
+  for (int i = 0; i < 5; ++i) x *= 2u - kUniformMultiplier * x;
+  return x;
+}
+
+// The state one draw before `state`.
+std::uint32_t Before(std::uint32_t state) { return state * InverseMultiplier(); }
+
+// The state whose class starts at `first` (1 or 3), `back` draws before the cycle closes.
+std::uint32_t NearCycleEnd(std::uint32_t first, std::uint64_t back) {
+  return Advance(first, kCycleLength - back);
+}
+
+std::vector<int> PlainDraw(int method, std::uint32_t& state, double p, int count) {
+  std::vector<int> v;
+  DrawValues(method, state, p, count, [&v](int k) { v.push_back(k); });
+  return v;
+}
+
+const char* MethodName(int method) { return method == 0 ? "bernoulli" : method == 1 ? "exp" : "invf"; }
+
+struct FillCase {
+  const char* name;
+  double p;
+  int count;
+};
+
+const FillCase kFills[] = {
+    {"p one", 1.0, 300},          {"half", 0.5, 5000},          {"fifth", 0.2, 5000},
+    {"one percent", 0.01, 3000},  {"per mille", 0.001, 1500},   {"1e-4", 0.0001, 400},
+    {"smallest", kSmallestP, 60}, {"nearly one", 0.99999, 500}, {"no values", 0.3, 0},
+    {"one value", 0.3, 1},
+};
+
+const std::uint32_t kStarts[] = {
+    1u,
+    3u,
+    0xFFFFFFFFu,
+    0xFFFFFFFDu,
+    0x9E3779B9u,
+    0x12345677u,
+    NearCycleEnd(1u, 3),
+    NearCycleEnd(3u, 1),
+    NearCycleEnd(1u, 200000),
+    NearCycleEnd(3u, 77777),
+};
+
+TEST(PreparedDraw, FillGivesThePlainValuesAndState) {
+  for (const int method : {kMethodBernoulli, kMethodExp, kMethodInvF, 7}) {
+    for (const FillCase& c : kFills) {
+      const PreparedDraw prepared(method, c.p);
+      for (const std::uint32_t start : kStarts) {
+        const std::string name =
+            std::string(MethodName(method)) + " " + c.name + " from " + std::to_string(start);
+        std::uint32_t plainState = start;
+        const std::vector<int> plain = PlainDraw(method, plainState, c.p, c.count);
+        std::uint32_t state = start;
+        std::vector<int> values(static_cast<std::size_t>(c.count) + 1, -7);
+        prepared.Fill(state, values.data(), c.count);
+        EXPECT_EQ(values.back(), -7) << name;  // nothing written past the count
+        values.pop_back();
+        EXPECT_EQ(values, plain) << name;
+        EXPECT_EQ(state, plainState) << name;
+      }
+    }
+  }
+}
+
+// The step tables against the plain expressions on a sweep of every bucket
+// and the states around each bucket's ends, where a wrong bucket shows.
+TEST(PreparedDraw, StepsMatchThePlainValueOfEveryState) {
+  for (const int method : {kMethodExp, kMethodInvF}) {
+    for (const double p : {0.5, 0.2, 0.01, 0.0001, kSmallestP}) {
+      const PreparedDraw prepared(method, p);
+      // The exponential method keeps its logarithms where the tables would leave the caches.
+      if (method == kMethodExp && p < 0.001) {
+        EXPECT_FALSE(prepared.ReadsSteps());
+        continue;
+      }
+      ASSERT_TRUE(prepared.ReadsSteps());
+      int wrong = 0;
+      // An inverse search at small p takes some 1 / p steps: fewer states there.
+      const std::uint64_t stride = method == kMethodInvF && p < 0.001 ? 1048573 : 65521;
+      for (std::uint64_t s = 1; s < (std::uint64_t{1} << 32) && wrong < 5; s += stride) {
+        for (const std::uint64_t d : {std::uint64_t{0}, std::uint64_t{1}}) {
+          const auto target = static_cast<std::uint32_t>(s + d);
+          std::uint32_t a = Before(target);
+          std::uint32_t b = a;
+          int fast = 0;
+          prepared.Fill(a, &fast, 1);
+          const std::vector<int> plain = PlainDraw(method, b, p, 1);
+          if (fast != plain[0]) ++wrong;
+          EXPECT_EQ(fast, plain[0]) << MethodName(method) << " p " << p << " state " << target;
+        }
+      }
+      for (std::uint64_t e = std::uint64_t{1} << 10; e < (std::uint64_t{1} << 32); e <<= 1) {
+        for (const std::uint64_t t : {e - 1, e, e + 1}) {
+          std::uint32_t a = Before(static_cast<std::uint32_t>(t));
+          std::uint32_t b = a;
+          int fast = 0;
+          prepared.Fill(a, &fast, 1);
+          EXPECT_EQ(fast, PlainDraw(method, b, p, 1)[0])
+              << MethodName(method) << " p " << p << " state " << t;
+        }
+      }
+    }
+  }
+}
+
+TEST(ExpLanes, LogarithmWithinItsBound) {
+  double worst = 0.0;
+  for (std::uint64_t s = 1; s < (std::uint64_t{1} << 32); s += 104729) {
+    const double u = UniformOf(static_cast<std::uint32_t>(s));
+    worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
+  }
+  for (const double u :
+       {UniformOf(1u), UniformOf(0xFFFFFFFFu), 0.5, 0.7071067811865476, 0.7071067811865475, 0.25})
+    worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
+  // The library's own error is far smaller than the bound's slack.
+  EXPECT_LT(worst, kLaneLogError / 8);
+}
+
+// Right at the states where the plain value steps down, the quotient lies
+// nearest a whole number: the lanes must hand those to the plain expression.
+TEST(ExpLanes, ExactWhereTheValueSteps) {
+  for (const double p : {0.0001, kSmallestP, 0.3}) {
+    const double logQ = std::log(1.0 - p);
+    const auto plain = [logQ](std::uint64_t s) {
+      return static_cast<int>(std::floor(std::log(UniformOf(static_cast<std::uint32_t>(s))) / logQ));
+    };
+    for (int k = 0; k < 4000; ++k) {
+      // The first state whose value is at most `level`.
+      const int level = static_cast<int>(k * (0.005 / p) / 7.0);
+      std::uint64_t lo = 1, hi = std::uint64_t{1} << 32;
+      if (plain(lo) <= level) continue;
+      while (hi - lo > 1) {
+        const std::uint64_t mid = (lo + hi) / 2;
+        (plain(mid) <= level ? hi : lo) = mid;
+      }
+      for (const std::uint64_t s : {hi - 1, hi}) {
+        if (s >= (std::uint64_t{1} << 32)) continue;
+        std::uint32_t a = Before(static_cast<std::uint32_t>(s));
+        std::uint32_t b = a;
+        int fast[9];
+        FillExpLanes(p, a, fast, 9);
+        const std::vector<int> want = PlainDraw(kMethodExp, b, p, 9);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(fast[i], want[i]) << p << " level " << level << " state " << s;
+        EXPECT_EQ(a, b);
+      }
+    }
+  }
+}
+
+TEST(CycleLog, InvertsThePowersOfTheMultiplier) {
+  for (const std::uint64_t t : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{31},
+                                std::uint64_t{123456789}, kCycleLength - 1, kCycleLength / 2 + 17}) {
+    EXPECT_EQ(CycleLog(JumpMultiplier(t)), t);
+  }
+  // Places count draws from the class's first state.
+  EXPECT_EQ(CyclePlace(1u), 0u);
+  EXPECT_EQ(CyclePlace(3u), 0u);
+  EXPECT_EQ(CyclePlace(Advance(3u, 1000)), 1000u);
+  EXPECT_EQ(CyclePlace(NearCycleEnd(3u, 1)), kCycleLength - 1);
+}
+
+TEST(CycleLog, CountsTheSuccessStatesOfAClass) {
+  EXPECT_EQ(SuccessCount(0xFFFFFFFFu, 3u), 1u);
+  EXPECT_EQ(SuccessCount(0xFFFFFFFFu, 1u), 0u);
+  EXPECT_EQ(SuccessCount(0xFFFFFFFCu, 1u), 1u);
+  EXPECT_EQ(SuccessCount(0u, 1u), std::uint64_t{1} << 30);
+  EXPECT_EQ(SuccessCount(2u, 1u), (std::uint64_t{1} << 30) - 1);
+}
+
+struct ScanCase {
+  const char* name;
+  double p;
+  int values;           // per call
+  std::int64_t blocks;  // per call
+  int calls;
+};
+
+// Successive scans with limits on values and blocks, beside the lane scan:
+// same values, states and failures of the value in progress after every call.
+const ScanCase kScans[] = {
+    {"values only", 0.001, 50, INT64_MAX, 6},
+    {"densest read", 0.00097, 100, INT64_MAX, 10},
+    {"a block at a time", 0.0005, 1 << 20, 1, 4000},
+    {"few blocks", 0.0001, 1 << 20, 7, 3000},
+    {"blocks and values", 0.001, 3, 40, 200},
+    {"smallest, long blocks", kSmallestP, 1 << 20, 100000, 30},
+    {"smallest, one value", kSmallestP, 1, INT64_MAX, 20},
+    {"dense", 0.2, 17, 3, 300},
+    {"p one", 1.0, 40, 1, 10},
+};
+
+TEST(PreparedDraw, ScanGivesTheLaneScan) {
+  for (const ScanCase& c : kScans) {
+    const PreparedDraw prepared(kMethodBernoulli, c.p);
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(c.p));
+    for (const std::uint32_t start : kStarts) {
+      const std::string name = std::string(c.name) + " from " + std::to_string(start);
+      BernoulliScan fast{start, 0};
+      BernoulliScan lanes{start, 0};
+      const std::int64_t room =
+          c.blocks < (1 << 20) ? std::min<std::int64_t>(c.values, 32 * c.blocks) : c.values;
+      std::vector<int> a(static_cast<std::size_t>(room)), b(static_cast<std::size_t>(room));
+      for (int call = 0; call < c.calls; ++call) {
+        const int got = prepared.Scan(fast, c.values, c.blocks, a.data());
+        const int want = ScanBernoulli(lanes, threshold, c.values, c.blocks, b.data(), Lanes::kPortable);
+        ASSERT_EQ(got, want) << name << " call " << call;
+        for (int i = 0; i < got; ++i) ASSERT_EQ(a[i], b[i]) << name << " call " << call << " value " << i;
+        ASSERT_EQ(fast.state, lanes.state) << name << " call " << call;
+        ASSERT_EQ(fast.failures, lanes.failures) << name << " call " << call;
+      }
+    }
+  }
+}
+
+TEST(PreparedDraw, SparseBernoulliReadsPlacesDenseScans) {
+  EXPECT_TRUE(PreparedDraw(kMethodBernoulli, kSmallestP).ReadsCyclePositions());
+  EXPECT_TRUE(PreparedDraw(kMethodBernoulli, 0.0005).ReadsCyclePositions());
+  EXPECT_TRUE(PreparedDraw(kMethodBernoulli, 0.00097).ReadsCyclePositions());
+  EXPECT_FALSE(PreparedDraw(kMethodBernoulli, 0.001).ReadsCyclePositions());
+  EXPECT_FALSE(PreparedDraw(kMethodBernoulli, 1.0).ReadsCyclePositions());
+  // The places of one class: about 2^30 p of them.
+  const PreparedDraw sparse(kMethodBernoulli, kSmallestP);
+  EXPECT_NEAR(static_cast<double>(sparse.Bytes()), 4.0 * 1073741824.0 * kSmallestP, 8.0);
+}
+
+// Threads sharing one prepared sampler, each from its own state, both classes.
+TEST(PreparedDraw, SharedByThreads) {
+  for (const int method : {kMethodBernoulli, kMethodExp, kMethodInvF}) {
+    const double p = method == kMethodBernoulli ? 0.0002 : 0.001;
+    const PreparedDraw prepared(method, p);
+    constexpr int kThreads = 6;
+    std::vector<std::vector<int>> got(kThreads);
+    std::vector<std::uint32_t> states(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        states[t] = 1u + 2u * static_cast<std::uint32_t>(t) * 0x01234567u;
+        got[t].resize(300);
+        prepared.Fill(states[t], got[t].data(), 300);
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) {
+      std::uint32_t state = 1u + 2u * static_cast<std::uint32_t>(t) * 0x01234567u;
+      EXPECT_EQ(got[t], PlainDraw(method, state, p, 300)) << MethodName(method) << " " << t;
+      EXPECT_EQ(states[t], state) << MethodName(method) << " " << t;
+    }
+  }
+}
+
+}  // namespace
