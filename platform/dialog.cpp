@@ -119,6 +119,16 @@ std::optional<double> ScanDouble(std::string_view text) {
   return value;
 }
 
+std::optional<double> ScanNumberField(std::string_view text) {
+  std::size_t i = SkipBlanks(text);
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  if (i >= text.size() || text[i] != ',') return ScanDouble(text);
+  std::string withPoint(text);
+  withPoint[i] = '.';
+  return ScanDouble(withPoint);
+}
+
 DataExchange::DataExchange(Controls& controls, bool saveAndValidate)
     : controls_(controls), save_(saveAndValidate) {}
 
@@ -140,7 +150,7 @@ void DataExchange::Int(int id, int& value) {
 void DataExchange::Double(int id, double& value) {
   lastControl_ = id;
   if (save_) {
-    const std::optional<double> read = ScanDouble(controls_.Text(id));
+    const std::optional<double> read = ScanNumberField(controls_.Text(id));
     if (!read) {
       controls_.ShowWarning(std::string(kEnterNumber));
       Fail();
@@ -193,6 +203,22 @@ void DataExchange::Fail() {
 }
 
 void DialogLogic::OnEditChange(int, Controls&) {}
+
+void DialogLogic::OnEditTyped(int id) {
+  if (std::find(typedInto_.begin(), typedInto_.end(), id) == typedInto_.end()) typedInto_.push_back(id);
+}
+
+void DialogLogic::OnEntryComplete(int id, Controls& controls) {
+  const auto it = std::find(typedInto_.begin(), typedInto_.end(), id);
+  if (it == typedInto_.end()) return;
+  typedInto_.erase(it);
+  OnEditChange(id, controls);
+}
+
+bool DialogLogic::OnOK(Controls& controls) {
+  while (!typedInto_.empty()) OnEntryComplete(typedInto_.front(), controls);
+  return UpdateData(controls, true);
+}
 
 bool DialogLogic::UpdateData(Controls& controls, bool saveAndValidate) {
   DataExchange dx(controls, saveAndValidate);

@@ -343,27 +343,24 @@ TEST(ShellTables, StatusBarShowsReadyAndTheLockPanes) {
   }
 }
 
-TEST(ShellTables, LockPanesLightFromTheX11KeyState) {
+TEST(ShellTables, EachLockPaneLightsForItsOwnLock) {
   struct Row {
     const char* name;
-    unsigned state;
-    bool caps, num;
+    LockState state;
   };
   const std::vector<Row> rows = {
-      {"no lock", 0x0, false, false},
-      {"caps lock", 0x2, true, false},
-      {"num lock", 0x10, false, true},
-      {"both, with shift and control", 0x17, true, true},
+      {"no lock", {false, false, false}}, {"caps lock", {true, false, false}},
+      {"num lock", {false, true, false}}, {"scroll lock", {false, false, true}},
+      {"all three", {true, true, true}},
   };
   QLabel caps("CAP"), num("NUM"), scroll("SCRL");
   LockKeyPanes panes(&caps, &num, &scroll);
-  EXPECT_FALSE(caps.isEnabled() || num.isEnabled() || scroll.isEnabled()) << "unlit until a key tells";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    panes.ShowX11State(row.state);
-    EXPECT_EQ(caps.isEnabled(), row.caps);
-    EXPECT_EQ(num.isEnabled(), row.num);
-    EXPECT_FALSE(scroll.isEnabled());
+    panes.Show(row.state);
+    EXPECT_EQ(caps.isEnabled(), row.state.caps);
+    EXPECT_EQ(num.isEnabled(), row.state.num);
+    EXPECT_EQ(scroll.isEnabled(), row.state.scroll);
   }
 }
 

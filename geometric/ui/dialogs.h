@@ -1,7 +1,8 @@
 // The four parameter dialogs of Dunmere. Each keeps its values in range in two
-// ways: every edit of a field is followed by a read of all fields, a clamp of
-// the edited one and a rewrite of all; and OK accepts only values that parse
-// and lie in their validation ranges.
+// ways: every completed entry in a field (the field left, Enter, or OK) is
+// followed by a read of all fields, a clamp of the edited one and a rewrite
+// of all; and OK accepts only values that parse and lie in their validation
+// ranges.
 #pragma once
 
 #include <optional>
@@ -76,8 +77,8 @@ struct EditField {
   bool Accepts(double value) const { return value >= validMin && value <= validMax && clamp.Keeps(value); }
 };
 
-// What the four dialogs share: the template is Dialog::Resource(), and an
-// edit's change reads all fields (a failure shows its message and the handler
+// What the four dialogs share: the template is Dialog::Resource(), and a
+// completed entry reads all fields (a failure shows its message and the handler
 // carries on), clamps the edited one by Dialog::EditFields() and writes all
 // back.
 template <class Dialog>

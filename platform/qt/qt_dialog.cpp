@@ -5,12 +5,17 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QStyleOptionFrame>
+
+#include "platform/qt/message_box.h"
 
 namespace {
 
@@ -48,6 +53,40 @@ QRect DialogUnitsToPixels(int x, int y, int width, int height, DialogBaseUnits u
                MulDiv(height, units.y, 8));
 }
 
+GroupFrame::GroupFrame(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+QRect GroupFrame::TitleRect() const {
+  if (title().isEmpty()) return {};
+  const QFontMetrics metrics(font());
+  const int pad = metrics.averageCharWidth() / 2;
+  return QRect(metrics.averageCharWidth() - pad, 0, metrics.horizontalAdvance(title()) + 2 * pad,
+               metrics.height());
+}
+
+QRect GroupFrame::FrameRect() const {
+  const int top = QFontMetrics(font()).height() / 2;
+  return QRect(0, top, width(), height() - top);
+}
+
+// The frame at the template rectangle with its top line through the middle
+// of the title, as the reference platform draws a group box; Qt's own puts
+// the title above the frame and the frame lower, over the first controls.
+void GroupFrame::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QStyleOptionFrame frame;
+  frame.initFrom(this);
+  frame.rect = FrameRect();
+  frame.lineWidth = 1;
+  frame.midLineWidth = 0;
+  frame.features = QStyleOptionFrame::None;
+  style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, this);
+  const QRect title = TitleRect();
+  if (title.isEmpty()) return;
+  painter.fillRect(title, palette().window());
+  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  painter.drawText(title, Qt::AlignCenter | Qt::TextSingleLine, this->title());
+}
+
 QtDialog::QtDialog(DialogLogic& logic, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
@@ -60,21 +99,64 @@ QtDialog::QtDialog(DialogLogic& logic, QWidget* parent)
   setFixedSize(client.size());
 
   QButtonGroup* radioGroup = nullptr;
-  QWidget* previousStop = nullptr;
+  QWidget* previous = nullptr;
   for (const ControlTemplate& c : t.controls) {
     QWidget* w = Build(c, radioGroup);
     w->setGeometry(DialogUnitsToPixels(c.x, c.y, c.width, c.height, units_));
     widgets_.push_back(w);
     if (c.id != kIdStatic) byId_[c.id] = w;
-    if (c.flags & kTabStop) {
-      if (previousStop != nullptr) setTabOrder(previousStop, w);
-      previousStop = w;
+    // The Tab key visits the controls in template order; the focus policies
+    // decide which of them take a stop.
+    if (c.kind != ControlKind::Label && c.kind != ControlKind::GroupBox) {
+      if (previous != nullptr) setTabOrder(previous, w);
+      previous = w;
     }
+  }
+  for (QButtonGroup* group : findChildren<QButtonGroup*>()) {
+    UpdateGroupStop(group);
+    connect(group, &QButtonGroup::buttonToggled, this, [this, group] { UpdateGroupStop(group); });
   }
   // Group boxes are frames behind the controls they surround, as on the
   // reference platform, where they never take the mouse.
   for (QWidget* w : widgets_)
     if (qobject_cast<QGroupBox*>(w) != nullptr) w->lower();
+}
+
+// A radio group is one stop of the Tab key, held by its checked button (the
+// first when none is checked); the arrow keys move within the group.
+void QtDialog::UpdateGroupStop(QButtonGroup* group) {
+  const QList<QAbstractButton*> buttons = group->buttons();
+  QAbstractButton* stop = group->checkedButton();
+  if (stop == nullptr && !buttons.isEmpty()) stop = buttons.front();
+  for (QAbstractButton* button : buttons)
+    button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool QtDialog::eventFilter(QObject* watched, QEvent* event) {
+  auto* radio = qobject_cast<QRadioButton*>(watched);
+  if (radio == nullptr || event->type() != QEvent::KeyPress || radio->group() == nullptr)
+    return QDialog::eventFilter(watched, event);
+  int step = 0;
+  switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      step = -1;
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      step = 1;
+      break;
+    default:
+      return QDialog::eventFilter(watched, event);
+  }
+  // Template order, round the ends, as the dialog convention moves.
+  const QList<QAbstractButton*> buttons = radio->group()->buttons();
+  const qsizetype n = buttons.size();
+  const qsizetype next = (buttons.indexOf(radio) + step + n) % n;
+  QAbstractButton* target = buttons.at(next);
+  target->setChecked(true);
+  target->setFocus(Qt::TabFocusReason);
+  return true;
 }
 
 QWidget* QtDialog::Build(const ControlTemplate& c, QButtonGroup*& radioGroup) {
@@ -99,15 +181,22 @@ QWidget* QtDialog::Build(const ControlTemplate& c, QButtonGroup*& radioGroup) {
       edit->setFrame((c.flags & kBorder) != 0);
       edit->setFocusPolicy(keyboard);
       const int id = c.id;
-      // Every change, the logic's own write-back included: the logic tells them apart.
-      connect(edit, &QLineEdit::textChanged, this, [this, id] {
-        if (initialized_) logic_.OnEditChange(id, *this);
+      // The user's changes only; the logic's own writes are no entry.
+      connect(edit, &QLineEdit::textEdited, this, [this, id] {
+        if (initialized_) logic_.OnEditTyped(id);
+      });
+      // Leaving the field or Enter completes the entry. The handler runs from
+      // the event loop, not inside the focus change, since it may show a
+      // message box and move the focus itself.
+      connect(edit, &QLineEdit::editingFinished, this, [this, id] {
+        QMetaObject::invokeMethod(
+            this, [this, id] { logic_.OnEntryComplete(id, *this); }, Qt::QueuedConnection);
       });
       return edit;
     }
     case ControlKind::AutoRadio: {
       auto* radio = new QRadioButton(text, this);
-      radio->setFocusPolicy(keyboard);
+      radio->installEventFilter(this);
       if ((c.flags & kGroup) || radioGroup == nullptr) {
         radioGroup = new QButtonGroup(this);
         radioGroup->setExclusive(true);
@@ -116,7 +205,7 @@ QWidget* QtDialog::Build(const ControlTemplate& c, QButtonGroup*& radioGroup) {
       return radio;
     }
     case ControlKind::GroupBox: {
-      auto* box = new QGroupBox(text, this);
+      auto* box = new GroupFrame(text, this);
       box->setFocusPolicy(Qt::NoFocus);
       box->setAttribute(Qt::WA_TransparentForMouseEvents);
       return box;
@@ -175,7 +264,7 @@ void QtDialog::SetChecked(int id, bool checked) {
 }
 
 void QtDialog::ShowWarning(const std::string& text) {
-  QMessageBox::warning(this, QGuiApplication::applicationDisplayName(), ToQt(text));
+  ShowMessageBox(this, QMessageBox::Warning, QGuiApplication::applicationDisplayName(), ToQt(text));
 }
 
 void QtDialog::FocusAndSelectAll(int id) {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QGroupBox>
 #include <QRect>
 #include <map>
 #include <vector>
@@ -28,6 +29,22 @@ DialogBaseUnits BaseUnitsOf(const QFont& font);
 // A rectangle in dialog units to pixels, rounded to the nearest pixel.
 QRect DialogUnitsToPixels(int x, int y, int width, int height, DialogBaseUnits units);
 
+// A group box drawn as the reference platform draws one: the frame fills the
+// template rectangle and the title interrupts its top line.
+class GroupFrame : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  GroupFrame(const QString& title, QWidget* parent);
+  // In the widget's coordinates: the title's box, and the rectangle whose
+  // edges are the frame's lines.
+  QRect TitleRect() const;
+  QRect FrameRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 class QtDialog : public QDialog, public Controls {
   Q_OBJECT
 
@@ -49,9 +66,11 @@ class QtDialog : public QDialog, public Controls {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* Build(const ControlTemplate& control, QButtonGroup*& radioGroup);
+  void UpdateGroupStop(QButtonGroup* group);
   void Ok();
 
   DialogLogic& logic_;

@@ -14,6 +14,7 @@
 
 #include "platform/document.h"
 #include "platform/qt/chart_export.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/qt_surface.h"
 #include "shell/gui/file_dialog.h"
 
@@ -144,4 +145,4 @@ void ChartView::AskAndSaveCsv() {
   if (!SaveCsv(WithExtension(path, filter), &error)) Warn(error);
 }
 
-void ChartView::Warn(const QString& text) { QMessageBox::warning(this, messageTitle_, text); }
+void ChartView::Warn(const QString& text) { ShowMessageBox(this, QMessageBox::Warning, messageTitle_, text); }
