@@ -1,0 +1,154 @@
+// Both programs' windows on a private X display with openbox as the window
+// manager, driven by real events: xdotool presses keys and clicks the title
+// bar's close button through the X server, and the window manager gives the
+// focus, as on a desktop. Skipped where Xvfb, openbox or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QTimer>
+#include <cstring>
+#include <string>
+
+#include "geometric/document/dunmere_doc.h"
+#include "geometric/ui/dialogs.h"
+#include "power/document/quillet_doc.h"
+#include "power/ui/dialog_settings.h"
+#include "shell/programs/dunmere_program.h"
+#include "shell/programs/quillet_program.h"
+#include "tests/dunmere_describe.h"
+#include "tests/qt_app_support.h"
+#include "tests/quillet_describe.h"
+#include "tests/x11_session.h"
+
+namespace {
+
+std::string g_noDisplay;  // why the session could not start; empty when it did
+
+class X11Window : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_noDisplay.empty()) GTEST_SKIP() << g_noDisplay;
+  }
+};
+
+// Runs xdotool; the event loop turns meanwhile, so that the window manager's
+// requests to this process are answered.
+bool Xdo(const QStringList& args) {
+  QProcess xdotool;
+  QEventLoop loop;
+  QObject::connect(&xdotool, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&xdotool, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  xdotool.start("xdotool", args);
+  if (xdotool.state() != QProcess::NotRunning) loop.exec();
+  const bool ok = xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+  EXPECT_TRUE(ok) << "xdotool " << args.join(' ').toStdString();
+  return ok;
+}
+
+// Keys as xdotool names them ("Tab", "Right", "Return"), one after another.
+void Keys(const QStringList& keys) { Xdo(QStringList{"key", "--delay", "30"} + keys); }
+void TypeText(const QString& text) { Xdo({"type", "--delay", "30", text}); }
+
+// Waits for `done` while the events of the X server come in; false when it
+// never came.
+bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+// The window has the keyboard from the window manager.
+void Activate(QWidget* window) {
+  Xdo({"windowactivate", "--sync", QString::number(window->winId())});
+  EXPECT_TRUE(Until([window] { return QApplication::activeWindow() == window; }));
+}
+
+// A click on the close button of the title bar that openbox draws round the
+// window: the rightmost button of the bar, just left of the frame's edge.
+void ClickCloseButton(QWidget* window) {
+  const QRect client = window->geometry();
+  const QRect frame = window->frameGeometry();
+  ASSERT_GT(client.top(), frame.top()) << "the window manager drew no title bar";
+  const int x = client.right() - 8;
+  const int y = frame.top() + (client.top() - frame.top()) / 2;
+  Xdo({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"});
+}
+
+// A long run ends by itself after this, so that a fault fails the test
+// instead of hanging it; a step notes whether it had to.
+struct Fallback {
+  explicit Fallback(QWidget* progress) {
+    QTimer::singleShot(60000, progress, [this, progress] {
+      used = true;
+      if (QPushButton* cancel = ButtonWithText(progress, "Cancel")) cancel->click();
+    });
+  }
+  bool used = false;
+};
+
+// A step that clicks the title bar's close button while the progress dialog
+// of a run shows.
+ModalScript::Step CloseWhileRunning(QWidget* window, std::unique_ptr<Fallback>& fallback, bool& running) {
+  return {&QProgressDialog::staticMetaObject, [window, &fallback, &running](QWidget* progress) {
+            fallback = std::make_unique<Fallback>(progress);
+            running = progress->isVisible();
+            ClickCloseButton(window);
+          }};
+}
+
+TEST_F(X11Window, DunmereCloseButtonDuringARunCancelsItAndClosesTheWindow) {
+  OneThread oneThread;
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  const std::string before = Describe(app.doc());
+  std::unique_ptr<Fallback> fallback;
+  bool running = false;
+  // P-levels of 100000 samples of 100000 values: minutes on one thread.
+  ModalScript script({OnDialog([](QtDialog* d) {
+                        Paste(d, kEditSize, "100000");
+                        Paste(d, kEditRepeats, "100000");
+                        ClickButton(d->Control(kIdOk));
+                      }),
+                      CloseWhileRunning(&app.main, fallback, running)});
+  app.Command(ID_P_LEVELS);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(running);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_FALSE(fallback->used) << "the close button did not stop the run";
+  EXPECT_TRUE(Until([&] { return !app.main.isVisible(); })) << "the window stayed open";
+  EXPECT_EQ(Describe(app.doc()), before) << "the cancelled run left its results behind";
+}
+
+TEST_F(X11Window, QuilletCloseButtonDuringARunCancelsItAndClosesTheWindow) {
+  OneThread oneThread;
+  ProgramWindow<CQuillet02bDoc> app(QuilletProgram(), 12345);
+  app.Command(quillet_command::kMenuPLevels);
+  const std::string before = Describe(app.doc());
+  std::unique_ptr<Fallback> fallback;
+  bool running = false;
+  // P-Levels of 5000 tests of 10000 maxima of 10000 uniforms.
+  ModalScript script({OnDialog([](QtDialog* d) {
+                        Paste(d, DialogSettings::kPvCycles, "5000");
+                        Paste(d, DialogSettings::kSampleSize, "10000");
+                        Paste(d, DialogSettings::kNEmp, "10000");
+                        ClickButton(d->Control(kIdOk));
+                      }),
+                      CloseWhileRunning(&app.main, fallback, running)});
+  app.Command(quillet_command::kMenuSettings);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(running);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_FALSE(fallback->used) << "the close button did not stop the run";
+  EXPECT_TRUE(Until([&] { return !app.main.isVisible(); })) << "the window stayed open";
+  EXPECT_EQ(Describe(app.doc()), before) << "settings, results and model as they were";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+  X11Session session;
+  // Listing the tests needs no display.
+  g_noDisplay = listing ? "only listing" : session.Start();
+  return RunAppTests(argc, argv, "Windows");
+}
