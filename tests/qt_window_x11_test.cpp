@@ -6,6 +6,8 @@
 
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRadioButton>
@@ -47,6 +49,12 @@ bool Xdo(const QStringList& args) {
   const bool ok = xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
   EXPECT_TRUE(ok) << "xdotool " << args.join(' ').toStdString();
   return ok;
+}
+
+// For a key that closes the modal window the current step answers: the
+// step returns at once, so that the window's own loop can end.
+void KeysThenReturn(const QStringList& keys) {
+  QProcess::startDetached("xdotool", QStringList{"key", "--delay", "30"} + keys);
 }
 
 // Keys as xdotool names them ("Tab", "Right", "Return"), one after another.
@@ -140,6 +148,117 @@ TEST_F(X11Window, QuilletCloseButtonDuringARunCancelsItAndClosesTheWindow) {
   EXPECT_FALSE(fallback->used) << "the close button did not stop the run";
   EXPECT_TRUE(Until([&] { return !app.main.isVisible(); })) << "the window stayed open";
   EXPECT_EQ(Describe(app.doc()), before) << "settings, results and model as they were";
+}
+
+// The checked button holds the radio group's one stop of the Tab key, and
+// the arrow keys move the choice round the group in template order.
+TEST_F(X11Window, DunmereSamplerChosenWithTabAndArrowKeys) {
+  struct Row {
+    const char* name;
+    int command;
+    QStringList arrows;
+    int method;
+    int button;
+  };
+  const Row rows[] = {
+      {"Generate sample, Right", ID_GENERATE_SAMPLE, {"Right"}, 1, kRadioExponential},
+      {"P-levels, Left round the start", ID_P_LEVELS, {"Left"}, 2, kRadioInverse},
+      {"Power, Down Down Up", ID_POWER, {"Down", "Down", "Up"}, 1, kRadioExponential},
+  };
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bool reached = false, chosen = false;
+    ModalScript script({OnDialog([&](QtDialog* d) {
+      Activate(d);
+      // From OK, which has the focus at opening: Cancel, then the group.
+      Keys({"Tab", "Tab"});
+      reached = Until([&] { return d->focusWidget() == d->Control(kRadioBernoulli); });
+      Keys(row.arrows);
+      chosen = Until([&] { return d->Checked(row.button) && d->focusWidget() == d->Control(row.button); });
+      Keys({"Return"});
+    })});
+    app.Command(row.command);
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_TRUE(reached) << "Tab did not reach the checked button";
+    EXPECT_TRUE(chosen) << "the arrows did not move the choice";
+    // The method the run used: the sample's is the document's own, the
+    // repeated experiments keep theirs in their records.
+    const CDunmereDoc& doc = app.doc();
+    const int used = row.command == ID_P_LEVELS ? (doc.m_plev ? doc.m_plev->method : -1)
+                     : row.command == ID_POWER  ? (doc.m_power ? doc.m_power->method : -1)
+                                                : doc.m_method;
+    EXPECT_EQ(used, row.method);
+    app.doc().m_method = 0;  // the next dialog opens on Bernoulli again
+  }
+}
+
+// A student types into the fields: the text stays as typed until the field
+// is left, then the change handler clamps it.
+TEST_F(X11Window, DunmereTypingADecimalKeepsIt) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  QString whileTyping, afterThreeTenths, afterZero;
+  ModalScript script({OnDialog([&](QtDialog* d) {
+    Activate(d);
+    QLineEdit* p = Edit(d, kEditParameter);
+    Keys({"Tab", "Tab", "Tab"});  // OK, Cancel, the method group, the parameter
+    EXPECT_TRUE(Until([&] { return d->focusWidget() == p && p->selectedText() == p->text(); }));
+    TypeText("0.3");
+    EXPECT_TRUE(Until([&] { return p->text() == "0.3"; }));
+    whileTyping = p->text();
+    Keys({"Tab"});
+    EXPECT_TRUE(Until([&] { return d->focusWidget() == d->Control(kEditSize); }));
+    QApplication::processEvents();
+    afterThreeTenths = p->text();
+    Keys({"shift+Tab"});
+    EXPECT_TRUE(Until([&] { return d->focusWidget() == p; }));
+    TypeText("0");
+    Keys({"Tab"});
+    EXPECT_TRUE(Until([&] { return p->text() == "0.0001"; }));
+    afterZero = p->text();
+    Keys({"Return"});
+  })});
+  app.Command(ID_GENERATE_SAMPLE);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(whileTyping, "0.3");
+  EXPECT_EQ(afterThreeTenths, "0.3") << "typing 0.3 gives 0.3";
+  EXPECT_EQ(afterZero, "0.0001") << "0 becomes the smallest value once the field is left";
+  ASSERT_NE(app.doc().m_freq, nullptr);
+  EXPECT_EQ(app.doc().m_freq->p, 0.0001);
+}
+
+// Time refuses 200000 once its field is left; the message goes away with
+// Enter and the focus is back in the size field, whose value stays refused.
+TEST_F(X11Window, DunmereTimeRefusesASizeAboveItsRange) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  const std::string before = Describe(app.doc());
+  QString message;
+  bool focusBack = false;
+  QString sizeShown;
+  ModalScript script({OnDialog([&](QtDialog* d) {
+                        Activate(d);
+                        Keys({"Tab", "Tab"});  // OK, Cancel, the size
+                        EXPECT_TRUE(Until([&] { return d->focusWidget() == d->Control(kEditSize); }));
+                        TypeText("200000");
+                        Keys({"Tab"});
+                      }),
+                      {&QMessageBox::staticMetaObject,
+                       [&](QWidget* box) {
+                         message = static_cast<QMessageBox*>(box)->text();
+                         Activate(box);
+                         KeysThenReturn({"Return"});
+                       }},
+                      OnDialog([&](QtDialog* d) {
+                        focusBack = Until([&] { return d->focusWidget() == d->Control(kEditSize); });
+                        sizeShown = Edit(d, kEditSize)->text();
+                        Keys({"Escape"});
+                      })});
+  app.Command(ID_TIME);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(message, "Please enter an integer between 0 and 100000.");
+  EXPECT_TRUE(focusBack);
+  EXPECT_EQ(sizeShown, "200000");
+  EXPECT_EQ(Describe(app.doc()), before);
 }
 
 }  // namespace
