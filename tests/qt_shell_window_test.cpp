@@ -575,7 +575,8 @@ TEST(ShellAccelerators, AFailedPrintIsReported) {
     static_cast<QDialog*>(modal)->accept();
   });
   EXPECT_TRUE(w.main.Dispatch(57607));
-  EXPECT_EQ(message, "The chart could not be printed.");
+  EXPECT_TRUE(message.startsWith("The chart could not be printed.")) << message.toStdString();
+  EXPECT_TRUE(message.contains("no such folder")) << "the file is named";
 }
 
 TEST(ShellAccelerators, CancelledPrintDialogPrintsNothing) {

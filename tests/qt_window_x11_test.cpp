@@ -5,15 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/ui/dialogs.h"
@@ -259,6 +269,82 @@ TEST_F(X11Window, DunmereTimeRefusesASizeAboveItsRange) {
   EXPECT_TRUE(focusBack);
   EXPECT_EQ(sizeShown, "200000");
   EXPECT_EQ(Describe(app.doc()), before);
+}
+
+// The columns of `image` holding anything but white, from the first to the last.
+std::pair<int, int> InkColumns(const QImage& image) {
+  int first = image.width(), last = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if ((line[x] & 0xffffff) != 0xffffff) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+  }
+  return {first, last};
+}
+
+// Ctrl+P, then Enter in the print dialog, prints the chart scaled to the
+// printable width of the page with the window's layout: rasterised, the ink
+// spans the same share of that width as it does of the window.
+TEST_F(X11Window, PrintFillsThePrintableWidth) {
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+  struct Row {
+    const char* name;
+    std::function<ProgramDefinition()> program;
+    int command;
+  };
+  const Row rows[] = {
+      {"Dunmere after a sample", DunmereProgram, ID_GENERATE_SAMPLE},
+      {"Quillet0.2b after its sample test", QuilletProgram, quillet_command::kMenuSampleTest},
+  };
+  QTemporaryDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWindow<Document> app(row.program(), 1);
+    {
+      ModalScript confirm({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+      app.Command(row.command);
+      confirm.Stop();
+    }
+    const QImage window = app.Chart();
+    const QString pdf = dir.filePath(QString::fromStdString(row.program().applicationName) + ".pdf");
+    app.main.printer().setOutputFormat(QPrinter::PdfFormat);
+    app.main.printer().setOutputFileName(pdf);
+    bool printDialog = false;
+    ModalScript script({{&QPrintDialog::staticMetaObject, [&](QWidget* dialog) {
+                           printDialog = true;
+                           Activate(dialog);
+                           KeysThenReturn({"Return"});
+                         }}});
+    Activate(&app.main);
+    Keys({"ctrl+p"});
+    ASSERT_TRUE(Until([&] { return script.Done() && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_TRUE(printDialog);
+    ASSERT_TRUE(Until([&] { return QFileInfo(pdf).size() > 0; })) << "no PDF written";
+
+    // One pixel a point: the page layout gives the printable area in points.
+    const QString png = dir.filePath("page");
+    ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, png}), 0);
+    const QImage page = QImage(png + ".png").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    const QPageLayout layout = app.main.printer().pageLayout();
+    const QRectF printable = layout.paintRect(QPageLayout::Point);
+    const auto [windowFirst, windowLast] = InkColumns(window);
+    const auto [pageFirst, pageLast] = InkColumns(page);
+    ASSERT_GE(pageLast, pageFirst) << "the page is blank";
+    const double windowShare = (windowLast - windowFirst + 1.0) / window.width();
+    const double pageShare = (pageLast - pageFirst + 1.0) / printable.width();
+    std::printf("%s: ink %.1f of %.1f pt printable (%.3f; window %.3f), from %d pt\n", row.name,
+                pageLast - pageFirst + 1.0, printable.width(), pageShare, windowShare, pageFirst);
+    EXPECT_NEAR(pageShare, windowShare, 0.02) << "scaled to the printable width, aspect kept";
+    EXPECT_NEAR(pageFirst - printable.left(), windowFirst * printable.width() / window.width(), 3.0)
+        << "the window's layout, from the printable area's left edge";
+    SaveArtifact(page, QString::fromStdString(row.program().applicationName) + "_printed.png");
+  }
 }
 
 }  // namespace

@@ -294,8 +294,10 @@ bool MainWindow::Dispatch(int id) {
 
 bool MainWindow::ViewCommand(int id) {
   if (id != command::kFilePrint) return false;
-  if (chartView_->PrintWithDialog(printer()) == PrintResult::Failed) {
-    host_.ShowMessage("The chart could not be printed.", MessageIcon::Warning);
+  QString error;
+  if (chartView_->PrintWithDialog(printer(), &error) == PrintResult::Failed) {
+    const QString text = QStringLiteral("The chart could not be printed.");
+    host_.ShowMessage((error.isEmpty() ? text : text + "\n" + error).toStdString(), MessageIcon::Warning);
   }
   return true;
 }
