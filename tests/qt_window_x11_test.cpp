@@ -347,6 +347,46 @@ TEST_F(X11Window, PrintFillsThePrintableWidth) {
   }
 }
 
+// Lock keys pressed on the keyboard: the panes show the keyboard's own
+// state at start, at every key, and when the window becomes active again
+// after a lock changed elsewhere.
+TEST_F(X11Window, LockPanesShowTheKeyboardsLocks) {
+  Keys({"Caps_Lock"});  // on before the program starts
+  ProgramWindow<Document> app(QuilletProgram(), 1);
+  QLabel* caps = app.main.indicatorPane(strings::kIndicatorCaps);
+  QLabel* num = app.main.indicatorPane(strings::kIndicatorNum);
+  QLabel* scroll = app.main.indicatorPane(strings::kIndicatorScroll);
+  ASSERT_TRUE(caps && num && scroll);
+  EXPECT_TRUE(caps->isEnabled()) << "Caps Lock on at start";
+  EXPECT_FALSE(num->isEnabled());
+  EXPECT_FALSE(scroll->isEnabled());
+
+  Activate(&app.main);
+  Keys({"Num_Lock"});
+  EXPECT_TRUE(Until([&] { return num->isEnabled(); })) << "Num Lock pressed in the window";
+  // Common keymaps leave the Scroll Lock light to the programs that use it;
+  // lit from outside, it shows at the next key.
+  ASSERT_TRUE(SetIndicator("Scroll Lock", true));
+  Keys({"shift"});
+  EXPECT_TRUE(Until([&] { return scroll->isEnabled(); })) << "Scroll Lock lit";
+
+  // Caps Lock off while another window has the keyboard.
+  QWidget other;
+  other.setWindowTitle("another window");
+  other.resize(200, 100);
+  other.show();
+  Activate(&other);
+  Keys({"Caps_Lock"});
+  QApplication::processEvents();
+  Activate(&app.main);
+  EXPECT_TRUE(Until([&] { return !caps->isEnabled(); })) << "read again on activation";
+  EXPECT_TRUE(num->isEnabled());
+  EXPECT_TRUE(scroll->isEnabled());
+  SetIndicator("Scroll Lock", false);
+  Keys({"Num_Lock"});  // as the next test expects the keyboard
+  EXPECT_TRUE(Until([&] { return !num->isEnabled() && !scroll->isEnabled(); }));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

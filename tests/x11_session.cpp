@@ -1,5 +1,6 @@
 #include "tests/x11_session.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -92,4 +93,14 @@ bool X11Session::WaitForWindowManager() const {
   }
   XCloseDisplay(display);
   return ready;
+}
+
+bool SetIndicator(const char* name, bool on) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Atom atom = XInternAtom(display, name, False);
+  const bool done = XkbSetNamedIndicator(display, atom, True, on ? True : False, False, nullptr);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return done;
 }

@@ -27,3 +27,7 @@ class X11Session {
   pid_t xvfb_ = 0;
   pid_t openbox_ = 0;
 };
+
+// Turns a keyboard indicator ("Scroll Lock") of the session's display on or
+// off, as another client may; false when the server refused.
+bool SetIndicator(const char* name, bool on);
