@@ -8,10 +8,12 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -287,6 +289,68 @@ TEST_F(QtDialogTest, RadioGroupsFollowTheGroupFlag) {
   d.SetChecked(DialogSettings::kQuantile, false);
   EXPECT_FALSE(quantile->isChecked());
   EXPECT_FALSE(equalWidth->isChecked());
+}
+
+std::string Text(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().toStdString();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
+  return w->metaObject()->className();
+}
+
+// What a control paints: a radio button its indicator and its text, as far
+// as they reach within its rectangle; any other control its whole rectangle.
+QRect Painted(QWidget* w) {
+  QRect r = w->geometry();
+  if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    option.text = radio->text();
+    const int text = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).left();
+    r.setWidth(std::min(r.width(), text + radio->fontMetrics().horizontalAdvance(radio->text())));
+  }
+  return r;
+}
+
+// The lines of a group's frame, one pixel wide, and its title, in dialog
+// coordinates: none of them may run through what a control paints.
+std::vector<std::pair<std::string, QRect>> FrameParts(const GroupFrame& g) {
+  const QRect f = g.FrameRect().translated(g.pos());
+  return {{"title", g.TitleRect().translated(g.pos())},
+          {"top line", QRect(f.left(), f.top(), f.width(), 1)},
+          {"bottom line", QRect(f.left(), f.bottom(), f.width(), 1)},
+          {"left line", QRect(f.left(), f.top(), 1, f.height())},
+          {"right line", QRect(f.right(), f.top(), 1, f.height())}};
+}
+
+TEST_F(QtDialogTest, GroupFramesAndTitlesCoverNoControl) {
+  for (const Named& n : AllDialogs()) {
+    auto logic = n.make();
+    QtDialog d(*logic);
+    d.show();
+    QApplication::processEvents();
+    const QImage image = d.grab().toImage();
+    const QRgb background = d.palette().color(QPalette::Window).rgb();
+    int frames = 0, groups = 0;
+    for (const ControlTemplate& c : logic->Template().controls) groups += c.kind == ControlKind::GroupBox;
+    for (QWidget* w : d.Widgets()) {
+      auto* g = qobject_cast<GroupFrame*>(w);
+      if (g == nullptr) continue;
+      ++frames;
+      // The top line is drawn where the frame says, right of the title.
+      const QPoint onTop = g->pos() + QPoint(g->TitleRect().right() + 4, g->FrameRect().top());
+      EXPECT_NE(image.pixel(onTop), background) << n.name << " " << g->title().toStdString();
+      EXPECT_GE(g->TitleRect().width(), g->fontMetrics().horizontalAdvance(g->title())) << "the whole title";
+      for (const auto& [part, rect] : FrameParts(*g)) {
+        for (QWidget* c : d.Widgets()) {
+          if (qobject_cast<GroupFrame*>(c) != nullptr) continue;
+          EXPECT_FALSE(rect.intersects(Painted(c)))
+              << n.name << ": the " << part << " of \"" << g->title().toStdString() << "\" runs through \""
+              << Text(c) << "\"";
+        }
+      }
+    }
+    EXPECT_EQ(frames, groups) << n.name << ": every group box drawn as a frame";
+  }
 }
 
 TEST_F(QtDialogTest, GroupBoxesLeaveTheMouseToTheControlsInside) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/document.h"
+#include "platform/qt/message_box.h"
 #include "platform/surface.h"
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/chart_view.h"
@@ -734,6 +735,38 @@ TEST(ShellHost, TitlesOfTheWindowAndTheDocument) {
   EXPECT_EQ(w.main.host().documentTitle(), "Geometric distribution");
   w.main.host().SetTitle("Quillet 1.1");
   EXPECT_EQ(w.main.windowTitle(), "Quillet 1.1");
+}
+
+// A short text must not make the box narrower than its title: the title bar
+// would show "Q..." for "Quillet0.2b".
+TEST(ShellHost, MessageBoxesAreWideEnoughForTheirTitle) {
+  struct Row {
+    const char* name;
+    std::function<ProgramDefinition()> program;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"Quillet's refused merge", QuilletResources, "d.f. == 0!"},
+      {"Dunmere's range message", DunmereResources, "Please enter a number between 0 and 1."},
+      {"a one-letter text", QuilletResources, "x"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(row.program()));
+    int width = 0;
+    QString title;
+    WhenModal modalHandler([&](QWidget* modal) {
+      title = modal->windowTitle();
+      width = modal->width();
+      static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    w.main.host().ShowMessage(row.text, MessageIcon::Warning);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 4 * QFontMetrics(bold).height())
+        << "the title and the title bar's buttons";
+    EXPECT_GE(width, TitleBarWidth(title));
+  }
 }
 
 TEST(ShellHost, MessageBoxesCarryTheApplicationNameAndIcon) {

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
-#include <QStyleOptionFrame>
+#include <algorithm>
 
 #include "platform/qt/message_box.h"
 
@@ -73,13 +73,13 @@ QRect GroupFrame::FrameRect() const {
 // the title above the frame and the frame lower, over the first controls.
 void GroupFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  QStyleOptionFrame frame;
-  frame.initFrom(this);
-  frame.rect = FrameRect();
-  frame.lineWidth = 1;
-  frame.midLineWidth = 0;
-  frame.features = QStyleOptionFrame::None;
-  style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter, this);
+  // An etched line, shadow and light, as the reference platform draws it; a
+  // style's own group frame makes room for a title above itself.
+  const QRect frame = FrameRect();
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(frame.adjusted(0, 0, -2, -2));
+  painter.setPen(palette().color(QPalette::Light));
+  painter.drawRect(frame.adjusted(1, 1, -1, -1));
   const QRect title = TitleRect();
   if (title.isEmpty()) return;
   painter.fillRect(title, palette().window());
@@ -197,6 +197,10 @@ QWidget* QtDialog::Build(const ControlTemplate& c, QButtonGroup*& radioGroup) {
     case ControlKind::AutoRadio: {
       auto* radio = new QRadioButton(text, this);
       radio->installEventFilter(this);
+      // The reference platform's narrow gap between button and text: with a
+      // toolkit's wider one, a text that the template fitted would run over
+      // the frame of its group.
+      radio->setStyleSheet(QStringLiteral("QRadioButton { spacing: %1px; }").arg(std::max(units_.x / 2, 2)));
       if ((c.flags & kGroup) || radioGroup == nullptr) {
         radioGroup = new QButtonGroup(this);
         radioGroup->setExclusive(true);
