@@ -40,6 +40,7 @@
 #include "shell/gui/lock_keys.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/program.h"
+#include "shell/gui/screenshot.h"
 #include "tests/qt_shell_support.h"
 
 namespace {
@@ -739,6 +740,76 @@ TEST(ShellHost, TitlesOfTheWindowAndTheDocument) {
 
 // A short text must not make the box narrower than its title: the title bar
 // would show "Q..." for "Quillet0.2b".
+TEST(ShellScreenshot, WindowOptionsOnTheCommandLine) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string error;
+    QString path;
+    std::vector<int> commands;
+    std::vector<std::string> rest;
+  };
+  const Row rows[] = {
+      {"none", {"--seed", "3"}, "", "", {}, {"--seed", "3"}},
+      {"a shot with commands",
+       {"--screenshot", "a.png", "--seed", "3", "--commands", "32772,32775"},
+       "",
+       "a.png",
+       {32772, 32775},
+       {"--seed", "3"}},
+      {"the = forms", {"--screenshot=b.png", "--commands=57664"}, "", "b.png", {57664}, {}},
+      {"no file", {"--screenshot"}, "--screenshot needs a value", "", {}, {"--screenshot"}},
+      {"an empty file", {"--screenshot="}, "--screenshot needs a file name", "", {}, {"--screenshot="}},
+      {"a bad id",
+       {"--screenshot", "c.png", "--commands", "32772,x"},
+       "--commands takes command ids such as 32772,32775",
+       "c.png",
+       {},
+       {"--screenshot", "c.png", "--commands", "32772,x"}},
+      {"commands without a shot",
+       {"--commands", "32772"},
+       "--commands goes with --screenshot",
+       "",
+       {32772},
+       {"--commands", "32772"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = row.args;
+    ScreenshotRequest request;
+    EXPECT_EQ(TakeScreenshotOptions(args, request), row.error);
+    EXPECT_EQ(request.path, row.path);
+    if (row.error.empty()) {
+      EXPECT_EQ(request.commands, row.commands);
+      EXPECT_EQ(args, row.rest) << "the other options stay for the program";
+    }
+  }
+  EXPECT_FALSE(IsWindowOption("--screenshots"));
+  EXPECT_TRUE(IsWindowOption("--commands=1"));
+}
+
+// The commands of a screenshot confirm the programs' own dialogs and cancel
+// those that would write a file or wait for a person: Save, Print, Open.
+TEST(ShellScreenshot, CommandsCancelFileAndPrintDialogs) {
+  QTemporaryDir dir;
+  Window w(WithFakes(QuilletResources()));
+  const QString printed = dir.filePath("printed.pdf");
+  w.main.printer().setOutputFormat(QPrinter::PdfFormat);
+  w.main.printer().setOutputFileName(printed);
+  const QString shot = dir.filePath("shot.png");
+  int code = -1;
+  ScheduleScreenshot(
+      w.main, {shot, {command::kFileSave, command::kFilePrint, command::kFileOpen, command::kAppAbout}},
+      [&](int result) { code = result; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return code != -1; }, 20000)) << "a dialog waited";
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(QImage(shot).isNull());
+  EXPECT_FALSE(QFile::exists(printed)) << "Print wrote a file";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"shot.png"});
+  EXPECT_EQ(w.main.windowTitle().toStdString(), QuilletResources().initialTitle) << "nothing saved or opened";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST(ShellHost, MessageBoxesAreWideEnoughForTheirTitle) {
   struct Row {
     const char* name;
