@@ -87,11 +87,15 @@ void GroupFrame::paintEvent(QPaintEvent*) {
   painter.drawText(title, Qt::AlignCenter | Qt::TextSingleLine, this->title());
 }
 
-QtDialog::QtDialog(DialogLogic& logic, QWidget* parent)
+QtDialog::QtDialog(DialogLogic& logic, QWidget* parent) : QtDialog(logic.Template(), &logic, parent) {}
+
+QtDialog::QtDialog(const DialogTemplate& dialog, QWidget* parent) : QtDialog(dialog, nullptr, parent) {}
+
+QtDialog::QtDialog(const DialogTemplate& t, DialogLogic* logic, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
+      template_(t),
       logic_(logic) {
-  const DialogTemplate& t = logic.Template();
   setWindowTitle(ToQt(t.caption));
   setFont(DialogFont(t));
   units_ = BaseUnitsOf(font());
@@ -183,14 +187,18 @@ QWidget* QtDialog::Build(const ControlTemplate& c, QButtonGroup*& radioGroup) {
       const int id = c.id;
       // The user's changes only; the logic's own writes are no entry.
       connect(edit, &QLineEdit::textEdited, this, [this, id] {
-        if (initialized_) logic_.OnEditTyped(id);
+        if (initialized_ && logic_ != nullptr) logic_->OnEditTyped(id);
       });
       // Leaving the field or Enter completes the entry. The handler runs from
       // the event loop, not inside the focus change, since it may show a
       // message box and move the focus itself.
       connect(edit, &QLineEdit::editingFinished, this, [this, id] {
         QMetaObject::invokeMethod(
-            this, [this, id] { logic_.OnEntryComplete(id, *this); }, Qt::QueuedConnection);
+            this,
+            [this, id] {
+              if (logic_ != nullptr) logic_->OnEntryComplete(id, *this);
+            },
+            Qt::QueuedConnection);
       });
       return edit;
     }
@@ -218,7 +226,12 @@ QWidget* QtDialog::Build(const ControlTemplate& c, QButtonGroup*& radioGroup) {
       break;
   }
   auto* label = new QLabel(text, this);
+  label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A static text of several lines breaks at words, as the reference
+  // platform's do; one of a single line keeps its line.
+  const int lines = DialogUnitsToPixels(0, 0, 0, c.height, units_).height() / QFontMetrics(font()).height();
+  label->setWordWrap(lines >= 2);
   return label;
 }
 
@@ -280,10 +293,10 @@ void QtDialog::FocusAndSelectAll(int id) {
 
 void QtDialog::showEvent(QShowEvent* event) {
   if (!initialized_ && !event->spontaneous()) {
-    logic_.OnInitDialog(*this);
+    if (logic_ != nullptr) logic_->OnInitDialog(*this);
     initialized_ = true;
     // The first tab stop has the focus when the dialog opens.
-    const std::vector<ControlTemplate>& controls = logic_.Template().controls;
+    const std::vector<ControlTemplate>& controls = template_.controls;
     for (std::size_t i = 0; i < controls.size(); ++i) {
       if (controls[i].flags & kTabStop) {
         widgets_[i]->setFocus(Qt::TabFocusReason);
@@ -295,7 +308,7 @@ void QtDialog::showEvent(QShowEvent* event) {
 }
 
 void QtDialog::Ok() {
-  if (logic_.OnOK(*this)) accept();
+  if (logic_ == nullptr || logic_->OnOK(*this)) accept();
 }
 
 bool RunQtDialog(DialogLogic& logic, QWidget* parent) {

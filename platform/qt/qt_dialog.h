@@ -50,6 +50,9 @@ class QtDialog : public QDialog, public Controls {
 
  public:
   explicit QtDialog(DialogLogic& logic, QWidget* parent = nullptr);
+  // A dialog of texts and buttons that exchanges nothing (an About box):
+  // OK closes it.
+  explicit QtDialog(const DialogTemplate& dialog, QWidget* parent = nullptr);
 
   DialogBaseUnits BaseUnits() const { return units_; }
   // The widget of a control id; nullptr when the template has none.
@@ -73,7 +76,10 @@ class QtDialog : public QDialog, public Controls {
   void UpdateGroupStop(QButtonGroup* group);
   void Ok();
 
-  DialogLogic& logic_;
+  QtDialog(const DialogTemplate& dialog, DialogLogic* logic, QWidget* parent);
+
+  const DialogTemplate& template_;
+  DialogLogic* logic_;  // null: nothing to exchange
   DialogBaseUnits units_;
   std::vector<QWidget*> widgets_;
   std::map<int, QWidget*> byId_;
