@@ -57,6 +57,9 @@ std::string X11Session::Start() {
   display_ = ":" + number;
   setenv("DISPLAY", display_.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // The private display has no session bus; looking for one, libdbus keeps
+  // an allocation that LeakSanitizer reports.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   openbox_ = Spawn({"openbox", "--sm-disable"}, -1);
   if (openbox_ <= 0) return "openbox did not start";
   if (!WaitForWindowManager()) return "openbox did not take the display";
