@@ -271,6 +271,48 @@ TEST_F(X11Window, DunmereTimeRefusesASizeAboveItsRange) {
   EXPECT_EQ(Describe(app.doc()), before);
 }
 
+// A click in a field, its text selected with Ctrl+A, then typed over.
+void ClickAndTypeOver(QWidget* field, const QString& text) {
+  const QPoint at = field->mapToGlobal(field->rect().center());
+  Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  EXPECT_TRUE(Until([field] { return field->hasFocus(); }));
+  Keys({"ctrl+a"});
+  TypeText(text);
+}
+
+// "0,5" typed with the keyboard into a number field reads as 0.5 in both
+// programs: Quillet's significance level and Dunmere's parameter.
+TEST_F(X11Window, ADecimalCommaTypedIntoANumberField) {
+  {
+    ProgramWindow<CQuillet02bDoc> app(QuilletProgram(), 12345);
+    ModalScript script({OnDialog([](QtDialog* d) {
+      Activate(d);
+      ClickAndTypeOver(d->Control(DialogSettings::kAlpha), "0,5");
+      Keys({"Return"});
+    })});
+    app.Command(quillet_command::kMenuSettings);
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_EQ(app.doc().m_alpha, 0.5);
+  }
+  {
+    ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+    QString shown;
+    ModalScript script({OnDialog([&](QtDialog* d) {
+      Activate(d);
+      ClickAndTypeOver(d->Control(kEditParameter), "0,25");
+      Keys({"Tab"});
+      EXPECT_TRUE(Until([&] { return Edit(d, kEditParameter)->text() == "0.25"; }));
+      shown = Edit(d, kEditParameter)->text();
+      Keys({"Return"});
+    })});
+    app.Command(ID_GENERATE_SAMPLE);
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_EQ(shown, "0.25") << "the change handler wrote the value back with a point";
+    ASSERT_NE(app.doc().m_freq, nullptr);
+    EXPECT_EQ(app.doc().m_freq->p, 0.25);
+  }
+}
+
 // The columns of `image` holding anything but white, from the first to the last.
 std::pair<int, int> InkColumns(const QImage& image) {
   int first = image.width(), last = -1;
