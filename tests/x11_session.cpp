@@ -60,7 +60,7 @@ std::string X11Session::Start() {
   // The private display has no session bus; looking for one, libdbus keeps
   // an allocation that LeakSanitizer reports.
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-  openbox_ = Spawn({"openbox", "--sm-disable"}, -1);
+  openbox_ = Spawn({"openbox", "--sm-disable", "--config-file", SIM_OPENBOX_CONFIG}, -1);
   if (openbox_ <= 0) return "openbox did not start";
   if (!WaitForWindowManager()) return "openbox did not take the display";
   return {};
