@@ -1,6 +1,9 @@
 // A QDialog built from a dialog template, with its logic attached: the window
-// opens with OnInitDialog, every change of an edit's text goes to the logic's
-// change handler, OK closes only when the logic's OnOK succeeds.
+// opens with OnInitDialog, the user's typing reaches the logic as typed text
+// and then as a completed entry (the field left, or Enter), OK closes only
+// when the logic's OnOK succeeds. Radio groups take one stop of the Tab key
+// and move with the arrow keys; group boxes are drawn as the reference
+// platform draws them.
 #pragma once
 
 #include <QDialog>
