@@ -215,8 +215,38 @@ void DialogLogic::OnEntryComplete(int id, Controls& controls) {
   OnEditChange(id, controls);
 }
 
+namespace {
+
+// The controls of a dialog, with a count of the warnings shown through them.
+class CountingWarnings : public Controls {
+ public:
+  explicit CountingWarnings(Controls& controls) : controls_(controls) {}
+  std::string Text(int id) const override { return controls_.Text(id); }
+  void SetText(int id, const std::string& text) override { controls_.SetText(id, text); }
+  bool Checked(int id) const override { return controls_.Checked(id); }
+  void SetChecked(int id, bool checked) override { controls_.SetChecked(id, checked); }
+  void ShowWarning(const std::string& text) override {
+    ++warnings;
+    controls_.ShowWarning(text);
+  }
+  void FocusAndSelectAll(int id) override { controls_.FocusAndSelectAll(id); }
+
+  int warnings = 0;
+
+ private:
+  Controls& controls_;
+};
+
+}  // namespace
+
 bool DialogLogic::OnOK(Controls& controls) {
-  while (!typedInto_.empty()) OnEntryComplete(typedInto_.front(), controls);
+  if (!typedInto_.empty()) {
+    // An entry that its handler had to correct keeps the dialog open, so
+    // that the user sees the value that OK would take.
+    CountingWarnings counting(controls);
+    while (!typedInto_.empty()) OnEntryComplete(typedInto_.front(), counting);
+    if (counting.warnings > 0) return false;
+  }
   return UpdateData(controls, true);
 }
 

@@ -127,8 +127,9 @@ class DialogLogic {
   // The entry of an edit is complete (it lost the focus, or Enter was
   // pressed): its change handler runs if the user changed it since.
   void OnEntryComplete(int id, Controls& controls);
-  // OK: an entry still open is completed first; then true when every value
-  // passed and the dialog may close with OK.
+  // OK: an entry still open is completed first, and when its handler showed
+  // a message the dialog stays open; otherwise true when every value passed
+  // and the dialog may close with OK.
   bool OnOK(Controls& controls);
 
  private:
