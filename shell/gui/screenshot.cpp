@@ -106,7 +106,8 @@ std::string TakeScreenshotOptions(std::vector<std::string>& args, ScreenshotRequ
   return {};
 }
 
-void ScheduleScreenshot(MainWindow& window, const ScreenshotRequest& request, std::function<void(int)> done) {
+void ScheduleScreenshot(MainWindow& window, const ScreenshotRequest& request,
+                        const std::function<void(int)>& done) {
   if (request.path.isEmpty()) return;
   auto* answer = new QTimer(&window);
   QObject::connect(answer, &QTimer::timeout, &window, &AnswerModalDialog);

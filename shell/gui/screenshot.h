@@ -29,4 +29,5 @@ std::string TakeScreenshotOptions(std::vector<std::string>& args, ScreenshotRequ
 
 // Schedules the commands and the grab on the event loop; `done` gets 0 once
 // the PNG is written, 1 when it could not be.
-void ScheduleScreenshot(MainWindow& window, const ScreenshotRequest& request, std::function<void(int)> done);
+void ScheduleScreenshot(MainWindow& window, const ScreenshotRequest& request,
+                        const std::function<void(int)>& done);
