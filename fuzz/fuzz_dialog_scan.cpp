@@ -61,6 +61,19 @@ std::optional<double> ReferenceDouble(const std::string& text) {
   return std::strtod(prefix.c_str(), nullptr);
 }
 
+// A window's number field: a comma where strtod would stop at the end of the
+// integer digits is read as the decimal point.
+std::optional<double> ReferenceNumberField(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::strchr(" \t\n\v\f\r", text[i]) != nullptr && text[i] != '\0') ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i >= text.size() || text[i] != ',') return ReferenceDouble(text);
+  std::string withPoint = text;
+  withPoint[i] = '.';
+  return ReferenceDouble(withPoint);
+}
+
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class Fields : public Controls {
@@ -92,6 +105,9 @@ void CheckScanning(const std::string& text) {
   const std::optional<double> d = ScanDouble(text);
   const std::optional<double> rd = ReferenceDouble(text);
   if (d.has_value() != rd.has_value() || (d && !SameBits(*d, *rd))) Mismatch("ScanDouble", text);
+  const std::optional<double> n = ScanNumberField(text);
+  const std::optional<double> rn = ReferenceNumberField(text);
+  if (n.has_value() != rn.has_value() || (n && !SameBits(*n, *rn))) Mismatch("ScanNumberField", text);
 }
 
 // Members to controls and back again give the same member (ints) or the
@@ -147,7 +163,7 @@ void CheckReading(const std::vector<Field>& fields) {
     const int id = 100 + static_cast<int>(k);
     std::optional<std::string> message;
     if (field.isDouble) {
-      const std::optional<double> v = ReferenceDouble(field.text);
+      const std::optional<double> v = ReferenceNumberField(field.text);
       if (!v) {
         if (doubles[k] != -7.5) Mismatch("unread double member changed", field.text);
         message = std::string(kEnterNumber);

@@ -197,9 +197,9 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
   D dialog;
   Fill(dialog);
   FakeControls w(&dialog);
-  // A change handler may set a text once more, which notifies again, but no deeper.
+  // A change handler's own writes complete no entry: it never runs inside itself.
   const auto nestedAtMostTwice = [&w](int id) {
-    if (w.maxNesting > 2) Fault("change handler re-entered", id);
+    if (w.maxNesting > 1) Fault("change handler re-entered", id);
   };
   dialog.OnInitDialog(w);
   nestedAtMostTwice(0);
@@ -260,7 +260,7 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
         if (!v) message = std::string(kEnterInteger);
         read[f.id] = v.value_or(0);
       } else {
-        const auto v = ScanDouble(text);
+        const auto v = ScanNumberField(text);
         if (!v) message = std::string(kEnterNumber);
         read[f.id] = v.value_or(0.0);
       }

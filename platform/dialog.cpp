@@ -116,6 +116,16 @@ std::optional<double> ScanDouble(std::string_view text) {
   return value;
 }
 
+std::optional<double> ScanNumberField(std::string_view text) {
+  std::size_t i = SkipBlanks(text);
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  if (i >= text.size() || text[i] != ',') return ScanDouble(text);
+  std::string withPoint(text);
+  withPoint[i] = '.';
+  return ScanDouble(withPoint);
+}
+
 DataExchange::DataExchange(Controls& controls, bool saveAndValidate)
     : controls_(controls), save_(saveAndValidate) {}
 
@@ -137,7 +147,7 @@ void DataExchange::Int(int id, int& value) {
 void DataExchange::Double(int id, double& value) {
   lastControl_ = id;
   if (save_) {
-    const std::optional<double> read = ScanDouble(controls_.Text(id));
+    const std::optional<double> read = ScanNumberField(controls_.Text(id));
     if (!read) {
       controls_.ShowWarning(std::string(kEnterNumber));
       Fail();
@@ -190,6 +200,52 @@ void DataExchange::Fail() {
 }
 
 void DialogLogic::OnEditChange(int, Controls&) {}
+
+void DialogLogic::OnEditTyped(int id) {
+  if (std::find(typedInto_.begin(), typedInto_.end(), id) == typedInto_.end()) typedInto_.push_back(id);
+}
+
+void DialogLogic::OnEntryComplete(int id, Controls& controls) {
+  const auto it = std::find(typedInto_.begin(), typedInto_.end(), id);
+  if (it == typedInto_.end()) return;
+  typedInto_.erase(it);
+  OnEditChange(id, controls);
+}
+
+namespace {
+
+// The controls of a dialog, with a count of the warnings shown through them.
+class CountingWarnings : public Controls {
+ public:
+  explicit CountingWarnings(Controls& controls) : controls_(controls) {}
+  std::string Text(int id) const override { return controls_.Text(id); }
+  void SetText(int id, const std::string& text) override { controls_.SetText(id, text); }
+  bool Checked(int id) const override { return controls_.Checked(id); }
+  void SetChecked(int id, bool checked) override { controls_.SetChecked(id, checked); }
+  void ShowWarning(const std::string& text) override {
+    ++warnings;
+    controls_.ShowWarning(text);
+  }
+  void FocusAndSelectAll(int id) override { controls_.FocusAndSelectAll(id); }
+
+  int warnings = 0;
+
+ private:
+  Controls& controls_;
+};
+
+}  // namespace
+
+bool DialogLogic::OnOK(Controls& controls) {
+  if (!typedInto_.empty()) {
+    // An entry that its handler had to correct keeps the dialog open, so
+    // that the user sees the value that OK would take.
+    CountingWarnings counting(controls);
+    while (!typedInto_.empty()) OnEntryComplete(typedInto_.front(), counting);
+    if (counting.warnings > 0) return false;
+  }
+  return UpdateData(controls, true);
+}
 
 bool DialogLogic::UpdateData(Controls& controls, bool saveAndValidate) {
   DataExchange dx(controls, saveAndValidate);

@@ -69,6 +69,10 @@ std::string DoubleRangeMessage(double lo, double hi);  // bounds written as Form
 // check refuses it. Only decimal numbers are read (no inf, nan or hex forms).
 std::optional<int> ScanInt(std::string_view text);
 std::optional<double> ScanDouble(std::string_view text);
+// A number field of a dialog: as ScanDouble, and a decimal comma where the
+// point would stand reads as the point ("0,5" is 0.5), as a user of a
+// comma locale types it.
+std::optional<double> ScanNumberField(std::string_view text);
 
 // "%d", and "%.*g" with precision 15.
 std::string FormatInt(int value);
@@ -113,13 +117,25 @@ class DialogLogic {
   virtual ~DialogLogic() = default;
   virtual const DialogTemplate& Template() const = 0;
   virtual void DoDataExchange(DataExchange& dx) = 0;
-  // Change notification of an edit field, on every change of its text.
+  // Change handler of an edit field, run once the user's entry in it is
+  // complete; see OnEntryComplete.
   virtual void OnEditChange(int id, Controls& controls);
 
   // One exchange pass; false when a step failed (its message was shown).
   bool UpdateData(Controls& controls, bool saveAndValidate);
   // Opening the dialog: members to controls.
   void OnInitDialog(Controls& controls) { UpdateData(controls, false); }
-  // OK: true when every value passed and the dialog may close with OK.
-  bool OnOK(Controls& controls) { return UpdateData(controls, true); }
+  // The user changed an edit's text (a keystroke, a paste). Nothing runs yet:
+  // a half-typed "0." must not be clamped before the "3" follows.
+  void OnEditTyped(int id);
+  // The entry of an edit is complete (it lost the focus, or Enter was
+  // pressed): its change handler runs if the user changed it since.
+  void OnEntryComplete(int id, Controls& controls);
+  // OK: an entry still open is completed first, and when its handler showed
+  // a message the dialog stays open; otherwise true when every value passed
+  // and the dialog may close with OK.
+  bool OnOK(Controls& controls);
+
+ private:
+  std::vector<int> typedInto_;  // edits changed since their entry was complete
 };

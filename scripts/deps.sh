@@ -7,7 +7,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-base-dev-tools libgl-dev
-  fonts-liberation xvfb xauth
+  fonts-liberation xvfb xauth libx11-dev
+  openbox xdotool x11-utils poppler-utils
   clang libclang-rt-14-dev valgrind locales
 )
 

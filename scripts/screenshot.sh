@@ -2,9 +2,11 @@
 # Starts a program's window without a display and saves a PNG of it.
 #   scripts/screenshot.sh PROGRAM OUT.png [COMMANDS] [-- PROGRAM ARGS...]
 # PROGRAM is Quillet0.2b, Dunmere or a path to an executable. COMMANDS is a
-# comma-separated list of command ids run before the grab, each dialog
-# confirmed with its default button; by default Quillet0.2b runs its sample
-# test (32780) and Dunmere generates a sample (32772); "none" runs nothing.
+# comma-separated list of command ids run before the grab; the programs'
+# own dialogs are confirmed with their default button, file and print
+# dialogs cancelled. By default Quillet0.2b runs its sample test (32780) and
+# Dunmere generates a sample (32772); "none" runs nothing. The window is
+# started with --screenshot OUT.png [--commands IDS] (see PROGRAM --help).
 # Uses Xvfb when installed (apt-get install xvfb), else Qt's offscreen platform.
 # Example: scripts/screenshot.sh Quillet0.2b quillet.png 32780 -- --seed 1
 set -euo pipefail
@@ -47,13 +49,14 @@ fi
 mkdir -p "$(dirname "$out")"
 out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"
 rm -f "$out"
-export SIM_SCREENSHOT="$out" SIM_SCREENSHOT_COMMANDS="$commands"
+shot=(--screenshot "$out")
+[ -n "$commands" ] && shot+=(--commands "$commands")
 
 if command -v xvfb-run >/dev/null 2>&1; then
-  timeout 300 xvfb-run -a -s "-screen 0 1920x1280x24" env QT_QPA_PLATFORM=xcb "$exe" "$@"
+  timeout 300 xvfb-run -a -s "-screen 0 1920x1280x24" env QT_QPA_PLATFORM=xcb "$exe" "${shot[@]}" "$@"
 else
   echo "screenshot.sh: xvfb-run not found, using the offscreen platform" >&2
-  QT_QPA_PLATFORM=offscreen timeout 300 "$exe" "$@"
+  QT_QPA_PLATFORM=offscreen timeout 300 "$exe" "${shot[@]}" "$@"
 fi
 
 if [ ! -s "$out" ]; then

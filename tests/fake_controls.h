@@ -1,6 +1,7 @@
 // A dialog window without a window: texts, checks, messages and focus are
-// recorded, and a changed edit text notifies the dialog logic the way the
-// platform's edit controls do (also when the logic itself set the text).
+// recorded. The user's typing reaches the dialog logic as the platform's edit
+// controls deliver it: each change of the text, then the entry's completion
+// when the field is left; the logic's own writes deliver nothing.
 #pragma once
 
 #include <map>
@@ -19,9 +20,7 @@ class FakeControls : public Controls {
   }
   void SetText(int id, const std::string& text) override {
     writes.push_back(id);
-    const bool changed = Text(id) != text;
     texts[id] = text;
-    if (changed) Notify(id);
   }
   bool Checked(int id) const override {
     const auto it = checks.find(id);
@@ -38,10 +37,28 @@ class FakeControls : public Controls {
     focused.push_back(id);
   }
 
-  // The user replaces the whole text of an edit field: one change notification.
+  // The user replaces the whole text of an edit field and leaves it.
   void Type(int id, const std::string& text) {
+    Edit(id, text);
+    Leave(id);
+  }
+  // The text changes as a keystroke or a paste changes it; the entry goes on.
+  void Edit(int id, const std::string& text) {
     texts[id] = text;
-    Notify(id);
+    if (logic_ != nullptr) logic_->OnEditTyped(id);
+  }
+  // The keystrokes of `text` one by one into the field, after selecting it.
+  void Keys(int id, const std::string& text) {
+    for (std::size_t n = 1; n <= text.size(); ++n) Edit(id, text.substr(0, n));
+  }
+  // The field loses the focus, or Enter is pressed in it: the entry is complete.
+  void Leave(int id) {
+    if (logic_ == nullptr) return;
+    ++notifications;
+    ++nesting_;
+    if (nesting_ > maxNesting) maxNesting = nesting_;
+    logic_->OnEntryComplete(id, *this);
+    --nesting_;
   }
   // The user clicks one button of an automatic radio group.
   void Click(const std::vector<int>& group, int id) {
@@ -63,19 +80,10 @@ class FakeControls : public Controls {
   std::vector<int> focused;      // controls given the focus, in order
   std::vector<int> writes;       // edits whose text the logic set, in order
   std::vector<int> checkWrites;  // radio buttons the logic set, in order
-  int notifications = 0;         // change notifications delivered to the logic
-  int maxNesting = 0;            // deepest nesting of notifications
+  int notifications = 0;         // completed entries delivered to the logic
+  int maxNesting = 0;            // deepest nesting of deliveries
 
  private:
-  void Notify(int id) {
-    if (logic_ == nullptr) return;
-    ++notifications;
-    ++nesting_;
-    if (nesting_ > maxNesting) maxNesting = nesting_;
-    logic_->OnEditChange(id, *this);
-    --nesting_;
-  }
-
   DialogLogic* logic_;
   int nesting_ = 0;
 };

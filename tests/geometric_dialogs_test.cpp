@@ -119,14 +119,14 @@ TEST(DunmereDialogs, OpeningShowsTheDocumentValues) {
     if (std::string(row.dialog) != "time") {
       EXPECT_EQ(o.c().CheckedOf({kRadioBernoulli, kRadioExponential, kRadioInverse}), kRadioBernoulli);
     }
-    // Every write notified the logic, which ignored its own pass.
-    EXPECT_EQ(o.c().notifications, static_cast<int>(row.texts.size()));
+    // Opening completes no entry: no handler ran.
+    EXPECT_EQ(o.c().notifications, 0);
     EXPECT_TRUE(o.c().messages.empty());
     EXPECT_EQ(o.c().focus, 0);
   }
 }
 
-// One keystroke that leaves the given text in a field.
+// A field's whole text replaced and the field left.
 TEST(DunmereDialogs, TypingIntoAField) {
   struct Row {
     const char* name;
@@ -232,8 +232,8 @@ TEST(DunmereDialogs, TypingIntoAField) {
         EXPECT_EQ(o.c().Text(id), text) << "field " << id;
       }
     }
-    // At most the write-back of the edited field notified, one level down, and was ignored.
-    EXPECT_LE(o.c().maxNesting, 2);
+    // The handler's own write-back completes no entry of its own.
+    EXPECT_EQ(o.c().maxNesting, 1);
   }
 }
 
@@ -258,6 +258,95 @@ TEST(DunmereDialogs, TimeSizeAboveTheOkRangeIsRefusedAtTheKeystrokeAndOnOk) {
   EXPECT_TRUE(o.dialog->OnOK(o.c()));
   EXPECT_EQ(o.As<CDialtime>().m_size, 100000);
   EXPECT_EQ(o.As<CDialtime>().m_pFrom, 0.5);
+}
+
+// The handler waits for the entry: keystrokes leave the text as typed, and
+// leaving the field, Enter or OK runs the handler once, with its clamps,
+// messages and focus.
+TEST(DunmereDialogs, TheChangeHandlerRunsWhenTheEntryIsComplete) {
+  struct Row {
+    const char* name;
+    const char* dialog;
+    int id;
+    const char* keys;
+    bool byOk;  // completed by OK instead of leaving the field
+    std::vector<std::string> messages;
+    const char* shown;
+  } rows[] = {
+      {"0.3 stays 0.3", "sample", kEditParameter, "0.3", false, {}, "0.3"},
+      {"0 still becomes the smallest value", "sample", kEditParameter, "0", false, {}, "0.0001"},
+      {"0.00003 in P-levels", "plev", kEditParameter, "0.00003", false, {}, "3e-05"},
+      {"1500 as a size", "sample", kEditSize, "1500", false, {}, "1500"},
+      {"p 2 refused once", "plev", kEditParameter, "2", false, {kNumber01}, "1"},
+      {"Time size 200000 by OK: the handler's message, and the dialog stays",
+       "time",
+       kEditSize,
+       "200000",
+       true,
+       {"Please enter an integer between 0 and 100000."},
+       "200000"},
+      {"P-levels p 2 by OK: clamped to 1, and the dialog stays to show it",
+       "plev",
+       kEditParameter,
+       "2",
+       true,
+       {kNumber01},
+       "1"},
+      {"0.3 by OK", "power", kEditSecond, "0.3", true, {}, "0.3"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Opened o = Open(row.dialog);
+    o.c().Keys(row.id, row.keys);
+    EXPECT_EQ(o.c().Text(row.id), row.keys) << "nothing runs while typing";
+    EXPECT_TRUE(o.c().messages.empty());
+    EXPECT_EQ(o.c().notifications, 0);
+    if (row.byOk) {
+      EXPECT_EQ(o.dialog->OnOK(o.c()), row.messages.empty());
+    } else {
+      o.c().Leave(row.id);
+    }
+    EXPECT_EQ(o.c().messages, row.messages);
+    EXPECT_EQ(o.c().Text(row.id), row.shown);
+    // A second leave without typing runs nothing again.
+    o.c().messages.clear();
+    o.c().Leave(row.id);
+    EXPECT_TRUE(o.c().messages.empty());
+  }
+}
+
+TEST(DunmereDialogs, LeavingAnUntouchedFieldRunsNothing) {
+  Opened o = PLevels();
+  const std::size_t writes = o.c().writes.size();
+  o.c().texts[kEditParameter] = "0";  // set by no keystroke
+  o.c().Leave(kEditParameter);
+  EXPECT_EQ(o.c().Text(kEditParameter), "0");
+  EXPECT_EQ(o.c().writes.size(), writes);
+}
+
+// A decimal comma reads as the point in a number field; an integer field
+// reads "1,5" as 1, as before.
+TEST(DunmereDialogs, ADecimalCommaInANumberField) {
+  struct Row {
+    const char* name;
+    const char* dialog;
+    int id;
+    const char* typed;
+    const char* shown;
+  } rows[] = {
+      {"0,5 in Generate sample", "sample", kEditParameter, "0,5", "0.5"},
+      {"0,3 in P-levels", "plev", kEditSecond, "0,3", "0.3"},
+      {",25 in Power", "power", kEditParameter, ",25", "0.25"},
+      {"0,5 in Time", "time", kEditSecond, "0,5", "0.5"},
+      {"size 1,5 reads 1", "sample", kEditSize, "1,5", "1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Opened o = Open(row.dialog);
+    o.c().Type(row.id, row.typed);
+    EXPECT_TRUE(o.c().messages.empty());
+    EXPECT_EQ(o.c().Text(row.id), row.shown);
+  }
 }
 
 // OK with texts put straight into the fields (as a front end without change
@@ -389,12 +478,16 @@ void CheckFieldTable(const std::string& which) {
       EXPECT_EQ(field.Value(o.As<D>()), clamped);
       EXPECT_EQ(field.Accepts(typed), !refused && clamped == typed);
       EXPECT_EQ(refused, typed < field.validMin || typed > field.validMax);
-      if (refused) EXPECT_EQ(o.c().messages.front(), rangeMessage);
+      if (refused) {
+        EXPECT_EQ(o.c().messages.front(), rangeMessage);
+      }
     }
   }
   std::vector<int> templateRadios;
   for (const ControlTemplate& c : D::Resource().controls) {
-    if (c.kind == ControlKind::Edit) EXPECT_TRUE(ids.count(c.id)) << which << " edit " << c.id;
+    if (c.kind == ControlKind::Edit) {
+      EXPECT_TRUE(ids.count(c.id)) << which << " edit " << c.id;
+    }
     if (c.kind == ControlKind::AutoRadio) templateRadios.push_back(c.id);
   }
   EXPECT_EQ(radios, templateRadios) << which;

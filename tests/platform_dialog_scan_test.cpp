@@ -38,6 +38,18 @@ TEST(ScanDouble, Lenient) {
   for (const auto& c : cases) EXPECT_EQ(ScanDouble(c.text), c.expected) << '"' << c.text << '"';
 }
 
+// A number field reads a decimal comma where the point would stand; every
+// other text reads as ScanDouble reads it.
+TEST(ScanNumberField, ACommaIsTheDecimalPoint) {
+  struct Case {
+    const char* text;
+    std::optional<double> expected;
+  } cases[] = {{"0,5", 0.5},        {" -2,25x", -2.25},    {",5", 0.5},      {"1,5e3", 1500.0},
+               {"0,5,3", 0.5},      {"0.5,3", 0.5},        {"12", 12.0},     {"0.2", 0.2},
+               {",", std::nullopt}, {"abc", std::nullopt}, {"1e-05", 1e-05}, {"+3,0", 3.0}};
+  for (const auto& c : cases) EXPECT_EQ(ScanNumberField(c.text), c.expected) << '"' << c.text << '"';
+}
+
 TEST(Format, DialogForms) {
   EXPECT_EQ(FormatDouble(0.2), "0.2");
   EXPECT_EQ(FormatDouble(0.00001), "1e-05");

@@ -141,6 +141,17 @@ TEST(DialogSettings, ConfirmReadsLeniently) {
   EXPECT_EQ(o.dialog.m_speedCount, 1000000);
 }
 
+// The significance level takes a decimal comma; an integer field still
+// stops at it.
+TEST(DialogSettings, ADecimalCommaInTheLevel) {
+  Opened o;
+  o.controls.texts[D::kAlpha] = "0,5";
+  o.controls.texts[D::kSampleSize] = "150,7";
+  ASSERT_TRUE(o.dialog.OnOK(o.controls));
+  EXPECT_EQ(o.dialog.m_alpha, 0.5);
+  EXPECT_EQ(o.dialog.m_sampleSize, 150);
+}
+
 TEST(DialogSettings, FirstFailingStepWins) {
   Opened o;
   o.controls.texts[D::kSampleSize] = "9";

@@ -25,40 +25,9 @@
 #include "shell/gui/about_dialog.h"
 #include "shell/programs/quillet_program.h"
 #include "tests/qt_app_support.h"
+#include "tests/quillet_describe.h"
 
 namespace {
-
-std::string Num(double v) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
-
-std::string Describe(const BarSeries& s) {
-  std::string out = std::to_string(s.count) + ":";
-  for (int i = 0; i < s.count; ++i) {
-    for (double v : {s.left[i], s.right[i], s.height[i]}) {
-      out += ' ';
-      out += Num(v);
-    }
-  }
-  return out;
-}
-
-// Every member of the document, so "exactly as it was" is one comparison.
-std::string Describe(const CQuillet02bDoc& d) {
-  char head[512];
-  std::snprintf(head, sizeof head,
-                "N %d N' %d nEmp %d nTh %d k %d k' %d speedCount %d alpha %s step %d method %d chopping %d "
-                "mode %d df %d chi2 %s pValue %s rejectRate %s frame %s x %s | generator %p stacks %p",
-                d.m_sampleSize, d.m_pvCycles, d.m_nEmp, d.m_nTh, d.m_intervals, d.m_pvIntervals,
-                d.m_speedCount, Num(d.m_alpha).c_str(), d.m_speedStep, d.m_method, d.m_chopping, d.m_mode,
-                d.m_df, Num(d.m_chi2).c_str(), Num(d.m_pValue).c_str(), Num(d.m_rejectRate).c_str(),
-                Num(d.m_frame.xMax).c_str(), Num(d.m_frame.yMax).c_str(),
-                static_cast<void*>(d.m_generator.get()), static_cast<void*>(d.m_stacks.get()));
-  return std::string(head) + "\ntheory " + Describe(d.m_theory) + "\nsample " + Describe(d.m_sample) +
-         "\npvDist " + Describe(d.m_pvDist) + "\nspeedMax " + Describe(d.m_speedMax) + "\nspeedInv " +
-         Describe(d.m_speedInv) + "\nrefusal " + d.LastRefusal();
-}
 
 struct App : ProgramWindow<CQuillet02bDoc> {
   App() : ProgramWindow(QuilletProgram(), 12345) {}  // the same runs every time

@@ -112,28 +112,39 @@ inline QLineEdit* Edit(QtDialog* dialog, int id) {
   return edit;
 }
 
-// Selects the field's text and types over it, key by key.
+// The entry is complete, as when the field loses the focus (an offscreen
+// window may never have it to lose): the change handler runs, with any
+// message box it shows, before this returns.
+inline void LeaveField(QLineEdit* edit) {
+  emit edit->editingFinished();
+  QApplication::processEvents();
+}
+
+// Selects the field's text, types over it key by key and leaves the field.
 inline void Type(QtDialog* dialog, int id, const QString& text) {
   QLineEdit* edit = Edit(dialog, id);
   edit->setFocus(Qt::MouseFocusReason);
   edit->selectAll();
   QTest::keyClicks(edit, text);
+  LeaveField(edit);
 }
 
-// The whole text replaced at once, as a paste does: one change of the field.
+// The whole text replaced at once, as a paste does, and the field left.
 inline void Paste(QtDialog* dialog, int id, const QString& text) {
   QLineEdit* edit = Edit(dialog, id);
   edit->setFocus(Qt::MouseFocusReason);
   edit->selectAll();
   edit->insert(text);
+  LeaveField(edit);
 }
 
-// The field emptied with the Backspace key.
+// The field emptied with the Backspace key, and left.
 inline void Erase(QtDialog* dialog, int id) {
   QLineEdit* edit = Edit(dialog, id);
   edit->setFocus(Qt::MouseFocusReason);
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
+  LeaveField(edit);
 }
 
 // A radio button clicked on its indicator, OK or Cancel in their middle.

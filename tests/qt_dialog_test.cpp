@@ -8,10 +8,12 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -78,12 +80,15 @@ void Key(QWidget* w, int key, const QString& text = {}) {
   QApplication::sendEvent(w, &release);
 }
 
-// Select the whole text of an edit and type over it, one key at a time.
+// Select the whole text of an edit, type over it one key at a time and leave
+// it with Tab; the change handler has run when this returns.
 void TypeOver(QLineEdit* edit, const QString& text) {
   edit->setFocus();
   edit->selectAll();
   if (text.isEmpty()) Key(edit, Qt::Key_Backspace);
   for (QChar ch : text) Key(edit, ch.toUpper().unicode(), QString(ch));
+  Key(edit, Qt::Key_Tab);
+  QApplication::processEvents();
 }
 
 QLineEdit* EditOf(const QtDialog& d, int id) { return qobject_cast<QLineEdit*>(d.Control(id)); }
@@ -194,10 +199,17 @@ TEST_F(QtDialogTest, KindsTabOrderAndDefaultButton) {
           EXPECT_TRUE(e->hasFrame());
           break;
         }
-        case ControlKind::AutoRadio:
-          ASSERT_NE(qobject_cast<QRadioButton*>(w), nullptr);
-          EXPECT_FALSE(w->focusPolicy() & Qt::TabFocus) << c.id;
+        case ControlKind::AutoRadio: {
+          auto* radio = qobject_cast<QRadioButton*>(w);
+          ASSERT_NE(radio, nullptr);
+          // The group's one stop is its checked button, the first when none is.
+          QAbstractButton* checked = radio->group()->checkedButton();
+          const bool stop =
+              checked != nullptr ? radio == checked : radio == radio->group()->buttons().front();
+          EXPECT_EQ((w->focusPolicy() & Qt::TabFocus) != 0, stop) << c.id;
+          if (stop) stops.push_back(w);
           break;
+        }
         case ControlKind::GroupBox:
           ASSERT_NE(qobject_cast<QGroupBox*>(w), nullptr);
           EXPECT_EQ(w->focusPolicy(), Qt::NoFocus);
@@ -210,7 +222,7 @@ TEST_F(QtDialogTest, KindsTabOrderAndDefaultButton) {
     }
     EXPECT_EQ(stops.front(), d.Control(kIdOk));
     // The Tab chain of the window, from OK round to OK, visits the tab stops
-    // in template order and nothing else.
+    // and the radio groups in template order, and nothing else.
     std::vector<QWidget*> chain;
     QWidget* w = stops.front();
     do {
@@ -221,15 +233,17 @@ TEST_F(QtDialogTest, KindsTabOrderAndDefaultButton) {
   }
 }
 
-TEST_F(QtDialogTest, TabKeyWalksTheTabStopsAndSkipsRadios) {
+TEST_F(QtDialogTest, TabKeyWalksTheTabStopsAndTheCheckedRadio) {
   CDialplev logic;
+  logic.m_method = 1;
   QtDialog d(logic);
   d.show();
   d.activateWindow();
   QApplication::processEvents();
   if (QApplication::activeWindow() != &d) GTEST_SKIP() << "the platform does not activate windows";
   ASSERT_EQ(QApplication::focusWidget(), d.Control(kIdOk));
-  const int expected[] = {kIdCancel, kEditParameter, kEditSize, kEditSecond, kEditRepeats, kIdOk};
+  const int expected[] = {kIdCancel,   kRadioExponential, kEditParameter, kEditSize,
+                          kEditSecond, kEditRepeats,      kIdOk};
   for (int id : expected) {
     Key(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), d.Control(id)) << id;
@@ -254,19 +268,89 @@ TEST_F(QtDialogTest, RadioGroupsFollowTheGroupFlag) {
   quantile->click();
   EXPECT_FALSE(perMax->isChecked());
   EXPECT_FALSE(equalWidth->isChecked());
-  // Arrow keys move within a group once one of its buttons has the focus.
+  // Arrow keys move the choice within a group, in template order and round
+  // its ends, and leave the other group alone.
   d.activateWindow();
   QApplication::processEvents();
   perMax->click();
   perMax->setFocus(Qt::MouseFocusReason);
-  Key(perMax, Qt::Key_Down);
-  EXPECT_EQ(d.focusWidget(), perInverse);
-  EXPECT_TRUE(perInverse->isChecked());
+  const std::pair<int, QRadioButton*> moves[] = {{Qt::Key_Down, perInverse},
+                                                 {Qt::Key_Down, perMax},
+                                                 {Qt::Key_Left, perInverse},
+                                                 {Qt::Key_Right, perMax}};
+  for (const auto& [key, to] : moves) {
+    Key(d.focusWidget(), key);
+    EXPECT_EQ(d.focusWidget(), to) << key;
+    EXPECT_TRUE(to->isChecked()) << key;
+    EXPECT_TRUE(to->focusPolicy() & Qt::TabFocus) << "the checked button holds the group's stop";
+  }
   EXPECT_TRUE(quantile->isChecked());
   // The exchange clears a whole group when the index matches no button.
   d.SetChecked(DialogSettings::kQuantile, false);
   EXPECT_FALSE(quantile->isChecked());
   EXPECT_FALSE(equalWidth->isChecked());
+}
+
+std::string Text(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().toStdString();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text().toStdString();
+  return w->metaObject()->className();
+}
+
+// What a control paints: a radio button its indicator and its text, as far
+// as they reach within its rectangle; any other control its whole rectangle.
+QRect Painted(QWidget* w) {
+  QRect r = w->geometry();
+  if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    option.text = radio->text();
+    const int text = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).left();
+    r.setWidth(std::min(r.width(), text + radio->fontMetrics().horizontalAdvance(radio->text())));
+  }
+  return r;
+}
+
+// The lines of a group's frame, one pixel wide, and its title, in dialog
+// coordinates: none of them may run through what a control paints.
+std::vector<std::pair<std::string, QRect>> FrameParts(const GroupFrame& g) {
+  const QRect f = g.FrameRect().translated(g.pos());
+  return {{"title", g.TitleRect().translated(g.pos())},
+          {"top line", QRect(f.left(), f.top(), f.width(), 1)},
+          {"bottom line", QRect(f.left(), f.bottom(), f.width(), 1)},
+          {"left line", QRect(f.left(), f.top(), 1, f.height())},
+          {"right line", QRect(f.right(), f.top(), 1, f.height())}};
+}
+
+TEST_F(QtDialogTest, GroupFramesAndTitlesCoverNoControl) {
+  for (const Named& n : AllDialogs()) {
+    auto logic = n.make();
+    QtDialog d(*logic);
+    d.show();
+    QApplication::processEvents();
+    const QImage image = d.grab().toImage();
+    const QRgb background = d.palette().color(QPalette::Window).rgb();
+    int frames = 0, groups = 0;
+    for (const ControlTemplate& c : logic->Template().controls) groups += c.kind == ControlKind::GroupBox;
+    for (QWidget* w : d.Widgets()) {
+      auto* g = qobject_cast<GroupFrame*>(w);
+      if (g == nullptr) continue;
+      ++frames;
+      // The top line is drawn where the frame says, right of the title.
+      const QPoint onTop = g->pos() + QPoint(g->TitleRect().right() + 4, g->FrameRect().top());
+      EXPECT_NE(image.pixel(onTop), background) << n.name << " " << g->title().toStdString();
+      EXPECT_GE(g->TitleRect().width(), g->fontMetrics().horizontalAdvance(g->title())) << "the whole title";
+      for (const auto& [part, rect] : FrameParts(*g)) {
+        for (QWidget* c : d.Widgets()) {
+          if (qobject_cast<GroupFrame*>(c) != nullptr) continue;
+          EXPECT_FALSE(rect.intersects(Painted(c)))
+              << n.name << ": the " << part << " of \"" << g->title().toStdString() << "\" runs through \""
+              << Text(c) << "\"";
+        }
+      }
+    }
+    EXPECT_EQ(frames, groups) << n.name << ": every group box drawn as a frame";
+  }
 }
 
 TEST_F(QtDialogTest, GroupBoxesLeaveTheMouseToTheControlsInside) {
@@ -295,7 +379,9 @@ TEST_F(QtDialogTest, OpeningShowsTheValuesAndFocusesOk) {
   EXPECT_TRUE(closer.seen.empty());
 }
 
-TEST_F(QtDialogTest, TypingRunsTheChangeHandler) {
+// Typed, then left with Tab: the handler runs; without a message the focus
+// is where Tab took it.
+TEST_F(QtDialogTest, LeavingAFieldRunsTheChangeHandler) {
   struct Row {
     const char* name;
     std::function<std::unique_ptr<DialogLogic>()> make;
@@ -310,14 +396,14 @@ TEST_F(QtDialogTest, TypingRunsTheChangeHandler) {
        kEditParameter,
        "0",
        {},
-       kEditParameter,
+       kEditSize,
        "0.0001"},
       {"P-levels p 0",
        [] { return std::unique_ptr<DialogLogic>(std::make_unique<CDialplev>()); },
        kEditParameter,
        "0",
        {},
-       kEditParameter,
+       kEditSize,
        "1e-05"},
       {"P-levels p 2",
        [] { return std::unique_ptr<DialogLogic>(std::make_unique<CDialplev>()); },
@@ -333,7 +419,7 @@ TEST_F(QtDialogTest, TypingRunsTheChangeHandler) {
        {"Please enter an integer."},
        kEditSize,
        "100"},
-      {"Time b 1", AllDialogs()[4].make, kEditSecond, "1", {}, kEditSecond, "0.99"},
+      {"Time b 1", AllDialogs()[4].make, kEditSecond, "1", {}, kIdOk, "0.99"},
   };
   for (Row& row : rows) {
     SCOPED_TRACE(row.name);

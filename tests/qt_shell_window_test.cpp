@@ -33,12 +33,14 @@
 #include <vector>
 
 #include "platform/document.h"
+#include "platform/qt/message_box.h"
 #include "platform/surface.h"
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/chart_view.h"
 #include "shell/gui/lock_keys.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/program.h"
+#include "shell/gui/screenshot.h"
 #include "tests/qt_shell_support.h"
 
 namespace {
@@ -343,27 +345,24 @@ TEST(ShellTables, StatusBarShowsReadyAndTheLockPanes) {
   }
 }
 
-TEST(ShellTables, LockPanesLightFromTheX11KeyState) {
+TEST(ShellTables, EachLockPaneLightsForItsOwnLock) {
   struct Row {
     const char* name;
-    unsigned state;
-    bool caps, num;
+    LockState state;
   };
   const std::vector<Row> rows = {
-      {"no lock", 0x0, false, false},
-      {"caps lock", 0x2, true, false},
-      {"num lock", 0x10, false, true},
-      {"both, with shift and control", 0x17, true, true},
+      {"no lock", {false, false, false}}, {"caps lock", {true, false, false}},
+      {"num lock", {false, true, false}}, {"scroll lock", {false, false, true}},
+      {"all three", {true, true, true}},
   };
   QLabel caps("CAP"), num("NUM"), scroll("SCRL");
   LockKeyPanes panes(&caps, &num, &scroll);
-  EXPECT_FALSE(caps.isEnabled() || num.isEnabled() || scroll.isEnabled()) << "unlit until a key tells";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    panes.ShowX11State(row.state);
-    EXPECT_EQ(caps.isEnabled(), row.caps);
-    EXPECT_EQ(num.isEnabled(), row.num);
-    EXPECT_FALSE(scroll.isEnabled());
+    panes.Show(row.state);
+    EXPECT_EQ(caps.isEnabled(), row.state.caps);
+    EXPECT_EQ(num.isEnabled(), row.state.num);
+    EXPECT_EQ(scroll.isEnabled(), row.state.scroll);
   }
 }
 
@@ -578,7 +577,8 @@ TEST(ShellAccelerators, AFailedPrintIsReported) {
     static_cast<QDialog*>(modal)->accept();
   });
   EXPECT_TRUE(w.main.Dispatch(57607));
-  EXPECT_EQ(message, "The chart could not be printed.");
+  EXPECT_TRUE(message.startsWith("The chart could not be printed.")) << message.toStdString();
+  EXPECT_TRUE(message.contains("no such folder")) << "the file is named";
 }
 
 TEST(ShellAccelerators, CancelledPrintDialogPrintsNothing) {
@@ -736,6 +736,108 @@ TEST(ShellHost, TitlesOfTheWindowAndTheDocument) {
   EXPECT_EQ(w.main.host().documentTitle(), "Geometric distribution");
   w.main.host().SetTitle("Quillet 1.1");
   EXPECT_EQ(w.main.windowTitle(), "Quillet 1.1");
+}
+
+// A short text must not make the box narrower than its title: the title bar
+// would show "Q..." for "Quillet0.2b".
+TEST(ShellScreenshot, WindowOptionsOnTheCommandLine) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string error;
+    QString path;
+    std::vector<int> commands;
+    std::vector<std::string> rest;
+  };
+  const Row rows[] = {
+      {"none", {"--seed", "3"}, "", "", {}, {"--seed", "3"}},
+      {"a shot with commands",
+       {"--screenshot", "a.png", "--seed", "3", "--commands", "32772,32775"},
+       "",
+       "a.png",
+       {32772, 32775},
+       {"--seed", "3"}},
+      {"the = forms", {"--screenshot=b.png", "--commands=57664"}, "", "b.png", {57664}, {}},
+      {"no file", {"--screenshot"}, "--screenshot needs a value", "", {}, {"--screenshot"}},
+      {"an empty file", {"--screenshot="}, "--screenshot needs a file name", "", {}, {"--screenshot="}},
+      {"a bad id",
+       {"--screenshot", "c.png", "--commands", "32772,x"},
+       "--commands takes command ids such as 32772,32775",
+       "c.png",
+       {},
+       {"--screenshot", "c.png", "--commands", "32772,x"}},
+      {"commands without a shot",
+       {"--commands", "32772"},
+       "--commands goes with --screenshot",
+       "",
+       {32772},
+       {"--commands", "32772"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = row.args;
+    ScreenshotRequest request;
+    EXPECT_EQ(TakeScreenshotOptions(args, request), row.error);
+    EXPECT_EQ(request.path, row.path);
+    if (row.error.empty()) {
+      EXPECT_EQ(request.commands, row.commands);
+      EXPECT_EQ(args, row.rest) << "the other options stay for the program";
+    }
+  }
+  EXPECT_FALSE(IsWindowOption("--screenshots"));
+  EXPECT_TRUE(IsWindowOption("--commands=1"));
+}
+
+// The commands of a screenshot confirm the programs' own dialogs and cancel
+// those that would write a file or wait for a person: Save, Print, Open.
+TEST(ShellScreenshot, CommandsCancelFileAndPrintDialogs) {
+  QTemporaryDir dir;
+  Window w(WithFakes(QuilletResources()));
+  const QString printed = dir.filePath("printed.pdf");
+  w.main.printer().setOutputFormat(QPrinter::PdfFormat);
+  w.main.printer().setOutputFileName(printed);
+  const QString shot = dir.filePath("shot.png");
+  int code = -1;
+  ScheduleScreenshot(
+      w.main, {shot, {command::kFileSave, command::kFilePrint, command::kFileOpen, command::kAppAbout}},
+      [&](int result) { code = result; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return code != -1; }, 20000)) << "a dialog waited";
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(QImage(shot).isNull());
+  EXPECT_FALSE(QFile::exists(printed)) << "Print wrote a file";
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"shot.png"});
+  EXPECT_EQ(w.main.windowTitle().toStdString(), QuilletResources().initialTitle) << "nothing saved or opened";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(ShellHost, MessageBoxesAreWideEnoughForTheirTitle) {
+  struct Row {
+    const char* name;
+    std::function<ProgramDefinition()> program;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"Quillet's refused merge", QuilletResources, "d.f. == 0!"},
+      {"Dunmere's range message", DunmereResources, "Please enter a number between 0 and 1."},
+      {"a one-letter text", QuilletResources, "x"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(row.program()));
+    int width = 0;
+    QString title;
+    WhenModal modalHandler([&](QWidget* modal) {
+      title = modal->windowTitle();
+      width = modal->width();
+      static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+    });
+    w.main.host().ShowMessage(row.text, MessageIcon::Warning);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(title) + 4 * QFontMetrics(bold).height())
+        << "the title and the title bar's buttons";
+    EXPECT_GE(width, TitleBarWidth(title));
+  }
 }
 
 TEST(ShellHost, MessageBoxesCarryTheApplicationNameAndIcon) {

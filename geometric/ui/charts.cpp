@@ -67,11 +67,12 @@ void DrawBarChart(const double* values, Surface& surface, Size window, int n, in
   surface.SelectPen(previousPen);
 }
 
-void DrawCurveChart(const double* values, Surface& surface, Size window, int count, int top, Rgb colour,
-                    double from, double to) {
-  const double W = window.width, H = window.height;
-  std::string text;
+namespace {
 
+// The axes and the labelled ticks of the horizontal interval [from, to], in
+// the curve font, which is left selected.
+Font DrawCurveAxes(Surface& surface, double W, double H, int count, double from, double to) {
+  std::string text;
   DrawFrame(surface, W, H);
   const Font previousFont = surface.SelectFont(kCurveFont);
   for (int k = 1; k <= count; ++k) {
@@ -82,6 +83,24 @@ void DrawCurveChart(const double* values, Surface& surface, Size window, int cou
     surface.MoveTo(xk, TruncToDevice(0.9 * H + 2));
     surface.LineTo(xk, TruncToDevice(0.9 * H - 2));
   }
+  return previousFont;
+}
+
+}  // namespace
+
+void DrawCurveFrame(Surface& surface, Size window, int count, int top, double from, double to) {
+  const double W = window.width, H = window.height;
+  const Font previousFont = DrawCurveAxes(surface, W, H, count, from, to);
+  DrawTopLabel(surface, W, H, top);
+  surface.SelectFont(previousFont);
+}
+
+void DrawCurveChart(const double* values, Surface& surface, Size window, int count, int top, Rgb colour,
+                    double from, double to) {
+  const double W = window.width, H = window.height;
+  std::string text;
+
+  const Font previousFont = DrawCurveAxes(surface, W, H, count, from, to);
   if (top == 0) {
     text = Sprintf("%4.3f", from);
     surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(0.91 * H), text);

@@ -17,3 +17,8 @@ void DrawBarChart(const double* values, Surface& surface, Size window, int n, in
 // at the last point of the curve.
 void DrawCurveChart(const double* values, Surface& surface, Size window, int count, int top, Rgb colour,
                     double from, double to);
+
+// The frame of a curve chart without a curve: the axes, the interval's
+// labels and the integer scale labelled with top alone, whatever top is (0
+// included).
+void DrawCurveFrame(Surface& surface, Size window, int count, int top, double from, double to);

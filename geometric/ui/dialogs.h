@@ -1,7 +1,8 @@
 // The four parameter dialogs of Dunmere. Each keeps its values in range in two
-// ways: every edit of a field is followed by a read of all fields, a clamp of
-// the edited one and a rewrite of all; and OK accepts only values that parse
-// and lie in their validation ranges.
+// ways: every completed entry in a field (the field left, Enter, or OK) is
+// followed by a read of all fields, a clamp of the edited one and a rewrite
+// of all; and OK accepts only values that parse and lie in their validation
+// ranges.
 #pragma once
 
 #include <span>
@@ -21,8 +22,9 @@ enum DunmereControlId : int {
 
 // What the four dialogs share: the template is Dialog::Resource(); the field
 // table Dialog::EditFields() holds every range the dialog checks and keeps;
-// an edit's change reads all fields (a failure shows its message and the
-// handler carries on), clamps the edited one by its row and writes all back.
+// a completed entry (the field left, Enter, or OK) reads all fields (a
+// failure shows its message and the handler carries on), clamps the edited
+// one by its row and writes all back.
 template <class Dialog>
 class DunmereDialog : public DialogLogic {
  public:

@@ -24,30 +24,6 @@ const Font kSmallFont{"Arial", 12};
 
 int Trunc(double v) { return TruncToDevice(v); }
 
-// The frame and labels of the time display without curves, for a run in
-// which no sampler took a measurable time: the integer scale labelled with
-// that time, 0, so the axis does not switch to probabilities.
-void DrawTimeFrame(Surface& surface, Size window, int count, int top, double from, double to) {
-  const double W = window.width, H = window.height;
-  surface.MoveTo(Trunc(0.1 * W), Trunc(0.2 * H));
-  surface.LineTo(Trunc(0.1 * W), Trunc(0.9 * H));
-  surface.LineTo(Trunc(0.9 * W), Trunc(0.9 * H));
-  const Font previousFont = surface.SelectFont(kSmallFont);
-  for (int k = 1; k <= count; ++k) {
-    surface.SetTextAlign(TextAlign::Center);
-    const double u = k;
-    const int xk = Trunc(W * (0.1 + 0.8 * u / count));
-    surface.TextOut(xk, Trunc(0.91 * H), Sprintf("%4.3f", from + k * (to - from) / count));
-    surface.MoveTo(xk, Trunc(0.9 * H + 2));
-    surface.LineTo(xk, Trunc(0.9 * H - 2));
-  }
-  surface.SetTextAlign(TextAlign::Right);
-  surface.TextOut(Trunc(0.09 * W), Trunc(0.18 * H), Sprintf("%d", top));
-  surface.MoveTo(Trunc(0.1 * W - 3), Trunc(0.2 * H));
-  surface.LineTo(Trunc(0.1 * W + 3), Trunc(0.2 * H));
-  surface.SelectFont(previousFont);
-}
-
 }  // namespace
 
 void CDunmereView::OnDraw(Surface& surface) {
@@ -111,7 +87,9 @@ void CDunmereView::OnDraw(Surface& surface) {
         DrawCurveChart(doc->m_timeInvF, surface, window, kCount, doc->m_timeMax, kBlue, doc->m_pFrom,
                        doc->m_pTo);
       } else {
-        DrawTimeFrame(surface, window, kCount, doc->m_timeMax, doc->m_pFrom, doc->m_pTo);
+        // No sampler took a measurable time: the integer scale labelled 0,
+        // so the axis does not switch to probabilities.
+        DrawCurveFrame(surface, window, kCount, doc->m_timeMax, doc->m_pFrom, doc->m_pTo);
       }
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,

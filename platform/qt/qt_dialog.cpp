@@ -5,12 +5,17 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <algorithm>
+
+#include "platform/qt/message_box.h"
 
 namespace {
 
@@ -48,11 +53,49 @@ QRect DialogUnitsToPixels(int x, int y, int width, int height, DialogBaseUnits u
                MulDiv(height, units.y, 8));
 }
 
-QtDialog::QtDialog(DialogLogic& logic, QWidget* parent)
+GroupFrame::GroupFrame(const QString& title, QWidget* parent) : QGroupBox(title, parent) {}
+
+QRect GroupFrame::TitleRect() const {
+  if (title().isEmpty()) return {};
+  const QFontMetrics metrics(font());
+  const int pad = metrics.averageCharWidth() / 2;
+  return QRect(metrics.averageCharWidth() - pad, 0, metrics.horizontalAdvance(title()) + 2 * pad,
+               metrics.height());
+}
+
+QRect GroupFrame::FrameRect() const {
+  const int top = QFontMetrics(font()).height() / 2;
+  return QRect(0, top, width(), height() - top);
+}
+
+// The frame at the template rectangle with its top line through the middle
+// of the title, as the reference platform draws a group box; Qt's own puts
+// the title above the frame and the frame lower, over the first controls.
+void GroupFrame::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // An etched line, shadow and light, as the reference platform draws it; a
+  // style's own group frame makes room for a title above itself.
+  const QRect frame = FrameRect();
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(frame.adjusted(0, 0, -2, -2));
+  painter.setPen(palette().color(QPalette::Light));
+  painter.drawRect(frame.adjusted(1, 1, -1, -1));
+  const QRect title = TitleRect();
+  if (title.isEmpty()) return;
+  painter.fillRect(title, palette().window());
+  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  painter.drawText(title, Qt::AlignCenter | Qt::TextSingleLine, this->title());
+}
+
+QtDialog::QtDialog(DialogLogic& logic, QWidget* parent) : QtDialog(logic.Template(), &logic, parent) {}
+
+QtDialog::QtDialog(const DialogTemplate& dialog, QWidget* parent) : QtDialog(dialog, nullptr, parent) {}
+
+QtDialog::QtDialog(const DialogTemplate& t, DialogLogic* logic, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
+      template_(t),
       logic_(logic) {
-  const DialogTemplate& t = logic.Template();
   setWindowTitle(ToQt(t.caption));
   setFont(DialogFont(t));
   units_ = BaseUnitsOf(font());
@@ -60,21 +103,64 @@ QtDialog::QtDialog(DialogLogic& logic, QWidget* parent)
   setFixedSize(client.size());
 
   QButtonGroup* radioGroup = nullptr;
-  QWidget* previousStop = nullptr;
+  QWidget* previous = nullptr;
   for (const ControlTemplate& c : t.controls) {
     QWidget* w = Build(c, radioGroup);
     w->setGeometry(DialogUnitsToPixels(c.x, c.y, c.width, c.height, units_));
     widgets_.push_back(w);
     if (c.id != kIdStatic) byId_[c.id] = w;
-    if (c.flags & kTabStop) {
-      if (previousStop != nullptr) setTabOrder(previousStop, w);
-      previousStop = w;
+    // The Tab key visits the controls in template order; the focus policies
+    // decide which of them take a stop.
+    if (c.kind != ControlKind::Label && c.kind != ControlKind::GroupBox) {
+      if (previous != nullptr) setTabOrder(previous, w);
+      previous = w;
     }
+  }
+  for (QButtonGroup* group : findChildren<QButtonGroup*>()) {
+    UpdateGroupStop(group);
+    connect(group, &QButtonGroup::buttonToggled, this, [this, group] { UpdateGroupStop(group); });
   }
   // Group boxes are frames behind the controls they surround, as on the
   // reference platform, where they never take the mouse.
   for (QWidget* w : widgets_)
     if (qobject_cast<QGroupBox*>(w) != nullptr) w->lower();
+}
+
+// A radio group is one stop of the Tab key, held by its checked button (the
+// first when none is checked); the arrow keys move within the group.
+void QtDialog::UpdateGroupStop(QButtonGroup* group) {
+  const QList<QAbstractButton*> buttons = group->buttons();
+  QAbstractButton* stop = group->checkedButton();
+  if (stop == nullptr && !buttons.isEmpty()) stop = buttons.front();
+  for (QAbstractButton* button : buttons)
+    button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool QtDialog::eventFilter(QObject* watched, QEvent* event) {
+  auto* radio = qobject_cast<QRadioButton*>(watched);
+  if (radio == nullptr || event->type() != QEvent::KeyPress || radio->group() == nullptr)
+    return QDialog::eventFilter(watched, event);
+  int step = 0;
+  switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      step = -1;
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      step = 1;
+      break;
+    default:
+      return QDialog::eventFilter(watched, event);
+  }
+  // Template order, round the ends, as the dialog convention moves.
+  const QList<QAbstractButton*> buttons = radio->group()->buttons();
+  const qsizetype n = buttons.size();
+  const qsizetype next = (buttons.indexOf(radio) + step + n) % n;
+  QAbstractButton* target = buttons.at(next);
+  target->setChecked(true);
+  target->setFocus(Qt::TabFocusReason);
+  return true;
 }
 
 QWidget* QtDialog::Build(const ControlTemplate& c, QButtonGroup*& radioGroup) {
@@ -99,15 +185,30 @@ QWidget* QtDialog::Build(const ControlTemplate& c, QButtonGroup*& radioGroup) {
       edit->setFrame((c.flags & kBorder) != 0);
       edit->setFocusPolicy(keyboard);
       const int id = c.id;
-      // Every change, the logic's own write-back included: the logic tells them apart.
-      connect(edit, &QLineEdit::textChanged, this, [this, id] {
-        if (initialized_) logic_.OnEditChange(id, *this);
+      // The user's changes only; the logic's own writes are no entry.
+      connect(edit, &QLineEdit::textEdited, this, [this, id] {
+        if (initialized_ && logic_ != nullptr) logic_->OnEditTyped(id);
+      });
+      // Leaving the field or Enter completes the entry. The handler runs from
+      // the event loop, not inside the focus change, since it may show a
+      // message box and move the focus itself.
+      connect(edit, &QLineEdit::editingFinished, this, [this, id] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, id] {
+              if (logic_ != nullptr) logic_->OnEntryComplete(id, *this);
+            },
+            Qt::QueuedConnection);
       });
       return edit;
     }
     case ControlKind::AutoRadio: {
       auto* radio = new QRadioButton(text, this);
-      radio->setFocusPolicy(keyboard);
+      radio->installEventFilter(this);
+      // The reference platform's narrow gap between button and text: with a
+      // toolkit's wider one, a text that the template fitted would run over
+      // the frame of its group.
+      radio->setStyleSheet(QStringLiteral("QRadioButton { spacing: %1px; }").arg(std::max(units_.x / 2, 2)));
       if ((c.flags & kGroup) || radioGroup == nullptr) {
         radioGroup = new QButtonGroup(this);
         radioGroup->setExclusive(true);
@@ -116,7 +217,7 @@ QWidget* QtDialog::Build(const ControlTemplate& c, QButtonGroup*& radioGroup) {
       return radio;
     }
     case ControlKind::GroupBox: {
-      auto* box = new QGroupBox(text, this);
+      auto* box = new GroupFrame(text, this);
       box->setFocusPolicy(Qt::NoFocus);
       box->setAttribute(Qt::WA_TransparentForMouseEvents);
       return box;
@@ -125,7 +226,12 @@ QWidget* QtDialog::Build(const ControlTemplate& c, QButtonGroup*& radioGroup) {
       break;
   }
   auto* label = new QLabel(text, this);
+  label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // A static text of several lines breaks at words, as the reference
+  // platform's do; one of a single line keeps its line.
+  const int lines = DialogUnitsToPixels(0, 0, 0, c.height, units_).height() / QFontMetrics(font()).height();
+  label->setWordWrap(lines >= 2);
   return label;
 }
 
@@ -175,7 +281,7 @@ void QtDialog::SetChecked(int id, bool checked) {
 }
 
 void QtDialog::ShowWarning(const std::string& text) {
-  QMessageBox::warning(this, QGuiApplication::applicationDisplayName(), ToQt(text));
+  ShowMessageBox(this, QMessageBox::Warning, QGuiApplication::applicationDisplayName(), ToQt(text));
 }
 
 void QtDialog::FocusAndSelectAll(int id) {
@@ -187,10 +293,10 @@ void QtDialog::FocusAndSelectAll(int id) {
 
 void QtDialog::showEvent(QShowEvent* event) {
   if (!initialized_ && !event->spontaneous()) {
-    logic_.OnInitDialog(*this);
+    if (logic_ != nullptr) logic_->OnInitDialog(*this);
     initialized_ = true;
     // The first tab stop has the focus when the dialog opens.
-    const std::vector<ControlTemplate>& controls = logic_.Template().controls;
+    const std::vector<ControlTemplate>& controls = template_.controls;
     for (std::size_t i = 0; i < controls.size(); ++i) {
       if (controls[i].flags & kTabStop) {
         widgets_[i]->setFocus(Qt::TabFocusReason);
@@ -202,7 +308,7 @@ void QtDialog::showEvent(QShowEvent* event) {
 }
 
 void QtDialog::Ok() {
-  if (logic_.OnOK(*this)) accept();
+  if (logic_ == nullptr || logic_->OnOK(*this)) accept();
 }
 
 bool RunQtDialog(DialogLogic& logic, QWidget* parent) {

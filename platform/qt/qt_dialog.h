@@ -1,10 +1,14 @@
 // A QDialog built from a dialog template, with its logic attached: the window
-// opens with OnInitDialog, every change of an edit's text goes to the logic's
-// change handler, OK closes only when the logic's OnOK succeeds.
+// opens with OnInitDialog, the user's typing reaches the logic as typed text
+// and then as a completed entry (the field left, or Enter), OK closes only
+// when the logic's OnOK succeeds. Radio groups take one stop of the Tab key
+// and move with the arrow keys; group boxes are drawn as the reference
+// platform draws them.
 #pragma once
 
 #include <QDialog>
 #include <QFont>
+#include <QGroupBox>
 #include <QRect>
 #include <map>
 #include <vector>
@@ -28,11 +32,30 @@ DialogBaseUnits BaseUnitsOf(const QFont& font);
 // A rectangle in dialog units to pixels, rounded to the nearest pixel.
 QRect DialogUnitsToPixels(int x, int y, int width, int height, DialogBaseUnits units);
 
+// A group box drawn as the reference platform draws one: the frame fills the
+// template rectangle and the title interrupts its top line.
+class GroupFrame : public QGroupBox {
+  Q_OBJECT
+
+ public:
+  GroupFrame(const QString& title, QWidget* parent);
+  // In the widget's coordinates: the title's box, and the rectangle whose
+  // edges are the frame's lines.
+  QRect TitleRect() const;
+  QRect FrameRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 class QtDialog : public QDialog, public Controls {
   Q_OBJECT
 
  public:
   explicit QtDialog(DialogLogic& logic, QWidget* parent = nullptr);
+  // A dialog of texts and buttons that exchanges nothing (an About box):
+  // OK closes it.
+  explicit QtDialog(const DialogTemplate& dialog, QWidget* parent = nullptr);
 
   DialogBaseUnits BaseUnits() const { return units_; }
   // The widget of a control id; nullptr when the template has none.
@@ -49,12 +72,17 @@ class QtDialog : public QDialog, public Controls {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* Build(const ControlTemplate& control, QButtonGroup*& radioGroup);
+  void UpdateGroupStop(QButtonGroup* group);
   void Ok();
 
-  DialogLogic& logic_;
+  QtDialog(const DialogTemplate& dialog, DialogLogic* logic, QWidget* parent);
+
+  const DialogTemplate& template_;
+  DialogLogic* logic_;  // null: nothing to exchange
   DialogBaseUnits units_;
   std::vector<QWidget*> widgets_;
   std::map<int, QWidget*> byId_;

@@ -155,8 +155,24 @@ int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const Par
   return refusal.empty() ? 0 : 1;
 }
 
+// The arguments without the window's own options and their values.
+std::vector<std::string> WithoutWindowOptions(const CliProgram& program,
+                                              const std::vector<std::string>& args) {
+  if (!program.isWindowOption) return args;
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!program.isWindowOption(args[i])) {
+      rest.push_back(args[i]);
+    } else if (args[i].find('=') == std::string::npos) {
+      ++i;  // its value
+    }
+  }
+  return rest;
+}
+
 // True when the arguments ask for the command line rather than the window.
-bool WantsCommandLine(const CliProgram& program, const std::vector<std::string>& args) {
+bool WantsCommandLine(const CliProgram& program, const std::vector<std::string>& all) {
+  const std::vector<std::string> args = WithoutWindowOptions(program, all);
   if (args.empty()) return false;
   const std::string& first = args.front();
   if (first == "--help" || first == "--version") return true;
@@ -178,7 +194,7 @@ int UsageFailure(const CliProgram& program, const std::string& message) {
 int OpenWindow(const CliProgram& program, const std::vector<std::string>& args, int argc, char** argv) {
   CommonSettings common;
   try {
-    common = ReadCommon(ParseArgs(args, {}, {}), program.defaultChartSize);
+    common = ReadCommon(ParseArgs(WithoutWindowOptions(program, args), {}, {}), program.defaultChartSize);
   } catch (const UsageError& e) {
     return UsageFailure(program, e.what());
   }
@@ -259,7 +275,8 @@ int RunProgram(const CliProgram& program, int argc, char** argv) {
     const std::vector<SubcommandSpec> subcommands = SubcommandsOf(program);
     const ParsedArgs parsed = ParseArgs(args, subcommands, options);
     if (parsed.Has("help")) {
-      const std::string help = UsageText(program.name, subcommands, options) + program.helpNote + kExitCodes;
+      const std::string help = UsageText(program.name, subcommands, options) + program.helpNote +
+                               program.windowOptionsHelp + kExitCodes;
       return WriteOutput(program.name, help) ? 0 : 1;
     }
     if (parsed.Has("version")) return WriteOutput(program.name, program.version + "\n") ? 0 : 1;

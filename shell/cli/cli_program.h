@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/surface.h"
@@ -55,6 +56,10 @@ struct CliProgram {
   std::function<void()> seed;  // the random state when --seed is not given
   // Opens the window with argc and argv; empty in a build without one.
   std::function<int(int, char**)> openWindow;
+  // The window's own options (each takes a value) and their help; the window
+  // reads them itself.
+  std::function<bool(std::string_view)> isWindowOption;
+  std::string windowOptionsHelp;
 };
 
 // Each executable's own table.

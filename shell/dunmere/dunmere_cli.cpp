@@ -15,6 +15,7 @@
 
 #ifdef SIM_HAVE_GUI
 #include "shell/gui/run_gui.h"
+#include "shell/gui/screenshot.h"
 #include "shell/programs/dunmere_program.h"
 #endif
 
@@ -216,6 +217,8 @@ CliProgram MakeProgram() {
   program.seed = SeedFixed;
 #ifdef SIM_HAVE_GUI
   program.openWindow = [](int argc, char** argv) { return RunGui(DunmereProgram(), argc, argv); };
+  program.isWindowOption = IsWindowOption;
+  program.windowOptionsHelp = std::string("\n") + kWindowOptionsHelp;
 #endif
   return program;
 }

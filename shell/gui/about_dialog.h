@@ -1,13 +1,13 @@
-// The About box, built from its template: static texts, the program icon and
-// the OK button, laid out in dialog units of the dialog's font.
+// The About box: its template built as every dialog is, and the program
+// icon at a place of its own.
 #pragma once
 
-#include <QDialog>
 #include <string>
 
+#include "platform/qt/qt_dialog.h"
 #include "shell/gui/program.h"
 
-class AboutDialog : public QDialog {
+class AboutDialog : public QtDialog {
   Q_OBJECT
 
  public:

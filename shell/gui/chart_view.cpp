@@ -1,6 +1,7 @@
 #include "shell/gui/chart_view.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -9,11 +10,17 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <algorithm>
+#include <string>
+#include <string_view>
 
+#include "common/atomic_file.h"
 #include "platform/document.h"
 #include "platform/qt/chart_export.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/qt_surface.h"
 #include "shell/gui/file_dialog.h"
 
@@ -64,25 +71,57 @@ QImage ChartView::RenderImage() {
   });
 }
 
-bool ChartView::Print(QPrinter& printer) {
-  QPainter painter;
-  if (!painter.begin(&printer)) return false;
-  if (view_ != nullptr) {
-    // No scaling: the window's pixels become printer dots.
-    QtSurface surface(painter, Size{width(), height()});
-    view_->OnDraw(surface);
-  }
-  return painter.end();
+// The view laid out at the window's pixel size, as the screen shows it, then
+// scaled to the printable width of the page (to its height when the page is
+// too short), the aspect kept.
+void ChartView::DrawOnPage(QPainter& painter) {
+  const Size client{std::max(width(), 1), std::max(height(), 1)};
+  const QPaintDevice* page = painter.device();
+  const double scale = std::min(static_cast<double>(page->width()) / client.width,
+                                static_cast<double>(page->height()) / client.height);
+  painter.scale(scale, scale);
+  QtSurface surface(painter, client);
+  if (view_ != nullptr) view_->OnDraw(surface);
 }
 
-PrintResult ChartView::PrintWithDialog(QPrinter& printer) {
+bool ChartView::Print(QPrinter& printer, QString* error) {
+  if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    DrawOnPage(painter);
+    return painter.end();
+  }
+  // A PDF file is made whole in memory and then written in one piece, so a
+  // failed print leaves an earlier file of that name as it was.
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter pdf(&buffer);
+    pdf.setPageLayout(printer.pageLayout());
+    pdf.setResolution(printer.resolution());
+    pdf.setTitle(printer.docName());
+    QPainter painter;
+    if (!painter.begin(&pdf)) return false;
+    DrawOnPage(painter);
+    if (!painter.end()) return false;
+  }
+  const QByteArray& data = buffer.data();
+  const std::string failure =
+      WriteFileAtomically(printer.outputFileName().toStdString(),
+                          std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+  if (failure.empty()) return true;
+  if (error != nullptr) *error = QString::fromStdString(failure);
+  return false;
+}
+
+PrintResult ChartView::PrintWithDialog(QPrinter& printer, QString* error) {
   QPrintDialog dialog(&printer, this);
   dialog.setMinMax(1, 1);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   if (dialog.exec() != QDialog::Accepted) return PrintResult::Cancelled;
-  return Print(printer) ? PrintResult::Printed : PrintResult::Failed;
+  return Print(printer, error) ? PrintResult::Printed : PrintResult::Failed;
 }
 
 void ChartView::CopyChart() { QGuiApplication::clipboard()->setImage(RenderImage()); }
@@ -141,4 +180,4 @@ void ChartView::AskAndSaveCsv() {
   if (!SaveCsv(WithExtension(path, filter), &error)) Warn(error);
 }
 
-void ChartView::Warn(const QString& text) { QMessageBox::warning(this, messageTitle_, text); }
+void ChartView::Warn(const QString& text) { ShowMessageBox(this, QMessageBox::Warning, messageTitle_, text); }

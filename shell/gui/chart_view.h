@@ -10,6 +10,7 @@
 
 class QAction;
 class QMenu;
+class QPainter;
 class QPrinter;
 class View;
 
@@ -32,10 +33,12 @@ class ChartView : public QWidget {
 
   // The chart as an image of the widget's size.
   QImage RenderImage();
-  // One page, laid out from the widget's size in the printer's device units.
-  bool Print(QPrinter& printer);
+  // One page: the view laid out at the widget's size and scaled to the
+  // printable width. A PDF file is written whole or not at all; `error`
+  // then names the file and the reason.
+  bool Print(QPrinter& printer, QString* error = nullptr);
   // The print dialog first.
-  PrintResult PrintWithDialog(QPrinter& printer);
+  PrintResult PrintWithDialog(QPrinter& printer, QString* error = nullptr);
 
   void CopyChart();
   // PNG, SVG or PDF by the file's extension.
@@ -53,6 +56,7 @@ class ChartView : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void DrawOnPage(QPainter& painter);
   void AskAndSaveChart();
   void AskAndSaveCsv();
   void Warn(const QString& text);

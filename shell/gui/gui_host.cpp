@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <chrono>
 
+#include "platform/qt/message_box.h"
 #include "platform/qt/qt_dialog.h"
 #include "shell/gui/job_run.h"
 
@@ -31,10 +32,8 @@ void GuiHost::SetDocumentTitle(const std::string& title) {
 }
 
 void GuiHost::ShowMessage(const std::string& text, MessageIcon icon) {
-  QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
-                  QString::fromStdString(applicationName_), QString::fromStdString(text), QMessageBox::Ok,
-                  window_);
-  box.exec();
+  ShowMessageBox(window_, icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                 QString::fromStdString(applicationName_), QString::fromStdString(text));
 }
 
 void GuiHost::UpdateAllViews() {

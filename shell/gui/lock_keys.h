@@ -1,9 +1,13 @@
-// The CAP, NUM and SCRL panes of the status bar: lit while the lock key is on.
-// Qt reports the lock state only through the X11 modifiers of key events, so
-// a pane stays unlit until a key event has told its state.
+// The CAP, NUM and SCRL panes of the status bar: lit while the lock is on.
+// The state is read from the keyboard itself at start, whenever a window of
+// the program becomes active, and at every key; where the platform cannot
+// tell (no X server), Caps and Num Lock follow the X11 modifiers of key
+// events and a pane stays unlit until a key has told.
 #pragma once
 
 #include <QObject>
+
+#include "shell/gui/x11_queries.h"
 
 class QLabel;
 
@@ -13,8 +17,9 @@ class LockKeyPanes : public QObject {
  public:
   LockKeyPanes(QLabel* caps, QLabel* num, QLabel* scroll, QObject* parent = nullptr);
 
-  // Lights the panes from X11 key-event state bits (Lock, Mod2 for Num Lock).
-  void ShowX11State(unsigned state);
+  void Show(const LockState& state);
+  // Reads the keyboard's state again; false when the platform cannot tell.
+  bool Refresh();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -23,5 +28,4 @@ class LockKeyPanes : public QObject {
   QLabel* caps_;
   QLabel* num_;
   QLabel* scroll_;
-  bool x11_ = false;
 };

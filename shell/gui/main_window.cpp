@@ -22,6 +22,7 @@
 
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/chart_view.h"
+#include "shell/gui/close_request.h"
 #include "shell/gui/file_dialog.h"
 #include "shell/gui/images.h"
 #include "shell/gui/lock_keys.h"
@@ -84,6 +85,9 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   resize(sizeHint());
 
   CreateView();
+  // Qt would drop the window manager's close button while the progress
+  // dialog blocks the window; a run must stop and the window close.
+  closeDuringRun_ = std::make_unique<CloseRequestFilter>(this, [this] { return host_.CloseDuringRun(); });
 }
 
 MainWindow::~MainWindow() {
@@ -290,8 +294,10 @@ bool MainWindow::Dispatch(int id) {
 
 bool MainWindow::ViewCommand(int id) {
   if (id != command::kFilePrint) return false;
-  if (chartView_->PrintWithDialog(printer()) == PrintResult::Failed) {
-    host_.ShowMessage("The chart could not be printed.", MessageIcon::Warning);
+  QString error;
+  if (chartView_->PrintWithDialog(printer(), &error) == PrintResult::Failed) {
+    const QString text = QStringLiteral("The chart could not be printed.");
+    host_.ShowMessage((error.isEmpty() ? text : text + "\n" + error).toStdString(), MessageIcon::Warning);
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include "shell/gui/program.h"
 
 class ChartView;
+class CloseRequestFilter;
 class LockKeyPanes;
 class QAction;
 class QLabel;
@@ -83,6 +84,7 @@ class MainWindow : public QMainWindow {
   QLabel* messagePane_ = nullptr;
   std::map<int, QLabel*> indicators_;
   LockKeyPanes* lockKeys_ = nullptr;
+  std::unique_ptr<CloseRequestFilter> closeDuringRun_;
   std::unique_ptr<QPrinter> printer_;
   QString path_;  // the file of the last Open or Save
   // Declared last: the view goes before the document it draws.

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "shell/gui/main_window.h"
 #include "shell/gui/screenshot.h"
@@ -20,7 +22,7 @@ bool DisplayAvailable(const char* program) {
   std::fprintf(stderr,
                "%s: no display found. Start it on a desktop, or without one:\n"
                "  xvfb-run -a %s            (Debian/Ubuntu: apt-get install xvfb)\n"
-               "  QT_QPA_PLATFORM=offscreen SIM_SCREENSHOT=window.png %s\n"
+               "  QT_QPA_PLATFORM=offscreen %s --screenshot window.png\n"
                "or run an experiment on the command line: %s --help\n",
                program, program, program, program);
   return false;
@@ -30,6 +32,13 @@ bool DisplayAvailable(const char* program) {
 
 int RunGui(ProgramDefinition def, int argc, char** argv) {
   const char* program = argc > 0 ? argv[0] : def.applicationName.c_str();
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ScreenshotRequest screenshot;
+  const std::string wrong = TakeScreenshotOptions(args, screenshot);
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "%s: %s\n%s", program, wrong.c_str(), kWindowOptionsHelp);
+    return 2;
+  }
   if (!DisplayAvailable(program)) return 1;
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsOrganization));
@@ -37,6 +46,6 @@ int RunGui(ProgramDefinition def, int argc, char** argv) {
 
   MainWindow window(std::move(def));
   window.show();
-  ScheduleScreenshot(window, ScreenshotFromEnvironment());
+  ScheduleScreenshot(window, screenshot, [](int code) { QCoreApplication::exit(code); });
   return QApplication::exec();
 }

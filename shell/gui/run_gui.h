@@ -4,7 +4,6 @@
 
 #include "shell/gui/program.h"
 
-// Honours SIM_SCREENSHOT=<file.png> (grab the window once it is shown and
-// painted, then quit) and SIM_SCREENSHOT_COMMANDS=<id,id,...> (commands to
-// run before the grab, each dialog confirmed with its default button).
+// Takes the window options of screenshot.h from the arguments (exit code 2
+// with a message when they are malformed); Qt's own options pass through.
 int RunGui(ProgramDefinition def, int argc, char** argv);

@@ -2,24 +2,38 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 
+#include "platform/qt/qt_dialog.h"
+#include "shell/gui/about_dialog.h"
 #include "shell/gui/main_window.h"
 
 namespace {
 
 constexpr int kSettleMilliseconds = 300;
 constexpr int kDialogPollMilliseconds = 100;
+constexpr std::string_view kScreenshot = "--screenshot";
+constexpr std::string_view kCommands = "--commands";
 
-// Presses the default button of whatever modal dialog is open (or accepts it).
-void ConfirmModalDialog() {
+// Only the programs' own dialogs are confirmed; a file, print or page dialog
+// is cancelled, so that nothing is written and nothing waits for a person.
+void AnswerModalDialog() {
   auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
   if (dialog == nullptr || qobject_cast<QProgressDialog*>(dialog) != nullptr) return;
+  const bool ours = qobject_cast<QtDialog*>(dialog) != nullptr ||
+                    qobject_cast<AboutDialog*>(dialog) != nullptr ||
+                    qobject_cast<QMessageBox*>(dialog) != nullptr;
+  if (!ours) {
+    dialog->reject();
+    return;
+  }
   for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
     if (button->isDefault()) {
       button->click();
@@ -29,26 +43,76 @@ void ConfirmModalDialog() {
   dialog->accept();
 }
 
-}  // namespace
-
-ScreenshotRequest ScreenshotFromEnvironment() {
-  ScreenshotRequest request;
-  request.path = qEnvironmentVariable("SIM_SCREENSHOT");
-  const QString commands = qEnvironmentVariable("SIM_SCREENSHOT_COMMANDS");
-  for (const QString& part : commands.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    bool ok = false;
-    const int id = part.trimmed().toInt(&ok);
-    if (ok) request.commands.push_back(id);
+bool ReadCommands(std::string_view text, std::vector<int>& commands) {
+  commands.clear();
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view part = text.substr(0, comma);
+    int id = 0;
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), id);
+    if (ec != std::errc() || end != part.data() + part.size() || id <= 0) return false;
+    commands.push_back(id);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
   }
-  return request;
+  return !commands.empty();
 }
 
-void ScheduleScreenshot(MainWindow& window, const ScreenshotRequest& request) {
+}  // namespace
+
+const char* const kWindowOptionsHelp =
+    "window options:\n"
+    "  --screenshot OUT.png   open the window, run the --commands, save a PNG of it and quit\n"
+    "  --commands ID,ID,...   command ids run before the screenshot; their dialogs are\n"
+    "                         confirmed, file and print dialogs cancelled\n";
+
+bool IsWindowOption(std::string_view arg) {
+  for (std::string_view option : {kScreenshot, kCommands}) {
+    if (arg == option ||
+        (arg.size() > option.size() && arg.substr(0, option.size()) == option && arg[option.size()] == '='))
+      return true;
+  }
+  return false;
+}
+
+std::string TakeScreenshotOptions(std::vector<std::string>& args, ScreenshotRequest& request) {
+  std::vector<std::string> rest;
+  bool commandsGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!IsWindowOption(arg)) {
+      rest.push_back(arg);
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    std::string value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return name + " needs a value";
+    }
+    if (name == kScreenshot) {
+      if (value.empty()) return "--screenshot needs a file name";
+      request.path = QString::fromStdString(value);
+    } else {
+      if (!ReadCommands(value, request.commands)) return "--commands takes command ids such as 32772,32775";
+      commandsGiven = true;
+    }
+  }
+  if (commandsGiven && request.path.isEmpty()) return "--commands goes with --screenshot";
+  args = std::move(rest);
+  return {};
+}
+
+void ScheduleScreenshot(MainWindow& window, const ScreenshotRequest& request,
+                        const std::function<void(int)>& done) {
   if (request.path.isEmpty()) return;
-  auto* confirm = new QTimer(&window);
-  QObject::connect(confirm, &QTimer::timeout, &window, &ConfirmModalDialog);
-  confirm->start(kDialogPollMilliseconds);
-  QTimer::singleShot(kSettleMilliseconds, &window, [&window, request, confirm] {
+  auto* answer = new QTimer(&window);
+  QObject::connect(answer, &QTimer::timeout, &window, &AnswerModalDialog);
+  answer->start(kDialogPollMilliseconds);
+  QTimer::singleShot(kSettleMilliseconds, &window, [&window, request, answer, done] {
     for (int id : request.commands) {
       try {
         window.Dispatch(id);
@@ -56,11 +120,11 @@ void ScheduleScreenshot(MainWindow& window, const ScreenshotRequest& request) {
         std::fprintf(stderr, "command %d failed: %s\n", id, error.what());
       }
     }
-    confirm->stop();
-    QTimer::singleShot(kSettleMilliseconds, &window, [&window, path = request.path] {
+    answer->stop();
+    QTimer::singleShot(kSettleMilliseconds, &window, [&window, path = request.path, done] {
       const bool saved = window.grab().save(path, "PNG");
       if (!saved) std::fprintf(stderr, "could not write the screenshot %s\n", qPrintable(path));
-      QCoreApplication::exit(saved ? 0 : 1);
+      done(saved ? 0 : 1);
     });
   });
 }

@@ -1,19 +1,33 @@
-// Screenshots for the README: runs a few commands, confirming their dialogs
-// as a user pressing Enter would, grabs the window into a PNG and quits.
+// Screenshots for the README, asked for on the command line of the window:
+//   --screenshot OUT.png [--commands ID,ID,...]
+// The window runs the commands, confirms the dialogs of the programs'
+// own (parameter dialogs, message boxes, About) as a user pressing Enter
+// would, cancels any other (file, print and page dialogs, which would write a
+// file or wait for a person), grabs itself into the PNG and quits.
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class MainWindow;
 
 struct ScreenshotRequest {
-  QString path;
+  QString path;  // empty: no screenshot
   std::vector<int> commands;
 };
 
-// From SIM_SCREENSHOT and SIM_SCREENSHOT_COMMANDS; an empty path when not asked.
-ScreenshotRequest ScreenshotFromEnvironment();
-// Schedules the commands and the grab on the event loop; the application
-// quits after the grab (exit code 1 when the file could not be written).
-void ScheduleScreenshot(MainWindow& window, const ScreenshotRequest& request);
+// The window's options and their help lines.
+bool IsWindowOption(std::string_view arg);
+extern const char* const kWindowOptionsHelp;
+
+// Takes --screenshot and --commands (each "--opt VALUE" or "--opt=VALUE") out
+// of `args`. Returns "" or what is wrong with them.
+std::string TakeScreenshotOptions(std::vector<std::string>& args, ScreenshotRequest& request);
+
+// Schedules the commands and the grab on the event loop; `done` gets 0 once
+// the PNG is written, 1 when it could not be.
+void ScheduleScreenshot(MainWindow& window, const ScreenshotRequest& request,
+                        const std::function<void(int)>& done);

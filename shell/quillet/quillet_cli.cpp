@@ -12,6 +12,7 @@
 
 #ifdef SIM_HAVE_GUI
 #include "shell/gui/run_gui.h"
+#include "shell/gui/screenshot.h"
 #include "shell/programs/quillet_program.h"
 #endif
 
@@ -139,6 +140,8 @@ CliProgram MakeProgram() {
   program.seed = SeedFromClock;
 #ifdef SIM_HAVE_GUI
   program.openWindow = [](int argc, char** argv) { return RunGui(QuilletProgram(), argc, argv); };
+  program.isWindowOption = IsWindowOption;
+  program.windowOptionsHelp = std::string("\n") + kWindowOptionsHelp;
 #endif
   return program;
 }

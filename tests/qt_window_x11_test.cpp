@@ -1,0 +1,441 @@
+// Both programs' windows on a private X display with openbox as the window
+// manager, driven by real events: xdotool presses keys and clicks the title
+// bar's close button through the X server, and the window manager gives the
+// focus, as on a desktop. Skipped where Xvfb, openbox or xdotool is missing.
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "geometric/document/dunmere_doc.h"
+#include "geometric/ui/dialogs.h"
+#include "power/document/quillet_doc.h"
+#include "power/ui/dialog_settings.h"
+#include "shell/programs/dunmere_program.h"
+#include "shell/programs/quillet_program.h"
+#include "tests/dunmere_describe.h"
+#include "tests/qt_app_support.h"
+#include "tests/quillet_describe.h"
+#include "tests/x11_session.h"
+
+namespace {
+
+std::string g_noDisplay;  // why the session could not start; empty when it did
+
+class X11Window : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_noDisplay.empty()) GTEST_SKIP() << g_noDisplay;
+  }
+};
+
+// Runs xdotool; the event loop turns meanwhile, so that the window manager's
+// requests to this process are answered.
+bool Xdo(const QStringList& args) {
+  QProcess xdotool;
+  QEventLoop loop;
+  QObject::connect(&xdotool, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&xdotool, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  xdotool.start("xdotool", args);
+  if (xdotool.state() != QProcess::NotRunning) loop.exec();
+  const bool ok = xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+  EXPECT_TRUE(ok) << "xdotool " << args.join(' ').toStdString();
+  return ok;
+}
+
+// For a key that closes the modal window the current step answers: the
+// step returns at once, so that the window's own loop can end.
+void KeysThenReturn(const QStringList& keys) {
+  QProcess::startDetached("xdotool", QStringList{"key", "--delay", "30"} + keys);
+}
+
+// Keys as xdotool names them ("Tab", "Right", "Return"), one after another.
+void Keys(const QStringList& keys) { Xdo(QStringList{"key", "--delay", "30"} + keys); }
+void TypeText(const QString& text) { Xdo({"type", "--delay", "30", text}); }
+
+// Waits for `done` while the events of the X server come in; false when it
+// never came.
+bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+// The window has the keyboard from the window manager.
+void Activate(QWidget* window) {
+  Xdo({"windowactivate", "--sync", QString::number(window->winId())});
+  EXPECT_TRUE(Until([window] { return QApplication::activeWindow() == window; }));
+}
+
+// A click on the close button of the title bar that openbox draws round the
+// window: the rightmost button of the bar, just left of the frame's edge.
+void ClickCloseButton(QWidget* window) {
+  const QRect client = window->geometry();
+  const QRect frame = window->frameGeometry();
+  ASSERT_GT(client.top(), frame.top()) << "the window manager drew no title bar";
+  const int x = client.right() - 8;
+  const int y = frame.top() + (client.top() - frame.top()) / 2;
+  Xdo({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"});
+}
+
+// A long run ends by itself after this, so that a fault fails the test
+// instead of hanging it; a step notes whether it had to.
+struct Fallback {
+  explicit Fallback(QWidget* progress) {
+    QTimer::singleShot(60000, progress, [this, progress] {
+      used = true;
+      if (QPushButton* cancel = ButtonWithText(progress, "Cancel")) cancel->click();
+    });
+  }
+  bool used = false;
+};
+
+// A step that clicks the title bar's close button while the progress dialog
+// of a run shows.
+ModalScript::Step CloseWhileRunning(QWidget* window, std::unique_ptr<Fallback>& fallback, bool& running) {
+  return {&QProgressDialog::staticMetaObject, [window, &fallback, &running](QWidget* progress) {
+            fallback = std::make_unique<Fallback>(progress);
+            running = progress->isVisible();
+            ClickCloseButton(window);
+          }};
+}
+
+TEST_F(X11Window, DunmereCloseButtonDuringARunCancelsItAndClosesTheWindow) {
+  OneThread oneThread;
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  const std::string before = Describe(app.doc());
+  std::unique_ptr<Fallback> fallback;
+  bool running = false;
+  // P-levels of 100000 samples of 100000 values: minutes on one thread.
+  ModalScript script({OnDialog([](QtDialog* d) {
+                        Paste(d, kEditSize, "100000");
+                        Paste(d, kEditRepeats, "100000");
+                        ClickButton(d->Control(kIdOk));
+                      }),
+                      CloseWhileRunning(&app.main, fallback, running)});
+  app.Command(ID_P_LEVELS);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(running);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_FALSE(fallback->used) << "the close button did not stop the run";
+  EXPECT_TRUE(Until([&] { return !app.main.isVisible(); })) << "the window stayed open";
+  EXPECT_EQ(Describe(app.doc()), before) << "the cancelled run left its results behind";
+}
+
+TEST_F(X11Window, QuilletCloseButtonDuringARunCancelsItAndClosesTheWindow) {
+  OneThread oneThread;
+  ProgramWindow<CQuillet02bDoc> app(QuilletProgram(), 12345);
+  app.Command(quillet_command::kMenuPLevels);
+  const std::string before = Describe(app.doc());
+  std::unique_ptr<Fallback> fallback;
+  bool running = false;
+  // P-Levels of 5000 tests of 10000 maxima of 10000 uniforms.
+  ModalScript script({OnDialog([](QtDialog* d) {
+                        Paste(d, DialogSettings::kPvCycles, "5000");
+                        Paste(d, DialogSettings::kSampleSize, "10000");
+                        Paste(d, DialogSettings::kNEmp, "10000");
+                        ClickButton(d->Control(kIdOk));
+                      }),
+                      CloseWhileRunning(&app.main, fallback, running)});
+  app.Command(quillet_command::kMenuSettings);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(running);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_FALSE(fallback->used) << "the close button did not stop the run";
+  EXPECT_TRUE(Until([&] { return !app.main.isVisible(); })) << "the window stayed open";
+  EXPECT_EQ(Describe(app.doc()), before) << "settings, results and model as they were";
+}
+
+// The checked button holds the radio group's one stop of the Tab key, and
+// the arrow keys move the choice round the group in template order.
+TEST_F(X11Window, DunmereSamplerChosenWithTabAndArrowKeys) {
+  struct Row {
+    const char* name;
+    int command;
+    QStringList arrows;
+    int method;
+    int button;
+  };
+  const Row rows[] = {
+      {"Generate sample, Right", ID_GENERATE_SAMPLE, {"Right"}, 1, kRadioExponential},
+      {"P-levels, Left round the start", ID_P_LEVELS, {"Left"}, 2, kRadioInverse},
+      {"Power, Down Down Up", ID_POWER, {"Down", "Down", "Up"}, 1, kRadioExponential},
+  };
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    bool reached = false, chosen = false;
+    ModalScript script({OnDialog([&](QtDialog* d) {
+      Activate(d);
+      // From OK, which has the focus at opening: Cancel, then the group.
+      Keys({"Tab", "Tab"});
+      reached = Until([&] { return d->focusWidget() == d->Control(kRadioBernoulli); });
+      Keys(row.arrows);
+      chosen = Until([&] { return d->Checked(row.button) && d->focusWidget() == d->Control(row.button); });
+      Keys({"Return"});
+    })});
+    app.Command(row.command);
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_TRUE(reached) << "Tab did not reach the checked button";
+    EXPECT_TRUE(chosen) << "the arrows did not move the choice";
+    // The method the run used: the sample's is the document's own, the
+    // repeated experiments keep theirs in their records.
+    const CDunmereDoc& doc = app.doc();
+    const int used = row.command == ID_P_LEVELS ? (doc.m_plev ? doc.m_plev->method : -1)
+                     : row.command == ID_POWER  ? (doc.m_power ? doc.m_power->method : -1)
+                                                : doc.m_method;
+    EXPECT_EQ(used, row.method);
+    app.doc().m_method = 0;  // the next dialog opens on Bernoulli again
+  }
+}
+
+// A student types into the fields: the text stays as typed until the field
+// is left, then the change handler clamps it.
+TEST_F(X11Window, DunmereTypingADecimalKeepsIt) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  QString whileTyping, afterThreeTenths, afterZero;
+  ModalScript script({OnDialog([&](QtDialog* d) {
+    Activate(d);
+    QLineEdit* p = Edit(d, kEditParameter);
+    Keys({"Tab", "Tab", "Tab"});  // OK, Cancel, the method group, the parameter
+    EXPECT_TRUE(Until([&] { return d->focusWidget() == p && p->selectedText() == p->text(); }));
+    TypeText("0.3");
+    EXPECT_TRUE(Until([&] { return p->text() == "0.3"; }));
+    whileTyping = p->text();
+    Keys({"Tab"});
+    EXPECT_TRUE(Until([&] { return d->focusWidget() == d->Control(kEditSize); }));
+    QApplication::processEvents();
+    afterThreeTenths = p->text();
+    Keys({"shift+Tab"});
+    EXPECT_TRUE(Until([&] { return d->focusWidget() == p; }));
+    TypeText("0");
+    Keys({"Tab"});
+    EXPECT_TRUE(Until([&] { return p->text() == "0.0001"; }));
+    afterZero = p->text();
+    Keys({"Return"});
+  })});
+  app.Command(ID_GENERATE_SAMPLE);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(whileTyping, "0.3");
+  EXPECT_EQ(afterThreeTenths, "0.3") << "typing 0.3 gives 0.3";
+  EXPECT_EQ(afterZero, "0.0001") << "0 becomes the smallest value once the field is left";
+  ASSERT_NE(app.doc().m_freq, nullptr);
+  EXPECT_EQ(app.doc().m_freq->p, 0.0001);
+}
+
+// Time refuses 200000 once its field is left; the message goes away with
+// Enter and the focus is back in the size field, whose value stays refused.
+TEST_F(X11Window, DunmereTimeRefusesASizeAboveItsRange) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  const std::string before = Describe(app.doc());
+  QString message;
+  bool focusBack = false;
+  QString sizeShown;
+  ModalScript script({OnDialog([&](QtDialog* d) {
+                        Activate(d);
+                        Keys({"Tab", "Tab"});  // OK, Cancel, the size
+                        EXPECT_TRUE(Until([&] { return d->focusWidget() == d->Control(kEditSize); }));
+                        TypeText("200000");
+                        Keys({"Tab"});
+                      }),
+                      {&QMessageBox::staticMetaObject,
+                       [&](QWidget* box) {
+                         message = static_cast<QMessageBox*>(box)->text();
+                         Activate(box);
+                         KeysThenReturn({"Return"});
+                       }},
+                      OnDialog([&](QtDialog* d) {
+                        focusBack = Until([&] { return d->focusWidget() == d->Control(kEditSize); });
+                        sizeShown = Edit(d, kEditSize)->text();
+                        Keys({"Escape"});
+                      })});
+  app.Command(ID_TIME);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(message, "Please enter an integer between 0 and 100000.");
+  EXPECT_TRUE(focusBack);
+  EXPECT_EQ(sizeShown, "200000");
+  EXPECT_EQ(Describe(app.doc()), before);
+}
+
+// A click in a field, its text selected with Ctrl+A, then typed over.
+void ClickAndTypeOver(QWidget* field, const QString& text) {
+  const QPoint at = field->mapToGlobal(field->rect().center());
+  Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+  EXPECT_TRUE(Until([field] { return field->hasFocus(); }));
+  Keys({"ctrl+a"});
+  TypeText(text);
+}
+
+// "0,5" typed with the keyboard into a number field reads as 0.5 in both
+// programs: Quillet's significance level and Dunmere's parameter.
+TEST_F(X11Window, ADecimalCommaTypedIntoANumberField) {
+  {
+    ProgramWindow<CQuillet02bDoc> app(QuilletProgram(), 12345);
+    ModalScript script({OnDialog([](QtDialog* d) {
+      Activate(d);
+      ClickAndTypeOver(d->Control(DialogSettings::kAlpha), "0,5");
+      Keys({"Return"});
+    })});
+    app.Command(quillet_command::kMenuSettings);
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_EQ(app.doc().m_alpha, 0.5);
+  }
+  {
+    ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+    QString shown;
+    ModalScript script({OnDialog([&](QtDialog* d) {
+      Activate(d);
+      ClickAndTypeOver(d->Control(kEditParameter), "0,25");
+      Keys({"Tab"});
+      EXPECT_TRUE(Until([&] { return Edit(d, kEditParameter)->text() == "0.25"; }));
+      shown = Edit(d, kEditParameter)->text();
+      Keys({"Return"});
+    })});
+    app.Command(ID_GENERATE_SAMPLE);
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_EQ(shown, "0.25") << "the change handler wrote the value back with a point";
+    ASSERT_NE(app.doc().m_freq, nullptr);
+    EXPECT_EQ(app.doc().m_freq->p, 0.25);
+  }
+}
+
+// The columns of `image` holding anything but white, from the first to the last.
+std::pair<int, int> InkColumns(const QImage& image) {
+  int first = image.width(), last = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if ((line[x] & 0xffffff) != 0xffffff) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+  }
+  return {first, last};
+}
+
+// Ctrl+P, then Enter in the print dialog, prints the chart scaled to the
+// printable width of the page with the window's layout: rasterised, the ink
+// spans the same share of that width as it does of the window.
+TEST_F(X11Window, PrintFillsThePrintableWidth) {
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+  struct Row {
+    const char* name;
+    std::function<ProgramDefinition()> program;
+    int command;
+  };
+  const Row rows[] = {
+      {"Dunmere after a sample", DunmereProgram, ID_GENERATE_SAMPLE},
+      {"Quillet0.2b after its sample test", QuilletProgram, quillet_command::kMenuSampleTest},
+  };
+  QTemporaryDir dir;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWindow<Document> app(row.program(), 1);
+    {
+      ModalScript confirm({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+      app.Command(row.command);
+      confirm.Stop();
+    }
+    const QImage window = app.Chart();
+    const QString pdf = dir.filePath(QString::fromStdString(row.program().applicationName) + ".pdf");
+    app.main.printer().setOutputFormat(QPrinter::PdfFormat);
+    app.main.printer().setOutputFileName(pdf);
+    bool printDialog = false;
+    ModalScript script({{&QPrintDialog::staticMetaObject, [&](QWidget* dialog) {
+                           printDialog = true;
+                           Activate(dialog);
+                           KeysThenReturn({"Return"});
+                         }}});
+    Activate(&app.main);
+    Keys({"ctrl+p"});
+    ASSERT_TRUE(Until([&] { return script.Done() && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_TRUE(printDialog);
+    ASSERT_TRUE(Until([&] { return QFileInfo(pdf).size() > 0; })) << "no PDF written";
+
+    // One pixel a point: the page layout gives the printable area in points.
+    const QString png = dir.filePath("page");
+    ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, png}), 0);
+    const QImage page = QImage(png + ".png").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    const QPageLayout layout = app.main.printer().pageLayout();
+    const QRectF printable = layout.paintRect(QPageLayout::Point);
+    const auto [windowFirst, windowLast] = InkColumns(window);
+    const auto [pageFirst, pageLast] = InkColumns(page);
+    ASSERT_GE(pageLast, pageFirst) << "the page is blank";
+    const double windowShare = (windowLast - windowFirst + 1.0) / window.width();
+    const double pageShare = (pageLast - pageFirst + 1.0) / printable.width();
+    std::printf("%s: ink %.1f of %.1f pt printable (%.3f; window %.3f), from %d pt\n", row.name,
+                pageLast - pageFirst + 1.0, printable.width(), pageShare, windowShare, pageFirst);
+    EXPECT_NEAR(pageShare, windowShare, 0.02) << "scaled to the printable width, aspect kept";
+    EXPECT_NEAR(pageFirst - printable.left(), windowFirst * printable.width() / window.width(), 3.0)
+        << "the window's layout, from the printable area's left edge";
+    SaveArtifact(page, QString::fromStdString(row.program().applicationName) + "_printed.png");
+  }
+}
+
+// Lock keys pressed on the keyboard: the panes show the keyboard's own
+// state at start, at every key, and when the window becomes active again
+// after a lock changed elsewhere.
+TEST_F(X11Window, LockPanesShowTheKeyboardsLocks) {
+  Keys({"Caps_Lock"});  // on before the program starts
+  ProgramWindow<Document> app(QuilletProgram(), 1);
+  QLabel* caps = app.main.indicatorPane(strings::kIndicatorCaps);
+  QLabel* num = app.main.indicatorPane(strings::kIndicatorNum);
+  QLabel* scroll = app.main.indicatorPane(strings::kIndicatorScroll);
+  ASSERT_TRUE(caps && num && scroll);
+  EXPECT_TRUE(caps->isEnabled()) << "Caps Lock on at start";
+  EXPECT_FALSE(num->isEnabled());
+  EXPECT_FALSE(scroll->isEnabled());
+
+  Activate(&app.main);
+  Keys({"Num_Lock"});
+  EXPECT_TRUE(Until([&] { return num->isEnabled(); })) << "Num Lock pressed in the window";
+  // Common keymaps leave the Scroll Lock light to the programs that use it;
+  // lit from outside, it shows at the next key.
+  ASSERT_TRUE(SetIndicator("Scroll Lock", true));
+  Keys({"shift"});
+  EXPECT_TRUE(Until([&] { return scroll->isEnabled(); })) << "Scroll Lock lit";
+
+  // Caps Lock off while another window has the keyboard.
+  QWidget other;
+  other.setWindowTitle("another window");
+  other.resize(200, 100);
+  other.show();
+  Activate(&other);
+  Keys({"Caps_Lock"});
+  QApplication::processEvents();
+  Activate(&app.main);
+  EXPECT_TRUE(Until([&] { return !caps->isEnabled(); })) << "read again on activation";
+  EXPECT_TRUE(num->isEnabled());
+  EXPECT_TRUE(scroll->isEnabled());
+  SetIndicator("Scroll Lock", false);
+  Keys({"Num_Lock"});  // as the next test expects the keyboard
+  EXPECT_TRUE(Until([&] { return !num->isEnabled() && !scroll->isEnabled(); }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool listing = false;
+  for (int i = 1; i < argc; ++i) listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+  X11Session session;
+  // Listing the tests needs no display.
+  g_noDisplay = listing ? "only listing" : session.Start();
+  return RunAppTests(argc, argv, "Windows");
+}
