@@ -3,7 +3,6 @@
 #include <locale.h>
 
 #include <algorithm>
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -76,13 +75,6 @@ void DrawTimeFrame(Surface& surface, Size window, int count, int top, double fro
   surface.MoveTo(Trunc(0.1 * W - 3), Trunc(0.2 * H));
   surface.LineTo(Trunc(0.1 * W + 3), Trunc(0.2 * H));
   surface.SelectFont(previousFont);
-}
-
-// Shortest text that reads back to the same double.
-std::string Number(double value) {
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return std::string(text, end);
 }
 
 }  // namespace
@@ -161,38 +153,4 @@ void CDunmereView::OnDraw(Surface& surface) {
       break;
   }
   surface.SelectFont(previousFont);
-}
-
-std::string DunmereCsv(const CDunmereDoc& doc) {
-  std::string csv;
-  switch (doc.m_mode) {
-    case CDunmereDoc::ModeSample: {
-      const Frequencies& f = *doc.m_freq;
-      csv = "k,observed,expected\n";
-      for (int k = 0; k < f.cells; ++k)
-        csv += std::to_string(k) + "," + Number(f.observed[k]) + "," + Number(f.expected[k]) + "\n";
-      break;
-    }
-    case CDunmereDoc::ModePLevels:
-    case CDunmereDoc::ModePower: {
-      const bool plev = doc.m_mode == CDunmereDoc::ModePLevels;
-      const Repeats& r = plev ? *doc.m_plev : *doc.m_power;
-      csv = plev ? "x,share of p-values at most x\n" : "pHyp,rejection rate\n";
-      for (int i = 0; i < r.points; ++i)
-        csv += Number(static_cast<double>(i) / (r.points - 1)) + "," + Number(r.curve[i]) + "\n";
-      break;
-    }
-    case CDunmereDoc::ModeTime: {
-      csv = "p,bernoulli,exponential,inverse function\n";
-      for (int i = 0; i < CDunmereDoc::kTimePoints; ++i) {
-        const double p = ((doc.m_pTo - doc.m_pFrom) * i) * 0.05 + doc.m_pFrom;
-        csv += Number(p) + "," + Number(doc.m_timeBernulli[i]) + "," + Number(doc.m_timeExp[i]) + "," +
-               Number(doc.m_timeInvF[i]) + "\n";
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  return csv;
 }

@@ -11,6 +11,7 @@
 
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
+#include "geometric/document/dunmere_file.h"
 #include "geometric/model/sample.h"
 #include "geometric/ui/dialogs.h"
 #include "geometric/ui/dunmere_view.h"
@@ -204,33 +205,6 @@ std::string Printf(const char* format, double a) {
   return text;
 }
 
-void WriteFrequencies(JsonWriter& json, const Frequencies& f) {
-  json.BeginObject();
-  json.Key("cells").Int(f.cells);
-  json.Key("sampleSize").Int(f.sampleSize);
-  json.Key("df").Int(f.df);
-  json.Key("observed").Numbers(f.observed.data(), static_cast<int>(f.observed.size()));
-  json.Key("expected").Numbers(f.expected.data(), static_cast<int>(f.expected.size()));
-  json.Key("p").Number(f.p);
-  json.Key("pHyp").Number(f.pHyp);
-  json.Key("chi2").Number(f.chi2);
-  json.Key("pValue").Number(f.pValue);
-  json.EndObject();
-}
-
-void WriteRepeats(JsonWriter& json, const Repeats& r) {
-  json.BeginObject();
-  json.Key("sampleSize").Int(r.sampleSize);
-  json.Key("repeats").Int(r.repeats);
-  json.Key("points").Int(r.points);
-  json.Key("method").Int(r.method);
-  json.Key("curve").Numbers(r.curve.data(), static_cast<int>(r.curve.size()));
-  json.Key("p").Number(r.p);
-  json.Key("pHyp").Number(r.pHyp);
-  json.Key("alpha").Number(r.alpha);
-  json.EndObject();
-}
-
 std::string JsonOutput(const std::string& experiment, std::uint32_t seed, const CDunmereDoc& doc) {
   JsonWriter json;
   json.BeginObject();
@@ -343,6 +317,13 @@ int RunDunmere(const ParsedArgs& args, const CommonSettings& common) {
   CDunmereDoc doc(host);
   doc.OnCommand(experiment.command);
   if (host.refusal) throw UsageError(*host.refusal);
+  if (const std::string* save = args.Value("save")) {
+    const std::string error = SaveExperiment(doc, *save);
+    if (!error.empty()) {
+      std::fprintf(stderr, "Dunmere: --save: %s\n", error.c_str());
+      return 1;
+    }
+  }
 
   // The text is made before any chart: rendering starts the toolkit, which
   // takes over the user's locale and with it the decimal separator of printf.
@@ -413,6 +394,8 @@ CliProgram DunmereCliProgram() {
        {"size", "from", "to"}},
   };
   program.options = Options();
+  program.options.push_back({"save", true, "write the experiment file that the window opens"});
+  for (SubcommandSpec& s : program.subcommands) s.options.push_back("save");
   program.defaultChartSize = {1000, 500};
   program.run = RunDunmere;
   return program;

@@ -41,9 +41,14 @@ int main(int argc, char** argv) {
   }
   if (WantsCommandLine(program, args)) return RunCliMain(program, args);
 
-  // The window: only --seed and --threads apply.
+  // The window: only --seed and --threads apply, and a file to open.
+  std::vector<std::string> windowArgs = args;
+  std::string file;
+#ifdef SIM_HAVE_GUI
+  file = TakeFileArgument(windowArgs);
+#endif
   try {
-    const CommonSettings common = ReadCommon(ParseArgs(args, {}, {}), program.defaultChartSize);
+    const CommonSettings common = ReadCommon(ParseArgs(windowArgs, {}, {}), program.defaultChartSize);
     if (common.seed) g_randomState = *common.seed;
     if (common.threads > 0) SetThreadCount(common.threads);
   } catch (const UsageError& e) {
@@ -51,7 +56,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 #ifdef SIM_HAVE_GUI
-  return RunGui(DunmereProgram(), argc, argv);
+  return RunGui(DunmereProgram(), argc, argv, file);
 #else
   std::fputs(
       "Dunmere: the window is not built in this build (Qt 6 was not found); "

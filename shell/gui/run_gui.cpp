@@ -4,6 +4,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "shell/gui/main_window.h"
 #include "shell/gui/screenshot.h"
@@ -29,7 +31,24 @@ bool DisplayAvailable(const char* program) {
 
 }  // namespace
 
-int RunGui(ProgramDefinition def, int argc, char** argv) {
+std::string TakeFileArgument(std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) == 0) {
+      if (a.find('=') == std::string::npos) ++i;  // "--seed 5": the next one is its value
+      continue;
+    }
+    // A word that names no file is a mistyped subcommand, not a document.
+    std::error_code error;
+    if (a.find_first_of("./") == std::string::npos && !std::filesystem::exists(a, error)) return {};
+    std::string file = a;
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+    return file;
+  }
+  return {};
+}
+
+int RunGui(ProgramDefinition def, int argc, char** argv, const std::string& file) {
   const char* program = argc > 0 ? argv[0] : def.applicationName.c_str();
   if (!DisplayAvailable(program)) return 1;
   QApplication application(argc, argv);
@@ -40,6 +59,7 @@ int RunGui(ProgramDefinition def, int argc, char** argv) {
 
   MainWindow window(std::move(def));
   window.show();
+  if (!file.empty()) window.OpenFile(QString::fromLocal8Bit(file.c_str()));
   ScheduleScreenshot(window, ScreenshotFromEnvironment());
   return QApplication::exec();
 }

@@ -19,9 +19,16 @@ namespace {
 
 // The window's own options, read as the command line reads them.
 int OpenWindow(const CliProgram& program, const std::vector<std::string>& args, int argc, char** argv) {
+  // A file argument is an experiment to open in the window.
+  std::vector<std::string> windowArgs = args;
+  std::string file;
+#ifdef SIM_HAVE_GUI
+  file = TakeFileArgument(windowArgs);
+#endif
   CommonSettings common;
   try {
-    common = ReadCommon(ParseArgs(args, program.subcommands, program.options), program.defaultChartSize);
+    common =
+        ReadCommon(ParseArgs(windowArgs, program.subcommands, program.options), program.defaultChartSize);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.name.c_str(), e.what(), program.name.c_str());
     return 2;
@@ -34,7 +41,7 @@ int OpenWindow(const CliProgram& program, const std::vector<std::string>& args, 
     SeedFromClock();
   }
   if (common.threads > 0) SetThreadCount(common.threads);
-  return RunGui(QuilletProgram(), argc, argv);
+  return RunGui(QuilletProgram(), argc, argv, file);
 #else
   (void)argc;
   (void)argv;

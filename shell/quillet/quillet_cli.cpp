@@ -10,6 +10,7 @@
 #include "common/uniform.h"
 #include "platform/dialog.h"
 #include "power/document/quillet_doc.h"
+#include "power/document/quillet_file.h"
 #include "power/ui/quillet_view.h"
 #include "shell/cli/chart_output.h"
 #include "shell/cli/cli_host.h"
@@ -151,33 +152,13 @@ std::string Printf(const char* format, double value) {
   return text;
 }
 
-void Series(JsonWriter& json, const char* name, const BarSeries& s) {
-  json.Key(name).BeginObject();
-  json.Key("left").Numbers(s.left.data(), s.count);
-  json.Key("right").Numbers(s.right.data(), s.count);
-  json.Key("height").Numbers(s.height.data(), s.count);
-  json.EndObject();
-}
-
 std::string Json(const CQuillet02bDoc& doc, const Experiment& x, std::uint32_t seed) {
   JsonWriter json;
   json.BeginObject();
   json.Key("program").String("Quillet0.2b");
   json.Key("experiment").String(x.name);
   json.Key("seed").Int(seed);
-  json.Key("settings").BeginObject();
-  json.Key("sampleSize").Int(doc.m_sampleSize);
-  json.Key("pvCycles").Int(doc.m_pvCycles);
-  json.Key("nEmp").Int(doc.m_nEmp);
-  json.Key("nTh").Int(doc.m_nTh);
-  json.Key("intervals").Int(doc.m_intervals);
-  json.Key("pvIntervals").Int(doc.m_pvIntervals);
-  json.Key("speedCount").Int(doc.m_speedCount);
-  json.Key("alpha").Number(doc.m_alpha);
-  json.Key("speedStep").Int(doc.m_speedStep);
-  json.Key("method").Int(doc.m_method);
-  json.Key("chopping").Int(doc.m_chopping);
-  json.EndObject();
+  WriteQuilletSettings(json, doc);
   const bool refused = !doc.LastRefusal().empty();
   if (refused) json.Key("error").String(doc.LastRefusal());
   if (x.command == quillet_command::kMenuSampleTest) {
@@ -187,16 +168,16 @@ std::string Json(const CQuillet02bDoc& doc, const Experiment& x, std::uint32_t s
       json.Key("df").Int(doc.m_df);
     }
     // A refused merge still leaves the new sample on display.
-    Series(json, "theory", doc.m_theory);
-    Series(json, "sample", doc.m_sample);
+    WriteBarSeries(json, "theory", doc.m_theory);
+    WriteBarSeries(json, "sample", doc.m_sample);
   } else if (x.command == quillet_command::kMenuPLevels) {
     if (!refused) {
       json.Key("rejectRate").Number(doc.m_rejectRate);
-      Series(json, "pvDist", doc.m_pvDist);
+      WriteBarSeries(json, "pvDist", doc.m_pvDist);
     }
   } else {
-    Series(json, "speedMax", doc.m_speedMax);
-    Series(json, "speedInv", doc.m_speedInv);
+    WriteBarSeries(json, "speedMax", doc.m_speedMax);
+    WriteBarSeries(json, "speedInv", doc.m_speedInv);
   }
   json.Key("randomState").Int(g_randomState);
   json.EndObject();
@@ -260,6 +241,13 @@ int Run(const ParsedArgs& args, const CommonSettings& common) {
   }
   const std::uint32_t seed = g_randomState;
   doc.OnCommand(experiment->command);
+  if (const std::string* save = args.Value("save")) {
+    const std::string error = SaveExperiment(doc, *save);
+    if (!error.empty()) {
+      std::fprintf(stderr, "Quillet0.2b: --save: %s\n", error.c_str());
+      return 1;
+    }
+  }
 
   // Printed before the chart is rendered: the toolkit may switch the C locale.
   const std::string& refusal = doc.LastRefusal();
@@ -292,6 +280,8 @@ CliProgram QuilletCliProgram() {
   program.version = "Quillet0.2b 1.1";
   program.subcommands = Subcommands();
   program.options = Options();
+  program.options.push_back({"save", true, "write the experiment file that the window opens"});
+  for (SubcommandSpec& s : program.subcommands) s.options.push_back("save");
   program.defaultChartSize = {745, 405};
   program.run = Run;
   return program;

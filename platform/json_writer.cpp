@@ -1,5 +1,6 @@
-#include "shell/cli/json_writer.h"
+#include "platform/json_writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -7,11 +8,21 @@ std::string JsonEscape(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buffer[8];
@@ -83,8 +94,9 @@ JsonWriter& JsonWriter::Number(double value) {
   if (!std::isfinite(value)) return Null();  // JSON has no infinities or NaN
   Separate();
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.17g", value);
-  out_ += buffer;
+  // %.17g as in the C locale, whatever locale the program runs under.
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17).ptr;
+  out_.append(buffer, end);
   return *this;
 }
 
