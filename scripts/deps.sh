@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-base-dev-tools libgl-dev
-  fonts-liberation xvfb xauth
+  fonts-liberation xvfb xauth openbox xdotool x11-utils
   clang libclang-rt-14-dev valgrind locales
 )
 

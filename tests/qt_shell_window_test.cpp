@@ -191,18 +191,20 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
        QuilletResources(),
        {"&File|&Open...|57601", "&File|&Save|57603", "&File|Save &As...|57604", "&File|-",
         "&File|Recent File|57616", "&File|Recent File|57617", "&File|Recent File|57618",
-        "&File|Recent File|57619", "&File|-", "&File|E&xit|57665", "&View|&Toolbar|59392", "&View|&Status Bar|59393",
-        "&Model|&Sample test|32780", "&Model|&PLevels|32781", "&Model|Speed&test|32782", "&Model|-",
-        "&Model|S&ettings...|32783", "&Help|&About|57664"}},
+        "&File|Recent File|57619", "&File|-", "&File|E&xit|57665", "&View|&Toolbar|59392",
+        "&View|&Status Bar|59393", "&Model|&Sample test|32780", "&Model|&PLevels|32781",
+        "&Model|Speed&test|32782", "&Model|-", "&Model|S&ettings...|32783", "&Help|&About|57664"}},
       {"Dunmere",
        DunmereResources(),
        {"&File|&Open...|57601", "&File|&Save|57603", "&File|Save &As...|57604", "&File|-",
         "&File|Recent File|57616", "&File|Recent File|57617", "&File|Recent File|57618",
-        "&File|Recent File|57619", "&File|-", "&File|E&xit|57665", "Generate sample|32772", "P-levels|32775", "Power|32782", "Time|32783", "&Help|&About|57664"}},
+        "&File|Recent File|57619", "&File|-", "&File|E&xit|57665", "Generate sample|32772", "P-levels|32775",
+        "Power|32782", "Time|32783", "&Help|&About|57664"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    QSettings(kSettingsOrganization, QString::fromStdString(row.def.applicationName)).remove("Recent File List");
+    QSettings(kSettingsOrganization, QString::fromStdString(row.def.applicationName))
+        .remove("Recent File List");
     Window w(WithFakes(row.def));
     EXPECT_EQ(MenuRows(w.main.menuBar()), row.rows);
     for (QAction* top : w.main.menuBar()->actions()) {
