@@ -186,6 +186,32 @@ TEST(ExperimentFileWindows, DunmereSavedWithItsKeyOpensFromTheFileMenuAndContinu
   ExpectSameWindow(a, b, "dunmere_continued");
 }
 
+// Runs offscreen as well: no keys are typed.
+TEST(ExperimentFileWindows, ARefusedFileIsExplainedAndTheWindowStaysAsItWas) {
+  const QString path = QDir(Folder()).filePath(QStringLiteral("not_an_experiment.json"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{\"program\":\"Dunmere\",\"version\":\"1.1\"}");
+  }
+  ProgramWindow<CQuillet02bDoc> w(QuilletProgram(), 12345);
+  w.Command(quillet_command::kMenuSampleTest);
+  const QString title = w.main.windowTitle();
+  const QImage chart = w.Chart();
+  const std::string before = QuilletExperimentJson(w.doc());
+  SeenBox seen;
+  ModalScript script({Box(seen)});
+  EXPECT_FALSE(w.main.OpenFile(path));
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(seen.icon, QMessageBox::Warning);
+  EXPECT_EQ(
+      seen.text.toStdString(),
+      "The file \"not_an_experiment.json\" is not an experiment of Quillet0.2b: it was written by Dunmere.");
+  EXPECT_EQ(QuilletExperimentJson(w.doc()), before);
+  EXPECT_EQ(w.main.windowTitle(), title);
+  EXPECT_TRUE(w.Chart() == chart);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return RunAppTests(argc, argv, "Quillet0.2b"); }
