@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "platform/json_writer.h"
 
@@ -21,6 +23,8 @@ std::string Member(const std::string& path, std::string_view key) {
 }  // namespace
 
 bool ReadExperimentFile(const std::string& path, std::string_view program, JsonValue& root) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw ExperimentFileError("it is a folder");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ExperimentFileError("it cannot be read");
   std::string text;
@@ -31,8 +35,8 @@ bool ReadExperimentFile(const std::string& path, std::string_view program, JsonV
   }
   if (in.bad()) throw ExperimentFileError("it cannot be read");
   if (text.empty()) return false;
-  std::string error;
-  if (!ParseJson(text, root, error)) throw ExperimentFileError("it is not JSON (" + error + ")");
+  std::string parseError;
+  if (!ParseJson(text, root, parseError)) throw ExperimentFileError("it is not JSON (" + parseError + ")");
   const JsonFields fields(root, "");
   const std::string owner = fields.String("program");
   if (owner != program) throw ExperimentFileError("it was written by " + owner);

@@ -73,6 +73,10 @@ class Parser {
     if (++values_ > limits_.maxValues) Fail("too many values");
   }
 
+  void CountNode() {
+    if (++nodes_ > limits_.maxNodes) Fail("too many values");
+  }
+
   void Literal(std::string_view word) {
     if (s_.substr(i_, word.size()) != word) Fail("not a JSON value");
     i_ += word.size();
@@ -127,6 +131,7 @@ class Parser {
       Expect(':');
       SkipSpace();
       Value(member.second, depth);
+      CountNode();
       out.members.push_back(std::move(member));
       SkipSpace();
       if (Take('}')) return;
@@ -148,6 +153,8 @@ class Parser {
         out.numbers.push_back(item.number);
       } else {
         // The first element that is not a number turns the numbers into items.
+        nodes_ += out.numbers.size();
+        CountNode();
         for (double n : out.numbers) {
           JsonValue number;
           number.type = JsonValue::Type::Number;
@@ -288,6 +295,7 @@ class Parser {
   const JsonLimits& limits_;
   std::size_t i_ = 0;
   std::size_t values_ = 0;
+  std::size_t nodes_ = 0;
 };
 
 }  // namespace

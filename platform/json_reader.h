@@ -29,7 +29,10 @@ struct JsonValue {
 
 struct JsonLimits {
   int maxDepth = 16;
-  std::size_t maxValues = 4000000;  // values of any kind, array numbers included
+  std::size_t maxValues = 8000000;  // values of any kind, array numbers included
+  // Values kept as a JsonValue of their own (all but the numbers of number
+  // arrays), which cost far more memory than a number.
+  std::size_t maxNodes = 200000;
 };
 
 // Parses the whole text (white space around the value allowed). On failure

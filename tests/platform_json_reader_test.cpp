@@ -105,4 +105,32 @@ TEST(JsonReader, TheNumberOfValuesIsBounded) {
   EXPECT_EQ(v.numbers.size(), 1000u);
 }
 
+// Objects and strings cost far more than numbers; fewer of them are taken.
+TEST(JsonReader, ValuesOtherThanNumbersAreBoundedMoreTightly) {
+  struct Row {
+    const char* name;
+    std::string element;
+    bool taken;
+  };
+  const std::vector<Row> rows = {
+      {"numbers", "0", true},
+      {"objects", "{}", false},
+      {"strings", "\"\"", false},
+      {"numbers then one string", "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string text = "[";
+    for (int i = 0; i < 100; ++i)
+      text += (i == 0 ? "" : ",") + (row.element.empty() ? std::string("0") : row.element);
+    if (row.element.empty()) text += ",\"x\"";
+    text += "]";
+    JsonValue v;
+    std::string error;
+    JsonLimits limits;
+    limits.maxNodes = 99;
+    EXPECT_EQ(ParseJson(text, v, error, limits), row.taken) << error;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -312,6 +313,10 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
   const std::string missing = OpenExperiment(d.doc, Scratch("no such file.json"));
   EXPECT_NE(missing.find("\"quillet_file_"), std::string::npos) << missing;
   EXPECT_NE(missing.find("cannot be read"), std::string::npos) << missing;
+  const std::string folder = Scratch("folder");
+  std::filesystem::create_directories(folder);
+  EXPECT_NE(OpenExperiment(d.doc, folder).find("it is a folder"), std::string::npos);
+  EXPECT_EQ(QuilletExperimentJson(d.doc), before);
 }
 
 TEST(QuilletFile, SavingIntoAMissingFolderSaysWhyAndWritesNothing) {
