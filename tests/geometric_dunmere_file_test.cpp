@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -55,6 +56,7 @@ struct Doc {
 std::string Scratch(const std::string& name) {
   const char* dir = std::getenv("SIM_ARTIFACTS");
   const std::string folder = dir != nullptr ? dir : "/tmp";
+  std::filesystem::create_directories(folder);
   return folder + "/dunmere_file_" + std::to_string(getpid()) + "_" + name;
 }
 

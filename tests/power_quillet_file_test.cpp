@@ -28,6 +28,7 @@ namespace cmd = quillet_command;
 std::string Scratch(const std::string& name) {
   const char* dir = std::getenv("SIM_ARTIFACTS");
   const std::string folder = dir != nullptr ? dir : "/tmp";
+  std::filesystem::create_directories(folder);
   return folder + "/quillet_file_" + std::to_string(getpid()) + "_" + name;
 }
 

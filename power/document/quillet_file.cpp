@@ -69,13 +69,16 @@ void ReadSettings(const JsonFields& file, DialogSettings& dialog) {
   }
 }
 
-BarSeries ReadSeries(const JsonFields& file, std::string_view key, std::size_t maxCount) {
+// Heights from `lowest` up: shares and probabilities are never negative; a
+// time is whatever the clock gave.
+BarSeries ReadSeries(const JsonFields& file, std::string_view key, std::size_t maxCount,
+                     double lowest = 0.0) {
   const JsonFields s = file.Object(key);
   BarSeries series;
   series.left = s.Numbers("left", maxCount);
   const std::size_t n = series.left.size();
   series.right = s.Numbers("right", n, -1e300, 1e300);
-  series.height = s.Numbers("height", n, 0.0, 1e300);
+  series.height = s.Numbers("height", n, lowest, 1e300);
   series.count = static_cast<int>(n);
   return series;
 }
@@ -104,8 +107,8 @@ Saved ReadSaved(const JsonValue& root) {
   saved.theory = ReadSeries(file, "theory", kMaxCells);
   saved.sample = ReadSeries(file, "sample", kMaxCells);
   saved.pvDist = ReadSeries(file, "pvDist", kMaxCells);
-  saved.speedMax = ReadSeries(file, "speedMax", kSpeedPoints);
-  saved.speedInv = ReadSeries(file, "speedInv", kSpeedPoints);
+  saved.speedMax = ReadSeries(file, "speedMax", kSpeedPoints, -1e300);
+  saved.speedInv = ReadSeries(file, "speedInv", kSpeedPoints, -1e300);
   if (saved.mode == 0) {
     RequireCount(file, "theory", saved.theory, s.m_intervals);
     RequireCount(file, "sample", saved.sample, s.m_intervals);

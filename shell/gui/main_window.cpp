@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kHasTooltip = "hasTooltip";
 constexpr const char* kUntitled = "Untitled";
-constexpr int kRecentFiles = 4;
+constexpr int kRecentFiles = command::kFileMruCount;
 const QString kAllFiles = QStringLiteral("All Files (*)");
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
