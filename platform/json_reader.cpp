@@ -7,8 +7,8 @@
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
   if (type != Type::Object) return nullptr;
-  for (const auto& [name, value] : members)
-    if (name == key) return &value;
+  for (const JsonMember& member : members)
+    if (member.key == key) return &member.value;
   return nullptr;
 }
 
@@ -125,12 +125,12 @@ class Parser {
     for (;;) {
       SkipSpace();
       if (i_ >= s_.size() || s_[i_] != '"') Fail("expected a key in double quotes");
-      std::pair<std::string, JsonValue> member;
-      String(member.first);
+      JsonMember member;
+      String(member.key);
       SkipSpace();
       Expect(':');
       SkipSpace();
-      Value(member.second, depth);
+      Value(member.value, depth);
       CountNode();
       out.members.push_back(std::move(member));
       SkipSpace();

@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+struct JsonMember;
 
 struct JsonValue {
   enum class Type { Null, Bool, Number, String, Array, Object };
@@ -20,11 +21,16 @@ struct JsonValue {
   // empty one); any other Array keeps `items`.
   std::vector<double> numbers;
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  // an Object's, in file order
+  std::vector<JsonMember> members;  // an Object's, in file order
 
   bool IsNumberArray() const { return type == Type::Array && items.empty(); }
   // The member of an Object by key (the first of that name); null when absent.
   const JsonValue* Find(std::string_view key) const;
+};
+
+struct JsonMember {
+  std::string key;
+  JsonValue value;
 };
 
 struct JsonLimits {

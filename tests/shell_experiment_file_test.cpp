@@ -75,8 +75,7 @@ bool Same(const JsonValue& a, const JsonValue& b) {
   for (std::size_t i = 0; i < a.items.size(); ++i)
     if (!Same(a.items[i], b.items[i])) return false;
   for (std::size_t i = 0; i < a.members.size(); ++i)
-    if (a.members[i].first != b.members[i].first || !Same(a.members[i].second, b.members[i].second))
-      return false;
+    if (a.members[i].key != b.members[i].key || !Same(a.members[i].value, b.members[i].value)) return false;
   return true;
 }
 
