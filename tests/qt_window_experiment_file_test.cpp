@@ -212,6 +212,27 @@ TEST(ExperimentFileWindows, ARefusedFileIsExplainedAndTheWindowStaysAsItWas) {
   EXPECT_TRUE(w.Chart() == chart);
 }
 
+// Runs offscreen as well. The view's Save Data as CSV writes the export of
+// every display, whole.
+TEST(ExperimentFileWindows, TheViewSavesTheDataOfEveryQuilletDisplayAsCsv) {
+  ProgramWindow<CQuillet02bDoc> w(QuilletProgram(), 12345);
+  w.doc().m_speedCount = 1000;
+  const QString path = QDir(Folder()).filePath(QStringLiteral("data.csv"));
+  for (int id :
+       {quillet_command::kMenuSampleTest, quillet_command::kMenuPLevels, quillet_command::kMenuSpeedtest}) {
+    SCOPED_TRACE(id);
+    w.Command(id);
+    QFile::remove(path);
+    QString error;
+    ASSERT_TRUE(w.main.chartView()->SaveCsv(path, &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string expected = QuilletCsv(w.doc());
+    EXPECT_EQ(file.readAll().toStdString(), expected);
+    EXPECT_EQ(expected.rfind("program,Quillet0.2b\n", 0), 0u);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return RunAppTests(argc, argv, "Quillet0.2b"); }
