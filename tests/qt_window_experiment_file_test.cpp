@@ -233,6 +233,26 @@ TEST(ExperimentFileWindows, TheViewSavesTheDataOfEveryQuilletDisplayAsCsv) {
   }
 }
 
+TEST(ExperimentFileWindows, TheViewSavesTheDataOfDunmeresDisplaysAsCsv) {
+  ProgramWindow<CDunmereDoc> w(DunmereProgram(), 1);
+  const QString path = QDir(Folder()).filePath(QStringLiteral("dunmere_data.csv"));
+  for (int id : {ID_GENERATE_SAMPLE, ID_P_LEVELS, ID_POWER}) {
+    SCOPED_TRACE(id);
+    ModalScript script({OnDialog([](QtDialog* d) { ClickButton(ButtonWithText(d, "OK")); })});
+    w.MenuBarItem(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle(); }, kWait));
+    EXPECT_SCRIPT_DONE(script);
+    QFile::remove(path);
+    QString error;
+    ASSERT_TRUE(w.main.chartView()->SaveCsv(path, &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string expected = DunmereCsv(w.doc());
+    EXPECT_EQ(file.readAll().toStdString(), expected);
+    EXPECT_EQ(expected.rfind("program,Dunmere\n", 0), 0u);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return RunAppTests(argc, argv, "Quillet0.2b"); }
