@@ -212,44 +212,39 @@ TEST(ExperimentFileWindows, ARefusedFileIsExplainedAndTheWindowStaysAsItWas) {
   EXPECT_TRUE(w.Chart() == chart);
 }
 
-// Runs offscreen as well. The view's Save Data as CSV writes the export of
-// every display, whole.
+// The file the view's Save Data as CSV writes holds the export, whole.
+void ExpectViewSavesCsv(MainWindow& window, const std::string& expected, const std::string& start) {
+  const QString path = QDir(Folder()).filePath(QStringLiteral("data.csv"));
+  QFile::remove(path);
+  QString error;
+  ASSERT_TRUE(window.chartView()->SaveCsv(path, &error)) << error.toStdString();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), expected);
+  EXPECT_EQ(expected.rfind(start, 0), 0u);
+}
+
+// Runs offscreen as well: every display's data through the view.
 TEST(ExperimentFileWindows, TheViewSavesTheDataOfEveryQuilletDisplayAsCsv) {
   ProgramWindow<CQuillet02bDoc> w(QuilletProgram(), 12345);
   w.doc().m_speedCount = 1000;
-  const QString path = QDir(Folder()).filePath(QStringLiteral("data.csv"));
   for (int id :
        {quillet_command::kMenuSampleTest, quillet_command::kMenuPLevels, quillet_command::kMenuSpeedtest}) {
     SCOPED_TRACE(id);
     w.Command(id);
-    QFile::remove(path);
-    QString error;
-    ASSERT_TRUE(w.main.chartView()->SaveCsv(path, &error)) << error.toStdString();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::string expected = QuilletCsv(w.doc());
-    EXPECT_EQ(file.readAll().toStdString(), expected);
-    EXPECT_EQ(expected.rfind("program,Quillet0.2b\n", 0), 0u);
+    ExpectViewSavesCsv(w.main, QuilletCsv(w.doc()), "program,Quillet0.2b\n");
   }
 }
 
 TEST(ExperimentFileWindows, TheViewSavesTheDataOfDunmeresDisplaysAsCsv) {
   ProgramWindow<CDunmereDoc> w(DunmereProgram(), 1);
-  const QString path = QDir(Folder()).filePath(QStringLiteral("dunmere_data.csv"));
   for (int id : {ID_GENERATE_SAMPLE, ID_P_LEVELS, ID_POWER}) {
     SCOPED_TRACE(id);
     ModalScript script({OnDialog([](QtDialog* d) { ClickButton(ButtonWithText(d, "OK")); })});
     w.MenuBarItem(id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle(); }, kWait));
     EXPECT_SCRIPT_DONE(script);
-    QFile::remove(path);
-    QString error;
-    ASSERT_TRUE(w.main.chartView()->SaveCsv(path, &error)) << error.toStdString();
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::string expected = DunmereCsv(w.doc());
-    EXPECT_EQ(file.readAll().toStdString(), expected);
-    EXPECT_EQ(expected.rfind("program,Dunmere\n", 0), 0u);
+    ExpectViewSavesCsv(w.main, DunmereCsv(w.doc()), "program,Dunmere\n");
   }
 }
 
