@@ -346,22 +346,6 @@ TEST(DunmereView, TimeDisplayWithoutMeasurableTimeShowsTheFrameOnly) {
   EXPECT_EQ(std::vector<RecordedText>(texts.begin() + 1, texts.end() - 1), expectedTexts);
 }
 
-TEST(DunmereView, CsvOfTheDisplayedData) {
-  Fixture f;
-  EXPECT_EQ(DunmereCsv(f.doc), "");
-  SetSample(f.doc, {50, 25, 12.5}, {48, 30, 22});
-  EXPECT_EQ(DunmereCsv(f.doc), "k,observed,expected\n0,48,50\n1,30,25\n2,22,12.5\n");
-  f.doc.m_mode = CDunmereDoc::ModePLevels;
-  SetCurve(*f.doc.m_plev);
-  const std::string plev = DunmereCsv(f.doc);
-  EXPECT_EQ(plev.substr(0, plev.find('\n', plev.find('\n') + 1) + 1), "x,share of p-values at most x\n0,0\n");
-  EXPECT_EQ(std::count(plev.begin(), plev.end(), '\n'), 22);
-  SetTime(f.doc, 3);
-  const std::string time = DunmereCsv(f.doc);
-  EXPECT_EQ(time.substr(0, time.find('\n', time.find('\n') + 1) + 1),
-            "p,bernoulli,exponential,inverse function\n0.01,1,0.5,0.3333333333333333\n");
-}
-
 // The window application runs under the user's locale; every number of the
 // paint, the chart labels included, keeps the decimal point.
 TEST(DunmereView, NumbersKeepTheDecimalPointUnderTheUsersLocale) {

@@ -213,15 +213,3 @@ TEST(QuilletView, LaysTheChartOutFromEachPaintsClientSize) {
   EXPECT_TRUE(found);
 }
 
-TEST(QuilletView, DataOfTheDisplayAsCsv) {
-  Painted p;
-  EXPECT_EQ(DisplayedDataCsv(p.doc), "");
-  Fill(p.doc.m_pvDist, {0.05, 0.1}, {0.95, 0.3}, {0.5, 1});
-  p.doc.m_mode = 1;
-  EXPECT_EQ(DisplayedDataCsv(p.doc), "series,left,right,height\npvDist,0.05,0.95,0.5\npvDist,0.1,0.3,1\n");
-  Fill(p.doc.m_speedMax, {2}, {2}, {0.001});
-  Fill(p.doc.m_speedInv, {2}, {2}, {0.1 + 0.2});
-  p.doc.m_mode = 2;
-  EXPECT_EQ(DisplayedDataCsv(p.doc),
-            "series,left,right,height\nspeedMax,2,2,0.001\nspeedInv,2,2,0.30000000000000004\n");
-}

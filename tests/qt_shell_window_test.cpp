@@ -191,17 +191,32 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
   const std::vector<Row> rows = {
       {"Quillet",
        QuilletResources(),
-       {"&File|-", "&File|E&xit|57665", "&View|&Toolbar|59392", "&View|&Status Bar|59393",
-        "&Model|&Sample test|32780", "&Model|&PLevels|32781", "&Model|Speed&test|32782", "&Model|-",
-        "&Model|S&ettings...|32783", "&Help|&About|57664"}},
+       {"&File|&Open...|57601", "&File|&Save|57603", "&File|Save &As...|57604", "&File|-",
+        "&File|(recent file)|57616", "&File|(recent file)|57617", "&File|(recent file)|57618",
+        "&File|(recent file)|57619", "&File|-", "&File|E&xit|57665", "&View|&Toolbar|59392",
+        "&View|&Status Bar|59393", "&Model|&Sample test|32780", "&Model|&PLevels|32781",
+        "&Model|Speed&test|32782", "&Model|-", "&Model|S&ettings...|32783", "&Help|&About|57664"}},
       {"Dunmere",
        DunmereResources(),
-       {"Generate sample|32772", "P-levels|32775", "Power|32782", "Time|32783", "&Help|&About|57664"}},
+       {"&File|&Open...|57601", "&File|&Save|57603", "&File|Save &As...|57604", "&File|-",
+        "&File|(recent file)|57616", "&File|(recent file)|57617", "&File|(recent file)|57618",
+        "&File|(recent file)|57619", "&File|-", "&File|E&xit|57665", "Generate sample|32772",
+        "P-levels|32775", "Power|32782", "Time|32783", "&Help|&About|57664"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Window w(WithFakes(row.def));
-    EXPECT_EQ(MenuRows(w.main.menuBar()), row.rows);
+    // The recent files' entries are named after whatever files the settings hold.
+    std::vector<std::string> shown = MenuRows(w.main.menuBar());
+    for (std::string& entry : shown) {
+      for (int id = command::kFileMru1; id < command::kFileMru1 + command::kFileMruCount; ++id) {
+        std::string tail = "|";
+        tail += std::to_string(id);
+        if (entry.size() > tail.size() && entry.compare(entry.size() - tail.size(), tail.size(), tail) == 0)
+          entry = std::string("&File|(recent file)").append(tail);
+      }
+    }
+    EXPECT_EQ(shown, row.rows);
     for (QAction* top : w.main.menuBar()->actions()) {
       EXPECT_TRUE(top->icon().isNull()) << "the bar shows texts: " << top->text().toStdString();
     }
@@ -528,6 +543,38 @@ TEST(ShellAccelerators, SaveWritesAnEmptyFile) {
   QApplication::processEvents();
   EXPECT_FALSE(asked);
   EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+// The File menu names the last four files opened or saved, the latest
+// first; with none, one greyed entry stands for them.
+TEST(ShellAccelerators, RecentFilesInTheFileMenuOpenAgain) {
+  // A name of its own: other tests running at the same time keep lists of their own.
+  ProgramDefinition def = QuilletResources();
+  def.applicationName = "Recent files test";
+  QSettings(kSettingsOrganization, "Recent files test").remove("Recent File List");
+  Window w(WithFakes(def));
+  QAction* first = w.main.action(command::kFileMru1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_FALSE(first->isEnabled());
+  const QStringList names = {"one.dat", "two.dat", "three.dat", "four.dat", "five.dat"};
+  for (const QString& name : names) {
+    const QString path = ArtifactPath(name);
+    WhenModal modalHandler([&](QWidget* modal) { ChooseFile(modal, path); });
+    w.main.action(command::kFileSaveAs)->trigger();
+    QApplication::processEvents();
+  }
+  const std::vector<std::pair<QString, bool>> shown = {
+      {"&1 five.dat", true}, {"&2 four.dat", true}, {"&3 three.dat", true}, {"&4 two.dat", true}};
+  for (int i = 0; i < command::kFileMruCount; ++i) {
+    QAction* entry = w.main.action(command::kFileMru1 + i);
+    EXPECT_EQ(entry->text(), shown[i].first);
+    EXPECT_EQ(entry->isVisible(), shown[i].second);
+  }
+  w.main.action(command::kFileMru1 + 2)->trigger();
+  EXPECT_EQ(w.main.windowTitle(), "three.dat - Recent files test");
+  EXPECT_EQ(w.main.action(command::kFileMru1)->text(), "&1 three.dat");
+  EXPECT_EQ(w.main.action(command::kFileMru1 + 1)->text(), "&2 five.dat");
 }
 
 TEST(ShellAccelerators, PrintGoesThroughThePrintDialogToAPdfFile) {

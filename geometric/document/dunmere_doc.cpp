@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/run_control.h"
+#include "common/uniform.h"
 #include "geometric/model/sample.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
@@ -33,7 +34,8 @@ CDunmereDoc::CDunmereDoc(Host& host)
     : Document(host),
       m_freq(std::make_unique<Frequencies>()),
       m_plev(std::make_unique<Repeats>(0.5, 0.5, 0.05)),
-      m_power(std::make_unique<Repeats>(0.5, 0.5, 0.05)) {
+      m_power(std::make_unique<Repeats>(0.5, 0.5, 0.05)),
+      m_seed(g_randomState) {
   // The Generate sample dialog first offers this record's size and parameter.
   m_freq->cells = 0;
   m_freq->sampleSize = 100;
@@ -58,6 +60,15 @@ bool CDunmereDoc::OnCommand(int id) {
 
 bool CDunmereDoc::OnNewDocument() { return Document::OnNewDocument(); }
 
+bool CDunmereDoc::Job(const std::function<void(RunControl&)>& job) {
+  const std::uint32_t seed = g_randomState;
+  if (!host_.RunJob(job)) return false;
+  m_seed = seed;
+  return true;
+}
+
+void CDunmereDoc::Restored() { host_.UpdateAllViews(); }
+
 // Each handler fills its dialog with the document's values, runs it, and on
 // OK computes into records of its own inside the host's job. Only a run that
 // was not cancelled reaches the document, so a cancelled run leaves it (and
@@ -74,7 +85,7 @@ void CDunmereDoc::OnGenerateSample() {
   const int size = dlg.m_size;
   const double p = dlg.m_p;
   Frequencies freq;
-  const bool done = host_.RunJob([&](RunControl& control) {
+  const bool done = Job([&](RunControl& control) {
     control.SetTotal(1);
     const std::unique_ptr<Sample> sample = MakeSample(method, size, p);
     sample->Generate();
@@ -102,7 +113,7 @@ void CDunmereDoc::OnPLevels() {
 
   Repeats run(dlg.m_p, dlg.m_pHyp, 0.05);
   run.Configure(dlg.m_size, dlg.m_repeats, dlg.m_method, dlg.m_p, dlg.m_pHyp, 0.05);
-  if (!host_.RunJob([&](RunControl& control) { run.RunPLevels(&control); })) return;
+  if (!Job([&](RunControl& control) { run.RunPLevels(&control); })) return;
 
   m_mode = ModePLevels;
   *m_plev = std::move(run);
@@ -120,7 +131,7 @@ void CDunmereDoc::OnPower() {
 
   Repeats run(dlg.m_p, 0.5, dlg.m_alpha);
   run.Configure(dlg.m_size, dlg.m_repeats, dlg.m_method, dlg.m_p, 0.5, dlg.m_alpha);
-  if (!host_.RunJob([&](RunControl& control) { run.RunPower(&control); })) return;
+  if (!Job([&](RunControl& control) { run.RunPower(&control); })) return;
 
   m_mode = ModePower;
   *m_power = std::move(run);
@@ -141,7 +152,7 @@ void CDunmereDoc::OnTime() {
   double to = dlg.m_pTo;
   if (to < from) std::swap(from, to);
   TimingResult times;
-  if (!host_.RunJob([&](RunControl& control) { RunTimes(size, from, to, times, &control); })) return;
+  if (!Job([&](RunControl& control) { RunTimes(size, from, to, times, &control); })) return;
 
   m_pFrom = from;
   m_mode = ModeTime;

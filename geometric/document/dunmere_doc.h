@@ -2,11 +2,15 @@
 // experiments, and the commands that run them.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "geometric/model/frequencies.h"
 #include "geometric/model/repeats.h"
 #include "platform/document.h"
+
+class RunControl;
 
 // Commands of the menu and the toolbar.
 inline constexpr int ID_GENERATE_SAMPLE = 32772;
@@ -45,4 +49,13 @@ class CDunmereDoc : public Document {
   double m_timeBernulli[kTimePoints] = {};
   double m_timeExp[kTimePoints] = {};
   double m_timeInvF[kTimePoints] = {};
+  // The random state the run on display started from.
+  std::uint32_t m_seed = 0;
+
+  // After an experiment file put the settings and results back: a repaint.
+  void Restored();
+
+ private:
+  // Host::RunJob; a completed run records the state it started from.
+  bool Job(const std::function<void(RunControl&)>& job);
 };

@@ -103,39 +103,3 @@ void CDunmereView::OnDraw(Surface& surface) {
   }
   surface.SelectFont(previousFont);
 }
-
-std::string DunmereCsv(const CDunmereDoc& doc) {
-  std::string csv;
-  switch (doc.m_mode) {
-    case CDunmereDoc::ModeSample: {
-      const Frequencies& f = *doc.m_freq;
-      csv = "k,observed,expected\n";
-      for (int k = 0; k < f.cells; ++k)
-        csv += std::to_string(k) + "," + FormatShortest(f.observed[k]) + "," + FormatShortest(f.expected[k]) +
-               "\n";
-      break;
-    }
-    case CDunmereDoc::ModePLevels:
-    case CDunmereDoc::ModePower: {
-      const bool plev = doc.m_mode == CDunmereDoc::ModePLevels;
-      const Repeats& r = plev ? *doc.m_plev : *doc.m_power;
-      csv = plev ? "x,share of p-values at most x\n" : "pHyp,rejection rate\n";
-      for (int i = 0; i < r.points; ++i)
-        csv +=
-            FormatShortest(static_cast<double>(i) / (r.points - 1)) + "," + FormatShortest(r.curve[i]) + "\n";
-      break;
-    }
-    case CDunmereDoc::ModeTime: {
-      csv = "p,bernoulli,exponential,inverse function\n";
-      for (int i = 0; i < CDunmereDoc::kTimePoints; ++i) {
-        const double p = ((doc.m_pTo - doc.m_pFrom) * i) * 0.05 + doc.m_pFrom;
-        csv += FormatShortest(p) + "," + FormatShortest(doc.m_timeBernulli[i]) + "," +
-               FormatShortest(doc.m_timeExp[i]) + "," + FormatShortest(doc.m_timeInvF[i]) + "\n";
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  return csv;
-}

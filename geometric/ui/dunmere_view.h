@@ -21,7 +21,3 @@ class CDunmereView : public View {
   CDunmereDoc* document_;
   Host& host_;
 };
-
-// The data of the current display as CSV (a header line, then one row per
-// cell or point); empty when nothing is displayed.
-std::string DunmereCsv(const CDunmereDoc& document);

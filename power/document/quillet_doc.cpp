@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "common/run_control.h"
+#include "common/uniform.h"
 #include "platform/host.h"
 #include "power/model/generator.h"
 #include "power/model/p_values.h"
@@ -105,7 +106,8 @@ void Speedtest(const Settings& s, Outcome& out, RunControl& control) {
 
 }  // namespace
 
-CQuillet02bDoc::CQuillet02bDoc(Host& host) : Document(host), QuilletSettings(kDefaultSettings) {
+CQuillet02bDoc::CQuillet02bDoc(Host& host)
+    : Document(host), QuilletSettings(kDefaultSettings), m_seed(g_randomState) {
   RebuildModel();
 }
 
@@ -174,6 +176,7 @@ bool CQuillet02bDoc::Run(const Settings& s, bool rebuild, int mode) {
   if (!speed) SetTitle(runTitle);
 
   Outcome out;
+  const std::uint32_t seed = g_randomState;
   const bool finished = host_.RunJob([&s, &out, mode](RunControl& control) {
     if (mode == 2) {
       Speedtest(s, out, control);
@@ -191,6 +194,7 @@ bool CQuillet02bDoc::Run(const Settings& s, bool rebuild, int mode) {
   // The mode and new settings arrive only now, so a repaint during the run shows the old display.
   if (rebuild) static_cast<QuilletSettings&>(*this) = s;
   m_mode = mode;
+  m_seed = seed;
   lastRefusal_ = out.refusal;
   // With nothing on display the view kept resetting the title while the run went on.
   if (!speed && nothingShown) SetTitle(runTitle);
@@ -227,4 +231,24 @@ bool CQuillet02bDoc::Run(const Settings& s, bool rebuild, int mode) {
     host_.ShowMessage(out.refusal, MessageIcon::Information);
   }
   return true;
+}
+
+void CQuillet02bDoc::Restored(const std::string& refusal) {
+  RebuildModel();
+  lastRefusal_ = refusal;
+  switch (m_mode) {
+    case 0:
+      SetTitle(kSampleTestTitle);
+      break;
+    case 1:
+      SetTitle(kPLevelsTitle);
+      break;
+    case 2:
+      SetTitle(kSpeedtestTitle);
+      break;
+    default:
+      SetTitle(kQuilletTitle);
+      break;
+  }
+  host_.UpdateAllViews();
 }

@@ -4,6 +4,7 @@
 // Host::RunJob and the document takes it over only when the run completes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -75,8 +76,16 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   BarSeries m_speedInv;
   DialogSettings m_settingsDlg;
 
+  // The random state the run on display started from.
+  std::uint32_t m_seed = 0;
+
   // The text of the merge refusal of the last run, empty when it merged.
   const std::string& LastRefusal() const { return lastRefusal_; }
+
+  // After an experiment file put the settings and results back: fresh
+  // generator and cells, the title of the mode, the refusal of the saved
+  // run, and a repaint.
+  void Restored(const std::string& refusal);
 
   // The settings a run takes and the product of one run (private to the .cpp).
   using Settings = QuilletSettings;

@@ -1,6 +1,5 @@
 #include "power/ui/quillet_view.h"
 
-#include "common/number_format.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 #include "power/document/quillet_doc.h"
@@ -53,21 +52,6 @@ void DrawSpeedtest(const CQuillet02bDoc& doc, Surface& dc) {
   frame.DrawLegend(dc, {0, 0, 200}, {200, 0, 0}, " - per max", " - per F^(-1)");
 }
 
-void AppendNumber(std::string& out, double value) { out += FormatShortest(value); }
-
-void AppendSeries(std::string& out, const char* name, const BarSeries& series) {
-  for (int i = 0; i < series.count; ++i) {
-    out += name;
-    out += ',';
-    AppendNumber(out, series.left[i]);
-    out += ',';
-    AppendNumber(out, series.right[i]);
-    out += ',';
-    AppendNumber(out, series.height[i]);
-    out += '\n';
-  }
-}
-
 }  // namespace
 
 void CQuillet02bView::OnDraw(Surface& dc) {
@@ -97,24 +81,4 @@ void CQuillet02bView::OnDraw(Surface& dc) {
     default:
       break;
   }
-}
-
-std::string DisplayedDataCsv(const CQuillet02bDoc& doc) {
-  std::string out;
-  switch (doc.m_mode) {
-    case 0:
-      AppendSeries(out, "theory", doc.m_theory);
-      AppendSeries(out, "sample", doc.m_sample);
-      break;
-    case 1:
-      AppendSeries(out, "pvDist", doc.m_pvDist);
-      break;
-    case 2:
-      AppendSeries(out, "speedMax", doc.m_speedMax);
-      AppendSeries(out, "speedInv", doc.m_speedInv);
-      break;
-    default:
-      break;
-  }
-  return out.empty() ? out : "series,left,right,height\n" + out;
 }

@@ -22,7 +22,3 @@ class CQuillet02bView : public View {
   CQuillet02bDoc& document_;
   Host& host_;
 };
-
-// The series of the current display as CSV ("series,left,right,height", one
-// row per bar); empty when nothing is displayed.
-std::string DisplayedDataCsv(const CQuillet02bDoc& document);

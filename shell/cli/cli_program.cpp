@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "common/threads.h"
 #include "common/uniform.h"
@@ -150,6 +152,13 @@ int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const Par
       return 1;
     }
   }
+  if (!common.savePath.empty()) {
+    const std::string error = run->Save(common.savePath);
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s: --save: %s\n", program.name.c_str(), error.c_str());
+      return 1;
+    }
+  }
   if (!refusal.empty()) std::fprintf(stderr, "%s\n", refusal.c_str());
   if (!WriteOutput(program.name, out)) return 1;
   return refusal.empty() ? 0 : 1;
@@ -192,9 +201,11 @@ int UsageFailure(const CliProgram& program, const std::string& message) {
 
 // The window's own options, read as the command line reads them.
 int OpenWindow(const CliProgram& program, const std::vector<std::string>& args, int argc, char** argv) {
+  std::vector<std::string> windowArgs = WithoutWindowOptions(program, args);
+  const std::string file = TakeFileArgument(windowArgs);
   CommonSettings common;
   try {
-    common = ReadCommon(ParseArgs(WithoutWindowOptions(program, args), {}, {}), program.defaultChartSize);
+    common = ReadCommon(ParseArgs(windowArgs, {}, {}), program.defaultChartSize);
   } catch (const UsageError& e) {
     return UsageFailure(program, e.what());
   }
@@ -212,7 +223,7 @@ int OpenWindow(const CliProgram& program, const std::vector<std::string>& args, 
     program.seed();
   }
   if (common.threads > 0) SetThreadCount(common.threads);
-  return program.openWindow(argc, argv);
+  return program.openWindow(argc, argv, file);
 }
 
 // A standard stream the caller closed is opened on /dev/null, so that no
@@ -231,6 +242,22 @@ void GuardStandardStreams() {
 }
 
 }  // namespace
+
+std::string TakeFileArgument(std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.rfind("--", 0) == 0) {
+      if (a.find('=') == std::string::npos) ++i;  // "--seed 5": the next one is its value
+      continue;
+    }
+    std::error_code error;
+    if (a.find_first_of("./") == std::string::npos && !std::filesystem::exists(a, error)) return {};
+    std::string file = a;
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+    return file;
+  }
+  return {};
+}
 
 std::vector<OptionSpec> OptionsOf(const CliProgram& program) {
   std::vector<OptionSpec> options;

@@ -34,6 +34,8 @@ class CliRun {
   virtual void JsonResults(JsonWriter& json) const = 0;
   // The uniforms the run drew, for the JSON "draws", when the document counts them.
   virtual std::optional<std::uint64_t> Draws() const { return std::nullopt; }
+  // Writes the experiment file the window's Save writes; "" or the message.
+  virtual std::string Save(const std::string& path) const = 0;
   // The plain summary, with the seed the run started from.
   virtual std::string Summary(std::uint32_t seed) const = 0;
   // Paints what the view would show.
@@ -54,13 +56,19 @@ struct CliProgram {
   Size defaultChartSize;
   std::string helpNote;        // printed after the options
   std::function<void()> seed;  // the random state when --seed is not given
-  // Opens the window with argc and argv; empty in a build without one.
-  std::function<int(int, char**)> openWindow;
+  // Opens the window with argc and argv and the experiment file to show ("" for
+  // none); empty in a build without a window.
+  std::function<int(int, char**, const std::string&)> openWindow;
   // The window's own options (each takes a value) and their help; the window
   // reads them itself.
   std::function<bool(std::string_view)> isWindowOption;
   std::string windowOptionsHelp;
 };
+
+// Removes the first argument that is neither an option nor an option's value
+// and returns it: the experiment file the window opens. "" when there is none,
+// or when that argument is a bare word naming no file (a mistyped subcommand).
+std::string TakeFileArgument(std::vector<std::string>& args);
 
 // Each executable's own table.
 const CliProgram& ThisProgram();

@@ -13,6 +13,7 @@ const std::vector<OptionSpec>& CommonOptions() {
       {"json", false, "print the result as one JSON object"},
       {"chart", true, "also render the chart the window would show to FILE (.png, .svg or .pdf)"},
       {"chart-size", true, "size of the rendered chart as WxH pixels (each 1 to 10000)"},
+      {"save", true, "also write the experiment to FILE, the file the window's Open reads"},
       {"threads", true, "threads for the experiments (1 to 1024; default all hardware threads)"},
       {"help", false, "print this help and exit"},
       {"version", false, "print the version and exit"},
@@ -164,6 +165,7 @@ CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize) {
       throw UsageError("--chart: the file name must end in .png, .svg or .pdf");
     s.chartPath = *v;
   }
+  if (const std::string* v = args.Value("save")) s.savePath = *v;
   return s;
 }
 

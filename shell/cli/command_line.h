@@ -54,10 +54,11 @@ struct CommonSettings {
   bool json = false;
   std::string chartPath;
   Size chartSize;
+  std::string savePath;  // --save: the experiment file
   int threads = 0;  // 0: all hardware threads
 };
 
-// Reads and checks --seed, --json, --chart, --chart-size and --threads; throws
+// Reads and checks --seed, --json, --chart, --chart-size, --save and --threads; throws
 // UsageError with a message naming the option.
 CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize);
 

@@ -8,6 +8,7 @@
 #include "common/number_format.h"
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
+#include "geometric/document/dunmere_file.h"
 #include "geometric/model/sample.h"
 #include "geometric/ui/dialogs.h"
 #include "geometric/ui/dunmere_view.h"
@@ -89,37 +90,20 @@ class DunmereRun : public CliRun {
 
   void JsonResults(JsonWriter& json) const override {
     if (kind_ == Kind::Sample) {
-      const Frequencies& f = *doc_.m_freq;
-      json.Key("freq").BeginObject();
-      json.Key("cells").Int(f.cells);
-      json.Key("sampleSize").Int(f.sampleSize);
-      json.Key("df").Int(f.df);
-      json.Key("observed").Numbers(f.observed.data(), static_cast<int>(f.observed.size()));
-      json.Key("expected").Numbers(f.expected.data(), static_cast<int>(f.expected.size()));
-      json.Key("p").Number(f.p);
-      json.Key("pHyp").Number(f.pHyp);
-      json.Key("chi2").Number(f.chi2);
-      json.Key("pValue").Number(f.pValue);
-      json.EndObject();
+      json.Key("freq");
+      WriteFrequencies(json, *doc_.m_freq);
     } else if (kind_ == Kind::Time) {
       json.Key("timeMax").Int(doc_.m_timeMax);
       json.Key("timeBernulli").Numbers(doc_.m_timeBernulli, CDunmereDoc::kTimePoints);
       json.Key("timeExp").Numbers(doc_.m_timeExp, CDunmereDoc::kTimePoints);
       json.Key("timeInvF").Numbers(doc_.m_timeInvF, CDunmereDoc::kTimePoints);
     } else {
-      const Repeats& r = Record();
-      json.Key(kind_ == Kind::PLevels ? "plev" : "power").BeginObject();
-      json.Key("sampleSize").Int(r.sampleSize);
-      json.Key("repeats").Int(r.repeats);
-      json.Key("points").Int(r.points);
-      json.Key("method").Int(r.method);
-      json.Key("curve").Numbers(r.curve.data(), static_cast<int>(r.curve.size()));
-      json.Key("p").Number(r.p);
-      json.Key("pHyp").Number(r.pHyp);
-      json.Key("alpha").Number(r.alpha);
-      json.EndObject();
+      json.Key(kind_ == Kind::PLevels ? "plev" : "power");
+      WriteRepeats(json, Record());
     }
   }
+
+  std::string Save(const std::string& path) const override { return SaveExperiment(doc_, path); }
 
   std::string Summary(std::uint32_t seed) const override;
 
@@ -216,7 +200,9 @@ CliProgram MakeProgram() {
       "--chart-size is 1000x500 unless given.\n";
   program.seed = SeedFixed;
 #ifdef SIM_HAVE_GUI
-  program.openWindow = [](int argc, char** argv) { return RunGui(DunmereProgram(), argc, argv); };
+  program.openWindow = [](int argc, char** argv, const std::string& file) {
+    return RunGui(DunmereProgram(), argc, argv, file);
+  };
   program.isWindowOption = IsWindowOption;
   program.windowOptionsHelp = std::string("\n") + kWindowOptionsHelp;
 #endif

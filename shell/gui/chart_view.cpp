@@ -4,7 +4,6 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -137,17 +136,13 @@ bool ChartView::SaveChart(const QString& path, QString* error) {
 
 bool ChartView::SaveCsv(const QString& path, QString* error) {
   const std::string data = csv_ ? csv_() : std::string();
-  QFile file(path);
   if (data.empty()) {
     if (error != nullptr) *error = QStringLiteral("There are no data to save.");
     return false;
   }
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size())) {
-    if (error != nullptr) *error = file.errorString();
-    return false;
-  }
-  return true;
+  const std::string failed = WriteFileAtomically(path.toStdString(), data);
+  if (!failed.empty() && error != nullptr) *error = QString::fromStdString(failed);
+  return failed.empty();
 }
 
 void ChartView::UpdateActions() {

@@ -29,6 +29,7 @@ ProgramDefinition DunmereResources() {
   def.applicationName = "Dunmere";
   def.resourceId = kResourceId;
   def.menu = {
+      FrameworkFileMenu(),
       M::Command(kGenerateSample, "Generate sample"),
       M::Command(kPLevels, "P-levels"),
       M::Command(kPower, "Power"),

@@ -11,6 +11,7 @@ void AddFrameworkStrings(std::map<int, std::string>& strings) {
       {command::kFileNew, "Create a new document\nNew"},
       {command::kFileOpen, "Open an existing document\nOpen"},
       {command::kFileSave, "Save the active document\nSave"},
+      {command::kFileSaveAs, "Save the active document with a new name\nSave As"},
       {command::kFilePrintSetup, "Change the printer and printing options\nPrint Setup"},
       {command::kFilePrint, "Print the active document\nPrint"},
       {command::kFilePrintPreview, "Display full pages\nPrint Preview"},
@@ -19,6 +20,10 @@ void AddFrameworkStrings(std::map<int, std::string>& strings) {
       {command::kEditPaste, "Insert Clipboard contents\nPaste"},
       {command::kEditUndo, "Undo the last action\nUndo"},
       {command::kAppAbout, "Display program information, version number and copyright\nAbout"},
+      {command::kFileMru1, "Open this document"},
+      {command::kFileMru1 + 1, "Open this document"},
+      {command::kFileMru1 + 2, "Open this document"},
+      {command::kFileMru1 + 3, "Open this document"},
       {command::kAppExit, "Quit the application; prompts to save documents\nExit"},
       {command::kNextPane, "Switch to the next window pane\nNext Pane"},
       {command::kPrevPane, "Switch back to the previous window pane\nPrevious Pane"},
@@ -45,4 +50,20 @@ std::vector<Accelerator> FrameworkAccelerators() {
       {"F6", command::kNextPane},
       {"Shift+F6", command::kPrevPane},
   };
+}
+
+MenuItem FrameworkFileMenu() {
+  using M = MenuItem;
+  std::vector<MenuItem> items = {
+      M::Command(command::kFileOpen, "&Open..."),
+      M::Command(command::kFileSave, "&Save"),
+      M::Command(command::kFileSaveAs, "Save &As..."),
+      M::Separator(),
+  };
+  // The main window names the entries after the files; unused ones are hidden.
+  for (int i = 0; i < command::kFileMruCount; ++i)
+    items.push_back(M::Command(command::kFileMru1 + i, "Recent File"));
+  items.push_back(M::Separator());
+  items.push_back(M::Command(command::kAppExit, "E&xit"));
+  return M::Popup("&File", std::move(items));
 }

@@ -10,3 +10,5 @@
 
 void AddFrameworkStrings(std::map<int, std::string>& strings);
 std::vector<Accelerator> FrameworkAccelerators();
+// The File menu: Open, Save, Save As, the recent files, and Exit.
+MenuItem FrameworkFileMenu();

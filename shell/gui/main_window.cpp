@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* kHasTooltip = "hasTooltip";
 constexpr const char* kUntitled = "Untitled";
-constexpr int kRecentFiles = 4;
+constexpr int kRecentFiles = command::kFileMruCount;
 const QString kAllFiles = QStringLiteral("All Files (*)");
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -54,6 +54,16 @@ void AddRecentFile(const std::string& application, const QString& path) {
     }
   }
   settings.endGroup();
+}
+
+QStringList RecentFiles(const std::string& application) {
+  QSettings settings(QString::fromLatin1(kSettingsOrganization), Q(application));
+  QStringList files;
+  for (int i = 1; i <= kRecentFiles; ++i) {
+    const QString file = settings.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+    if (!file.isEmpty()) files.append(file);
+  }
+  return files;
 }
 
 }  // namespace
@@ -88,6 +98,7 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   // Qt would drop the window manager's close button while the progress
   // dialog blocks the window; a run must stop and the window close.
   closeDuringRun_ = std::make_unique<CloseRequestFilter>(this, [this] { return host_.CloseDuringRun(); });
+  UpdateRecentFiles();
 }
 
 MainWindow::~MainWindow() {
@@ -190,6 +201,7 @@ void MainWindow::CreateMenus() {
         QMenu* menu = menuBar()->addMenu(Q(item.text));
         fill(menu, item.items);
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateBarChecks);
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateRecentFiles);
         break;
       }
     }
@@ -303,8 +315,8 @@ bool MainWindow::ViewCommand(int id) {
 }
 
 bool MainWindow::DocumentFrameworkCommand(int id) {
-  if (id != command::kFileSave) return false;
-  FileSave();
+  if (id != command::kFileSave && id != command::kFileSaveAs) return false;
+  FileSave(id == command::kFileSaveAs);
   return true;
 }
 
@@ -336,6 +348,10 @@ bool MainWindow::ApplicationCommand(int id) {
       close();
       return true;
     default:
+      if (id >= command::kFileMru1 && id < command::kFileMru1 + command::kFileMruCount) {
+        OpenRecentFile(id - command::kFileMru1);
+        return true;
+      }
       return false;
   }
 }
@@ -351,21 +367,45 @@ void MainWindow::FileNew() {
 void MainWindow::FileOpen() {
   const QString path = AskFileName(this, QStringLiteral("Open"), FileDialogMode::Open, {kAllFiles});
   if (path.isEmpty()) return;
-  // The documents store nothing, so there is nothing to read.
-  SetPath(path);
-  host_.UpdateAllViews();
+  OpenFile(path);
 }
 
-void MainWindow::FileSave() {
-  QString path = path_;
+bool MainWindow::OpenFile(const QString& path) {
+  if (document_ && def_.openFile) {
+    const std::string refused = def_.openFile(*document_, path.toStdString());
+    if (!refused.empty()) {
+      host_.ShowMessage(refused, MessageIcon::Warning);
+      return false;
+    }
+  }
+  SetPath(path);
+  host_.UpdateAllViews();
+  return true;
+}
+
+void MainWindow::OpenRecentFile(int index) {
+  const QStringList files = RecentFiles(def_.applicationName);
+  if (index < files.size()) OpenFile(files.at(index));
+}
+
+void MainWindow::FileSave(bool askName) {
+  QString path = askName ? QString() : path_;
   if (path.isEmpty()) path = AskFileName(this, QStringLiteral("Save As"), FileDialogMode::Save, {kAllFiles});
   if (path.isEmpty()) return;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    host_.ShowMessage("Failed to save document.", MessageIcon::Warning);
-    return;
+  if (document_ && def_.saveFile) {
+    const std::string failed = def_.saveFile(*document_, path.toStdString());
+    if (!failed.empty()) {
+      host_.ShowMessage("Failed to save document.\n" + failed, MessageIcon::Warning);
+      return;
+    }
+  } else {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      host_.ShowMessage("Failed to save document.", MessageIcon::Warning);
+      return;
+    }
+    file.close();
   }
-  file.close();
   SetPath(path);
 }
 
@@ -373,6 +413,24 @@ void MainWindow::SetPath(const QString& path) {
   path_ = path;
   host_.SetDocumentTitle(QFileInfo(path).fileName().toStdString());
   AddRecentFile(def_.applicationName, QFileInfo(path).absoluteFilePath());
+  UpdateRecentFiles();
+}
+
+void MainWindow::UpdateRecentFiles() {
+  const QStringList files = RecentFiles(def_.applicationName);
+  for (int i = 0; i < command::kFileMruCount; ++i) {
+    QAction* entry = action(command::kFileMru1 + i);
+    if (entry == nullptr) continue;
+    if (i < files.size()) {
+      entry->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(files.at(i)).fileName()));
+      entry->setToolTip(QDir::toNativeSeparators(files.at(i)));
+    } else {
+      entry->setText(QStringLiteral("Recent File"));
+    }
+    // With no file at all the first entry stays, greyed, as the framework shows it.
+    entry->setVisible(i < files.size() || i == 0);
+    entry->setEnabled(i < files.size());
+  }
 }
 
 void MainWindow::PrintSetup() {

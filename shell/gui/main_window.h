@@ -46,6 +46,8 @@ class MainWindow : public QMainWindow {
 
   // Routes one command; false when no handler took it.
   bool Dispatch(int id);
+  // Opens a file as Open does; false when it was refused (its message shown).
+  bool OpenFile(const QString& path);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -70,7 +72,9 @@ class MainWindow : public QMainWindow {
 
   void FileNew();
   void FileOpen();
-  void FileSave();
+  void FileSave(bool askName);
+  void OpenRecentFile(int index);
+  void UpdateRecentFiles();
   void PrintSetup();
   void About();
   void SetPath(const QString& path);

@@ -20,6 +20,10 @@ namespace command {
 inline constexpr int kFileNew = 57600;
 inline constexpr int kFileOpen = 57601;
 inline constexpr int kFileSave = 57603;
+inline constexpr int kFileSaveAs = 57604;
+// The recent-file list's four entries.
+inline constexpr int kFileMru1 = 57616;
+inline constexpr int kFileMruCount = 4;
 inline constexpr int kFilePrintSetup = 57606;
 inline constexpr int kFilePrint = 57607;
 inline constexpr int kFilePrintDirect = 57608;
@@ -100,6 +104,11 @@ struct ProgramDefinition {
   std::function<std::unique_ptr<View>(Document&, Host&)> makeView;
   // The data on display as CSV; empty when there is nothing to save.
   std::function<std::string(Document&)> csv;
+  // The experiment file: Save writes it, Open reads it back; each returns ""
+  // or the message to show. Without them Save writes an empty file and Open
+  // reads nothing.
+  std::function<std::string(Document&, const std::string& path)> saveFile;
+  std::function<std::string(Document&, const std::string& path)> openFile;
 
   // The status prompt of a command (the text before the line break), the
   // tooltip (after it); empty when the string table has none.

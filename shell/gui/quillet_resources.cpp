@@ -32,7 +32,7 @@ ProgramDefinition QuilletResources() {
   def.applicationName = "Quillet0.2b";
   def.resourceId = kResourceId;
   def.menu = {
-      M::Popup("&File", {M::Separator(), M::Command(command::kAppExit, "E&xit")}),
+      FrameworkFileMenu(),
       M::Popup("&View", {M::Command(command::kViewToolbar, "&Toolbar"),
                          M::Command(command::kViewStatusBar, "&Status Bar")}),
       M::Popup("&Model", {M::Command(kMenuSampleTest, "&Sample test"), M::Command(kMenuPLevels, "&PLevels"),

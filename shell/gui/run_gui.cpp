@@ -30,7 +30,7 @@ bool DisplayAvailable(const char* program) {
 
 }  // namespace
 
-int RunGui(ProgramDefinition def, int argc, char** argv) {
+int RunGui(ProgramDefinition def, int argc, char** argv, const std::string& file) {
   const char* program = argc > 0 ? argv[0] : def.applicationName.c_str();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   ScreenshotRequest screenshot;
@@ -46,6 +46,7 @@ int RunGui(ProgramDefinition def, int argc, char** argv) {
 
   MainWindow window(std::move(def));
   window.show();
+  if (!file.empty()) window.OpenFile(QString::fromLocal8Bit(file.c_str()));
   ScheduleScreenshot(window, screenshot, [](int code) { QCoreApplication::exit(code); });
   return QApplication::exec();
 }

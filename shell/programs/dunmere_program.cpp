@@ -4,6 +4,7 @@
 #include <string>
 
 #include "geometric/document/dunmere_doc.h"
+#include "geometric/document/dunmere_file.h"
 #include "geometric/ui/dunmere_view.h"
 
 ProgramDefinition DunmereProgram() {
@@ -14,9 +15,12 @@ ProgramDefinition DunmereProgram() {
   def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
     return std::make_unique<CDunmereView>(dynamic_cast<CDunmereDoc*>(&document), host);
   };
-  def.csv = [](Document& document) -> std::string {
-    const auto* doc = dynamic_cast<const CDunmereDoc*>(&document);
-    return doc != nullptr ? DunmereCsv(*doc) : std::string();
+  def.csv = [](Document& document) { return DunmereCsv(static_cast<CDunmereDoc&>(document)); };
+  def.saveFile = [](Document& document, const std::string& path) {
+    return SaveExperiment(static_cast<CDunmereDoc&>(document), path);
+  };
+  def.openFile = [](Document& document, const std::string& path) {
+    return OpenExperiment(static_cast<CDunmereDoc&>(document), path);
   };
   return def;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "power/document/quillet_doc.h"
+#include "power/document/quillet_file.h"
 #include "power/ui/quillet_view.h"
 
 ProgramDefinition QuilletProgram() {
@@ -13,6 +14,12 @@ ProgramDefinition QuilletProgram() {
   def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
     return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);
   };
-  def.csv = [](Document& document) { return DisplayedDataCsv(static_cast<CQuillet02bDoc&>(document)); };
+  def.csv = [](Document& document) { return QuilletCsv(static_cast<CQuillet02bDoc&>(document)); };
+  def.saveFile = [](Document& document, const std::string& path) {
+    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path);
+  };
+  def.openFile = [](Document& document, const std::string& path) {
+    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path);
+  };
   return def;
 }

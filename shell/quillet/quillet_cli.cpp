@@ -7,6 +7,7 @@
 #include "common/number_format.h"
 #include "common/uniform.h"
 #include "power/document/quillet_doc.h"
+#include "power/document/quillet_file.h"
 #include "power/ui/quillet_view.h"
 #include "shell/cli/cli_program.h"
 
@@ -55,18 +56,20 @@ class QuilletRun : public CliRun {
         json.Key("df").Int(doc_.m_df);
       }
       // A refused merge still leaves the new sample on display.
-      Write(json, "theory", doc_.m_theory);
-      Write(json, "sample", doc_.m_sample);
+      WriteBarSeries(json, "theory", doc_.m_theory);
+      WriteBarSeries(json, "sample", doc_.m_sample);
     } else if (command_ == quillet_command::kMenuPLevels) {
       if (!refused) {
         json.Key("rejectRate").Number(doc_.m_rejectRate);
-        Write(json, "pvDist", doc_.m_pvDist);
+        WriteBarSeries(json, "pvDist", doc_.m_pvDist);
       }
     } else {
-      Write(json, "speedMax", doc_.m_speedMax);
-      Write(json, "speedInv", doc_.m_speedInv);
+      WriteBarSeries(json, "speedMax", doc_.m_speedMax);
+      WriteBarSeries(json, "speedInv", doc_.m_speedInv);
     }
   }
+
+  std::string Save(const std::string& path) const override { return SaveExperiment(doc_, path); }
 
   std::string Summary(std::uint32_t seed) const override;
 
@@ -76,14 +79,6 @@ class QuilletRun : public CliRun {
   }
 
  private:
-  static void Write(JsonWriter& json, const char* name, const BarSeries& s) {
-    json.Key(name).BeginObject();
-    json.Key("left").Numbers(s.left.data(), s.count);
-    json.Key("right").Numbers(s.right.data(), s.count);
-    json.Key("height").Numbers(s.height.data(), s.count);
-    json.EndObject();
-  }
-
   CQuillet02bDoc doc_;
   Host& host_;
   int command_;
@@ -139,7 +134,9 @@ CliProgram MakeProgram() {
       "\nWithout --seed the random state starts from the clock; --chart-size is 745x405 unless given.\n";
   program.seed = SeedFromClock;
 #ifdef SIM_HAVE_GUI
-  program.openWindow = [](int argc, char** argv) { return RunGui(QuilletProgram(), argc, argv); };
+  program.openWindow = [](int argc, char** argv, const std::string& file) {
+    return RunGui(QuilletProgram(), argc, argv, file);
+  };
   program.isWindowOption = IsWindowOption;
   program.windowOptionsHelp = std::string("\n") + kWindowOptionsHelp;
 #endif

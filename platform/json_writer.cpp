@@ -1,4 +1,4 @@
-#include "shell/cli/json_writer.h"
+#include "platform/json_writer.h"
 
 #include <cmath>
 

@@ -1,0 +1,180 @@
+#include "platform/experiment_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/json_writer.h"
+
+namespace {
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Member(const std::string& path, std::string_view key) {
+  return path.empty() ? std::string(key) : path + "." + std::string(key);
+}
+
+}  // namespace
+
+bool ReadExperimentFile(const std::string& path, std::string_view program, JsonValue& root) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw ExperimentFileError("it is a folder");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ExperimentFileError("it cannot be read");
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kExperimentFileMaxBytes) throw ExperimentFileError("it is too large");
+  }
+  if (in.bad()) throw ExperimentFileError("it cannot be read");
+  if (text.empty()) return false;
+  std::string parseError;
+  if (!ParseJson(text, root, parseError)) throw ExperimentFileError("it is not JSON (" + parseError + ")");
+  const JsonFields fields(root, "");
+  const std::string owner = fields.String("program");
+  if (owner != program) throw ExperimentFileError("it was written by " + owner);
+  fields.String("version");
+  return true;
+}
+
+std::string ExperimentFileMessage(const std::string& path, std::string_view program, const std::string& why) {
+  return "The file \"" + FileName(path) + "\" is not an experiment of " + std::string(program) + ": " + why +
+         ".";
+}
+
+void WriteExperimentHead(JsonWriter& json, std::string_view program, std::string_view version,
+                         std::string_view experiment, int mode, std::uint32_t seed) {
+  json.Key("program").String(program);
+  json.Key("version").String(version);
+  json.Key("experiment").String(experiment);
+  json.Key("mode").Int(mode);
+  json.Key("seed").Int(seed);
+}
+
+JsonFields::JsonFields(const JsonValue& object, std::string path) : object_(object), path_(std::move(path)) {
+  if (object.type != JsonValue::Type::Object)
+    throw ExperimentFileError((path_.empty() ? std::string("the file") : path_) + " is not an object");
+}
+
+void JsonFields::Fail(std::string_view key, const std::string& what) const {
+  throw ExperimentFileError(Member(path_, key) + " " + what);
+}
+
+const JsonValue& JsonFields::Get(std::string_view key, JsonValue::Type type) const {
+  const JsonValue* value = object_.Find(key);
+  if (value == nullptr) Fail(key, "is missing");
+  if (value->type != type)
+    Fail(key, std::string("must be ") + JsonTypeName(type) + ", not " + JsonTypeName(value->type));
+  return *value;
+}
+
+int JsonFields::Int(std::string_view key, long long lo, long long hi) const {
+  const double v = Get(key, JsonValue::Type::Number).number;
+  if (v != std::floor(v) || v < static_cast<double>(lo) || v > static_cast<double>(hi))
+    Fail(key, "must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
+  return static_cast<int>(v);
+}
+
+double JsonFields::Number(std::string_view key) const { return Get(key, JsonValue::Type::Number).number; }
+
+double JsonFields::Number(std::string_view key, double lo, double hi) const {
+  const double v = Number(key);
+  if (!(v >= lo && v <= hi)) Fail(key, "must lie from " + ShortestNumber(lo) + " to " + ShortestNumber(hi));
+  return v;
+}
+
+std::uint32_t JsonFields::State(std::string_view key) const {
+  const double v = Get(key, JsonValue::Type::Number).number;
+  if (v != std::floor(v) || v < 1.0 || v > 4294967295.0 || std::fmod(v, 2.0) != 1.0)
+    Fail(key, "must be an odd integer from 1 to 4294967295");
+  return static_cast<std::uint32_t>(v);
+}
+
+std::string JsonFields::String(std::string_view key) const { return Get(key, JsonValue::Type::String).text; }
+
+std::vector<double> JsonFields::Numbers(std::string_view key, std::size_t maxCount) const {
+  const JsonValue& value = Get(key, JsonValue::Type::Array);
+  if (!value.IsNumberArray()) Fail(key, "must hold numbers only");
+  if (value.numbers.size() > maxCount) Fail(key, "has more than " + std::to_string(maxCount) + " numbers");
+  return value.numbers;
+}
+
+std::vector<double> JsonFields::Numbers(std::string_view key, std::size_t count, double lo, double hi) const {
+  const JsonValue& value = Get(key, JsonValue::Type::Array);
+  if (!value.IsNumberArray()) Fail(key, "must hold numbers only");
+  if (value.numbers.size() != count) Fail(key, "must hold " + std::to_string(count) + " numbers");
+  const std::vector<double>& numbers = value.numbers;
+  for (double v : numbers)
+    if (!(v >= lo && v <= hi))
+      Fail(key, "must hold numbers from " + ShortestNumber(lo) + " to " + ShortestNumber(hi));
+  return numbers;
+}
+
+JsonFields JsonFields::Object(std::string_view key) const {
+  return JsonFields(Get(key, JsonValue::Type::Object), Member(path_, key));
+}
+
+std::string StoredControls::Text(int id) const {
+  const auto it = texts_.find(id);
+  return it == texts_.end() ? std::string() : it->second;
+}
+
+bool StoredControls::Checked(int id) const {
+  const auto it = checks_.find(id);
+  return it != checks_.end() && it->second;
+}
+
+void StoredControls::SetNumber(int id, double value) { SetText(id, ShortestNumber(value)); }
+
+std::string ShortestNumber(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+void CsvTable::Cell(std::string_view text, bool first) {
+  if (!first) out_ += ',';
+  if (text.find_first_of(",\"\n\r") == std::string_view::npos) {
+    out_ += text;
+    return;
+  }
+  out_ += '"';
+  for (char c : text) {
+    if (c == '"') out_ += '"';
+    out_ += c;
+  }
+  out_ += '"';
+}
+
+void CsvTable::Header(std::string_view name, std::string_view value) {
+  Cell(name, true);
+  Cell(value, false);
+  out_ += '\n';
+}
+
+void CsvTable::Columns(std::initializer_list<std::string_view> names) {
+  if (!table_) out_ += '\n';
+  table_ = true;
+  bool first = true;
+  for (std::string_view name : names) {
+    Cell(name, first);
+    first = false;
+  }
+  out_ += '\n';
+}
+
+void CsvTable::Row(std::initializer_list<std::string> cells) {
+  bool first = true;
+  for (const std::string& cell : cells) {
+    Cell(cell, first);
+    first = false;
+  }
+  out_ += '\n';
+}

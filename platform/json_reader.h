@@ -1,0 +1,49 @@
+// A small JSON reader for the files the programs write back in. It refuses
+// whatever is not strict JSON, and bounds nesting and the number of values so
+// that no input can exhaust the stack or the memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct JsonMember;
+
+struct JsonValue {
+  enum class Type { Null, Bool, Number, String, Array, Object };
+
+  Type type = Type::Null;
+  bool boolean = false;
+  double number = 0.0;
+  std::string text;  // a String's value
+  // An Array whose elements are all numbers keeps them in `numbers` (also an
+  // empty one); any other Array keeps `items`.
+  std::vector<double> numbers;
+  std::vector<JsonValue> items;
+  std::vector<JsonMember> members;  // an Object's, in file order
+
+  bool IsNumberArray() const { return type == Type::Array && items.empty(); }
+  // The member of an Object by key (the first of that name); null when absent.
+  const JsonValue* Find(std::string_view key) const;
+};
+
+struct JsonMember {
+  std::string key;
+  JsonValue value;
+};
+
+struct JsonLimits {
+  int maxDepth = 16;
+  std::size_t maxValues = 8000000;  // values of any kind, array numbers included
+  // Values kept as a JsonValue of their own (all but the numbers of number
+  // arrays), which cost far more memory than a number.
+  std::size_t maxNodes = 200000;
+};
+
+// Parses the whole text (white space around the value allowed). On failure
+// returns false with `error` saying where: "line 3, column 7: expected ','".
+bool ParseJson(std::string_view text, JsonValue& out, std::string& error, const JsonLimits& limits = {});
+
+// A short name of a value's type for messages: "a number", "an object".
+const char* JsonTypeName(JsonValue::Type type);

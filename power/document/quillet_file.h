@@ -1,0 +1,38 @@
+// The experiment file of Quillet0.2b and the export of its data as CSV. The
+// file is the command line's JSON of every result the document holds, plus
+// the mode, the chart's axis maxima and the random state, so that opening it
+// shows the display as it was and the next run continues the sequence.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class CQuillet02bDoc;
+class JsonWriter;
+struct BarSeries;
+
+inline constexpr const char* kQuilletProgram = "Quillet0.2b";
+inline constexpr const char* kQuilletVersion = "1.1";
+
+// The name of a display mode as the command line calls its experiment:
+// "sample-test", "p-levels", "speed-test", or "none".
+const char* QuilletExperimentName(int mode);
+
+// The eleven settings as the "settings" object.
+void WriteQuilletSettings(JsonWriter& json, const CQuillet02bDoc& doc);
+// One bar series as {"left":[],"right":[],"height":[]} under `name`.
+void WriteBarSeries(JsonWriter& json, std::string_view name, const BarSeries& series);
+
+// The whole file.
+std::string QuilletExperimentJson(const CQuillet02bDoc& doc);
+// Writes the file whole or not at all; "" or the message to show.
+std::string SaveExperiment(const CQuillet02bDoc& doc, const std::string& path);
+// Reads a file back into the document and the random state; "" when it was
+// taken (an empty file changes nothing), else the message to show, and then
+// nothing has changed.
+std::string OpenExperiment(CQuillet02bDoc& doc, const std::string& path);
+
+// The data of the display for a spreadsheet: header lines naming the
+// program, the experiment, the settings and the random states, then one row
+// per cell or point; empty when nothing is displayed.
+std::string QuilletCsv(const CQuillet02bDoc& doc);

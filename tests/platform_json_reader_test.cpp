@@ -1,0 +1,136 @@
+// The reader of experiment files: strict JSON only, values as written, and
+// bounds that no input can get past.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/json_reader.h"
+#include "platform/json_writer.h"
+
+namespace {
+
+TEST(JsonReader, ReadsWhatTheWriterWrites) {
+  JsonWriter w;
+  w.BeginObject();
+  w.Key("text").String("a \"quoted\"\\ line\nand a tab\t\x01");
+  w.Key("numbers").Numbers(
+      std::vector<double>{0.1, -2.5e-300, 1e300, 0.30000000000000004, 4294967295.0}.data(), 5);
+  w.Key("mixed").BeginArray().Int(1).String("x").Null().Bool(true).EndArray();
+  w.Key("empty").BeginArray().EndArray();
+  w.Key("nested").BeginObject().Key("flag").Bool(false).EndObject();
+  w.EndObject();
+  JsonValue v;
+  std::string error;
+  ASSERT_TRUE(ParseJson(w.str(), v, error)) << error;
+  EXPECT_EQ(v.Find("text")->text, "a \"quoted\"\\ line\nand a tab\t\x01");
+  const JsonValue* numbers = v.Find("numbers");
+  ASSERT_TRUE(numbers->IsNumberArray());
+  EXPECT_EQ(numbers->numbers,
+            (std::vector<double>{0.1, -2.5e-300, 1e300, 0.30000000000000004, 4294967295.0}));
+  const JsonValue* mixed = v.Find("mixed");
+  EXPECT_FALSE(mixed->IsNumberArray());
+  ASSERT_EQ(mixed->items.size(), 4u);
+  EXPECT_EQ(mixed->items[0].number, 1.0);
+  EXPECT_EQ(mixed->items[1].text, "x");
+  EXPECT_EQ(mixed->items[2].type, JsonValue::Type::Null);
+  EXPECT_TRUE(mixed->items[3].boolean);
+  EXPECT_TRUE(v.Find("empty")->IsNumberArray());
+  EXPECT_EQ(v.Find("nested")->Find("flag")->type, JsonValue::Type::Bool);
+  EXPECT_EQ(v.Find("absent"), nullptr);
+}
+
+TEST(JsonReader, EscapesBecomeUtf8) {
+  JsonValue v;
+  std::string error;
+  ASSERT_TRUE(ParseJson(R"(["\u00e9\u0416\ud83d\ude00\/"])", v, error)) << error;
+  EXPECT_EQ(v.items.at(0).text, "\xc3\xa9\xd0\x96\xf0\x9f\x98\x80/");
+}
+
+TEST(JsonReader, RefusesWhatIsNotStrictJson) {
+  struct Row {
+    const char* name;
+    std::string text;
+    const char* says;
+  };
+  const std::vector<Row> rows = {
+      {"empty", "", "line 1, column 1: unexpected end"},
+      {"trailing comma", "[1,]", "not a JSON value"},
+      {"single quotes", "{'a':1}", "expected a key"},
+      {"leading zero", "[01]", "expected ','"},
+      {"bare decimal point", "[1.]", "digits expected after the decimal point"},
+      {"hex", "[0x10]", "expected ','"},
+      {"infinity", "[Infinity]", "not a JSON value"},
+      {"NaN", "[NaN]", "not a JSON value"},
+      {"beyond double", "[1e400]", "number out of range"},
+      {"comma decimal", "[1,5e]", "digits expected in the exponent"},
+      {"control character in a string", std::string("[\"a\x01\"]"), "control character"},
+      {"bad escape", R"(["\x"])", "bad escape"},
+      {"lone surrogate", R"(["\ud800x"])", "lone surrogate"},
+      {"unterminated string", "[\"abc", "unterminated string"},
+      {"two values", "{} {}", "text after the end"},
+      {"missing colon", "{\"a\" 1}", "expected ':'"},
+      {"second line", "{\n  \"a\": tru\n}", "line 2, column 8"},
+      {"too deep", std::string(17, '[') + std::string(17, ']'), "nested too deeply"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    JsonValue v;
+    v.type = JsonValue::Type::Bool;
+    std::string error;
+    EXPECT_FALSE(ParseJson(row.text, v, error));
+    EXPECT_NE(error.find(row.says), std::string::npos) << error;
+    EXPECT_EQ(v.type, JsonValue::Type::Bool) << "the output is left alone";
+  }
+}
+
+TEST(JsonReader, SixteenLevelsAreRead) {
+  JsonValue v;
+  std::string error;
+  EXPECT_TRUE(ParseJson(std::string(16, '[') + std::string(16, ']'), v, error)) << error;
+}
+
+TEST(JsonReader, TheNumberOfValuesIsBounded) {
+  std::string text = "[";
+  for (int i = 0; i < 1000; ++i) text += i == 0 ? "0" : ",0";
+  text += "]";
+  JsonValue v;
+  std::string error;
+  JsonLimits limits;
+  limits.maxValues = 1000;
+  EXPECT_FALSE(ParseJson(text, v, error, limits));
+  EXPECT_NE(error.find("too many values"), std::string::npos) << error;
+  limits.maxValues = 1001;
+  EXPECT_TRUE(ParseJson(text, v, error, limits)) << error;
+  EXPECT_EQ(v.numbers.size(), 1000u);
+}
+
+// Objects and strings cost far more than numbers; fewer of them are taken.
+TEST(JsonReader, ValuesOtherThanNumbersAreBoundedMoreTightly) {
+  struct Row {
+    const char* name;
+    std::string element;
+    bool taken;
+  };
+  const std::vector<Row> rows = {
+      {"numbers", "0", true},
+      {"objects", "{}", false},
+      {"strings", "\"\"", false},
+      {"numbers then one string", "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string text = "[";
+    for (int i = 0; i < 100; ++i)
+      text += (i == 0 ? "" : ",") + (row.element.empty() ? std::string("0") : row.element);
+    if (row.element.empty()) text += ",\"x\"";
+    text += "]";
+    JsonValue v;
+    std::string error;
+    JsonLimits limits;
+    limits.maxNodes = 99;
+    EXPECT_EQ(ParseJson(text, v, error, limits), row.taken) << error;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,487 @@
+// Quillet0.2b's experiment file and data export: a saved experiment opens
+// into a fresh document exactly as it was and the random sequence goes on;
+// a file that is not one of its experiments changes nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/uniform.h"
+#include "power/document/quillet_doc.h"
+#include "power/document/quillet_file.h"
+#include "power/model/stacks.h"
+#include "tests/comma_locale.h"
+#include "tests/title_host.h"
+
+namespace {
+
+namespace cmd = quillet_command;
+
+std::string Scratch(const std::string& name) {
+  const char* dir = std::getenv("SIM_ARTIFACTS");
+  const std::string folder = dir != nullptr ? dir : "/tmp";
+  std::filesystem::create_directories(folder);
+  return folder + "/quillet_file_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// Replaces the one occurrence of `from`; the test fails when there is none.
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+struct Doc {
+  TitleHost host;
+  CQuillet02bDoc doc{host};
+};
+
+// Small settings that keep every run short.
+void Quick(CQuillet02bDoc& doc) {
+  doc.m_sampleSize = 200;
+  doc.m_pvCycles = 100;
+  doc.m_intervals = 8;
+  doc.m_pvIntervals = 10;
+  doc.m_speedCount = 1000;
+  doc.m_nEmp = 4;
+  doc.m_alpha = 0.12345678901234567;  // more digits than the dialog shows
+  doc.m_chopping = 1;
+  doc.RebuildModel();
+}
+
+void ExpectSameSeries(const BarSeries& a, const BarSeries& b, const char* name) {
+  SCOPED_TRACE(name);
+  EXPECT_EQ(a.count, b.count);
+  EXPECT_EQ(a.left, b.left);
+  EXPECT_EQ(a.right, b.right);
+  EXPECT_EQ(a.height, b.height);
+}
+
+void ExpectSameDocument(const CQuillet02bDoc& a, const CQuillet02bDoc& b) {
+  EXPECT_EQ(a.m_mode, b.m_mode);
+  EXPECT_EQ(a.m_sampleSize, b.m_sampleSize);
+  EXPECT_EQ(a.m_pvCycles, b.m_pvCycles);
+  EXPECT_EQ(a.m_nEmp, b.m_nEmp);
+  EXPECT_EQ(a.m_nTh, b.m_nTh);
+  EXPECT_EQ(a.m_intervals, b.m_intervals);
+  EXPECT_EQ(a.m_pvIntervals, b.m_pvIntervals);
+  EXPECT_EQ(a.m_speedCount, b.m_speedCount);
+  EXPECT_EQ(a.m_alpha, b.m_alpha);
+  EXPECT_EQ(a.m_speedStep, b.m_speedStep);
+  EXPECT_EQ(a.m_method, b.m_method);
+  EXPECT_EQ(a.m_chopping, b.m_chopping);
+  EXPECT_EQ(a.m_chi2, b.m_chi2);
+  EXPECT_EQ(a.m_pValue, b.m_pValue);
+  EXPECT_EQ(a.m_df, b.m_df);
+  EXPECT_EQ(a.m_rejectRate, b.m_rejectRate);
+  EXPECT_EQ(a.m_seed, b.m_seed);
+  EXPECT_EQ(a.m_frame.xMax, b.m_frame.xMax);
+  EXPECT_EQ(a.m_frame.yMax, b.m_frame.yMax);
+  EXPECT_EQ(a.LastRefusal(), b.LastRefusal());
+  ExpectSameSeries(a.m_theory, b.m_theory, "theory");
+  ExpectSameSeries(a.m_sample, b.m_sample, "sample");
+  ExpectSameSeries(a.m_pvDist, b.m_pvDist, "pvDist");
+  ExpectSameSeries(a.m_speedMax, b.m_speedMax, "speedMax");
+  ExpectSameSeries(a.m_speedInv, b.m_speedInv, "speedInv");
+}
+
+struct RoundTripRow {
+  const char* name;
+  std::function<void(CQuillet02bDoc&)> run;  // the experiment on display when saved
+  int next;                                  // the command run after opening
+  int mode;
+};
+
+const std::vector<RoundTripRow>& RoundTripRows() {
+  static const std::vector<RoundTripRow> rows = {
+      {"nothing run yet", [](CQuillet02bDoc&) {}, cmd::kMenuSampleTest, -1},
+      {"sample test", [](CQuillet02bDoc& d) { d.OnCommand(cmd::kMenuSampleTest); }, cmd::kMenuSampleTest, 0},
+      {"sample test whose merge was refused, over an earlier one",
+       [](CQuillet02bDoc& d) {
+         d.OnCommand(cmd::kMenuSampleTest);
+         d.m_sampleSize = 10;
+         d.m_intervals = 5;
+         d.m_nTh = 5;
+         d.m_chopping = 0;
+         d.RebuildModel();
+         d.OnCommand(cmd::kMenuSampleTest);
+       },
+       cmd::kMenuSampleTest, 0},
+      {"P-Levels", [](CQuillet02bDoc& d) { d.OnCommand(cmd::kMenuPLevels); }, cmd::kMenuPLevels, 1},
+      {"P-Levels whose merge was refused",
+       [](CQuillet02bDoc& d) {
+         d.OnCommand(cmd::kMenuPLevels);
+         d.m_sampleSize = 10;
+         d.m_intervals = 5;
+         d.m_chopping = 0;
+         d.RebuildModel();
+         d.OnCommand(cmd::kMenuPLevels);
+       },
+       cmd::kMenuPLevels, -1},
+      // Times differ from run to run; the sequence goes on in the next sample test.
+      {"speed test", [](CQuillet02bDoc& d) { d.OnCommand(cmd::kMenuSpeedtest); }, cmd::kMenuSampleTest, 2},
+  };
+  return rows;
+}
+
+TEST(QuilletFile, EveryModeOpensAsSavedAndTheSequenceContinues) {
+  for (const RoundTripRow& row : RoundTripRows()) {
+    SCOPED_TRACE(row.name);
+    g_randomState = 12345;
+    Doc saved;
+    Quick(saved.doc);
+    row.run(saved.doc);
+    ASSERT_EQ(saved.doc.m_mode, row.mode);
+    const std::string path = Scratch("round_trip.json");
+    ASSERT_EQ(SaveExperiment(saved.doc, path), "");
+    const std::uint32_t stateAtSave = g_randomState;
+
+    g_randomState = 777;
+    Doc opened;
+    opened.host.titles.clear();
+    ASSERT_EQ(OpenExperiment(opened.doc, path), "");
+    EXPECT_EQ(g_randomState, stateAtSave);
+    ExpectSameDocument(saved.doc, opened.doc);
+    ASSERT_FALSE(opened.host.titles.empty());
+    EXPECT_EQ(opened.host.titles.back(), saved.host.titles.empty() || row.mode < 0
+                                             ? std::string(kQuilletTitle)
+                                             : saved.host.titles.back());
+    // Saved again, the file is the same to the byte.
+    const std::string again = Scratch("round_trip_again.json");
+    ASSERT_EQ(SaveExperiment(opened.doc, again), "");
+    EXPECT_EQ(ReadAll(again), ReadAll(path));
+
+    opened.doc.OnCommand(row.next);
+    const std::uint32_t stateOpened = g_randomState;
+    g_randomState = stateAtSave;
+    saved.doc.OnCommand(row.next);
+    EXPECT_EQ(g_randomState, stateOpened);
+    ExpectSameDocument(saved.doc, opened.doc);
+  }
+}
+
+TEST(QuilletFile, TheSeedIsTheStateTheShownRunStartedFrom) {
+  g_randomState = 4321;
+  Doc d;
+  Quick(d.doc);
+  d.doc.OnCommand(cmd::kMenuSampleTest);
+  const std::uint32_t before = g_randomState;
+  d.doc.OnCommand(cmd::kMenuSampleTest);
+  EXPECT_EQ(d.doc.m_seed, before);
+  const std::string text = QuilletExperimentJson(d.doc);
+  EXPECT_NE(text.find("\"seed\":" + std::to_string(before) + ","), std::string::npos);
+  EXPECT_NE(text.find("\"randomState\":" + std::to_string(g_randomState) + "}"), std::string::npos);
+  // Run again from that seed, the run gives the same results.
+  Doc again;
+  Quick(again.doc);
+  g_randomState = before;
+  again.doc.OnCommand(cmd::kMenuSampleTest);
+  EXPECT_EQ(again.doc.m_sample.height, d.doc.m_sample.height);
+}
+
+TEST(QuilletFile, AnEmptyFileChangesNothing) {
+  g_randomState = 99;
+  Doc d;
+  Quick(d.doc);
+  d.doc.OnCommand(cmd::kMenuSampleTest);
+  const std::string before = QuilletExperimentJson(d.doc);
+  const std::uint32_t state = g_randomState;
+  const std::string path = Scratch("empty.json");
+  WriteAll(path, "");
+  d.host.titles.clear();
+  EXPECT_EQ(OpenExperiment(d.doc, path), "");
+  EXPECT_EQ(QuilletExperimentJson(d.doc), before);
+  EXPECT_EQ(g_randomState, state);
+  EXPECT_TRUE(d.host.titles.empty());
+}
+
+// A valid file of a sample test, as the rows below change it.
+std::string ValidFile() {
+  g_randomState = 1001;
+  Doc d;
+  Quick(d.doc);
+  d.doc.OnCommand(cmd::kMenuSampleTest);
+  return QuilletExperimentJson(d.doc);
+}
+
+struct BadRow {
+  const char* name;
+  std::function<std::string(const std::string&)> make;  // from the valid file
+  const char* says;                                     // part of the message
+};
+
+TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
+  const std::string valid = ValidFile();
+  const auto settingOf = [](const std::string& text, const std::string& from, const std::string& to) {
+    return Replace(text, from, to);
+  };
+  const std::vector<BadRow> rows = {
+      {"broken JSON", [](const std::string&) { return std::string("{\"program\":"); }, "is not JSON"},
+      {"text after the object", [](const std::string& v) { return v + "x"; }, "text after the end"},
+      {"an array", [](const std::string&) { return std::string("[1,2]"); }, "is not an object"},
+      {"Dunmere's file",
+       [](const std::string&) { return std::string("{\"program\":\"Dunmere\",\"version\":\"1.1\"}"); },
+       "written by Dunmere"},
+      {"no program", [](const std::string&) { return std::string("{}"); }, "program is missing"},
+      {"a setting as text",
+       [&](const std::string& v) { return settingOf(v, "\"sampleSize\":200", "\"sampleSize\":\"200\""); },
+       "settings.sampleSize must be a number"},
+      {"a setting out of the dialog's range",
+       [&](const std::string& v) { return settingOf(v, "\"sampleSize\":200", "\"sampleSize\":5"); },
+       "Please enter an integer between 10 and 10000."},
+      {"alpha out of range",
+       [&](const std::string& v) { return settingOf(v, "\"alpha\":0.1234", "\"alpha\":1.1234"); },
+       "settings.alpha"},
+      {"a fractional count",
+       [&](const std::string& v) { return settingOf(v, "\"sampleSize\":200", "\"sampleSize\":200.5"); },
+       "must be an integer"},
+      {"a huge count",
+       [&](const std::string& v) { return settingOf(v, "\"intervals\":8", "\"intervals\":1e12"); },
+       "settings.intervals"},
+      {"a method that is no button",
+       [&](const std::string& v) { return settingOf(v, "\"method\":0", "\"method\":2"); }, "settings.method"},
+      {"bars fewer than cells",
+       [](const std::string& v) {
+         return Replace(v, "\"theory\":{\"left\":[", "\"theory\":{\"left\":[0.5,");
+       },
+       "theory.right must hold 9 numbers"},
+      {"bars of another number of cells",
+       [&](const std::string& v) { return settingOf(v, "\"intervals\":8", "\"intervals\":9"); },
+       "theory must have 9 bars"},
+      {"an array of text",
+       [](const std::string& v) { return Replace(v, "\"height\":[", "\"height\":[\"x\","); },
+       "must hold numbers only"},
+      {"a number beyond double",
+       [](const std::string& v) { return Replace(v, "\"chi2\":", "\"chi2\":1e999,\"x\":"); }, "out of range"},
+      {"an even random state",
+       [](const std::string& v) { return Replace(v, "\"randomState\":", "\"randomState\":2,\"x\":"); },
+       "randomState must be an odd integer"},
+      {"a mode that is no display",
+       [](const std::string& v) { return Replace(v, "\"mode\":0", "\"mode\":7"); },
+       "mode must be an integer"},
+      {"an experiment that is not the mode's",
+       [](const std::string& v) {
+         return Replace(v, "\"experiment\":\"sample-test\"", "\"experiment\":\"p-levels\"");
+       },
+       "experiment does not name"},
+      {"no axis maxima", [](const std::string& v) { return Replace(v, "\"frame\":", "\"framed\":"); },
+       "frame is missing"},
+      {"a zero axis maximum",
+       [](const std::string& v) { return Replace(v, "\"xMax\":", "\"xMax\":0,\"x\":"); }, "frame.xMax"},
+      {"a refusal of something else",
+       [](const std::string& v) { return Replace(v, "\"chi2\":", "\"error\":\"no\",\"chi2\":"); },
+       "error is not a refusal"},
+      {"nested too deeply", [](const std::string&) { return std::string(100, '[') + std::string(100, ']'); },
+       "nested too deeply"},
+  };
+  g_randomState = 5555;
+  Doc d;
+  Quick(d.doc);
+  d.doc.OnCommand(cmd::kMenuPLevels);
+  const std::string before = QuilletExperimentJson(d.doc);
+  const std::uint32_t state = g_randomState;
+  const std::string path = Scratch("bad.json");
+  for (const BadRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteAll(path, row.make(valid));
+    const std::string message = OpenExperiment(d.doc, path);
+    EXPECT_NE(message.find("is not an experiment of Quillet0.2b"), std::string::npos) << message;
+    EXPECT_NE(message.find(row.says), std::string::npos) << message;
+    EXPECT_EQ(QuilletExperimentJson(d.doc), before);
+    EXPECT_EQ(g_randomState, state);
+  }
+  const std::string missing = OpenExperiment(d.doc, Scratch("no such file.json"));
+  EXPECT_NE(missing.find("\"quillet_file_"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("cannot be read"), std::string::npos) << missing;
+  const std::string folder = Scratch("folder");
+  std::filesystem::create_directories(folder);
+  EXPECT_NE(OpenExperiment(d.doc, folder).find("it is a folder"), std::string::npos);
+  EXPECT_EQ(QuilletExperimentJson(d.doc), before);
+}
+
+TEST(QuilletFile, SavingIntoAMissingFolderSaysWhyAndWritesNothing) {
+  Doc d;
+  const std::string path = Scratch("no folder") + "/file.json";
+  const std::string message = SaveExperiment(d.doc, path);
+  EXPECT_NE(message.find(path), std::string::npos) << message;
+}
+
+// ---- CSV ----
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+  return cells;
+}
+
+// The text reads back, as a spreadsheet reads it, to exactly this double.
+void ExpectReadsBack(const std::string& text, double value) {
+  char* end = nullptr;
+  const double read = std::strtod(text.c_str(), &end);
+  EXPECT_EQ(*end, '\0') << text;
+  EXPECT_EQ(read, value) << text;
+}
+
+// The header lines up to the blank line, as name -> value.
+std::vector<std::pair<std::string, std::string>> HeaderOf(const std::vector<std::string>& lines) {
+  std::vector<std::pair<std::string, std::string>> header;
+  for (const std::string& line : lines) {
+    if (line.empty()) break;
+    const std::vector<std::string> cells = Cells(line);
+    header.emplace_back(cells.at(0), cells.size() > 1 ? cells[1] : "");
+  }
+  return header;
+}
+
+std::size_t TableStart(const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].empty()) return i + 1;
+  return lines.size();
+}
+
+TEST(QuilletCsv, NothingDisplayedNothingToSave) {
+  Doc d;
+  EXPECT_EQ(QuilletCsv(d.doc), "");
+}
+
+TEST(QuilletCsv, SampleTestCellsWithBoundsExpectedAndObserved) {
+  g_randomState = 2025;
+  Doc d;
+  Quick(d.doc);
+  d.doc.OnCommand(cmd::kMenuSampleTest);
+  const std::uint32_t state = g_randomState;
+  const std::vector<std::string> lines = Lines(QuilletCsv(d.doc));
+  const auto header = HeaderOf(lines);
+  const std::vector<std::pair<std::string, std::string>> expectedHeader = {
+      {"program", "Quillet0.2b"},
+      {"version", "1.1"},
+      {"experiment", "sample-test"},
+      {"sampleSize", "200"},
+      {"pvCycles", "100"},
+      {"nEmp", "4"},
+      {"nTh", "5"},
+      {"intervals", "8"},
+      {"pvIntervals", "10"},
+      {"speedCount", "1000"},
+      {"speedStep", "2"},
+      {"alpha", "0.12345678901234566"},
+      {"method", "max"},
+      {"chopping", "quantile"},
+      {"seed", "2025"},
+      {"randomState", std::to_string(state)},
+  };
+  ASSERT_GE(header.size(), expectedHeader.size() + 3);
+  EXPECT_EQ(std::vector(header.begin(), header.begin() + expectedHeader.size()), expectedHeader);
+  EXPECT_EQ(header[expectedHeader.size()].first, "chi2");
+  ExpectReadsBack(header[expectedHeader.size()].second, d.doc.m_chi2);
+  EXPECT_EQ(header[expectedHeader.size() + 1],
+            (std::pair<std::string, std::string>{"df", std::to_string(d.doc.m_df)}));
+  ExpectReadsBack(header[expectedHeader.size() + 2].second, d.doc.m_pValue);
+
+  const std::size_t t = TableStart(lines);
+  ASSERT_EQ(lines.size(), t + 1 + 8);
+  EXPECT_EQ(lines[t], "cell,lower,upper,expected,observed");
+  const StacksQ cells(8, 5, 200);
+  double observedTotal = 0.0;
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<std::string> row = Cells(lines[t + 1 + i]);
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_EQ(row[0], std::to_string(i + 1));
+    ExpectReadsBack(row[1], cells.edges[i]);
+    ExpectReadsBack(row[2], cells.edges[i + 1]);
+    ExpectReadsBack(row[3], 1.0 / 8);
+    ExpectReadsBack(row[4], d.doc.m_sample.height[i]);
+    observedTotal += std::strtod(row[4].c_str(), nullptr);
+  }
+  EXPECT_NEAR(observedTotal, 1.0, 1e-12);
+}
+
+TEST(QuilletCsv, RefusedSampleTestNamesTheRefusalInsteadOfTheStatistic) {
+  Doc d;
+  d.doc.m_sampleSize = 10;
+  d.doc.m_intervals = 5;
+  d.doc.RebuildModel();
+  d.doc.OnCommand(cmd::kMenuSampleTest);
+  ASSERT_EQ(d.doc.LastRefusal(), "d.f. == 0!");
+  const std::string csv = QuilletCsv(d.doc);
+  EXPECT_NE(csv.find("\nerror,d.f. == 0!\n"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("\nchi2,"), std::string::npos) << csv;
+}
+
+TEST(QuilletCsv, PLevelsCumulativeShareAgainstTheUniform) {
+  g_randomState = 77;
+  Doc d;
+  Quick(d.doc);
+  d.doc.OnCommand(cmd::kMenuPLevels);
+  const std::vector<std::string> lines = Lines(QuilletCsv(d.doc));
+  const auto header = HeaderOf(lines);
+  EXPECT_EQ(header[2], (std::pair<std::string, std::string>{"experiment", "p-levels"}));
+  EXPECT_EQ(header.back().first, "rejectRate");
+  ExpectReadsBack(header.back().second, d.doc.m_rejectRate);
+  const std::size_t t = TableStart(lines);
+  ASSERT_EQ(lines.size(), t + 1 + 10);
+  EXPECT_EQ(lines[t], "cell,lower,upper,expected,observed");
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<std::string> row = Cells(lines[t + 1 + i]);
+    ASSERT_EQ(row.size(), 5u);
+    ExpectReadsBack(row[1], i / 10.0);
+    ExpectReadsBack(row[2], (i + 1) / 10.0);
+    EXPECT_EQ(row[3], row[2]);
+    ExpectReadsBack(row[4], d.doc.m_pvDist.height[i]);
+  }
+}
+
+TEST(QuilletCsv, SpeedTestOnePointPerExponentUnderACommaLocale) {
+  Doc d;
+  Quick(d.doc);
+  d.doc.m_speedStep = 3;
+  d.doc.OnCommand(cmd::kMenuSpeedtest);
+  d.doc.m_speedMax.height[0] = 0.1 + 0.2;  // a time with all seventeen digits
+  const char* comma = SetCommaLocale();
+  const std::vector<std::string> lines = Lines(QuilletCsv(d.doc));
+  std::setlocale(LC_ALL, "C");
+  if (comma == nullptr) std::printf("no locale with a decimal comma installed: checked in C only\n");
+  const std::size_t t = TableStart(lines);
+  ASSERT_EQ(lines.size(), t + 1 + 10);
+  EXPECT_EQ(lines[t], "exponent,seconds per max,seconds per F^(-1)");
+  EXPECT_EQ(lines[t + 1], "3,0.30000000000000004," + Cells(lines[t + 1])[2]);
+  for (int i = 0; i < 10; ++i) {
+    const std::vector<std::string> row = Cells(lines[t + 1 + i]);
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[0], std::to_string(3 * (i + 1)));
+    ExpectReadsBack(row[2], d.doc.m_speedInv.height[i]);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// A saved experiment reopened and continued, in both programs' real windows
+// on an X server with a window manager (tests/xvfb_window.sh): the keys of the
+// File menu and of the file dialog are real X events sent with xdotool. The
+// reopened window paints the same chart pixels under the same title, and the
+// next experiment in it gives what the saving window gives from the same state.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/uniform.h"
+#include "geometric/document/dunmere_doc.h"
+#include "geometric/document/dunmere_file.h"
+#include "power/document/quillet_doc.h"
+#include "power/document/quillet_file.h"
+#include "shell/programs/dunmere_program.h"
+#include "shell/programs/quillet_program.h"
+#include "tests/qt_app_support.h"
+
+namespace {
+
+constexpr int kWait = 30000;  // ms; only a fault takes this long
+
+bool UnderXvfb() {
+  return qEnvironmentVariableIsSet("SIM_XVFB_WINDOWS") && QGuiApplication::platformName() == "xcb";
+}
+
+// xdotool without waiting for it, so the event loop goes on and takes the keys.
+void Xdo(const QStringList& args) { ASSERT_TRUE(QProcess::startDetached(QStringLiteral("xdotool"), args)); }
+
+// Keys pressed in a window once the window manager has made it the active one.
+void Keys(QWidget* window, const QStringList& keys) {
+  Xdo(QStringList{"windowactivate", "--sync", QString::number(window->winId()), "key", "--delay", "100"} +
+      keys);
+}
+
+// Runs `act` once `window` is the active window, as the window manager and
+// Qt both see it, so that typed keys reach it.
+void WhenActive(QWidget* window, std::function<void()> act) {
+  auto* poll = new QTimer(window);
+  QObject::connect(poll, &QTimer::timeout, window, [window, poll, act] {
+    if (!window->isActiveWindow()) return;
+    poll->stop();
+    poll->deleteLater();
+    act();
+  });
+  poll->start(20);
+}
+
+// The file dialog, shown in `folder`, gets the name typed and Return.
+ModalScript::Step TypeFileName(const QString& folder, const QString& name) {
+  return {&QFileDialog::staticMetaObject, [folder, name](QWidget* modal) {
+            auto* dialog = static_cast<QFileDialog*>(modal);
+            dialog->setDirectory(folder);
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setFocus();
+            // The name typed, then Return: one xdotool after the other.
+            WhenActive(dialog, [dialog, name] {
+              ASSERT_TRUE(QProcess::startDetached(
+                  QStringLiteral("sh"),
+                  {"-c", "xdotool windowactivate --sync \"$1\" type --delay 30 \"$2\" && xdotool key Return",
+                   "sh", QString::number(dialog->winId()), name}));
+            });
+          }};
+}
+
+QString Folder() {
+  QString dir = qEnvironmentVariable("SIM_ARTIFACTS");
+  if (dir.isEmpty()) dir = QDir::tempPath();
+  dir = QDir(dir).filePath(QStringLiteral("experiment_windows"));
+  QDir().mkpath(dir);
+  return dir;
+}
+
+bool Idle() { return QApplication::activeModalWidget() == nullptr; }
+
+template <class Doc>
+void ExpectSameWindow(ProgramWindow<Doc>& a, ProgramWindow<Doc>& b, const QString& what) {
+  SCOPED_TRACE(what.toStdString());
+  // Grabbed first: a paint may set the title (Dunmere's view names its document).
+  const QImage first = a.Chart(), second = b.Chart();
+  EXPECT_EQ(b.main.windowTitle().toStdString(), a.main.windowTitle().toStdString());
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first == second) << "the charts differ";
+  SaveArtifact(second, what + ".png");
+}
+
+TEST(ExperimentFileWindows, QuilletSavedThroughTheFileMenuOpensInANewWindowAndContinues) {
+  if (!UnderXvfb()) GTEST_SKIP() << "runs under tests/xvfb_window.sh";
+  const QString folder = Folder(), name = QStringLiteral("quillet.json");
+  const QString path = QDir(folder).filePath(name);
+  QFile::remove(path);
+  QSettings(kSettingsOrganization, "Quillet0.2b").remove("Recent File List");
+
+  ProgramWindow<CQuillet02bDoc> a(QuilletProgram(), 12345);
+  Keys(&a.main, {"alt+m", "s"});  // Model, Sample test
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.doc().m_mode == 0; }, kWait));
+  {
+    ModalScript script({TypeFileName(folder, name)});
+    Keys(&a.main, {"alt+f", "a"});  // File, Save As
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle() && QFile::exists(path); }, kWait));
+    EXPECT_SCRIPT_DONE(script);
+  }
+  EXPECT_EQ(a.main.windowTitle(), "quillet.json - Quillet0.2b");
+  const std::uint32_t stateAtSave = g_randomState;
+
+  ProgramWindow<CQuillet02bDoc> b(QuilletProgram(), 999);
+  {
+    ModalScript script({TypeFileName(folder, name)});
+    Keys(&b.main, {"ctrl+o"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle() && b.doc().m_mode == 0; }, kWait));
+    EXPECT_SCRIPT_DONE(script);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(g_randomState, stateAtSave);
+  ExpectSameWindow(a, b, "quillet_reopened");
+  EXPECT_EQ(QuilletExperimentJson(b.doc()), QuilletExperimentJson(a.doc()));
+  EXPECT_EQ(b.main.action(command::kFileMru1)->text(), "&1 quillet.json");
+
+  // The next sample test in each window, from the state of the file.
+  Keys(&b.main, {"alt+m", "s"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return b.doc().m_seed == stateAtSave; }, kWait));
+  const std::uint32_t stateAfter = g_randomState;
+  g_randomState = stateAtSave;
+  Keys(&a.main, {"alt+m", "s"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.doc().m_seed == stateAtSave; }, kWait));
+  QApplication::processEvents();
+  EXPECT_EQ(g_randomState, stateAfter);
+  EXPECT_EQ(QuilletExperimentJson(b.doc()), QuilletExperimentJson(a.doc()));
+  ExpectSameWindow(a, b, "quillet_continued");
+}
+
+TEST(ExperimentFileWindows, DunmereSavedWithItsKeyOpensFromTheFileMenuAndContinues) {
+  if (!UnderXvfb()) GTEST_SKIP() << "runs under tests/xvfb_window.sh";
+  const QString folder = Folder(), name = QStringLiteral("dunmere.json");
+  const QString path = QDir(folder).filePath(name);
+  QFile::remove(path);
+  QSettings(kSettingsOrganization, "Dunmere").remove("Recent File List");
+  const auto generate = [](ProgramWindow<CDunmereDoc>& w) {
+    ModalScript script({OnDialog([](QtDialog* d) { ClickButton(ButtonWithText(d, "OK")); })});
+    w.MenuBarItem(ID_GENERATE_SAMPLE);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle(); }, kWait));
+    EXPECT_SCRIPT_DONE(script);
+  };
+
+  ProgramWindow<CDunmereDoc> a(DunmereProgram(), 1);
+  generate(a);
+  ASSERT_EQ(a.doc().m_mode, CDunmereDoc::ModeSample);
+  {
+    ModalScript script({TypeFileName(folder, name)});
+    Keys(&a.main, {"ctrl+s"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle() && QFile::exists(path); }, kWait));
+    EXPECT_SCRIPT_DONE(script);
+  }
+  const std::uint32_t stateAtSave = g_randomState;
+
+  ProgramWindow<CDunmereDoc> b(DunmereProgram(), 1);
+  {
+    ModalScript script({TypeFileName(folder, name)});
+    Keys(&b.main, {"alt+f", "o"});  // File, Open
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return script.Done() && Idle() && b.doc().m_mode == CDunmereDoc::ModeSample; }, kWait));
+    EXPECT_SCRIPT_DONE(script);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(g_randomState, stateAtSave);
+  ExpectSameWindow(a, b, "dunmere_reopened");
+  EXPECT_EQ(DunmereExperimentJson(b.doc()), DunmereExperimentJson(a.doc()));
+
+  generate(b);
+  const std::uint32_t stateAfter = g_randomState;
+  g_randomState = stateAtSave;
+  generate(a);
+  QApplication::processEvents();
+  EXPECT_EQ(g_randomState, stateAfter);
+  EXPECT_EQ(DunmereExperimentJson(b.doc()), DunmereExperimentJson(a.doc()));
+  ExpectSameWindow(a, b, "dunmere_continued");
+}
+
+// Runs offscreen as well: no keys are typed.
+TEST(ExperimentFileWindows, ARefusedFileIsExplainedAndTheWindowStaysAsItWas) {
+  const QString path = QDir(Folder()).filePath(QStringLiteral("not_an_experiment.json"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{\"program\":\"Dunmere\",\"version\":\"1.1\"}");
+  }
+  ProgramWindow<CQuillet02bDoc> w(QuilletProgram(), 12345);
+  w.Command(quillet_command::kMenuSampleTest);
+  const QString title = w.main.windowTitle();
+  const QImage chart = w.Chart();
+  const std::string before = QuilletExperimentJson(w.doc());
+  SeenBox seen;
+  ModalScript script({Box(seen)});
+  EXPECT_FALSE(w.main.OpenFile(path));
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(seen.icon, QMessageBox::Warning);
+  EXPECT_EQ(
+      seen.text.toStdString(),
+      "The file \"not_an_experiment.json\" is not an experiment of Quillet0.2b: it was written by Dunmere.");
+  EXPECT_EQ(QuilletExperimentJson(w.doc()), before);
+  EXPECT_EQ(w.main.windowTitle(), title);
+  EXPECT_TRUE(w.Chart() == chart);
+}
+
+// The file the view's Save Data as CSV writes holds the export, whole.
+void ExpectViewSavesCsv(MainWindow& window, const std::string& expected, const std::string& start) {
+  const QString path = QDir(Folder()).filePath(QStringLiteral("data.csv"));
+  QFile::remove(path);
+  QString error;
+  ASSERT_TRUE(window.chartView()->SaveCsv(path, &error)) << error.toStdString();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), expected);
+  EXPECT_EQ(expected.rfind(start, 0), 0u);
+}
+
+// Runs offscreen as well: every display's data through the view.
+TEST(ExperimentFileWindows, TheViewSavesTheDataOfEveryQuilletDisplayAsCsv) {
+  ProgramWindow<CQuillet02bDoc> w(QuilletProgram(), 12345);
+  w.doc().m_speedCount = 1000;
+  for (int id :
+       {quillet_command::kMenuSampleTest, quillet_command::kMenuPLevels, quillet_command::kMenuSpeedtest}) {
+    SCOPED_TRACE(id);
+    w.Command(id);
+    ExpectViewSavesCsv(w.main, QuilletCsv(w.doc()), "program,Quillet0.2b\n");
+  }
+}
+
+TEST(ExperimentFileWindows, TheViewSavesTheDataOfDunmeresDisplaysAsCsv) {
+  ProgramWindow<CDunmereDoc> w(DunmereProgram(), 1);
+  for (int id : {ID_GENERATE_SAMPLE, ID_P_LEVELS, ID_POWER}) {
+    SCOPED_TRACE(id);
+    ModalScript script({OnDialog([](QtDialog* d) { ClickButton(ButtonWithText(d, "OK")); })});
+    w.MenuBarItem(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle(); }, kWait));
+    EXPECT_SCRIPT_DONE(script);
+    ExpectViewSavesCsv(w.main, DunmereCsv(w.doc()), "program,Dunmere\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunAppTests(argc, argv, "Quillet0.2b"); }
