@@ -236,6 +236,24 @@ TEST(PreparedDraw, ScanGivesTheLaneScan) {
   }
 }
 
+// Scans of whole cycles and of a few blocks find no more values than promised.
+TEST(PreparedDraw, MostValuesBoundsWhatAScanFinds) {
+  for (const double p : {0.0005, kSmallestP, 0.2}) {
+    const PreparedDraw prepared(kMethodBernoulli, p);
+    for (const std::int64_t blocks :
+         {std::int64_t{1}, std::int64_t{1000}, std::int64_t{1} << 25, (std::int64_t{1} << 25) + 77}) {
+      if (p > 0.01 && blocks > 1000) continue;
+      const std::int64_t most = prepared.MostValues(blocks);
+      ASSERT_LE(most, 32 * blocks);
+      std::vector<int> out(static_cast<std::size_t>(most));
+      BernoulliScan scan{NearCycleEnd(1u, 1000), 0};
+      const int got = prepared.Scan(scan, 1 << 30, blocks, out.data());
+      EXPECT_LE(got, most) << p << " " << blocks;
+    }
+  }
+  EXPECT_EQ(PreparedDraw(kMethodBernoulli, 0.2).MostValues(3), 96);
+}
+
 TEST(PreparedDraw, SparseBernoulliReadsPlacesDenseScans) {
   EXPECT_TRUE(PreparedDraw(kMethodBernoulli, kSmallestP).ReadsCyclePositions());
   EXPECT_TRUE(PreparedDraw(kMethodBernoulli, 0.0005).ReadsCyclePositions());

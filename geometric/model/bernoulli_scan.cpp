@@ -46,7 +46,10 @@ inline bool TakeMask(Mask mask, std::uint32_t base, std::int64_t& failures, std:
       j += 4;
     } while (j < hits);
     written += hits;
-    failures = mask != 0 ? std::countl_zero(mask) : failures + kWidth;
+    // The failures after the last success, added to the earlier ones when
+    // there was none (countl_zero of 0 is the width), without a branch.
+    const std::int64_t keep = -static_cast<std::int64_t>(mask == 0);
+    failures = std::countl_zero(mask) + (failures & keep);
     return false;
   }
   if (mask == 0) {

@@ -220,6 +220,18 @@ int PreparedDraw::Scan(BernoulliScan& scan, int maxValues, std::int64_t maxBlock
   return ScanBernoulli(scan, threshold_, maxValues, maxBlocks, out);
 }
 
+std::int64_t PreparedDraw::MostValues(std::int64_t maxBlocks) const {
+  if (maxBlocks <= 0) return 0;
+  constexpr std::int64_t kMostBlocks = std::int64_t{1} << 40;
+  const std::int64_t blocks = std::min(maxBlocks, kMostBlocks);
+  const std::int64_t draws = 32 * blocks;
+  if (positions_ == nullptr) return draws;
+  const auto perCycle =
+      static_cast<std::int64_t>(std::max(SuccessCount(threshold_, 1u), SuccessCount(threshold_, 3u)));
+  const std::int64_t cycles = draws / static_cast<std::int64_t>(kCycleLength) + 1;
+  return std::min(draws, perCycle * cycles);
+}
+
 std::size_t PreparedDraw::Bytes() const {
   if (steps_ != nullptr) return steps_->Bytes();
   if (positions_ != nullptr) {

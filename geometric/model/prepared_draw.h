@@ -36,6 +36,13 @@ class PreparedDraw {
   // maxBlocks, out), same contract and results.
   int Scan(BernoulliScan& scan, int maxValues, std::int64_t maxBlocks, int* out) const;
 
+  // The most values Scan can find in `maxBlocks` blocks: where it reads the
+  // cycle's places, at most the successes of one class per cycle passed,
+  // far fewer than one per draw. A caller can so scan a long stretch in one
+  // call: where places are read, a call costs some tens of ns however few
+  // its blocks, so pieces of a few hundred blocks cost more than the values.
+  std::int64_t MostValues(std::int64_t maxBlocks) const;
+
   // Memory the prepared tables hold, for the run's budget (for Bernoulli
   // places, the one class a run uses, built at its first scan).
   std::size_t Bytes() const;
