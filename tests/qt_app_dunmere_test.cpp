@@ -21,7 +21,7 @@
 #include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
 #include "shell/gui/about_dialog.h"
-#include "shell/programs/dunmere_program.h"
+#include "geometric/app/dunmere_program.h"
 #include "tests/dunmere_describe.h"
 #include "tests/qt_app_support.h"
 

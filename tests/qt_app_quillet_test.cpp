@@ -23,7 +23,7 @@
 #include "power/model/stacks.h"
 #include "power/ui/dialog_settings.h"
 #include "shell/gui/about_dialog.h"
-#include "shell/programs/quillet_program.h"
+#include "power/app/quillet_program.h"
 #include "tests/qt_app_support.h"
 #include "tests/quillet_describe.h"
 

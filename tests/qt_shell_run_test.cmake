@@ -1,2 +1,2 @@
 find_package(Qt6 COMPONENTS Test REQUIRED)
-target_link_libraries(${name} PRIVATE shell_gui Qt6::Test)
+target_link_libraries(${name} PRIVATE quillet_program dunmere_program Qt6::Test)

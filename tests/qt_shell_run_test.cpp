@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "common/run_control.h"
+#include "geometric/app/dunmere_program.h"
 #include "platform/document.h"
+#include "power/app/quillet_program.h"
 #include "platform/surface.h"
 #include "shell/gui/chart_view.h"
 #include "shell/gui/main_window.h"

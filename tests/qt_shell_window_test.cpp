@@ -32,7 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "geometric/app/dunmere_program.h"
 #include "platform/document.h"
+#include "power/app/quillet_program.h"
 #include "platform/qt/message_box.h"
 #include "platform/surface.h"
 #include "shell/gui/about_dialog.h"

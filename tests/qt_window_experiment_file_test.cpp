@@ -23,8 +23,8 @@
 #include "geometric/document/dunmere_file.h"
 #include "power/document/quillet_doc.h"
 #include "power/document/quillet_file.h"
-#include "shell/programs/dunmere_program.h"
-#include "shell/programs/quillet_program.h"
+#include "geometric/app/dunmere_program.h"
+#include "power/app/quillet_program.h"
 #include "tests/qt_app_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/cli/command_line.h"
-#include "shell/cli/json_writer.h"
+#include "platform/json_writer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ struct Frequencies;
 struct Repeats;
 
 inline constexpr const char* kDunmereProgram = "Dunmere";
-inline constexpr const char* kDunmereVersion = "1.1";
+inline constexpr const char* kDunmereVersion = SIM_VERSION;
 
 // "sample", "p-levels", "power", "time", or "none", as the command line names them.
 const char* DunmereExperimentName(int mode);

@@ -29,10 +29,10 @@ inline constexpr int kToolSettings = 32775;
 }  // namespace quillet_command
 
 // Window titles.
-inline constexpr const char* kQuilletTitle = "Quillet 1.1";
-inline constexpr const char* kSampleTestTitle = "Sample test - Quillet 1.1";
-inline constexpr const char* kPLevelsTitle = "P-Levels - Quillet 1.1";
-inline constexpr const char* kSpeedtestTitle = "Speedtest - Quillet 1.1";
+inline constexpr const char* kQuilletTitle = "Quillet " SIM_VERSION;
+inline constexpr const char* kSampleTestTitle = "Sample test - Quillet " SIM_VERSION;
+inline constexpr const char* kPLevelsTitle = "P-Levels - Quillet " SIM_VERSION;
+inline constexpr const char* kSpeedtestTitle = "Speedtest - Quillet " SIM_VERSION;
 
 // The eleven settings are the members of QuilletSettings, named as the
 // dialog's; the document starts from kDefaultSettings.

@@ -12,7 +12,7 @@ class JsonWriter;
 struct BarSeries;
 
 inline constexpr const char* kQuilletProgram = "Quillet0.2b";
-inline constexpr const char* kQuilletVersion = "1.1";
+inline constexpr const char* kQuilletVersion = SIM_VERSION;
 
 // The name of a display mode as the command line calls its experiment:
 // "sample-test", "p-levels", "speed-test", or "none".

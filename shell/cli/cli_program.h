@@ -17,7 +17,7 @@
 #include "platform/surface.h"
 #include "shell/cli/cli_host.h"
 #include "shell/cli/command_line.h"
-#include "shell/cli/json_writer.h"
+#include "platform/json_writer.h"
 
 // One experiment on its document, as the command line runs it.
 class CliRun {

@@ -116,6 +116,3 @@ struct ProgramDefinition {
   std::string Tooltip(int id) const;
   std::string String(int id) const;
 };
-
-ProgramDefinition QuilletResources();
-ProgramDefinition DunmereResources();

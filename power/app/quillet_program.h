@@ -4,4 +4,7 @@
 
 #include "shell/gui/program.h"
 
+// The resource tables alone, without a document or view.
+ProgramDefinition QuilletResources();
+
 ProgramDefinition QuilletProgram();

@@ -17,7 +17,7 @@
 #ifdef SIM_HAVE_GUI
 #include "shell/gui/run_gui.h"
 #include "shell/gui/screenshot.h"
-#include "shell/programs/dunmere_program.h"
+#include "geometric/app/dunmere_program.h"
 #endif
 
 namespace {
@@ -182,7 +182,7 @@ CliSubcommand Experiment(const char* name, Kind kind, int command, const char* h
 CliProgram MakeProgram() {
   CliProgram program;
   program.name = "Dunmere";
-  program.version = "Dunmere 1.1";
+  program.version = std::string("Dunmere ") + SIM_VERSION;
   program.subcommands = {
       Experiment<CDialparam>("sample", Kind::Sample, ID_GENERATE_SAMPLE,
                              "draw one sample and test it against its own parameter (Generate sample)"),

@@ -1,4 +1,4 @@
-#include "shell/programs/quillet_program.h"
+#include "power/app/quillet_program.h"
 
 #include <memory>
 

@@ -14,7 +14,7 @@
 #ifdef SIM_HAVE_GUI
 #include "shell/gui/run_gui.h"
 #include "shell/gui/screenshot.h"
-#include "shell/programs/quillet_program.h"
+#include "power/app/quillet_program.h"
 #endif
 
 namespace {
@@ -120,7 +120,7 @@ CliSubcommand Experiment(const char* name, int command, const char* help) {
 CliProgram MakeProgram() {
   CliProgram program;
   program.name = "Quillet0.2b";
-  program.version = "Quillet0.2b 1.1";
+  program.version = std::string("Quillet0.2b ") + SIM_VERSION;
   program.subcommands = {
       Experiment("sample-test", quillet_command::kMenuSampleTest,
                  "one chi-squared test of a sample against the hypothesised exponent"),

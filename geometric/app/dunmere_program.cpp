@@ -1,4 +1,4 @@
-#include "shell/programs/dunmere_program.h"
+#include "geometric/app/dunmere_program.h"
 
 #include <memory>
 #include <string>

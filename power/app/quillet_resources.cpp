@@ -1,3 +1,5 @@
+#include "power/app/quillet_program.h"
+
 #include "shell/gui/framework_tables.h"
 #include "shell/gui/program.h"
 
@@ -14,7 +16,7 @@ AboutBox QuilletAbout() {
   about.dialog.width = 235;
   about.dialog.height = 55;
   about.dialog.controls = {
-      {kIdStatic, ControlKind::Label, "Quillet Version 1.1", 40, 10, 119, 8, 0},
+      {kIdStatic, ControlKind::Label, "Quillet Version " SIM_VERSION, 40, 10, 119, 8, 0},
       {kIdStatic, ControlKind::Label, "Simulation of the power distribution", 40, 25, 119, 8, 0},
       {kIdOk, ControlKind::DefaultButton, "OK", 178, 7, 50, 14, kTabStop | kGroup},
   };
