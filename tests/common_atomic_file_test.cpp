@@ -1,5 +1,3 @@
-#include "common/atomic_file.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "common/atomic_file.h"
 
 namespace fs = std::filesystem;
 

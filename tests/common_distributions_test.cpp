@@ -37,8 +37,10 @@ struct CriticalCase {
 
 TEST(Chi2Tail, CriticalValuesNearFivePercent) {
   const CriticalCase cases[] = {
-      {"df1", 3.841459, 1, 0.0500002, 5e-7},  {"df3", 7.814728, 3, 0.0499997, 5e-7},
-      {"df10", 18.307038, 10, 0.0500000, 5e-7}, {"df40 series", 55.758479, 40, 0.0500000, 5e-7},
+      {"df1", 3.841459, 1, 0.0500002, 5e-7},
+      {"df3", 7.814728, 3, 0.0499997, 5e-7},
+      {"df10", 18.307038, 10, 0.0500000, 5e-7},
+      {"df40 series", 55.758479, 40, 0.0500000, 5e-7},
       {"df41 cube root", 56.942417, 41, 0.049954, 5e-6},
   };
   for (const auto& c : cases) EXPECT_NEAR(Chi2Tail(c.x, c.df), c.expected, c.tolerance) << c.name;

@@ -212,4 +212,3 @@ TEST(QuilletView, LaysTheChartOutFromEachPaintsClientSize) {
   for (const RecordedText& t : large.Texts()) found = found || (t.text == "alpha = 0.20000" && t.at.x == 820);
   EXPECT_TRUE(found);
 }
-

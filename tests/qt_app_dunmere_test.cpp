@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "common/uniform.h"
+#include "geometric/app/dunmere_program.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
 #include "shell/gui/about_dialog.h"
-#include "geometric/app/dunmere_program.h"
 #include "tests/dunmere_describe.h"
 #include "tests/qt_app_support.h"
 

@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "common/uniform.h"
+#include "power/app/quillet_program.h"
 #include "power/document/quillet_doc.h"
 #include "power/model/generator.h"
 #include "power/model/stacks.h"
 #include "power/ui/dialog_settings.h"
 #include "shell/gui/about_dialog.h"
-#include "power/app/quillet_program.h"
 #include "tests/qt_app_support.h"
 #include "tests/quillet_describe.h"
 

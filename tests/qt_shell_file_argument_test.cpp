@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "shell/cli/cli_program.h"
-#include "tests/program_run.h"
 #include "shell/gui/run_gui.h"
+#include "tests/program_run.h"
 
 namespace {
 

@@ -34,9 +34,9 @@
 
 #include "geometric/app/dunmere_program.h"
 #include "platform/document.h"
-#include "power/app/quillet_program.h"
 #include "platform/qt/message_box.h"
 #include "platform/surface.h"
+#include "power/app/quillet_program.h"
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/chart_view.h"
 #include "shell/gui/lock_keys.h"

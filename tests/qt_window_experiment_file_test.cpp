@@ -19,12 +19,12 @@
 #include <string>
 
 #include "common/uniform.h"
+#include "geometric/app/dunmere_program.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
+#include "power/app/quillet_program.h"
 #include "power/document/quillet_doc.h"
 #include "power/document/quillet_file.h"
-#include "geometric/app/dunmere_program.h"
-#include "power/app/quillet_program.h"
 #include "tests/qt_app_support.h"
 
 namespace {

@@ -25,12 +25,12 @@
 #include <string>
 #include <utility>
 
+#include "geometric/app/dunmere_program.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/ui/dialogs.h"
+#include "power/app/quillet_program.h"
 #include "power/document/quillet_doc.h"
 #include "power/ui/dialog_settings.h"
-#include "geometric/app/dunmere_program.h"
-#include "power/app/quillet_program.h"
 #include "tests/dunmere_describe.h"
 #include "tests/qt_app_support.h"
 #include "tests/quillet_describe.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/cli/command_line.h"
 #include "platform/json_writer.h"
+#include "shell/cli/command_line.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "shell/cli/cli_program.h"
 
 #ifdef SIM_HAVE_GUI
+#include "geometric/app/dunmere_program.h"
 #include "shell/gui/run_gui.h"
 #include "shell/gui/screenshot.h"
-#include "geometric/app/dunmere_program.h"
 #endif
 
 namespace {

@@ -1,5 +1,4 @@
 #include "geometric/app/dunmere_program.h"
-
 #include "shell/gui/framework_tables.h"
 #include "shell/gui/program.h"
 

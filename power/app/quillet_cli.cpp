@@ -12,9 +12,9 @@
 #include "shell/cli/cli_program.h"
 
 #ifdef SIM_HAVE_GUI
+#include "power/app/quillet_program.h"
 #include "shell/gui/run_gui.h"
 #include "shell/gui/screenshot.h"
-#include "power/app/quillet_program.h"
 #endif
 
 namespace {

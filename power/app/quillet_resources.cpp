@@ -1,5 +1,4 @@
 #include "power/app/quillet_program.h"
-
 #include "shell/gui/framework_tables.h"
 #include "shell/gui/program.h"
 

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json_writer.h"
 #include "platform/surface.h"
 #include "shell/cli/cli_host.h"
 #include "shell/cli/command_line.h"
-#include "platform/json_writer.h"
 
 // One experiment on its document, as the command line runs it.
 class CliRun {
