@@ -13,7 +13,7 @@ constexpr int kBlock = 32;
 
 constexpr LaneJumps<2 * kBlock> kJump;
 constexpr std::uint32_t kBlockJump = JumpMultiplier(kBlock);
-constexpr std::uint32_t kPairJump = JumpMultiplier(2 * kBlock);
+constexpr std::uint32_t kPairJump = JumpMultiplier(std::uint64_t{2} * kBlock);
 
 // Reads the values off the success mask of one block, or two (bit i: draw
 // i + 1 succeeded). Returns true when the last wanted value was written; the

@@ -29,7 +29,7 @@ class StateSteps {
       const std::int32_t e = buckets[state >> shift];
       if (e >= 0) [[likely]]
         return e;
-      return Inside(static_cast<std::size_t>(~e), state);
+      return Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e)), state);
     }
     [[gnu::noinline]] int Inside(std::size_t i, std::uint32_t state) const {
       while (i < breakCount && breaks[i] <= state) ++i;

@@ -3,6 +3,7 @@
 // Gives the p-values of Frequencies::Tabulate followed by Test(), bit for bit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,7 +53,7 @@ class TableCounter {
   double TestAndClear();
 
  private:
-  static constexpr int kWays = 4;
+  static constexpr std::ptrdiff_t kWays = 4;
   static constexpr int kWideCells = 1 << 14;
 
   void Grow(std::size_t size);

@@ -74,7 +74,7 @@ namespace {
 Font DrawCurveAxes(Surface& surface, double W, double H, int count, double from, double to) {
   std::string text;
   DrawFrame(surface, W, H);
-  const Font previousFont = surface.SelectFont(kCurveFont);
+  Font previousFont = surface.SelectFont(kCurveFont);
   for (int k = 1; k <= count; ++k) {
     text = Sprintf("%4.3f", from + k * (to - from) / count);
     surface.SetTextAlign(TextAlign::Center);
