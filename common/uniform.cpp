@@ -9,3 +9,10 @@ void SeedFromClock() {
 }
 
 void SeedFixed() { g_randomState = 1u; }
+
+std::string PeriodNote(std::uint64_t draws) {
+  if (draws <= kPeriod) return {};
+  return "This run drew " + std::to_string(draws) +
+         " random numbers, more than the generator's period of 2^30 = " + std::to_string(kPeriod) +
+         ": its samples repeat.";
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 extern std::uint32_t g_randomState;
 
@@ -37,6 +38,13 @@ constexpr std::uint32_t JumpMultiplier(std::uint64_t k) { return PowMod32(kUnifo
 
 // The state k draws after `state`.
 constexpr std::uint32_t Advance(std::uint32_t state, std::uint64_t k) { return state * JumpMultiplier(k); }
+
+// The generator's period from an odd state: after it every draw repeats.
+inline constexpr std::uint64_t kPeriod = std::uint64_t{1} << 30;
+
+// What a run that drew `draws` numbers must tell about its samples: "" within
+// the period, else that they repeat.
+std::string PeriodNote(std::uint64_t draws);
 
 // A seed is made odd by adding 1 to an even value, so the state never reaches 0.
 constexpr std::uint32_t OddSeed(std::uint32_t value) { return (value % 2u == 0u) ? value + 1u : value; }

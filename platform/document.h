@@ -2,6 +2,8 @@
 // of its command table, a view paints the document on a surface.
 #pragma once
 
+#include <cstdint>
+
 class Host;
 class Surface;
 
@@ -17,6 +19,9 @@ class Document {
   virtual bool OnCommand(int id) = 0;
   // The New command reuses the document: settings and results stay.
   virtual bool OnNewDocument() { return true; }
+
+  // The uniforms the run on display drew (0 when nothing ran).
+  virtual std::uint64_t Draws() const { return 0; }
 
   Host& host() { return host_; }
 

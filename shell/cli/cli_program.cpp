@@ -160,6 +160,10 @@ int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const Par
     }
   }
   if (!refusal.empty()) std::fprintf(stderr, "%s\n", refusal.c_str());
+  if (const std::optional<std::uint64_t> draws = run->Draws()) {
+    const std::string note = PeriodNote(*draws);
+    if (!note.empty()) std::fprintf(stderr, "%s: %s\n", program.name.c_str(), note.c_str());
+  }
   if (!WriteOutput(program.name, out)) return 1;
   return refusal.empty() ? 0 : 1;
 }

@@ -20,6 +20,7 @@
 #include <exception>
 #include <functional>
 
+#include "common/uniform.h"
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/chart_view.h"
 #include "shell/gui/close_request.h"
@@ -284,10 +285,16 @@ QPrinter& MainWindow::printer() {
   return *printer_;
 }
 
+void MainWindow::ShowPeriodNote() {
+  const std::string note = document_ ? PeriodNote(document_->Draws()) : std::string();
+  messagePane_->setText(Q(note.empty() ? def_.String(strings::kIdleMessage) : note));
+}
+
 void MainWindow::Trigger(int id) {
   // Nothing a command throws may unwind through Qt's event loop.
   try {
     Dispatch(id);
+    ShowPeriodNote();
   } catch (const std::exception& error) {
     host_.ShowMessage(error.what(), MessageIcon::Warning);
   } catch (...) {
@@ -380,6 +387,7 @@ bool MainWindow::OpenFile(const QString& path) {
   }
   SetPath(path);
   host_.UpdateAllViews();
+  ShowPeriodNote();
   return true;
 }
 

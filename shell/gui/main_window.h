@@ -43,6 +43,8 @@ class MainWindow : public QMainWindow {
   QAction* action(int id) const;
   // The printer that Print and Print setup share, made on first use.
   QPrinter& printer();
+  // The status pane says when the run on display drew more than the period.
+  void ShowPeriodNote();
 
   // Routes one command; false when no handler took it.
   bool Dispatch(int id);
