@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "common/distributions.h"
 #include "common/threads.h"
 #include "common/uniform.h"
@@ -152,6 +153,37 @@ bool RegisterPLevels(const std::string& name, std::vector<std::int64_t> args) {
   }
   return true;
 }
+
+// The large shape: maximum of 100 (n_emp = n_th = 100), 10000 variates per
+// test, 10 equiprobable cells; 10000 tests instead of 100000 to keep it to
+// seconds. Args: tests, threads (0 = all). Reports the process CPU time.
+void BM_PLevelsLarge(benchmark::State& state) {
+  const int cycles = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  SetThreadCount(threads);
+  auto g = MakeGenerator(0, 100);
+  auto cells = MakeStacks(1, 10, 100, 10000);
+  cells->Merge();
+  g_randomState = 1u;
+  const bench::CpuTimer cpu;
+  for (auto _ : state) {
+    StacksPV bins(50, cycles, 0.2);
+    GeneratorP_values pv(g.get(), cells.get());
+    bins.Count(pv);
+    benchmark::DoNotOptimize(bins.rejectRate);
+  }
+  cpu.Report(state);
+  SetCounters(state, DrawsPerTest(0, 100, 10000) * cycles, ThreadCount());
+  SetThreadCount(0);
+}
+BENCHMARK(BM_PLevelsLarge)
+    ->ArgNames({"tests", "threads"})
+    ->Args({10000, 1})
+    ->Args({10000, 2})
+    ->Args({10000, 4})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The document's defaults.
 const bool kDefaults = RegisterPLevels("PLevelsDefaults", {0, 0, 10, 5, 100, 1000, 50});

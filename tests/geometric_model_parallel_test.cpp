@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "common/run_control.h"
+#include "common/run_engine.h"
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/model/bernoulli_scan.h"
 #include "geometric/model/repeats.h"
-#include "geometric/model/run_split.h"
 #include "geometric/model/sample.h"
 #include "tests/geometric_reference.h"
 
@@ -91,7 +91,7 @@ class ThreadCountGuard {
   }
 
  private:
-  std::int64_t work_;
+  double work_;
 };
 
 TEST(ParallelRuns, IdenticalForEveryThreadCount) {

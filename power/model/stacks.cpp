@@ -111,7 +111,7 @@ double Stacks::Statistic() const {
 double Stacks::PValue(double x) const {
   if (x < 0) x = Statistic();
   const double df = mergedCount - 1;
-  return 1.0 - (1.0 - Chi2Tail(x, df));
+  return Chi2PValue(x, df);
 }
 
 StacksQ::StacksQ(int k, int n, int N) : Stacks(k, n, N) { Build(); }
