@@ -27,16 +27,6 @@ T* Opaque(T* p) {
   return p;
 }
 
-std::unique_ptr<Generator> MakeGenerator(int method, int n) {
-  if (method == 0) return std::make_unique<GeneratorMax>(n);
-  return std::make_unique<GeneratorF_1>(n);
-}
-
-std::unique_ptr<Stacks> MakeStacks(int chopping, int k, int n, int N) {
-  if (chopping == 0) return std::make_unique<StacksH>(k, n, N);
-  return std::make_unique<StacksQ>(k, n, N);
-}
-
 // The plain sample count: two virtual calls per variate.
 void BaselineCount(Stacks& cells, Generator& generator) {
   std::fill(cells.counts.begin(), cells.counts.begin() + cells.mergedCount, 0);
@@ -49,7 +39,7 @@ double BaselinePLevels(Stacks& cells, Generator& generator, StacksPV& bins) {
   int hits = 0;
   for (int c = 0; c < bins.sampleSize; ++c) {
     BaselineCount(cells, generator);
-    const double p = 1.0 - (1.0 - Chi2Tail(cells.Statistic(), cells.mergedCount - 1));
+    const double p = Chi2PValue(cells.Statistic(), cells.mergedCount - 1);
     if (p < bins.alpha) ++hits;
     ++bins.counts[bins.cellMap[bins.CellOf(p)]];
   }

@@ -81,11 +81,15 @@ void WorkerPool::Serve(int index) {
 }
 
 int WorkerPool::Run(int workers, const std::function<void(int)>& body) {
-  std::unique_lock<std::mutex> turn(runMutex_, std::defer_lock);
-  if (workers <= 1 || !turn.try_lock()) {
+  bool idle = false;
+  if (workers <= 1 || !busy_.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
     body(0);
     return 1;
   }
+  struct Release {
+    std::atomic<bool>& busy;
+    ~Release() { busy.store(false, std::memory_order_release); }
+  } release{busy_};
   State& s = *state_;
   int helpers = 0;
   {

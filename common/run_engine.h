@@ -104,7 +104,7 @@ class WorkerPool {
   void Serve(int index);
 
   Starter starter_;
-  std::mutex runMutex_;  // held by the run that has the pool
+  std::atomic<bool> busy_{false};  // a run has the pool
   std::unique_ptr<State> state_;
 };
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -189,6 +192,47 @@ TEST(ParallelRuns, ProgressReachesTheWhole) {
     r.RunPower(&control);
     EXPECT_EQ(control.Fraction(), 1.0) << method;
   }
+}
+
+// Under a process limit no thread can start: the runs go on with the calling
+// thread alone and give the same numbers. Forked, so the limit stays in the
+// child; each test runs in a process of its own, which has no pool threads yet.
+TEST(ParallelRuns, ThreadsRefusedByTheSystemGiveTheSameResults) {
+  const RunCase cases[] = {kRuns[0], kRuns[4], kRuns[5], kRuns[10]};
+  std::vector<std::vector<double>> plain;
+  for (const RunCase& c : cases) {
+    SeedFixed();
+    plain.push_back(Plain(c));
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Root ignores the limit, so the child gives up root first.
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    const rlimit one{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &one) != 0) _exit(3);
+    try {
+      std::thread t([] {});
+      t.join();
+      _exit(2);  // the limit does not hold here
+    } catch (const std::system_error&) {
+    }
+    SetThreadCount(8);
+    SetMinimumWorkPerThread(0);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SeedFixed();
+      const std::vector<double> result = RunFast(cases[i]);
+      if (result.size() != plain[i].size()) _exit(1);
+      for (std::size_t j = 0; j < result.size(); ++j)
+        if (!SameBits(result[j], plain[i][j])) _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
+  if (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 3) GTEST_SKIP() << "no process limit here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // --- Lanes ---

@@ -2,10 +2,12 @@
 // experiments, and the commands that run them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "geometric/model/frequencies.h"
 #include "geometric/model/repeats.h"
+#include "geometric/model/timing.h"
 #include "platform/document.h"
 
 // Commands of the menu and the toolbar.
@@ -18,7 +20,7 @@ class CDunmereDoc : public Document {
  public:
   // Which display the view shows.
   enum Mode { ModeNone = 0, ModeSample = 1, ModePLevels = 2, ModePower = 3, ModeTime = 4 };
-  static constexpr int kTimePoints = 21;
+  static constexpr int kTimePoints = ::kTimePoints;
 
   explicit CDunmereDoc(Host& host);
   ~CDunmereDoc() override;
@@ -45,4 +47,6 @@ class CDunmereDoc : public Document {
   double m_timeBernulli[kTimePoints] = {};
   double m_timeExp[kTimePoints] = {};
   double m_timeInvF[kTimePoints] = {};
+  // Uniforms the last completed experiment drew; a cancelled one leaves it.
+  std::uint64_t m_draws = 0;
 };

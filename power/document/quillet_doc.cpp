@@ -39,6 +39,7 @@ struct CQuillet02bDoc::Outcome {
   double rejectRate = -1.0;
   double xMax = 1.0;
   double yMax = 1.0;
+  std::uint64_t draws = 0;
   bool complete = false;
 };
 
@@ -47,24 +48,26 @@ namespace {
 using Settings = CQuillet02bDoc::Settings;
 using Outcome = CQuillet02bDoc::Outcome;
 
-std::unique_ptr<Generator> MakeGenerator(const Settings& s) {
-  if (s.method == 1) return std::make_unique<GeneratorF_1>(s.nEmp);
-  return std::make_unique<GeneratorMax>(s.nEmp);
+std::unique_ptr<Generator> GeneratorOf(const Settings& s) { return MakeGenerator(s.method, s.nEmp); }
+
+std::unique_ptr<Stacks> StacksOf(const Settings& s) {
+  return MakeStacks(s.chopping, s.intervals, s.nTh, s.sampleSize);
 }
 
-std::unique_ptr<Stacks> MakeStacks(const Settings& s) {
-  if (s.chopping == 1) return std::make_unique<StacksQ>(s.intervals, s.nTh, s.sampleSize);
-  return std::make_unique<StacksH>(s.intervals, s.nTh, s.sampleSize);
+// Uniforms of one sample test of the settings.
+std::uint64_t TestDraws(const Settings& s) {
+  return UniformsOf(s.method, s.nEmp, static_cast<std::uint64_t>(std::max(s.sampleSize, 0)));
 }
 
 // The computations below run inside Host::RunJob and touch nothing but their
 // own Outcome; freshly built cells are what Build() gives the document's.
 
 void SampleTest(const Settings& s, Outcome& out) {
-  out.generator = MakeGenerator(s);
-  out.stacks = MakeStacks(s);
+  out.generator = GeneratorOf(s);
+  out.stacks = StacksOf(s);
   Stacks& cells = *out.stacks;
   cells.Count(*out.generator);
+  out.draws = TestDraws(s);
   FrequencyBars(out.sample, cells, 0.7);
   ProbabilityBars(out.theory, cells, 1.0);
   out.complete = true;
@@ -85,8 +88,8 @@ void SampleTest(const Settings& s, Outcome& out) {
 }
 
 void PLevels(const Settings& s, Outcome& out, RunControl& control) {
-  out.generator = MakeGenerator(s);
-  out.stacks = MakeStacks(s);
+  out.generator = GeneratorOf(s);
+  out.stacks = StacksOf(s);
   try {
     out.stacks->Merge();
   } catch (const MergeError& e) {
@@ -99,6 +102,7 @@ void PLevels(const Settings& s, Outcome& out, RunControl& control) {
   pvCells.SetRunControl(&control);
   pvCells.Count(pValues);
   if (control.Cancelled()) return;
+  out.draws = TestDraws(s) * static_cast<std::uint64_t>(std::max(s.pvCycles, 0));
   out.rejectRate = pvCells.rejectRate;
   out.xMax = 1.0;
   out.yMax = 1.0;
@@ -112,6 +116,7 @@ void Speedtest(const Settings& s, Outcome& out, RunControl& control) {
   if (control.Cancelled()) return;
   SpeedTest(out.speedInv, s.speedCount, 1, s.speedStep, &control);
   if (control.Cancelled()) return;
+  out.draws = SpeedTestDraws(s.speedCount, 0, s.speedStep) + SpeedTestDraws(s.speedCount, 1, s.speedStep);
   double maxX = 0.0, maxHeight = 0.0;
   SeriesMaxima(maxX, maxHeight, {&out.speedMax, &out.speedInv});
   out.xMax = maxX;
@@ -225,8 +230,8 @@ void CQuillet02bDoc::ApplySettings(const Settings& s) {
 
 void CQuillet02bDoc::RebuildModel() {
   const Settings s = CurrentSettings();
-  m_generator = MakeGenerator(s);
-  m_stacks = MakeStacks(s);
+  m_generator = GeneratorOf(s);
+  m_stacks = StacksOf(s);
 }
 
 bool CQuillet02bDoc::RunExperiment() { return Run(CurrentSettings(), false, m_mode); }
@@ -263,6 +268,7 @@ bool CQuillet02bDoc::Run(const Settings& s, bool rebuild, int mode) {
   // The mode and new settings arrive only now, so a repaint during the run shows the old display.
   if (rebuild) ApplySettings(s);
   m_mode = mode;
+  m_draws = out.draws;
   lastRefusal_ = out.refusal;
   // With nothing on display the view kept resetting the title while the run went on.
   if (!speed && nothingShown) SetTitle(runTitle);

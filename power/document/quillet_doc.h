@@ -4,6 +4,7 @@
 // Host::RunJob and the document takes it over only when the run completes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -81,6 +82,8 @@ class CQuillet02bDoc : public Document {
   BarSeries m_speedMax;
   BarSeries m_speedInv;
   DialogSettings m_settingsDlg;
+  // Uniforms the last completed experiment drew; a cancelled one leaves it.
+  std::uint64_t m_draws = 0;
 
   // The text of the merge refusal of the last run, empty when it merged.
   const std::string& LastRefusal() const { return lastRefusal_; }

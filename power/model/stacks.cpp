@@ -138,3 +138,8 @@ void StacksH::FillProbabilities() {
 void StacksH::FillEdges() {
   for (int i = 0; i <= cellCount; ++i) edges[i] = static_cast<double>(i) / cellCount;
 }
+
+std::unique_ptr<Stacks> MakeStacks(int chopping, int k, int n, int N) {
+  if (chopping == 1) return std::make_unique<StacksQ>(k, n, N);
+  return std::make_unique<StacksH>(k, n, N);
+}
