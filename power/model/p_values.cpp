@@ -96,11 +96,15 @@ class PLevelsRun {
     const int size = cells_.sampleSize;
     const int m = cells_.mergedCount;
     const double df = m - 1;
+    // Copies on this worker's own stack: the originals sit on the calling
+    // thread's, beside what worker 0 writes.
+    const MaxLanes lanes = lanes_;
+    const Rule rule = rule_;
     std::uint32_t state = Advance(start_, perTest_ * first);
     for (std::uint64_t t = first; t < last; ++t) {
       if (stop()) return t;
       std::fill(tally.counts, tally.counts + m, 0);
-      state = kernel::CountSample(lanes_, rule_, lookup_, size, state, tally.counts);
+      state = kernel::CountSample(lanes, rule, lookup_, size, state, tally.counts);
       const double p = Chi2PValue(Chi2Statistic(cells_.probabilities.data(), tally.counts, m, size), df);
       if (p < bins_.alpha) ++*tally.hits;
       ++tally.pvCounts[bins_.cellMap[QuantileCell(p, bins_.cellCount, bins_.exponent)]];
