@@ -17,6 +17,7 @@
 #include "geometric/ui/dialogs.h"
 #include "platform/host.h"
 #include "tests/dunmere_describe.h"
+#include "tests/sequence_support.h"
 
 namespace {
 
@@ -329,15 +330,6 @@ TEST(DunmereDoc, CommandTableAndNewDocument) {
 }
 
 namespace {
-
-// Steps of the generator from `from` to `to`, by stepping; -1 beyond `limit`.
-std::int64_t StepsBetween(std::uint32_t from, std::uint32_t to, std::int64_t limit) {
-  for (std::int64_t k = 0; k <= limit; ++k) {
-    if (from == to) return k;
-    from = StepState(from);
-  }
-  return -1;
-}
 
 void BernoulliSample(DialogLogic& d) {
   QuickSample(d);

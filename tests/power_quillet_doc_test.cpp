@@ -14,6 +14,7 @@
 #include "power/model/generator.h"
 #include "power/model/p_values.h"
 #include "power/model/stacks.h"
+#include "tests/sequence_support.h"
 
 namespace {
 
@@ -553,19 +554,6 @@ TEST(QuilletDoc, CancelledRunLeavesEverythingAsItWas) {
     }
   }
 }
-
-namespace {
-
-// Steps of the generator from `from` to `to`, by stepping; -1 beyond `limit`.
-std::int64_t StepsBetween(std::uint32_t from, std::uint32_t to, std::int64_t limit) {
-  for (std::int64_t k = 0; k <= limit; ++k) {
-    if (from == to) return k;
-    from = StepState(from);
-  }
-  return -1;
-}
-
-}  // namespace
 
 TEST(QuilletDoc, DrawsCountTheUniformsOfTheRun) {
   struct Row {
