@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -179,6 +180,41 @@ TEST(ParallelRuns, CancelledPartWayStopsBetweenSamples) {
     }
     EXPECT_TRUE(onBoundary) << method;
     EXPECT_NE(stopped, 1u) << method;
+  }
+}
+
+// A cancel during a long sample stops inside it and the sample does not
+// count: the random state stands between two samples, never inside one.
+TEST(ParallelRuns, CancelInsideOneLongSampleStopsBetweenSamples) {
+  ThreadCountGuard guard;
+  struct Row {
+    const char* name;
+    int method, size, threads;
+    double p;
+  };
+  const Row rows[] = {{"bernoulli one thread", 0, 100000, 1, kSmallestP},
+                      {"inverse", 2, 20000, 2, kSmallestP}};
+  for (const Row& r : rows) {
+    for (const int repeats : {1, 2}) {
+      SetThreadCount(r.threads);
+      SeedFixed();
+      RunControl control;
+      std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        control.RequestCancel();
+      });
+      std::vector<double> pv(static_cast<std::size_t>(repeats));
+      RepeatTests(pv.data(), repeats, r.method, r.size, r.p, r.p, &control);
+      canceller.join();
+      const std::uint32_t stopped = g_randomState;
+      SeedFixed();
+      bool onBoundary = g_randomState == stopped;
+      for (int i = 0; i < repeats && !onBoundary; ++i) {
+        PlainValues(r.method, r.size, r.p);
+        onBoundary = g_randomState == stopped;
+      }
+      EXPECT_TRUE(onBoundary) << r.name << " " << repeats;
+    }
   }
 }
 

@@ -358,6 +358,19 @@ class Stream {
   bool cancelled_ = false;
 };
 
+// Blocks scanned between two looks at a cancel inside one long sample: some
+// millisecond of trials.
+constexpr std::int64_t kPartBlocks = std::int64_t{1} << 17;
+
+// Scans the n values of a sample a part at a time; false when stopped part way.
+bool ScanInParts(const PreparedDraw& draw, BernoulliScan& scan, int* out, int n, const RunControl* control) {
+  for (int got = 0, parts = 0; got < n; ++parts) {
+    if (parts > 0 && StopRequested(control)) return false;
+    got += draw.Scan(scan, n - got, kPartBlocks, out + got);
+  }
+  return true;
+}
+
 // One thread: each sample scanned straight from the one before.
 TestsEnd SequentialStream(const TestRun& run, const PreparedDraw& draw) {
   SampleTester tester(run);
@@ -371,7 +384,10 @@ TestsEnd SequentialStream(const TestRun& run, const PreparedDraw& draw) {
       return end;
     }
     tester.Begin(r);
-    draw.Scan(scan, run.sampleSize, std::numeric_limits<std::int64_t>::max(), values.data());
+    if (!ScanInParts(draw, scan, values.data(), run.sampleSize, run.control)) {
+      end.complete = false;
+      return end;
+    }
     end.draws += static_cast<std::uint64_t>(run.sampleSize + tester.Add(values.data(), run.sampleSize));
     tester.Finish(r);
     if (run.control != nullptr) run.control->AddDone(1);

@@ -40,6 +40,20 @@ std::size_t StretchBytes(int sampleSize) {
   return std::size_t{2} * std::max<std::size_t>(static_cast<std::size_t>(sampleSize), 32768) * sizeof(int);
 }
 
+// Work between two looks at a cancel inside one long sample (rough nanoseconds).
+constexpr double kPartWork = 4.0e6;
+
+// Fills a sample a part of `part` values at a time, so that a cancel stops
+// even a sample of seconds soon; false when stopped part way.
+bool FillInParts(const PreparedDraw& draw, std::uint32_t& state, int* out, int n, int part,
+                 const StopCheck& stop) {
+  for (int done = 0; done < n; done += part) {
+    if (done > 0 && stop()) return false;
+    draw.Fill(state, out + done, std::min(part, n - done));
+  }
+  return true;
+}
+
 // One worker's table and sample, made on its own thread at its first block.
 struct Scratch {
   Scratch(const TestRun& run) : tester(run), values(static_cast<std::size_t>(run.sampleSize)) {}
@@ -55,20 +69,23 @@ TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape
   const auto n = static_cast<std::uint64_t>(run.sampleSize);
   const RunPlan plan = PlanRun(shape);
   std::vector<Padded<std::unique_ptr<Scratch>>> scratch(static_cast<std::size_t>(std::max(plan.threads, 1)));
-  const RunEnd end = RunBlocks(plan, shape.units, run.control,
-                               [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
-                                 auto& own = scratch[static_cast<std::size_t>(w)].value;
-                                 if (!own) own = std::make_unique<Scratch>(run);
-                                 std::uint32_t state = Advance(start, first * n);
-                                 for (std::uint64_t r = first; r < last; ++r) {
-                                   if (stop()) return r;
-                                   draw.Fill(state, own->values.data(), run.sampleSize);
-                                   own->tester.Begin(static_cast<std::int64_t>(r));
-                                   own->tester.Add(own->values.data(), run.sampleSize);
-                                   own->tester.Finish(static_cast<std::int64_t>(r));
-                                 }
-                                 return last;
-                               });
+  const int part = static_cast<int>(
+      std::clamp(kPartWork / WorkPerValue(run.method, run.p), 1.0, static_cast<double>(run.sampleSize)));
+  const RunEnd end =
+      RunBlocks(plan, shape.units, run.control,
+                [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
+                  auto& own = scratch[static_cast<std::size_t>(w)].value;
+                  if (!own) own = std::make_unique<Scratch>(run);
+                  std::uint32_t state = Advance(start, first * n);
+                  for (std::uint64_t r = first; r < last; ++r) {
+                    if (stop()) return r;
+                    if (!FillInParts(draw, state, own->values.data(), run.sampleSize, part, stop)) return r;
+                    own->tester.Begin(static_cast<std::int64_t>(r));
+                    own->tester.Add(own->values.data(), run.sampleSize);
+                    own->tester.Finish(static_cast<std::int64_t>(r));
+                  }
+                  return last;
+                });
   return {end.complete, end.reached * n};
 }
 
