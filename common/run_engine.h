@@ -18,18 +18,20 @@
 
 class RunControl;
 
-// One cache line. Data written by one worker sits on lines of its own, so
-// that no other thread's reads or writes pull them away from its core.
-inline constexpr std::size_t kCacheLine = 64;
+// The span that data written by one worker keeps to itself, so that no other
+// thread's reads or writes pull it away from its core: two cache lines,
+// because the processor fetches lines in pairs (std::
+// hardware_destructive_interference_size says 64 and is too small for that).
+inline constexpr std::size_t kCacheLine = 128;
 
-// A value alone on its cache lines.
+// A value alone on its lines.
 template <class T>
 struct alignas(kCacheLine) Padded {
   T value{};
 };
 
-// An allocator whose blocks start on a cache line and fill their last line
-// alone, so nothing allocated beside them shares a line with them.
+// An allocator whose blocks start on a kCacheLine boundary and fill their last
+// span alone, so nothing allocated beside them shares a line pair with them.
 template <class T>
 struct LineAllocator {
   using value_type = T;
@@ -52,8 +54,7 @@ struct LineAllocator {
 template <class T>
 using LineVector = std::vector<T, LineAllocator<T>>;
 
-// One zeroed array of `perWorker` values for each worker, each starting on a
-// cache line of its own.
+// One zeroed array of `perWorker` values for each worker, each on line pairs of its own.
 template <class T>
 class WorkerArrays {
  public:
