@@ -55,8 +55,9 @@ struct Buffer {
 
 // The values of one stretch of the stream, scanned on its own: its first
 // value counts only the failures inside the stretch until it is joined to
-// the stretches before it.
-struct Stretch {
+// the stretches before it. Neighbours in the window belong to other workers,
+// so each keeps its lines to itself.
+struct alignas(kCacheLine) Stretch {
   enum class Stage { kScanning, kScanned, kJoined, kTesting, kTested };
   std::int64_t index = 0;   // place in the stream
   std::uint32_t start = 0;  // state before the stretch's first draw
@@ -111,19 +112,20 @@ struct StreamPlan {
 void ScanStretch(Stretch& s, const PreparedDraw& draw, std::int64_t blocks, std::int64_t reserve) {
   BernoulliScan scan{s.start, 0};
   Buffer& b = s.buffer;
-  s.count = 0;
+  std::int64_t count = 0;
   while (blocks > 0) {
     const std::int64_t segment = std::min(blocks, kSegmentBlocks);
-    if (b.capacity - s.count < segment * kBlockDraws) {
-      const std::int64_t capacity = std::max({2 * b.capacity, s.count + segment * kBlockDraws, reserve});
+    if (b.capacity - count < segment * kBlockDraws) {
+      const std::int64_t capacity = std::max({2 * b.capacity, count + segment * kBlockDraws, reserve});
       auto grown = std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(capacity));
-      std::copy(b.values.get(), b.values.get() + s.count, grown.get());
+      std::copy(b.values.get(), b.values.get() + count, grown.get());
       b.values = std::move(grown);
       b.capacity = capacity;
     }
-    s.count += draw.Scan(scan, std::numeric_limits<int>::max(), segment, b.values.get() + s.count);
+    count += draw.Scan(scan, std::numeric_limits<int>::max(), segment, b.values.get() + count);
     blocks -= segment;
   }
+  s.count = count;
   s.trailing = scan.failures;
 }
 
