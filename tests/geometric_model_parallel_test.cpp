@@ -6,6 +6,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,15 +232,12 @@ TEST(ParallelRuns, ProgressReachesTheWhole) {
 }
 
 // Under a process limit no thread can start: the runs go on with the calling
-// thread alone and give the same numbers. Forked, so the limit stays in the
-// child; each test runs in a process of its own, which has no pool threads yet.
+// thread alone and give the same numbers. The parent starts this test binary
+// again under the limit (a fresh process: a forked copy would inherit pool
+// threads that are not there), running only the child test below.
+constexpr const char* kLimitChild = "SIM_PROCESS_LIMIT_CHILD";
+
 TEST(ParallelRuns, ThreadsRefusedByTheSystemGiveTheSameResults) {
-  const RunCase cases[] = {kRuns[0], kRuns[4], kRuns[5], kRuns[10]};
-  std::vector<std::vector<double>> plain;
-  for (const RunCase& c : cases) {
-    SeedFixed();
-    plain.push_back(Plain(c));
-  }
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -247,28 +245,42 @@ TEST(ParallelRuns, ThreadsRefusedByTheSystemGiveTheSameResults) {
     if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
     const rlimit one{1, 1};
     if (setrlimit(RLIMIT_NPROC, &one) != 0) _exit(3);
-    try {
-      std::thread t([] {});
-      t.join();
-      _exit(2);  // the limit does not hold here
-    } catch (const std::system_error&) {
-    }
-    SetThreadCount(8);
-    SetMinimumWorkPerThread(0);
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-      SeedFixed();
-      const std::vector<double> result = RunFast(cases[i]);
-      if (result.size() != plain[i].size()) _exit(1);
-      for (std::size_t j = 0; j < result.size(); ++j)
-        if (!SameBits(result[j], plain[i][j])) _exit(1);
-    }
-    _exit(0);
+    setenv(kLimitChild, "1", 1);
+    char filter[] = "--gtest_filter=ParallelRuns.UnderAProcessLimitChild";
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, filter, nullptr};
+    execv(self, argv);
+    _exit(3);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
   if (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 3) GTEST_SKIP() << "no process limit here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ParallelRuns, UnderAProcessLimitChild) {
+  if (getenv(kLimitChild) == nullptr)
+    GTEST_SKIP() << "runs only under the process limit set by the test above";
+  try {
+    std::thread t([] {});
+    t.join();
+    std::_Exit(2);  // the limit does not hold here
+  } catch (const std::system_error&) {
+  }
+  ThreadCountGuard guard;
+  SetThreadCount(8);
+  for (const RunCase& c : {kRuns[0], kRuns[4], kRuns[5], kRuns[10]}) {
+    SeedFixed();
+    const std::vector<double> plain = Plain(c);
+    const std::uint32_t plainState = g_randomState;
+    SeedFixed();
+    const std::vector<double> result = RunFast(c);
+    ASSERT_EQ(result.size(), plain.size()) << c.name;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      EXPECT_TRUE(SameBits(result[i], plain[i])) << c.name << " " << i;
+    EXPECT_EQ(g_randomState, plainState) << c.name;
+  }
 }
 
 // --- Lanes ---
