@@ -238,6 +238,9 @@ TEST(ParallelRuns, ProgressReachesTheWhole) {
 constexpr const char* kLimitChild = "SIM_PROCESS_LIMIT_CHILD";
 
 TEST(ParallelRuns, ThreadsRefusedByTheSystemGiveTheSameResults) {
+  // The leak checker of a sanitized build needs a thread of its own at exit.
+  const char* options = getenv("ASAN_OPTIONS");
+  const std::string asan = std::string(options != nullptr ? options : "") + ":detect_leaks=0";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -246,6 +249,7 @@ TEST(ParallelRuns, ThreadsRefusedByTheSystemGiveTheSameResults) {
     const rlimit one{1, 1};
     if (setrlimit(RLIMIT_NPROC, &one) != 0) _exit(3);
     setenv(kLimitChild, "1", 1);
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
     char filter[] = "--gtest_filter=ParallelRuns.UnderAProcessLimitChild";
     char self[] = "/proc/self/exe";
     char* argv[] = {self, filter, nullptr};
