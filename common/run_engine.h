@@ -109,7 +109,7 @@ class WorkerPool {
   std::unique_ptr<State> state_;
 };
 
-// Working memory that all threads of all runs may take together.
+// Working memory that the threads of a run may take together.
 inline constexpr std::size_t kRunMemoryBudget = std::size_t{512} << 20;
 // Below this much work (rough nanoseconds on one thread) a thread does not
 // earn its wake-up.
@@ -144,7 +144,7 @@ struct RunPlan {
 // The one rule for how many threads a run deserves: no more than ThreadCount(),
 // than its work keeps busy, or than fit in the memory budget; at least one.
 int ThreadsFor(double work, std::size_t bytesPerThread, std::size_t sharedBytes);
-// The tests of that rule on a memory budget of its own.
+// The same rule on another memory budget.
 int ThreadsWithin(double work, std::size_t bytesPerThread, std::size_t sharedBytes, std::size_t budget);
 
 RunPlan PlanRun(const RunShape& shape);
@@ -152,8 +152,9 @@ RunPlan PlanRun(const RunShape& shape);
 // How a run of blocks ended.
 struct RunEnd {
   bool complete = true;
-  // Units 0 .. reached - 1 are complete in the furthest block any worker got
-  // to; the random sequence goes on from there after a stop.
+  // The unit after the furthest completed one (all units when complete).
+  // Units before it may be missing after a stop, but the random sequence of
+  // a stopped run goes on from there.
   std::uint64_t reached = 0;
 };
 
