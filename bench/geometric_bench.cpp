@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/model/bernoulli_scan.h"
@@ -236,6 +237,7 @@ void BM_Experiment(benchmark::State& state, Experiment experiment) {
   SetThreadCount(threads);
   SeedFixed();
   Repeats r(0.5, 0.5, 0.05);
+  const bench::CpuTimer cpu;
   for (auto _ : state) {
     if (experiment == Experiment::kPLevels) {
       r.Configure(a.size, a.repeats, a.method, a.p, a.second, 0.05);
@@ -246,6 +248,7 @@ void BM_Experiment(benchmark::State& state, Experiment experiment) {
     }
     benchmark::DoNotOptimize(r.curve.data());
   }
+  cpu.Report(state);
   SetThreadCount(0);
   SetExperimentCounters(state, experiment, a, threads);
 }
@@ -280,6 +283,14 @@ void RegisterExperiments() {
     benchmark::RegisterBenchmark(run.name, BM_Experiment, run.experiment)
         ->Args(args(1))
         ->Args(args(0))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  // Exponential P-levels (p 0.2, size 10000, 2000 repeats) at 1, 2, 4 and all
+  // threads: the CPU time should not grow with the threads.
+  for (const std::int64_t threads : {1, 2, 4, 0}) {
+    benchmark::RegisterBenchmark("DExpScaling", BM_Experiment, Experiment::kPLevels)
+        ->Args({1, 200, 10000, 2000, 200, threads})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "common/distributions.h"
 #include "common/threads.h"
 #include "common/uniform.h"
@@ -26,16 +27,6 @@ T* Opaque(T* p) {
   return p;
 }
 
-std::unique_ptr<Generator> MakeGenerator(int method, int n) {
-  if (method == 0) return std::make_unique<GeneratorMax>(n);
-  return std::make_unique<GeneratorF_1>(n);
-}
-
-std::unique_ptr<Stacks> MakeStacks(int chopping, int k, int n, int N) {
-  if (chopping == 0) return std::make_unique<StacksH>(k, n, N);
-  return std::make_unique<StacksQ>(k, n, N);
-}
-
 // The plain sample count: two virtual calls per variate.
 void BaselineCount(Stacks& cells, Generator& generator) {
   std::fill(cells.counts.begin(), cells.counts.begin() + cells.mergedCount, 0);
@@ -48,7 +39,7 @@ double BaselinePLevels(Stacks& cells, Generator& generator, StacksPV& bins) {
   int hits = 0;
   for (int c = 0; c < bins.sampleSize; ++c) {
     BaselineCount(cells, generator);
-    const double p = 1.0 - (1.0 - Chi2Tail(cells.Statistic(), cells.mergedCount - 1));
+    const double p = Chi2PValue(cells.Statistic(), cells.mergedCount - 1);
     if (p < bins.alpha) ++hits;
     ++bins.counts[bins.cellMap[bins.CellOf(p)]];
   }
@@ -152,6 +143,37 @@ bool RegisterPLevels(const std::string& name, std::vector<std::int64_t> args) {
   }
   return true;
 }
+
+// The large shape: maximum of 100 (n_emp = n_th = 100), 10000 variates per
+// test, 10 equiprobable cells; 10000 tests instead of 100000 to keep it to
+// seconds. Args: tests, threads (0 = all). Reports the process CPU time.
+void BM_PLevelsLarge(benchmark::State& state) {
+  const int cycles = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  SetThreadCount(threads);
+  auto g = MakeGenerator(0, 100);
+  auto cells = MakeStacks(1, 10, 100, 10000);
+  cells->Merge();
+  g_randomState = 1u;
+  const bench::CpuTimer cpu;
+  for (auto _ : state) {
+    StacksPV bins(50, cycles, 0.2);
+    GeneratorP_values pv(g.get(), cells.get());
+    bins.Count(pv);
+    benchmark::DoNotOptimize(bins.rejectRate);
+  }
+  cpu.Report(state);
+  SetCounters(state, DrawsPerTest(0, 100, 10000) * cycles, ThreadCount());
+  SetThreadCount(0);
+}
+BENCHMARK(BM_PLevelsLarge)
+    ->ArgNames({"tests", "threads"})
+    ->Args({10000, 1})
+    ->Args({10000, 2})
+    ->Args({10000, 4})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The document's defaults.
 const bool kDefaults = RegisterPLevels("PLevelsDefaults", {0, 0, 10, 5, 100, 1000, 50});

@@ -14,6 +14,10 @@ double NormalTail(double q);
 // Exact finite series for df <= 40, Wilson-Hilferty cube root above.
 double Chi2Tail(double x, double df);
 
+// The p-value of a chi-squared statistic as both programs compute it. The
+// two subtractions round the tail, so results keep exactly this expression.
+inline double Chi2PValue(double x, double df) { return 1.0 - (1.0 - Chi2Tail(x, df)); }
+
 // x^n for a whole exponent n >= 0 by repeated squaring.
 inline double IntPow(double x, int n) {
   double result = 1.0;

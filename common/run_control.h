@@ -20,9 +20,11 @@ class RunControl {
   }
 
  private:
-  std::atomic<bool> cancel_{false};
+  // Every worker reads the flag before each unit; the count is written as
+  // blocks complete, so it keeps a line pair (128 bytes) of its own.
+  alignas(128) std::atomic<bool> cancel_{false};
   std::atomic<std::uint64_t> total_{0};
-  std::atomic<std::uint64_t> done_{0};
+  alignas(128) std::atomic<std::uint64_t> done_{0};
 };
 
 // True when a run under `control` (possibly none) has been asked to stop.

@@ -97,6 +97,15 @@ std::uint32_t JsonFields::State(std::string_view key) const {
   return static_cast<std::uint32_t>(v);
 }
 
+std::uint64_t JsonFields::Draws(std::string_view key) const {
+  if (!Has(key)) return 0;
+  // Whole numbers are exact in a double up to 2^53, far beyond any run.
+  const double v = Get(key, JsonValue::Type::Number).number;
+  if (v != std::floor(v) || v < 0.0 || v > 9007199254740992.0)
+    Fail(key, "must be a whole number from 0 to 2^53");
+  return static_cast<std::uint64_t>(v);
+}
+
 std::string JsonFields::String(std::string_view key) const { return Get(key, JsonValue::Type::String).text; }
 
 std::vector<double> JsonFields::Numbers(std::string_view key, std::size_t maxCount) const {

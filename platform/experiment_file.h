@@ -52,6 +52,9 @@ class JsonFields {
   // A random state: odd, as every state of the generator is.
   std::uint32_t State(std::string_view key) const;
   std::string String(std::string_view key) const;
+  // The uniforms a run drew: a whole number, 0 when the member is missing
+  // (files written before runs counted them).
+  std::uint64_t Draws(std::string_view key) const;
   // An array of exactly `count` numbers, each within [lo, hi].
   std::vector<double> Numbers(std::string_view key, std::size_t count, double lo, double hi) const;
   // An array of numbers of any length up to `maxCount`.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/run_control.h"
@@ -15,6 +17,7 @@
 #include "geometric/ui/dialogs.h"
 #include "platform/host.h"
 #include "tests/dunmere_describe.h"
+#include "tests/sequence_support.h"
 
 namespace {
 
@@ -324,4 +327,105 @@ TEST(DunmereDoc, CommandTableAndNewDocument) {
   const std::string before = Describe(f.doc);
   EXPECT_TRUE(f.doc.OnNewDocument());
   EXPECT_EQ(Describe(f.doc), before);
+}
+
+namespace {
+
+void BernoulliSample(DialogLogic& d) {
+  QuickSample(d);
+  dynamic_cast<CDialparam&>(d).m_method = 0;
+}
+void BernoulliPower(DialogLogic& d) {
+  QuickPower(d);
+  dynamic_cast<CDialpower&>(d).m_method = 0;
+}
+void InverseSample(DialogLogic& d) {
+  QuickSample(d);
+  dynamic_cast<CDialparam&>(d).m_method = 2;
+}
+
+}  // namespace
+
+TEST(DunmereDoc, DrawsCountTheUniformsOfTheRun) {
+  const CommandRow rows[] = {
+      kCommands[0],
+      kCommands[1],
+      kCommands[2],
+      kCommands[3],
+      {"Bernoulli sample", ID_GENERATE_SAMPLE, BernoulliSample},
+      {"Bernoulli power", ID_POWER, BernoulliPower},
+      {"inverse sample", ID_GENERATE_SAMPLE, InverseSample},
+  };
+  for (const CommandRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    f.host.answer = row.quick;
+    const std::uint32_t before = g_randomState;
+    f.doc.OnCommand(row.id);
+    EXPECT_EQ(static_cast<std::int64_t>(f.doc.m_draws), StepsBetween(before, g_randomState, 100000000));
+    EXPECT_GT(f.doc.m_draws, 0u);
+
+    // A cancelled run leaves the count of the last completed one.
+    const std::uint64_t draws = f.doc.m_draws;
+    f.host.cancelJobs = true;
+    f.host.answer = BernoulliSample;
+    f.doc.OnCommand(ID_GENERATE_SAMPLE);
+    EXPECT_EQ(f.doc.m_draws, draws);
+  }
+}
+
+// A large sample (10^6 Bernoulli values at p 0.001, 10^9 trials) moves the
+// progress while it is drawn, and a cancel stops it part way: the random
+// state then stands after the values drawn.
+TEST(GenerateSample, ProgressMovesAndACancelStopsPartWay) {
+  for (const int method : {0, 1}) {
+    SCOPED_TRACE(method);
+    const int size = method == 0 ? 1000000 : 10000000;
+    // The slowest paths left: Bernoulli trials scanned just above the sparse
+    // sampler's range, exponential values from the vector logarithm.
+    const double p = method == 0 ? 0.001 : 0.00001;
+    SeedFixed();
+    RunControl control;
+    const auto sample = MakeSample(method, size, p);
+    std::thread canceller([&] {
+      while (control.Fraction() == 0.0) std::this_thread::yield();
+      control.RequestCancel();
+    });
+    const SampleRun run = GenerateSample(*sample, method, &control);
+    canceller.join();
+    EXPECT_FALSE(run.complete);
+    EXPECT_LT(control.Fraction(), 1.0);
+    // The sparse sampler may pass the period before the cancel arrives: the
+    // state tells the draws only modulo the period.
+    EXPECT_EQ(static_cast<std::int64_t>(run.draws % kPeriod), StepsBetween(1u, g_randomState, 2000000000));
+  }
+}
+
+TEST(GenerateSample, SameValuesAndStateAsGenerate) {
+  struct Row {
+    const char* name;
+    int method, size;
+    double p;
+  };
+  const Row rows[] = {
+      {"bernoulli", 0, 5000, 0.3}, {"bernoulli sparse", 0, 3000, 0.001},    {"exponential", 1, 3000000, 0.2},
+      {"inverse", 2, 2000, 0.01},  {"inverse many parts", 2, 500, 0.00001}, {"bernoulli p one", 0, 77, 1.0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    g_randomState = 12345u;
+    const auto plain = MakeSample(r.method, r.size, r.p);
+    plain->Generate();
+    const std::uint32_t plainState = g_randomState;
+    g_randomState = 12345u;
+    RunControl control;
+    const auto sample = MakeSample(r.method, r.size, r.p);
+    const SampleRun run = GenerateSample(*sample, r.method, &control);
+    EXPECT_TRUE(run.complete);
+    EXPECT_EQ(sample->values, plain->values);
+    EXPECT_EQ(g_randomState, plainState);
+    EXPECT_EQ(control.Fraction(), 1.0);
+    std::uint64_t draws = 0;
+    for (const int v : plain->values) draws += r.method == 0 ? static_cast<std::uint64_t>(v) + 1 : 1;
+    EXPECT_EQ(run.draws, draws);
+  }
 }

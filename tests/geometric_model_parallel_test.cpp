@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/run_control.h"
+#include "common/run_engine.h"
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/model/bernoulli_scan.h"
 #include "geometric/model/repeats.h"
-#include "geometric/model/run_split.h"
 #include "geometric/model/sample.h"
 #include "tests/geometric_reference.h"
 
@@ -97,7 +102,7 @@ class ThreadCountGuard {
   }
 
  private:
-  std::int64_t work_;
+  double work_;
 };
 
 TEST(ParallelRuns, IdenticalForEveryThreadCount) {
@@ -185,6 +190,41 @@ TEST(ParallelRuns, CancelledPartWayStopsBetweenSamples) {
   }
 }
 
+// A cancel during a long sample stops inside it and the sample does not
+// count: the random state stands between two samples, never inside one.
+TEST(ParallelRuns, CancelInsideOneLongSampleStopsBetweenSamples) {
+  ThreadCountGuard guard;
+  struct Row {
+    const char* name;
+    int method, size, threads;
+    double p;
+  };
+  const Row rows[] = {{"bernoulli one thread", 0, 100000, 1, kSmallestP},
+                      {"inverse", 2, 20000, 2, kSmallestP}};
+  for (const Row& r : rows) {
+    for (const int repeats : {1, 2}) {
+      SetThreadCount(r.threads);
+      SeedFixed();
+      RunControl control;
+      std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        control.RequestCancel();
+      });
+      std::vector<double> pv(static_cast<std::size_t>(repeats));
+      RepeatTests(pv.data(), repeats, r.method, r.size, r.p, r.p, &control);
+      canceller.join();
+      const std::uint32_t stopped = g_randomState;
+      SeedFixed();
+      bool onBoundary = g_randomState == stopped;
+      for (int i = 0; i < repeats && !onBoundary; ++i) {
+        PlainValues(r.method, r.size, r.p);
+        onBoundary = g_randomState == stopped;
+      }
+      EXPECT_TRUE(onBoundary) << r.name << " " << repeats;
+    }
+  }
+}
+
 TEST(ParallelRuns, ProgressReachesTheWhole) {
   ThreadCountGuard guard;
   for (const int method : {0, 1}) {
@@ -194,6 +234,62 @@ TEST(ParallelRuns, ProgressReachesTheWhole) {
     r.Configure(100, 30, method, 0.5, 0.5, 0.05);
     r.RunPower(&control);
     EXPECT_EQ(control.Fraction(), 1.0) << method;
+  }
+}
+
+// Under a process limit no thread can start: the runs go on with the calling
+// thread alone and give the same numbers. The parent starts this test binary
+// again under the limit (a fresh process: a forked copy would inherit pool
+// threads that are not there), running only the child test below.
+constexpr const char* kLimitChild = "SIM_PROCESS_LIMIT_CHILD";
+
+TEST(ParallelRuns, ThreadsRefusedByTheSystemGiveTheSameResults) {
+  // The leak checker of a sanitized build needs a thread of its own at exit.
+  const char* options = getenv("ASAN_OPTIONS");
+  const std::string asan = std::string(options != nullptr ? options : "") + ":detect_leaks=0";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Root ignores the limit, so the child gives up root first.
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    const rlimit one{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &one) != 0) _exit(3);
+    setenv(kLimitChild, "1", 1);
+    setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    char filter[] = "--gtest_filter=ParallelRuns.UnderAProcessLimitChild";
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, filter, nullptr};
+    execv(self, argv);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
+  if (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 3) GTEST_SKIP() << "no process limit here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ParallelRuns, UnderAProcessLimitChild) {
+  if (getenv(kLimitChild) == nullptr)
+    GTEST_SKIP() << "runs only under the process limit set by the test above";
+  try {
+    std::thread t([] {});
+    t.join();
+    std::_Exit(2);  // the limit does not hold here
+  } catch (const std::system_error&) {
+  }
+  ThreadCountGuard guard;
+  SetThreadCount(8);
+  for (const RunCase& c : {kRuns[0], kRuns[4], kRuns[5], kRuns[10]}) {
+    SeedFixed();
+    const std::vector<double> plain = Plain(c);
+    const std::uint32_t plainState = g_randomState;
+    SeedFixed();
+    const std::vector<double> result = RunFast(c);
+    ASSERT_EQ(result.size(), plain.size()) << c.name;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      EXPECT_TRUE(SameBits(result[i], plain[i])) << c.name << " " << i;
+    EXPECT_EQ(g_randomState, plainState) << c.name;
   }
 }
 

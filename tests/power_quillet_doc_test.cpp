@@ -14,6 +14,7 @@
 #include "power/model/generator.h"
 #include "power/model/p_values.h"
 #include "power/model/stacks.h"
+#include "tests/sequence_support.h"
 
 namespace {
 
@@ -551,5 +552,40 @@ TEST(QuilletDoc, CancelledRunLeavesEverythingAsItWas) {
     if (!row.stopAtStart) {
       EXPECT_NE(g_randomState, state);
     }
+  }
+}
+
+TEST(QuilletDoc, DrawsCountTheUniformsOfTheRun) {
+  struct Row {
+    const char* name;
+    int id;
+    int method, nEmp, sampleSize, speedStep;
+  };
+  const Row rows[] = {
+      {"sample test maximum", cmd::kMenuSampleTest, 0, 7, 300, 1},
+      {"sample test inverse", cmd::kMenuSampleTest, 1, 7, 300, 1},
+      {"P-Levels maximum", cmd::kMenuPLevels, 0, 5, 100, 1},
+      {"P-Levels inverse", cmd::kMenuPLevels, 1, 5, 100, 1},
+      {"speed test", cmd::kMenuSpeedtest, 0, 5, 100, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    f.Set([&row](DialogSettings& d) {
+      Quick(d);
+      d.m_method = row.method;
+      d.m_nEmp = row.nEmp;
+      d.m_sampleSize = row.sampleSize;
+      d.m_speedStep = row.speedStep;
+    });
+    const std::uint32_t before = g_randomState;
+    f.doc.OnCommand(row.id);
+    EXPECT_EQ(static_cast<std::int64_t>(f.doc.m_draws), StepsBetween(before, g_randomState, 100000000));
+    EXPECT_GT(f.doc.m_draws, 0u);
+
+    const std::uint64_t draws = f.doc.m_draws;
+    f.host.cancelJobs = true;
+    f.doc.OnCommand(cmd::kMenuPLevels);
+    EXPECT_EQ(f.doc.m_draws, draws);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "common/run_control.h"
 #include "common/threads.h"
+#include "common/uniform.h"
 #include "platform/host.h"
 
 // Jobs run to the end unless `cancel` is set, in which case they are stopped
@@ -67,3 +69,12 @@ class CancelLater {
   std::atomic<bool> started_{false};
   std::thread thread_;
 };
+
+// Steps of the generator from `from` to `to`, by stepping; -1 beyond `limit`.
+inline std::int64_t StepsBetween(std::uint32_t from, std::uint32_t to, std::int64_t limit) {
+  for (std::int64_t k = 0; k <= limit; ++k) {
+    if (from == to) return k;
+    from = StepState(from);
+  }
+  return -1;
+}

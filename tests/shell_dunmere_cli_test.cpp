@@ -66,13 +66,16 @@ TEST(DunmereCli, DefaultSampleJsonIsTheSameOnEveryRun) {
   Frequencies f;
   f.Tabulate(*sample, sample->p);
   f.Test();
+  // A Bernoulli value k took k failed trials and one success.
+  long long draws = 0;
+  for (int v : sample->values) draws += v + 1;
   const std::string expected =
       "{\"program\":\"Dunmere\",\"experiment\":\"sample\",\"seed\":1,\"settings\":{\"method\":0,\"p\":0.5,"
       "\"sampleSize\":100},\"freq\":{\"cells\":" +
       std::to_string(f.cells) + ",\"sampleSize\":100,\"df\":" + std::to_string(f.df) +
       ",\"observed\":" + JsonNumbers(f.observed) + ",\"expected\":" + JsonNumbers(f.expected) +
       ",\"p\":0.5,\"pHyp\":0.5,\"chi2\":" + G17(f.chi2) + ",\"pValue\":" + G17(f.pValue) +
-      "},\"randomState\":" + std::to_string(g_randomState) + "}\n";
+      "},\"draws\":" + std::to_string(draws) + ",\"randomState\":" + std::to_string(g_randomState) + "}\n";
   EXPECT_EQ(first.out, expected);
 }
 

@@ -11,8 +11,6 @@
 #include "geometric/ui/dialogs.h"
 #include "platform/host.h"
 
-static_assert(CDunmereDoc::kTimePoints == kTimePoints);
-
 namespace {
 
 // The command table, the way a message map binds ids to handlers.
@@ -85,17 +83,18 @@ void CDunmereDoc::OnGenerateSample() {
   const int size = dlg.m_size;
   const double p = dlg.m_p;
   Frequencies freq;
+  SampleRun drawn;
   const bool done = Job([&](RunControl& control) {
-    control.SetTotal(1);
     const std::unique_ptr<Sample> sample = MakeSample(method, size, p);
-    sample->Generate();
+    drawn = GenerateSample(*sample, method, &control);
+    if (!drawn.complete) return;
     freq.Tabulate(*sample, sample->p);
     // An empty sample (which the dialog never lets through) has no table to test.
     if (freq.cells >= 1) freq.Test();
-    control.AddDone(1);
   });
-  if (!done) return;
+  if (!done || !drawn.complete) return;
 
+  m_draws = drawn.draws;
   m_mode = ModeSample;
   m_method = method;
   *m_freq = std::move(freq);
@@ -115,6 +114,7 @@ void CDunmereDoc::OnPLevels() {
   run.Configure(dlg.m_size, dlg.m_repeats, dlg.m_method, dlg.m_p, dlg.m_pHyp, 0.05);
   if (!Job([&](RunControl& control) { run.RunPLevels(&control); })) return;
 
+  m_draws = run.draws;
   m_mode = ModePLevels;
   *m_plev = std::move(run);
   host_.UpdateAllViews();
@@ -133,6 +133,7 @@ void CDunmereDoc::OnPower() {
   run.Configure(dlg.m_size, dlg.m_repeats, dlg.m_method, dlg.m_p, 0.5, dlg.m_alpha);
   if (!Job([&](RunControl& control) { run.RunPower(&control); })) return;
 
+  m_draws = run.draws;
   m_mode = ModePower;
   *m_power = std::move(run);
   host_.UpdateAllViews();
@@ -154,6 +155,7 @@ void CDunmereDoc::OnTime() {
   TimingResult times;
   if (!Job([&](RunControl& control) { RunTimes(size, from, to, times, &control); })) return;
 
+  m_draws = times.draws;
   m_pFrom = from;
   m_mode = ModeTime;
   m_timeSize = size;

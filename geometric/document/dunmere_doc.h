@@ -8,6 +8,7 @@
 
 #include "geometric/model/frequencies.h"
 #include "geometric/model/repeats.h"
+#include "geometric/model/timing.h"
 #include "platform/document.h"
 
 class RunControl;
@@ -22,7 +23,7 @@ class CDunmereDoc : public Document {
  public:
   // Which display the view shows.
   enum Mode { ModeNone = 0, ModeSample = 1, ModePLevels = 2, ModePower = 3, ModeTime = 4 };
-  static constexpr int kTimePoints = 21;
+  static constexpr int kTimePoints = ::kTimePoints;
 
   explicit CDunmereDoc(Host& host);
   ~CDunmereDoc() override;
@@ -49,6 +50,10 @@ class CDunmereDoc : public Document {
   double m_timeBernulli[kTimePoints] = {};
   double m_timeExp[kTimePoints] = {};
   double m_timeInvF[kTimePoints] = {};
+  // Uniforms the last completed experiment drew; a cancelled one leaves it.
+  std::uint64_t m_draws = 0;
+  std::uint64_t Draws() const override { return m_draws; }
+
   // The random state the run on display started from.
   std::uint32_t m_seed = 0;
 

@@ -61,6 +61,7 @@ void CheckByDialog(Dialog& dialog, const std::vector<Source>& sources, const Jso
 }
 
 struct Saved {
+  std::uint64_t draws = 0;
   int mode = CDunmereDoc::ModeNone;
   int method = 0;
   int timeSize = 0;
@@ -131,6 +132,7 @@ Saved ReadSaved(const JsonValue& root) {
     file.Fail("experiment", "does not name the experiment of mode " + std::to_string(saved.mode));
   saved.seed = file.State("seed");
   saved.state = file.State("randomState");
+  saved.draws = file.Draws("draws");
   const JsonFields settings = file.Object("settings");
   saved.freq = ReadFrequencies(file, settings);
   saved.method = settings.Int("method", 0, 2);
@@ -221,6 +223,7 @@ std::string DunmereExperimentJson(const CDunmereDoc& doc) {
   json.Key("timeBernulli").Numbers(doc.m_timeBernulli, CDunmereDoc::kTimePoints);
   json.Key("timeExp").Numbers(doc.m_timeExp, CDunmereDoc::kTimePoints);
   json.Key("timeInvF").Numbers(doc.m_timeInvF, CDunmereDoc::kTimePoints);
+  json.Key("draws").Int(static_cast<long long>(doc.m_draws));
   json.Key("randomState").Int(g_randomState);
   json.EndObject();
   return json.str() + "\n";
@@ -253,6 +256,7 @@ std::string OpenExperiment(CDunmereDoc& doc, const std::string& path) {
   std::copy(saved.exp.begin(), saved.exp.end(), doc.m_timeExp);
   std::copy(saved.invF.begin(), saved.invF.end(), doc.m_timeInvF);
   doc.m_seed = saved.seed;
+  doc.m_draws = saved.draws;
   g_randomState = saved.state;
   doc.Restored();
   return {};

@@ -2,6 +2,7 @@
 // samples, summarised as a curve of points on [0, 1].
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class RunControl;
@@ -22,6 +23,8 @@ struct Repeats {
   int points = 20;
   int method = 0;
   std::vector<double> curve;
+  // Uniforms the last completed run drew.
+  std::uint64_t draws = 0;
   double p;
   double pHyp;
   double alpha;

@@ -1,9 +1,13 @@
 #include "geometric/model/sample.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "common/run_control.h"
 #include "common/uniform.h"
 #include "geometric/model/draw.h"
+#include "geometric/model/prepared_draw.h"
 
 bool SampleArgumentsValid(int count, double p) { return count > 0 && p >= kSmallestP && p <= 1.0; }
 
@@ -52,4 +56,44 @@ std::unique_ptr<Sample> MakeSample(int method, int count, double p) {
   if (method == kMethodBernoulli) return std::make_unique<Sample_Bernulli>(count, p);
   if (method == kMethodExp) return std::make_unique<Sample_Exp>(count, p);
   return std::make_unique<Sample_InvF>(count, p);
+}
+
+namespace {
+// Draws of one part of a sample: some milliseconds of work, so progress
+// moves smoothly and a cancel takes effect at once.
+constexpr double kPartDraws = 4194304.0;
+}  // namespace
+
+SampleRun GenerateSample(Sample& sample, int method, RunControl* control) {
+  SampleRun run;
+  const int count = static_cast<int>(sample.values.size());
+  if (!SampleArgumentsValid(sample.count, sample.p) || count != sample.count) return run;
+  if (control != nullptr) control->SetTotal(static_cast<std::uint64_t>(count));
+  const PreparedDraw draw(method, sample.p);
+  const bool trials = method == kMethodBernoulli;
+  // Bernoulli values take 1 / p draws each on average, and the inverse
+  // search as many steps; an exponential value costs about one draw.
+  const double perValue = method == kMethodExp ? 1.0 : 1.0 / sample.p;
+  const int part = static_cast<int>(std::clamp(kPartDraws / perValue, 1.0, 1048576.0));
+  BernoulliScan scan{g_randomState, 0};
+  std::uint32_t& state = scan.state;
+  for (int done = 0; done < count;) {
+    if (StopRequested(control)) {
+      run.complete = false;
+      break;
+    }
+    const int n = std::min(part, count - done);
+    int* out = sample.values.data() + done;
+    if (trials) {
+      draw.Scan(scan, n, std::numeric_limits<std::int64_t>::max(), out);
+      for (int i = 0; i < n; ++i) run.draws += static_cast<std::uint64_t>(out[i]) + 1;
+    } else {
+      draw.Fill(state, out, n);
+      run.draws += static_cast<std::uint64_t>(n);
+    }
+    done += n;
+    if (control != nullptr) control->AddDone(static_cast<std::uint64_t>(n));
+  }
+  g_randomState = state;
+  return run;
 }

@@ -60,3 +60,17 @@ class Sample_InvF : public Sample {
 
 // 0 Bernoulli trials, 1 exponential, anything else inverse function.
 std::unique_ptr<Sample> MakeSample(int method, int count, double p);
+
+class RunControl;
+
+// How a generation ended, and the uniforms it drew.
+struct SampleRun {
+  bool complete = true;
+  std::uint64_t draws = 0;
+};
+
+// The values Generate() gives a sample of `method`, drawn a part at a time so
+// that a long sample shows its progress (one unit per value, the total set
+// here) and stops soon after a cancel. A cancelled run leaves g_randomState
+// after the last part drawn and the values incomplete.
+SampleRun GenerateSample(Sample& sample, int method, RunControl* control = nullptr);

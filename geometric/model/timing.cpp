@@ -14,11 +14,21 @@ double ArrayMax(const double* values, int count) {
 
 namespace {
 
-double TimeOneSample(int method, int size, double p, MillisecondClock clock) {
+// The uniforms a generated sample took: one per value, and the failed
+// trials too for Bernoulli.
+std::uint64_t DrawsOf(int method, const Sample& sample) {
+  std::uint64_t draws = sample.values.size();
+  if (method == kMethodBernoulli)
+    for (const int v : sample.values) draws += static_cast<std::uint64_t>(v);
+  return draws;
+}
+
+double TimeOneSample(int method, int size, double p, MillisecondClock clock, std::uint64_t& draws) {
   const auto sampler = MakeSample(method, size, p);
   const long t0 = clock();
   sampler->Generate();
   const long t1 = clock();
+  draws += DrawsOf(method, *sampler);
   return static_cast<double>(t1 - t0);
 }
 
@@ -31,12 +41,13 @@ void RunTimes(int size, double pFrom, double pTo, TimingResult& out, RunControl*
 void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, MillisecondClock clock,
                      RunControl* control) {
   if (control != nullptr) control->SetTotal(kTimePoints);
+  out.draws = 0;
   for (int i = 0; i < kTimePoints; ++i) {
     if (StopRequested(control)) return;
-    const double p = ((pTo - pFrom) * i) * 0.05 + pFrom;
-    out.bernulli[i] = TimeOneSample(kMethodBernoulli, size, p, clock);
-    out.exp[i] = TimeOneSample(kMethodExp, size, p, clock);
-    out.invF[i] = TimeOneSample(kMethodInvF, size, p, clock);
+    const double p = TimePoint(pFrom, pTo, i);
+    out.bernulli[i] = TimeOneSample(kMethodBernoulli, size, p, clock, out.draws);
+    out.exp[i] = TimeOneSample(kMethodExp, size, p, clock, out.draws);
+    out.invF[i] = TimeOneSample(kMethodInvF, size, p, clock, out.draws);
     if (control != nullptr) control->AddDone(1);
   }
   double largest = ArrayMax(out.bernulli, kTimePoints);

@@ -2,6 +2,8 @@
 // 21 evenly spaced values of p, scaled by the longest time.
 #pragma once
 
+#include <cstdint>
+
 class RunControl;
 
 inline constexpr int kTimePoints = 21;
@@ -15,9 +17,13 @@ struct TimingResult {
   double bernulli[kTimePoints] = {};
   double exp[kTimePoints] = {};
   double invF[kTimePoints] = {};
+  std::uint64_t draws = 0;  // uniforms of all the samples
 };
 
-// Point i uses p = ((pTo - pFrom) * i) * 0.05 + pFrom; at each point the three
+// The time-point formula: point i of the segment from pFrom to pTo.
+inline double TimePoint(double pFrom, double pTo, int i) { return ((pTo - pFrom) * i) * 0.05 + pFrom; }
+
+// Point i uses p = TimePoint(pFrom, pTo, i); at each point the three
 // plain samplers run back to back and only Generate() is timed. Times are
 // divided by the longest; when every time is 0 all stay 0 and timeMax is 0.
 // Stops early when the run is cancelled; `out` is then incomplete.

@@ -24,6 +24,7 @@ struct CQuillet02bDoc::Outcome {
   double rejectRate = -1.0;
   double xMax = 1.0;
   double yMax = 1.0;
+  std::uint64_t draws = 0;
   bool complete = false;
 };
 
@@ -32,24 +33,26 @@ namespace {
 using Settings = QuilletSettings;
 using Outcome = CQuillet02bDoc::Outcome;
 
-std::unique_ptr<Generator> MakeGenerator(const Settings& s) {
-  if (s.m_method == 1) return std::make_unique<GeneratorF_1>(s.m_nEmp);
-  return std::make_unique<GeneratorMax>(s.m_nEmp);
+std::unique_ptr<Generator> GeneratorOf(const Settings& s) { return MakeGenerator(s.m_method, s.m_nEmp); }
+
+std::unique_ptr<Stacks> StacksOf(const Settings& s) {
+  return MakeStacks(s.m_chopping, s.m_intervals, s.m_nTh, s.m_sampleSize);
 }
 
-std::unique_ptr<Stacks> MakeStacks(const Settings& s) {
-  if (s.m_chopping == 1) return std::make_unique<StacksQ>(s.m_intervals, s.m_nTh, s.m_sampleSize);
-  return std::make_unique<StacksH>(s.m_intervals, s.m_nTh, s.m_sampleSize);
+// Uniforms of one sample test of the settings.
+std::uint64_t TestDraws(const Settings& s) {
+  return UniformsOf(s.m_method, s.m_nEmp, static_cast<std::uint64_t>(std::max(s.m_sampleSize, 0)));
 }
 
 // The computations below run inside Host::RunJob and touch nothing but their
 // own Outcome; freshly built cells are what Build() gives the document's.
 
 void SampleTest(const Settings& s, Outcome& out) {
-  out.generator = MakeGenerator(s);
-  out.stacks = MakeStacks(s);
+  out.generator = GeneratorOf(s);
+  out.stacks = StacksOf(s);
   Stacks& cells = *out.stacks;
   cells.Count(*out.generator);
+  out.draws = TestDraws(s);
   FrequencyBars(out.sample, cells, 0.7);
   ProbabilityBars(out.theory, cells, 1.0);
   out.complete = true;
@@ -70,8 +73,8 @@ void SampleTest(const Settings& s, Outcome& out) {
 }
 
 void PLevels(const Settings& s, Outcome& out, RunControl& control) {
-  out.generator = MakeGenerator(s);
-  out.stacks = MakeStacks(s);
+  out.generator = GeneratorOf(s);
+  out.stacks = StacksOf(s);
   try {
     out.stacks->Merge();
   } catch (const MergeError& e) {
@@ -84,6 +87,7 @@ void PLevels(const Settings& s, Outcome& out, RunControl& control) {
   pvCells.SetRunControl(&control);
   pvCells.Count(pValues);
   if (control.Cancelled()) return;
+  out.draws = TestDraws(s) * static_cast<std::uint64_t>(std::max(s.m_pvCycles, 0));
   out.rejectRate = pvCells.rejectRate;
   out.xMax = 1.0;
   out.yMax = 1.0;
@@ -97,6 +101,7 @@ void Speedtest(const Settings& s, Outcome& out, RunControl& control) {
   if (control.Cancelled()) return;
   SpeedTest(out.speedInv, s.m_speedCount, 1, s.m_speedStep, &control);
   if (control.Cancelled()) return;
+  out.draws = SpeedTestDraws(s.m_speedCount, 0, s.m_speedStep) + SpeedTestDraws(s.m_speedCount, 1, s.m_speedStep);
   double maxX = 0.0, maxHeight = 0.0;
   SeriesMaxima(maxX, maxHeight, {&out.speedMax, &out.speedInv});
   out.xMax = maxX;
@@ -155,8 +160,8 @@ void CQuillet02bDoc::TakeSettings(const DialogSettings& d) { static_cast<Quillet
 
 void CQuillet02bDoc::RebuildModel() {
   const Settings& s = *this;
-  m_generator = MakeGenerator(s);
-  m_stacks = MakeStacks(s);
+  m_generator = GeneratorOf(s);
+  m_stacks = StacksOf(s);
 }
 
 bool CQuillet02bDoc::RunExperiment() { return Run(Settings(*this), false, m_mode); }
@@ -195,6 +200,7 @@ bool CQuillet02bDoc::Run(const Settings& s, bool rebuild, int mode) {
   if (rebuild) static_cast<QuilletSettings&>(*this) = s;
   m_mode = mode;
   m_seed = seed;
+  m_draws = out.draws;
   lastRefusal_ = out.refusal;
   // With nothing on display the view kept resetting the title while the run went on.
   if (!speed && nothingShown) SetTitle(runTitle);

@@ -75,6 +75,9 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   BarSeries m_speedMax;
   BarSeries m_speedInv;
   DialogSettings m_settingsDlg;
+  // Uniforms the last completed experiment drew; a cancelled one leaves it.
+  std::uint64_t m_draws = 0;
+  std::uint64_t Draws() const override { return m_draws; }
 
   // The random state the run on display started from.
   std::uint32_t m_seed = 0;

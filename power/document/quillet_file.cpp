@@ -41,6 +41,7 @@ struct Saved {
   DialogSettings settings;
   int mode = kNoDisplay;
   std::uint32_t seed = 0;
+  std::uint64_t draws = 0;
   std::uint32_t state = 0;
   double chi2 = 0.0, pValue = 0.0, rejectRate = -1.0;
   int df = 0;
@@ -98,6 +99,7 @@ Saved ReadSaved(const JsonValue& root) {
     file.Fail("experiment", "does not name the experiment of mode " + std::to_string(saved.mode));
   saved.seed = file.State("seed");
   saved.state = file.State("randomState");
+  saved.draws = file.Draws("draws");
   saved.chi2 = file.Number("chi2", 0.0, 1e300);
   saved.pValue = file.Number("pValue", 0.0, 1.0);
   saved.df = file.Int("df", 0, static_cast<int>(kMaxCells));
@@ -194,6 +196,7 @@ std::string QuilletExperimentJson(const CQuillet02bDoc& doc) {
   json.Key("xMax").Number(doc.m_frame.xMax);
   json.Key("yMax").Number(doc.m_frame.yMax);
   json.EndObject();
+  json.Key("draws").Int(static_cast<long long>(doc.m_draws));
   json.Key("randomState").Int(g_randomState);
   json.EndObject();
   return json.str() + "\n";
@@ -216,6 +219,7 @@ std::string OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
   doc.TakeSettings(saved.settings);
   doc.m_mode = saved.mode;
   doc.m_seed = saved.seed;
+  doc.m_draws = saved.draws;
   doc.m_chi2 = saved.chi2;
   doc.m_pValue = saved.pValue;
   doc.m_df = saved.df;

@@ -14,3 +14,8 @@ double GeneratorMax::Draw() {
 }
 
 double GeneratorF_1::Draw() { return std::pow(NextUniform(), 1.0 / exponent); }
+
+std::unique_ptr<Generator> MakeGenerator(int method, int n) {
+  if (method == 1) return std::make_unique<GeneratorF_1>(n);
+  return std::make_unique<GeneratorMax>(n);
+}

@@ -1,6 +1,9 @@
 // Variates of the power distribution F(x) = x^n on [0, 1].
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 class Generator {
  public:
   virtual ~Generator() = default;
@@ -28,3 +31,11 @@ class GeneratorF_1 : public Generator {
 
 // Draws made per variate by the maximum method.
 inline int DrawsPerVariate(int exponent) { return exponent < 1 ? 1 : exponent; }
+
+// Method 1 makes a GeneratorF_1, any other a GeneratorMax, of exponent n.
+std::unique_ptr<Generator> MakeGenerator(int method, int n);
+
+// Uniforms drawn by `variates` variates of that generator.
+inline std::uint64_t UniformsOf(int method, int n, std::uint64_t variates) {
+  return variates * static_cast<std::uint64_t>(method == 1 ? 1 : DrawsPerVariate(n));
+}

@@ -8,15 +8,14 @@
 
 #include "common/distributions.h"
 #include "common/run_control.h"
-#include "common/threads.h"
+#include "common/run_engine.h"
 #include "common/uniform.h"
 #include "power/model/count_kernels.h"
-#include "power/model/worker_pool.h"
 
 double GeneratorP_values::Draw() {
   cells->Count(*inner);
   const double t = cells->Statistic();
-  return 1.0 - (1.0 - Chi2Tail(t, cells->mergedCount - 1));
+  return Chi2PValue(t, cells->mergedCount - 1);
 }
 
 StacksPV::StacksPV(int k, int N, double alpha) : StacksQ(k, 1, N), alpha(alpha), rejectRate(-1.0) {}
@@ -25,125 +24,116 @@ namespace {
 
 // Below this many variates a run does not pay for building a state table.
 constexpr std::uint64_t kTableMinVariates = std::uint64_t{1} << 16;
-// Draws a thread should have before a run chosen by itself is split.
-constexpr std::uint64_t kMinDrawsPerThread = std::uint64_t{1} << 20;
-// Blocks per thread of a run that chooses its blocks.
-constexpr std::int64_t kBlocksPerThread = 32;
-// Draws between two progress reports.
-constexpr std::uint64_t kDrawsPerReport = std::uint64_t{1} << 20;
+// Rough cost of one draw counted by the kernels, and of one test's statistic
+// and p-value, in nanoseconds: what the engine weighs a run by.
+constexpr double kDrawWork = 0.2;
+constexpr double kTestWork = 200.0;
 
-// Room for one thread's arrays, rounded to whole cache lines.
-constexpr int kLineInts = 16;
-int RoundToLine(int n) { return (n + kLineInts - 1) / kLineInts * kLineInts; }
+// One worker's counts of the cells and of the p-value cells, and its hits.
+struct Tally {
+  int* counts;
+  int* pvCounts;
+  std::int64_t* hits;
+};
 
 // The P-Levels run with the sample tests counted by kernels. Each test takes
 // exactly perTest draws, so test t starts perTest * t draws after the start
 // and blocks of tests run anywhere; counts and hits are sums, the same in any order.
 template <class Rule>
+class PLevelsRun {
+ public:
+  PLevelsRun(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule& rule,
+             const StateCellTable* lookup)
+      : bins_(bins),
+        cells_(cells),
+        lanes_(lanes),
+        rule_(rule),
+        lookup_(lookup),
+        tests_(std::max(bins.sampleSize, 0)),
+        perTest_(static_cast<std::uint64_t>(std::max(cells.sampleSize, 0)) * lanes.draws()),
+        start_(g_randomState) {}
+
+  RunPlan Plan() const {
+    RunShape shape;
+    shape.units = static_cast<std::uint64_t>(tests_);
+    shape.workPerUnit = static_cast<double>(perTest_) * kDrawWork + kTestWork;
+    shape.bytesPerThread = sizeof(int) * static_cast<std::size_t>(cells_.mergedCount + bins_.cellCount);
+    shape.blockSize = bins_.blockSize > 0 ? static_cast<std::uint64_t>(bins_.blockSize) : 0;
+    return shape.units == 0 ? RunPlan{} : PlanRun(shape);
+  }
+
+  void Run(RunControl* control) {
+    const RunPlan plan = Plan();
+    const int workers = std::max(plan.threads, 1);
+    WorkerArrays<int> counts(workers, static_cast<std::size_t>(cells_.mergedCount));
+    WorkerArrays<int> pvCounts(workers, static_cast<std::size_t>(bins_.cellCount));
+    WorkerArrays<std::int64_t> hits(workers, 1);
+    Padded<std::atomic<int>> lastWorker{-1};
+    const RunEnd end = RunBlocks(plan, static_cast<std::uint64_t>(tests_), control,
+                                 [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
+                                   const Tally tally{counts[w], pvCounts[w], hits[w]};
+                                   const std::uint64_t done = Block(tally, first, last, stop);
+                                   // The last block is handed out last: its thread counts nothing after it.
+                                   if (done == last && last == static_cast<std::uint64_t>(tests_))
+                                     lastWorker.value.store(w, std::memory_order_relaxed);
+                                   return done;
+                                 });
+    std::int64_t hitCount = 0;
+    for (int w = 0; w < workers; ++w) {
+      for (int i = 0; i < bins_.cellCount; ++i) bins_.counts[i] += pvCounts[w][i];
+      hitCount += *hits[w];
+    }
+    g_randomState = Advance(start_, perTest_ * end.reached);
+    if (!end.complete) return;
+    const int w = lastWorker.value.load();
+    if (w >= 0) std::copy(counts[w], counts[w] + cells_.mergedCount, cells_.counts.begin());
+    bins_.rejectRate = static_cast<double>(hitCount) / bins_.sampleSize;
+  }
+
+ private:
+  std::uint64_t Block(const Tally& tally, std::uint64_t first, std::uint64_t last,
+                      const StopCheck& stop) const {
+    const int size = cells_.sampleSize;
+    const int m = cells_.mergedCount;
+    const double df = m - 1;
+    // Copies on this worker's own stack: the originals sit on the calling
+    // thread's, beside what worker 0 writes.
+    const MaxLanes lanes = lanes_;
+    const Rule rule = rule_;
+    std::uint32_t state = Advance(start_, perTest_ * first);
+    for (std::uint64_t t = first; t < last; ++t) {
+      if (stop()) return t;
+      std::fill(tally.counts, tally.counts + m, 0);
+      state = kernel::CountSample(lanes, rule, lookup_, size, state, tally.counts);
+      const double p = Chi2PValue(Chi2Statistic(cells_.probabilities.data(), tally.counts, m, size), df);
+      if (p < bins_.alpha) ++*tally.hits;
+      ++tally.pvCounts[bins_.cellMap[QuantileCell(p, bins_.cellCount, bins_.exponent)]];
+    }
+    return last;
+  }
+
+  StacksPV& bins_;
+  Stacks& cells_;
+  const MaxLanes& lanes_;
+  const Rule& rule_;
+  const StateCellTable* lookup_;
+  int tests_;
+  std::uint64_t perTest_;
+  std::uint32_t start_;
+};
+
+template <class Rule>
 void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule& rule, bool tableable,
                 RunControl* control) {
   const int tests = std::max(bins.sampleSize, 0);
-  const int size = cells.sampleSize;
-  const int m = cells.mergedCount;
-  const double df = m - 1;
-  const std::uint64_t perTest = static_cast<std::uint64_t>(std::max(size, 0)) * lanes.draws();
-  const std::uint32_t start = g_randomState;
   if (control != nullptr) control->SetTotal(static_cast<std::uint64_t>(tests));
-
   StateCellTable table;
   const StateCellTable* lookup = nullptr;
-  if (tableable && static_cast<std::uint64_t>(tests) * std::max(size, 0) >= kTableMinVariates) {
+  if (tableable && static_cast<std::uint64_t>(tests) * std::max(cells.sampleSize, 0) >= kTableMinVariates) {
     table.Build(rule);
     lookup = &table;
   }
-
-  std::int64_t threads = std::max(1, ThreadCount());
-  std::int64_t blockSize = bins.blockSize;
-  if (blockSize <= 0) {
-    const std::uint64_t total = perTest * static_cast<std::uint64_t>(tests);
-    threads = std::min<std::int64_t>(threads,
-                                     static_cast<std::int64_t>(std::max<std::uint64_t>(
-                                         1, std::min<std::uint64_t>(total / kMinDrawsPerThread, 1 << 16))));
-    // Many blocks per thread even out threads that start late or run slower.
-    blockSize =
-        std::max<std::int64_t>(1, (tests + threads * kBlocksPerThread - 1) / (threads * kBlocksPerThread));
-  }
-  const int blocks = static_cast<int>((tests + blockSize - 1) / blockSize);
-  const int workers = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(threads, blocks)));
-  const int reportEvery =
-      static_cast<int>(std::max<std::uint64_t>(1, kDrawsPerReport / std::max<std::uint64_t>(perTest, 1)));
-
-  const int kPv = bins.cellCount;
-  const int pvExponent = bins.exponent;
-  const int* pvMap = bins.cellMap.data();
-  const double alpha = bins.alpha;
-  const double* probabilities = cells.probabilities.data();
-
-  // Each thread's counts and p-value counts, a cache line apart from the next thread's.
-  const int pvOffset = RoundToLine(m);
-  const int stride = pvOffset + RoundToLine(kPv) + kLineInts;
-  std::vector<int> scratch(static_cast<std::size_t>(workers) * stride, 0);
-  std::vector<std::int64_t> hitsOf(static_cast<std::size_t>(workers) * kLineInts, 0);
-  std::atomic<int> nextBlock{0};
-  std::atomic<int> stoppedAt{-1};
-  std::atomic<int> lastWorker{-1};
-
-  auto work = [&](int worker) noexcept {
-    int* counts = scratch.data() + static_cast<std::size_t>(worker) * stride;
-    int* pvCounts = counts + pvOffset;
-    std::int64_t hits = 0;
-    int unreported = 0;
-    for (;;) {
-      const int b = nextBlock.fetch_add(1, std::memory_order_relaxed);
-      if (b >= blocks) break;
-      const int first = static_cast<int>(b * blockSize);
-      const int last = static_cast<int>(std::min<std::int64_t>(tests, first + blockSize));
-      std::uint32_t state = Advance(start, perTest * static_cast<std::uint64_t>(first));
-      for (int t = first; t < last; ++t) {
-        if (StopRequested(control)) {
-          // The furthest test reached decides where the sequence continues.
-          int reached = stoppedAt.load(std::memory_order_relaxed);
-          while (reached < t && !stoppedAt.compare_exchange_weak(reached, t)) {
-          }
-          return;
-        }
-        std::fill(counts, counts + m, 0);
-        state = kernel::CountSample(lanes, rule, lookup, size, state, counts);
-        const double statistic = Chi2Statistic(probabilities, counts, m, size);
-        const double p = 1.0 - (1.0 - Chi2Tail(statistic, df));
-        if (p < alpha) ++hits;
-        ++pvCounts[pvMap[QuantileCell(p, kPv, pvExponent)]];
-        if (control != nullptr && ++unreported >= reportEvery) {
-          control->AddDone(static_cast<std::uint64_t>(unreported));
-          unreported = 0;
-        }
-      }
-      // The last block is handed out last, so its thread counts nothing after it.
-      if (last == tests) lastWorker.store(worker, std::memory_order_relaxed);
-    }
-    if (control != nullptr && unreported > 0) control->AddDone(static_cast<std::uint64_t>(unreported));
-    hitsOf[static_cast<std::size_t>(worker) * kLineInts] = hits;
-  };
-
-  WorkerPool::Instance().Run(workers, work);
-
-  std::int64_t hits = 0;
-  for (int w = 0; w < workers; ++w) {
-    const int* pvCounts = scratch.data() + static_cast<std::size_t>(w) * stride + pvOffset;
-    for (int i = 0; i < kPv; ++i) bins.counts[i] += pvCounts[i];
-    hits += hitsOf[static_cast<std::size_t>(w) * kLineInts];
-  }
-  if (stoppedAt.load() >= 0) {
-    g_randomState = Advance(start, perTest * static_cast<std::uint64_t>(stoppedAt.load()));
-    return;
-  }
-  const int w = lastWorker.load();
-  if (w >= 0) {
-    const int* counts = scratch.data() + static_cast<std::size_t>(w) * stride;
-    std::copy(counts, counts + m, cells.counts.begin());
-  }
-  g_randomState = Advance(start, perTest * static_cast<std::uint64_t>(tests));
-  bins.rejectRate = static_cast<double>(hits) / bins.sampleSize;
+  PLevelsRun<Rule>(bins, cells, lanes, rule, lookup).Run(control);
 }
 
 }  // namespace

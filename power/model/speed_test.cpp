@@ -1,5 +1,6 @@
 #include "power/model/speed_test.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/clock.h"
@@ -8,19 +9,12 @@
 
 double g_speedSink = 0.0;
 
-namespace {
-// Out of line, so the timed loop cannot see the concrete type and keeps its virtual call.
-[[gnu::noinline]] std::unique_ptr<Generator> MakeGenerator(int method, int n) {
-  if (method == 0) return std::make_unique<GeneratorMax>(n);
-  return std::make_unique<GeneratorF_1>(n);
-}
-}  // namespace
-
 void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* control) {
   series.SetCount(10);
   for (int i = 0; i < 10; ++i) {
     if (StopRequested(control)) return;
     const int n = (i + 1) * step;
+    // Made in another file, so the timed loop cannot see the concrete type and keeps its virtual call.
     std::unique_ptr<Generator> generator = MakeGenerator(method, n);
     const long t0 = ClockMs();
     for (int d = 0; d < draws; ++d) g_speedSink = g_speedSink + generator->Draw();
@@ -31,4 +25,11 @@ void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* c
     generator.reset();
     if (control != nullptr) control->AddDone(1);
   }
+}
+
+std::uint64_t SpeedTestDraws(int draws, int method, int step) {
+  std::uint64_t total = 0;
+  for (int i = 0; i < 10; ++i)
+    total += UniformsOf(method, (i + 1) * step, static_cast<std::uint64_t>(std::max(draws, 0)));
+  return total;
 }

@@ -2,6 +2,8 @@
 // time on the calling thread, so the figures show the methods' own cost.
 #pragma once
 
+#include <cstdint>
+
 #include "power/model/bar_series.h"
 
 class RunControl;
@@ -14,3 +16,6 @@ extern double g_speedSink;
 // Adds one unit of progress per point (the caller sets the total) and stops
 // between points when asked to; a stopped run is incomplete.
 void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* control = nullptr);
+
+// Uniforms a complete SpeedTest draws.
+std::uint64_t SpeedTestDraws(int draws, int method, int step);

@@ -111,7 +111,7 @@ double Stacks::Statistic() const {
 double Stacks::PValue(double x) const {
   if (x < 0) x = Statistic();
   const double df = mergedCount - 1;
-  return 1.0 - (1.0 - Chi2Tail(x, df));
+  return Chi2PValue(x, df);
 }
 
 StacksQ::StacksQ(int k, int n, int N) : Stacks(k, n, N) { Build(); }
@@ -137,4 +137,9 @@ void StacksH::FillProbabilities() {
 
 void StacksH::FillEdges() {
   for (int i = 0; i <= cellCount; ++i) edges[i] = static_cast<double>(i) / cellCount;
+}
+
+std::unique_ptr<Stacks> MakeStacks(int chopping, int k, int n, int N) {
+  if (chopping == 1) return std::make_unique<StacksQ>(k, n, N);
+  return std::make_unique<StacksH>(k, n, N);
 }

@@ -2,6 +2,7 @@
 // sample: equal widths (StacksH) or equal probabilities (StacksQ).
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -79,3 +80,6 @@ class StacksH : public Stacks {
   void FillProbabilities() override;
   void FillEdges() override;
 };
+
+// Chopping 1 makes StacksQ, any other StacksH, of k cells for exponent n and N variates.
+std::unique_ptr<Stacks> MakeStacks(int chopping, int k, int n, int N);

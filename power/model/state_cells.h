@@ -5,7 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "common/run_engine.h"
 
 class StateCellTable {
  public:
@@ -36,5 +37,7 @@ class StateCellTable {
   int Find(std::uint32_t state) const { return table_[state >> kShift]; }
 
  private:
-  std::vector<std::int32_t> table_;
+  // Read by every worker of a run: on lines of its own, so that no worker's
+  // counts share its hottest (top) line.
+  LineVector<std::int32_t> table_;
 };
