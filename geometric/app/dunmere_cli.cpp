@@ -10,6 +10,7 @@
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
 #include "geometric/ui/dunmere_view.h"
 #include "shell/cli/cli_program.h"
@@ -158,7 +159,7 @@ std::string DunmereRun::TimeSummary() const {
                             doc.m_pFrom, doc.m_pTo, doc.m_timeMax);
   out += "       p   Bernoulli  exponential  inverse  (share of the longest time)\n";
   for (int i = 0; i < CDunmereDoc::kTimePoints; ++i) {
-    const double p = ((doc.m_pTo - doc.m_pFrom) * i) * 0.05 + doc.m_pFrom;
+    const double p = TimePoint(doc.m_pFrom, doc.m_pTo, i);
     out += Sprintf("  %6.4f   %9.3f  %11.3f  %7.3f\n", p, doc.m_timeBernulli[i], doc.m_timeExp[i],
                    doc.m_timeInvF[i]);
   }

@@ -8,6 +8,7 @@
 #include "common/atomic_file.h"
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
+#include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
 #include "platform/experiment_file.h"
 #include "platform/json_writer.h"
@@ -329,7 +330,7 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
       csv.Header("timeMax", Shortest(doc.m_timeMax));
       csv.Columns({"p", "bernoulli", "exponential", "inverse"});
       for (int i = 0; i < CDunmereDoc::kTimePoints; ++i) {
-        const double p = ((doc.m_pTo - doc.m_pFrom) * i) * 0.05 + doc.m_pFrom;
+        const double p = TimePoint(doc.m_pFrom, doc.m_pTo, i);
         csv.Row({ShortestNumber(p), ShortestNumber(doc.m_timeBernulli[i]), ShortestNumber(doc.m_timeExp[i]),
                  ShortestNumber(doc.m_timeInvF[i])});
       }

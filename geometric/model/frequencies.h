@@ -166,6 +166,6 @@ TestOutcome TestTable(const Count* observed, const double* expected, int cells,
   out.chi2 = chi2;
   out.df = df;
   // A tail too small to change 1 - tail is stored as 0.
-  out.pValue = 1.0 - (1.0 - Chi2Tail(chi2, static_cast<double>(df)));
+  out.pValue = Chi2PValue(chi2, static_cast<double>(df));
   return out;
 }

@@ -19,23 +19,6 @@ constexpr int kNoDisplay = -1;
 constexpr std::size_t kMaxCells = 50;
 constexpr int kSpeedPoints = 10;
 
-struct SettingField {
-  const char* key;
-  int controlId;
-  int CQuillet02bDoc::*member;  // null for alpha
-};
-
-const SettingField kIntSettings[] = {
-    {"sampleSize", DialogSettings::kSampleSize, &CQuillet02bDoc::m_sampleSize},
-    {"pvCycles", DialogSettings::kPvCycles, &CQuillet02bDoc::m_pvCycles},
-    {"nEmp", DialogSettings::kNEmp, &CQuillet02bDoc::m_nEmp},
-    {"nTh", DialogSettings::kNTh, &CQuillet02bDoc::m_nTh},
-    {"intervals", DialogSettings::kIntervals, &CQuillet02bDoc::m_intervals},
-    {"pvIntervals", DialogSettings::kPvIntervals, &CQuillet02bDoc::m_pvIntervals},
-    {"speedCount", DialogSettings::kSpeedCount, &CQuillet02bDoc::m_speedCount},
-    {"speedStep", DialogSettings::kSpeedStep, &CQuillet02bDoc::m_speedStep},
-};
-
 // Everything a file restores, read and checked before the document is touched.
 struct Saved {
   DialogSettings settings;
@@ -55,17 +38,25 @@ struct Saved {
 void ReadSettings(const JsonFields& file, DialogSettings& dialog) {
   const JsonFields s = file.Object("settings");
   StoredControls controls;
-  for (const SettingField& f : kIntSettings)
-    controls.SetText(f.controlId, std::to_string(s.Int(f.key, INT_MIN, INT_MAX)));
-  controls.SetNumber(DialogSettings::kAlpha, s.Number("alpha"));
-  const int method = s.Int("method", 0, 1);
-  const int chopping = s.Int("chopping", 0, 1);
-  controls.SetChecked(method == 0 ? DialogSettings::kPerMax : DialogSettings::kPerInverse, true);
-  controls.SetChecked(chopping == 0 ? DialogSettings::kEqualWidth : DialogSettings::kQuantile, true);
+  for (const EditField<QuilletSettings>& f : DialogSettings::EditFields()) {
+    switch (f.type) {
+      case FieldType::Int:
+        controls.SetText(f.id, std::to_string(s.Int(f.key, INT_MIN, INT_MAX)));
+        break;
+      case FieldType::Double:
+        controls.SetNumber(f.id, s.Number(f.key));
+        break;
+      case FieldType::Choice: {
+        const int index = s.Int(f.key, 0, static_cast<long long>(f.choiceIds.size()) - 1);
+        controls.SetChecked(f.choiceIds[static_cast<std::size_t>(index)], true);
+        break;
+      }
+    }
+  }
   if (!dialog.OnOK(controls)) {
-    const char* key = "alpha";
-    for (const SettingField& f : kIntSettings)
-      if (f.controlId == controls.focus()) key = f.key;
+    const char* key = "settings";
+    for (const EditField<QuilletSettings>& f : DialogSettings::EditFields())
+      if (f.IsEdit() && f.id == controls.focus()) key = f.key;
     s.Fail(key, "is refused by the Settings dialog (\"" + controls.warning() + "\")");
   }
 }
@@ -154,17 +145,13 @@ const char* QuilletExperimentName(int mode) {
 
 void WriteQuilletSettings(JsonWriter& json, const CQuillet02bDoc& doc) {
   json.Key("settings").BeginObject();
-  json.Key("sampleSize").Int(doc.m_sampleSize);
-  json.Key("pvCycles").Int(doc.m_pvCycles);
-  json.Key("nEmp").Int(doc.m_nEmp);
-  json.Key("nTh").Int(doc.m_nTh);
-  json.Key("intervals").Int(doc.m_intervals);
-  json.Key("pvIntervals").Int(doc.m_pvIntervals);
-  json.Key("speedCount").Int(doc.m_speedCount);
-  json.Key("alpha").Number(doc.m_alpha);
-  json.Key("speedStep").Int(doc.m_speedStep);
-  json.Key("method").Int(doc.m_method);
-  json.Key("chopping").Int(doc.m_chopping);
+  for (const EditField<QuilletSettings>& f : DialogSettings::EditFields()) {
+    json.Key(f.key);
+    if (f.type == FieldType::Double)
+      json.Number(f.Value(doc));
+    else
+      json.Int(static_cast<long long>(f.Value(doc)));
+  }
   json.EndObject();
 }
 
@@ -242,10 +229,15 @@ std::string QuilletCsv(const CQuillet02bDoc& doc) {
   csv.Header("program", kQuilletProgram);
   csv.Header("version", kQuilletVersion);
   csv.Header("experiment", QuilletExperimentName(doc.m_mode));
-  for (const SettingField& f : kIntSettings) csv.Header(f.key, std::to_string(doc.*f.member));
-  csv.Header("alpha", doc.m_alpha);
-  csv.Header("method", doc.m_method == 0 ? "max" : "inverse");
-  csv.Header("chopping", doc.m_chopping == 0 ? "equal-width" : "quantile");
+  for (const EditField<QuilletSettings>& f : DialogSettings::EditFields()) {
+    const double value = f.Value(doc);
+    if (f.type == FieldType::Double)
+      csv.Header(f.key, value);
+    else if (f.type == FieldType::Int)
+      csv.Header(f.key, std::to_string(static_cast<int>(value)));
+    else
+      csv.Header(f.key, f.choiceWords[static_cast<std::size_t>(value)]);
+  }
   csv.Header("seed", std::to_string(doc.m_seed));
   csv.Header("randomState", std::to_string(g_randomState));
   const std::string& refusal = doc.LastRefusal();
