@@ -66,7 +66,7 @@ const std::uint32_t kStarts[] = {
 };
 
 TEST(PreparedDraw, FillGivesThePlainValuesAndState) {
-  for (const int method : {kMethodBernoulli, kMethodExp, kMethodInvF, 7}) {
+  for (const int method : {int{kMethodBernoulli}, int{kMethodExp}, int{kMethodInvF}, 7}) {
     for (const FillCase& c : kFills) {
       const PreparedDraw prepared(method, c.p);
       for (const std::uint32_t start : kStarts) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/uniform.h"
+#include "geometric/model/methods.h"
 
 // Counts failed trials (u < 1 - p) before the first success. Every state
 // class of the generator holds states above 1 - kSmallestP, so a success
@@ -72,9 +73,9 @@ inline void DrawInvF(std::uint32_t& state, double p, int count, Emit&& emit) {
 // Draws `count` values of a method on `state`.
 template <typename Emit>
 inline void DrawValues(int method, std::uint32_t& state, double p, int count, Emit&& emit) {
-  if (method == 0) {
+  if (method == kMethodBernoulli) {
     DrawBernoulli(state, p, count, emit);
-  } else if (method == 1) {
+  } else if (method == kMethodExp) {
     DrawExp(state, p, count, emit);
   } else {
     DrawInvF(state, p, count, emit);

@@ -6,16 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "geometric/model/methods.h"
+
 // The smallest parameter a sampler accepts. Below it the methods stop serving
 // every draw: values leave the int range, Bernoulli trials stop succeeding and
 // the inverse search stops ending. Samplers built with a smaller p are empty.
 inline constexpr double kSmallestP = 0.00001;
-
-// Method indices carried by the dialogs and records; any other value is the
-// inverse-function search.
-inline constexpr int kMethodBernoulli = 0;
-inline constexpr int kMethodExp = 1;
-inline constexpr int kMethodInvF = 2;
 
 // True for the arguments of a usable sampler: count > 0, kSmallestP <= p <= 1.
 bool SampleArgumentsValid(int count, double p);

@@ -8,6 +8,8 @@
 #include "common/uniform.h"
 #include "power/document/quillet_doc.h"
 #include "power/document/quillet_file.h"
+#include "power/model/generator.h"
+#include "power/model/stacks.h"
 #include "power/ui/quillet_view.h"
 #include "shell/cli/cli_program.h"
 
@@ -87,8 +89,8 @@ class QuilletRun : public CliRun {
 
 std::string QuilletRun::Summary(std::uint32_t seed) const {
   const CQuillet02bDoc& doc = doc_;
-  const char* method = doc.m_method == 0 ? "max" : "inverse";
-  const char* chopping = doc.m_chopping == 0 ? "equal-width" : "quantile";
+  const char* method = doc.m_method == kMethodMax ? "max" : "inverse";
+  const char* chopping = doc.m_chopping == kChoppingEqualWidth ? "equal-width" : "quantile";
   const std::string model = Sprintf("n_sim = %d (%s), n_th = %d, %d %s cells", doc.m_nEmp, method, doc.m_nTh,
                                     doc.m_intervals, chopping);
   std::string out;

@@ -101,7 +101,8 @@ void Speedtest(const Settings& s, Outcome& out, RunControl& control) {
   if (control.Cancelled()) return;
   SpeedTest(out.speedInv, s.m_speedCount, 1, s.m_speedStep, &control);
   if (control.Cancelled()) return;
-  out.draws = SpeedTestDraws(s.m_speedCount, 0, s.m_speedStep) + SpeedTestDraws(s.m_speedCount, 1, s.m_speedStep);
+  out.draws =
+      SpeedTestDraws(s.m_speedCount, 0, s.m_speedStep) + SpeedTestDraws(s.m_speedCount, 1, s.m_speedStep);
   double maxX = 0.0, maxHeight = 0.0;
   SeriesMaxima(maxX, maxHeight, {&out.speedMax, &out.speedInv});
   out.xMax = maxX;
@@ -174,18 +175,18 @@ void CQuillet02bDoc::SetTitle(const std::string& title) {
 bool CQuillet02bDoc::Run(const Settings& s, bool rebuild, int mode) {
   // While a display is shown the window carries the title this document set
   // last; with none, the view keeps it at the program's title.
-  const bool nothingShown = m_mode < 0;
+  const bool nothingShown = m_mode == ModeNone;
   const std::string shownTitle = nothingShown || title_.empty() ? std::string(kQuilletTitle) : title_;
-  const bool speed = mode == 2;
-  const char* runTitle = mode == 0 ? kSampleTestTitle : kPLevelsTitle;
+  const bool speed = mode == ModeSpeedTest;
+  const char* runTitle = mode == ModeSampleTest ? kSampleTestTitle : kPLevelsTitle;
   if (!speed) SetTitle(runTitle);
 
   Outcome out;
   const std::uint32_t seed = g_randomState;
   const bool finished = host_.RunJob([&s, &out, mode](RunControl& control) {
-    if (mode == 2) {
+    if (mode == ModeSpeedTest) {
       Speedtest(s, out, control);
-    } else if (mode == 0) {
+    } else if (mode == ModeSampleTest) {
       SampleTest(s, out);
     } else {
       PLevels(s, out, control);
@@ -216,7 +217,7 @@ bool CQuillet02bDoc::Run(const Settings& s, bool rebuild, int mode) {
   // have given, left merged (or as the refused merge left them).
   m_generator = std::move(out.generator);
   m_stacks = std::move(out.stacks);
-  if (mode == 0) {
+  if (mode == ModeSampleTest) {
     m_sample = std::move(out.sample);
     m_theory = std::move(out.theory);
     if (out.refusal.empty()) {
@@ -230,7 +231,7 @@ bool CQuillet02bDoc::Run(const Settings& s, bool rebuild, int mode) {
     m_frame.SetMaxima(out.xMax, out.yMax);
     m_pvDist = std::move(out.pvDist);
   } else {
-    m_mode = -1;
+    m_mode = ModeNone;
   }
   if (!out.refusal.empty()) {
     host_.UpdateAllViews();

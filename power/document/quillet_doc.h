@@ -66,7 +66,9 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   double m_chi2 = 0.0;
   double m_pValue = 0.0;
   double m_rejectRate = -1.0;
-  int m_mode = -1;  // -1 nothing, 0 sample test, 1 P-Levels, 2 speed test
+  // What the view draws.
+  enum Mode { ModeNone = -1, ModeSampleTest = 0, ModePLevels = 1, ModeSpeedTest = 2 };
+  int m_mode = ModeNone;
   std::unique_ptr<Generator> m_generator;
   std::unique_ptr<Stacks> m_stacks;
   BarSeries m_theory;

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kNoDisplay = -1;
 // The dialog's largest number of cells, and the speed test's points.
 constexpr std::size_t kMaxCells = 50;
 constexpr int kSpeedPoints = 10;
@@ -22,7 +21,7 @@ constexpr int kSpeedPoints = 10;
 // Everything a file restores, read and checked before the document is touched.
 struct Saved {
   DialogSettings settings;
-  int mode = kNoDisplay;
+  int mode = CQuillet02bDoc::ModeNone;
   std::uint32_t seed = 0;
   std::uint64_t draws = 0;
   std::uint32_t state = 0;
@@ -102,12 +101,12 @@ Saved ReadSaved(const JsonValue& root) {
   saved.pvDist = ReadSeries(file, "pvDist", kMaxCells);
   saved.speedMax = ReadSeries(file, "speedMax", kSpeedPoints, -1e300);
   saved.speedInv = ReadSeries(file, "speedInv", kSpeedPoints, -1e300);
-  if (saved.mode == 0) {
+  if (saved.mode == CQuillet02bDoc::ModeSampleTest) {
     RequireCount(file, "theory", saved.theory, s.m_intervals);
     RequireCount(file, "sample", saved.sample, s.m_intervals);
-  } else if (saved.mode == 1) {
+  } else if (saved.mode == CQuillet02bDoc::ModePLevels) {
     RequireCount(file, "pvDist", saved.pvDist, s.m_pvIntervals);
-  } else if (saved.mode == 2) {
+  } else if (saved.mode == CQuillet02bDoc::ModeSpeedTest) {
     RequireCount(file, "speedMax", saved.speedMax, kSpeedPoints);
     RequireCount(file, "speedInv", saved.speedInv, kSpeedPoints);
   }
@@ -122,21 +121,15 @@ Saved ReadSaved(const JsonValue& root) {
   return saved;
 }
 
-// Unmerged cells of the settings, as a run builds them.
-std::unique_ptr<Stacks> FreshCells(int chopping, int k, int n, int N) {
-  if (chopping == 1) return std::make_unique<StacksQ>(k, n, N);
-  return std::make_unique<StacksH>(k, n, N);
-}
-
 }  // namespace
 
 const char* QuilletExperimentName(int mode) {
   switch (mode) {
-    case 0:
+    case CQuillet02bDoc::ModeSampleTest:
       return "sample-test";
-    case 1:
+    case CQuillet02bDoc::ModePLevels:
       return "p-levels";
-    case 2:
+    case CQuillet02bDoc::ModeSpeedTest:
       return "speed-test";
     default:
       return "none";
@@ -224,7 +217,7 @@ std::string OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
 }
 
 std::string QuilletCsv(const CQuillet02bDoc& doc) {
-  if (doc.m_mode < 0 || doc.m_mode > 2) return {};
+  if (doc.m_mode < CQuillet02bDoc::ModeSampleTest || doc.m_mode > CQuillet02bDoc::ModeSpeedTest) return {};
   CsvTable csv;
   csv.Header("program", kQuilletProgram);
   csv.Header("version", kQuilletVersion);
@@ -241,7 +234,7 @@ std::string QuilletCsv(const CQuillet02bDoc& doc) {
   csv.Header("seed", std::to_string(doc.m_seed));
   csv.Header("randomState", std::to_string(g_randomState));
   const std::string& refusal = doc.LastRefusal();
-  if (doc.m_mode == 0) {
+  if (doc.m_mode == CQuillet02bDoc::ModeSampleTest) {
     if (refusal.empty()) {
       csv.Header("chi2", doc.m_chi2);
       csv.Header("df", std::to_string(doc.m_df));
@@ -250,14 +243,14 @@ std::string QuilletCsv(const CQuillet02bDoc& doc) {
       csv.Header("error", refusal);
     }
     // The cells before merging, as the histogram shows them.
-    const auto cells = FreshCells(doc.m_chopping, doc.m_intervals, doc.m_nTh, doc.m_sampleSize);
+    const auto cells = MakeStacks(doc.m_chopping, doc.m_intervals, doc.m_nTh, doc.m_sampleSize);
     csv.Columns({"cell", "lower", "upper", "expected", "observed"});
     const int n = std::min({doc.m_theory.count, doc.m_sample.count, cells->cellCount});
     for (int i = 0; i < n; ++i) {
       csv.Row({std::to_string(i + 1), ShortestNumber(cells->edges[i]), ShortestNumber(cells->edges[i + 1]),
                ShortestNumber(doc.m_theory.height[i]), ShortestNumber(doc.m_sample.height[i])});
     }
-  } else if (doc.m_mode == 1) {
+  } else if (doc.m_mode == CQuillet02bDoc::ModePLevels) {
     csv.Header("rejectRate", doc.m_rejectRate);
     // The p-value cells are equiprobable cells of the uniform distribution;
     // under the hypothesis the share below an upper bound is that bound.

@@ -16,6 +16,6 @@ double GeneratorMax::Draw() {
 double GeneratorF_1::Draw() { return std::pow(NextUniform(), 1.0 / exponent); }
 
 std::unique_ptr<Generator> MakeGenerator(int method, int n) {
-  if (method == 1) return std::make_unique<GeneratorF_1>(n);
+  if (method == kMethodInverse) return std::make_unique<GeneratorF_1>(n);
   return std::make_unique<GeneratorMax>(n);
 }

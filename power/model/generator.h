@@ -33,9 +33,13 @@ class GeneratorF_1 : public Generator {
 inline int DrawsPerVariate(int exponent) { return exponent < 1 ? 1 : exponent; }
 
 // Method 1 makes a GeneratorF_1, any other a GeneratorMax, of exponent n.
+// How a variate is made: the maximum of n uniforms, or u^(1/n). The values
+// are the settings' indices.
+enum QuilletMethod : int { kMethodMax = 0, kMethodInverse = 1 };
+
 std::unique_ptr<Generator> MakeGenerator(int method, int n);
 
 // Uniforms drawn by `variates` variates of that generator.
 inline std::uint64_t UniformsOf(int method, int n, std::uint64_t variates) {
-  return variates * static_cast<std::uint64_t>(method == 1 ? 1 : DrawsPerVariate(n));
+  return variates * static_cast<std::uint64_t>(method == kMethodInverse ? 1 : DrawsPerVariate(n));
 }

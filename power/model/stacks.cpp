@@ -140,6 +140,6 @@ void StacksH::FillEdges() {
 }
 
 std::unique_ptr<Stacks> MakeStacks(int chopping, int k, int n, int N) {
-  if (chopping == 1) return std::make_unique<StacksQ>(k, n, N);
+  if (chopping == kChoppingQuantile) return std::make_unique<StacksQ>(k, n, N);
   return std::make_unique<StacksH>(k, n, N);
 }

@@ -82,4 +82,7 @@ class StacksH : public Stacks {
 };
 
 // Chopping 1 makes StacksQ, any other StacksH, of k cells for exponent n and N variates.
+// The cell layouts by the settings' index: equal-width or equiprobable.
+enum Chopping : int { kChoppingEqualWidth = 0, kChoppingQuantile = 1 };
+
 std::unique_ptr<Stacks> MakeStacks(int chopping, int k, int n, int N);

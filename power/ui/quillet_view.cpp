@@ -56,7 +56,7 @@ void DrawSpeedtest(const CQuillet02bDoc& doc, Surface& dc) {
 
 void CQuillet02bView::OnDraw(Surface& dc) {
   CQuillet02bDoc& doc = document_;
-  if (doc.m_mode < 0) {
+  if (doc.m_mode == CQuillet02bDoc::ModeNone) {
     host_.SetTitle(kQuilletTitle);
     return;
   }
