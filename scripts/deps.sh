@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-base-dev-tools libgl-dev
   fonts-liberation xvfb xauth libx11-dev
   openbox xdotool x11-utils poppler-utils
-  clang libclang-rt-14-dev valgrind locales
+  clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
 )
 
 missing=()

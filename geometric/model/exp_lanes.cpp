@@ -82,7 +82,8 @@ __attribute__((target("avx2"))) void FillAvx2(double p, std::uint32_t state, int
       const __m256d d = _mm256_add_pd(margin, _mm256_mul_pd(_mm256_and_pd(y, absMask), relative));
       const __m256d lo = _mm256_floor_pd(_mm256_sub_pd(y, d));
       const __m256d hi = _mm256_floor_pd(_mm256_add_pd(y, d));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + std::ptrdiff_t{4} * half), _mm256_cvttpd_epi32(lo));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + std::ptrdiff_t{4} * half),
+                       _mm256_cvttpd_epi32(lo));
       const int unsure = _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_NEQ_UQ));
       if (unsure != 0) [[unlikely]] {
         alignas(16) std::uint32_t s[4];
