@@ -18,7 +18,6 @@
 #ifdef SIM_HAVE_GUI
 #include "geometric/app/dunmere_program.h"
 #include "shell/gui/run_gui.h"
-#include "shell/gui/screenshot.h"
 #endif
 
 namespace {
@@ -202,11 +201,7 @@ CliProgram MakeProgram() {
       "--chart-size is 1000x500 unless given.\n";
   program.seed = SeedFixed;
 #ifdef SIM_HAVE_GUI
-  program.openWindow = [](int argc, char** argv, const std::string& file) {
-    return RunGui(DunmereProgram(), argc, argv, file);
-  };
-  program.isWindowOption = IsWindowOption;
-  program.windowOptionsHelp = std::string("\n") + kWindowOptionsHelp;
+  AttachWindow(program, DunmereProgram);
 #endif
   return program;
 }

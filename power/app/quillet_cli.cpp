@@ -16,7 +16,6 @@
 #ifdef SIM_HAVE_GUI
 #include "power/app/quillet_program.h"
 #include "shell/gui/run_gui.h"
-#include "shell/gui/screenshot.h"
 #endif
 
 namespace {
@@ -137,11 +136,7 @@ CliProgram MakeProgram() {
       "\nWithout --seed the random state starts from the clock; --chart-size is 745x405 unless given.\n";
   program.seed = SeedFromClock;
 #ifdef SIM_HAVE_GUI
-  program.openWindow = [](int argc, char** argv, const std::string& file) {
-    return RunGui(QuilletProgram(), argc, argv, file);
-  };
-  program.isWindowOption = IsWindowOption;
-  program.windowOptionsHelp = std::string("\n") + kWindowOptionsHelp;
+  AttachWindow(program, QuilletProgram);
 #endif
   return program;
 }
