@@ -63,9 +63,12 @@ class FakeDocument : public Document {
     return true;
   }
 
+  std::uint64_t Draws() const override { return draws; }
+
   std::vector<int> commands;
   int newDocuments = 0;
   int result = 7;  // stands for the results a document keeps
+  std::uint64_t draws = 0;
 
  private:
   std::vector<int> handled_;
@@ -1001,3 +1004,19 @@ TEST(ShellHost, ExitClosesTheWindow) {
 }  // namespace
 
 int main(int argc, char** argv) { return RunShellTests(argc, argv); }
+
+// After a command the status pane says whether the display's run drew more
+// numbers than the generator's period; within it the pane is idle again.
+TEST(ShellStatusBar, TellsWhenARunPassedThePeriod) {
+  Window w(WithFakes(QuilletResources()));
+  auto& doc = static_cast<FakeDocument&>(*w.main.document());
+  doc.draws = (std::uint64_t{1} << 30) + 1;
+  w.main.action(32780)->trigger();
+  EXPECT_EQ(
+      w.main.messagePane()->text().toStdString(),
+      "This run drew 1073741825 random numbers, more than the generator's period of 2^30 = 1073741824: its "
+      "samples repeat.");
+  doc.draws = std::uint64_t{1} << 30;
+  w.main.action(32780)->trigger();
+  EXPECT_EQ(w.main.messagePane()->text(), "Ready");
+}

@@ -262,3 +262,43 @@ TEST(DunmereCli, AnUnwritableChartIsReported) {
   EXPECT_NE(r.err.find("Dunmere: --chart: "), std::string::npos) << r.err;
 }
 #endif
+
+// Every result counts the uniforms it drew; one that drew more than the
+// period says on standard error that its samples repeat, and nothing else
+// does.
+TEST(DunmereCli, DrawsAreCountedAndAPassedPeriodIsTold) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::string draws;
+    bool told;
+  };
+  const std::vector<Row> rows = {
+      {"within the period",
+       {"p-levels", "--method", "exponential", "--size", "1000", "--repeats", "10"},
+       "\"draws\":10000,",
+       false},
+      {"exactly the period is no repeat",
+       {"p-levels", "--method", "inverse", "--size", "65536", "--repeats", "16384", "--p", "0.5", "--p-hyp",
+        "0.5"},
+       "\"draws\":1073741824,",
+       false},
+      {"beyond it", {"sample", "--p", "0.0001", "--size", "1000000"}, "", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> args = row.args;
+    args.push_back("--json");
+    const Result r = RunDunmere(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find(row.draws.empty() ? "\"draws\":" : row.draws), std::string::npos) << r.out;
+    if (row.told) {
+      EXPECT_NE(r.err.find("Dunmere: This run drew "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("more than the generator's period of 2^30 = 1073741824: its samples repeat."),
+                std::string::npos)
+          << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
