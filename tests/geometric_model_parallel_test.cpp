@@ -145,6 +145,31 @@ TEST(ParallelRuns, BernoulliLongerThanTheWindow) {
   }
 }
 
+// At the smallest p a stretch of the stream spans the generator's whole
+// cycle, and its values are read off the cycle's places in one call; the
+// one-thread run reads them a part of a sample at a time.
+TEST(ParallelRuns, BernoulliStretchesAcrossTheCycle) {
+  ThreadCountGuard guard;
+  const int n = 1000, repeats = 700;
+  const double p = 0.00001;
+  std::vector<double> first;
+  std::uint32_t firstState = 0;
+  for (const int threads : {1, 2, 4}) {
+    SetThreadCount(threads);
+    g_randomState = 0x2545F491u;
+    std::vector<double> pv(repeats, -1.0);
+    RepeatTests(pv.data(), repeats, 0, n, p, 0.5);
+    if (threads == 1) {
+      first = pv;
+      firstState = g_randomState;
+      continue;
+    }
+    for (int r = 0; r < repeats; ++r) EXPECT_TRUE(SameBits(pv[r], first[r])) << threads << " " << r;
+    EXPECT_EQ(g_randomState, firstState) << threads;
+  }
+  EXPECT_NE(firstState, 0x2545F491u);
+}
+
 TEST(ParallelRuns, CancelledBeforeStartDrawsNothing) {
   ThreadCountGuard guard;
   for (const int threads : {1, 4}) {

@@ -21,6 +21,8 @@ constexpr std::int64_t kBlockDraws = 32;
 // Blocks scanned between two checks of a stretch's storage.
 constexpr std::int64_t kSegmentBlocks = 256;
 constexpr std::int64_t kMinStretchBlocks = 64;
+// A stretch's buffer may take this many values to scan it in one call (512 KB).
+constexpr std::int64_t kWholeStretchValues = std::int64_t{1} << 17;
 constexpr std::int64_t kMaxStretchBlocks = std::int64_t{1} << 25;  // 2^30 draws
 // Values a stretch holds: with the next one it fits in a core's own cache,
 // and a sample of up to a few thousand values seldom straddles two.
@@ -114,14 +116,23 @@ void ScanStretch(Stretch& s, const PreparedDraw& draw, std::int64_t blocks, std:
   Buffer& b = s.buffer;
   std::int64_t count = 0;
   while (blocks > 0) {
-    const std::int64_t segment = std::min(blocks, kSegmentBlocks);
-    if (b.capacity - count < segment * kBlockDraws) {
-      const std::int64_t capacity = std::max({2 * b.capacity, count + segment * kBlockDraws, reserve});
+    // A call costs a little however few values it finds, and where the
+    // cycle's places are read it finds far fewer values than draws: so room
+    // for all the rest at once where that is not much more than a stretch
+    // holds, and each call takes as many blocks as the room surely holds.
+    const std::int64_t most = draw.MostValues(blocks);
+    const std::int64_t need = most <= std::max(2 * reserve, kWholeStretchValues)
+                                  ? most
+                                  : std::min(blocks, kSegmentBlocks) * kBlockDraws;
+    if (b.capacity - count < need) {
+      const std::int64_t capacity = std::max({2 * b.capacity, count + need, reserve});
       auto grown = std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(capacity));
       std::copy(b.values.get(), b.values.get() + count, grown.get());
       b.values = std::move(grown);
       b.capacity = capacity;
     }
+    const std::int64_t room = b.capacity - count;
+    const std::int64_t segment = most <= room ? blocks : std::min(blocks, room / kBlockDraws);
     count += draw.Scan(scan, std::numeric_limits<int>::max(), segment, b.values.get() + count);
     blocks -= segment;
   }
@@ -398,6 +409,13 @@ TestsEnd SequentialStream(const TestRun& run, const PreparedDraw& draw) {
 }
 
 }  // namespace
+
+std::size_t StreamBytesPerThread(int sampleSize) {
+  // About two stretches a thread, each as large as a sample or a whole scan.
+  const auto values =
+      std::max<std::int64_t>({sampleSize, static_cast<std::int64_t>(kStretchValues), kWholeStretchValues});
+  return std::size_t{2} * static_cast<std::size_t>(values) * sizeof(int);
+}
 
 std::size_t StreamWindowBytes() { return static_cast<std::size_t>(kWindowValues) * sizeof(int); }
 

@@ -10,6 +10,9 @@
 
 class PreparedDraw;
 
+// Memory each thread of the stream holds in its stretches.
+std::size_t StreamBytesPerThread(int sampleSize);
+
 // Memory the stream's window of stretches holds, shared by its threads.
 std::size_t StreamWindowBytes();
 

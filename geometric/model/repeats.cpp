@@ -35,11 +35,6 @@ double WorkPerValue(int method, double p) {
   return 3.0 + 3.0 * (1.0 - p) / p;
 }
 
-// A stretch of the Bernoulli stream in flight, about two per thread.
-std::size_t StretchBytes(int sampleSize) {
-  return std::size_t{2} * std::max<std::size_t>(static_cast<std::size_t>(sampleSize), 32768) * sizeof(int);
-}
-
 // Work between two looks at a cancel inside one long sample (rough nanoseconds).
 constexpr double kPartWork = 4.0e6;
 
@@ -110,7 +105,7 @@ TestsEnd RunTests(const TestRun& run) {
   const std::uint32_t start = g_randomState;
   TestsEnd end;
   if (run.method == kMethodBernoulli) {
-    shape.bytesPerThread += StretchBytes(run.sampleSize);
+    shape.bytesPerThread += StreamBytesPerThread(run.sampleSize);
     shape.sharedBytes += StreamWindowBytes();
     const int threads = ThreadsFor(shape.workPerUnit * samples, shape.bytesPerThread, shape.sharedBytes);
     end = StreamTests(run, draw, threads);
