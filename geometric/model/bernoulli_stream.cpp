@@ -21,6 +21,8 @@ constexpr std::int64_t kBlockDraws = 32;
 // Blocks scanned between two checks of a stretch's storage.
 constexpr std::int64_t kSegmentBlocks = 256;
 constexpr std::int64_t kMinStretchBlocks = 64;
+// Released buffers a worker keeps for its next stretches.
+constexpr std::size_t kSpareBuffers = 2;
 // A stretch's buffer may take this many values to scan it in one call (512 KB).
 constexpr std::int64_t kWholeStretchValues = std::int64_t{1} << 17;
 constexpr std::int64_t kMaxStretchBlocks = std::int64_t{1} << 25;  // 2^30 draws
@@ -340,7 +342,10 @@ class Stream {
       ++settled_;
     }
     while (released_ < settled_ && live_.front().begin + live_.front().count <= tested_ * n_) {
-      spare_[static_cast<std::size_t>(live_.front().owner)].push_back(std::move(live_.front().buffer));
+      // A worker keeps a few buffers for its next scans; more would pile up
+      // with a worker that scanned many stretches once and few since.
+      std::vector<Buffer>& own = spare_[static_cast<std::size_t>(live_.front().owner)];
+      if (own.size() < kSpareBuffers) own.push_back(std::move(live_.front().buffer));
       live_.pop_front();
       ++released_;
     }
