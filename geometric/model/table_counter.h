@@ -26,8 +26,9 @@ class TableCounter {
     int largest = largest_;
     const std::int64_t sum = LargestAndSum(values, n, largest);
     // A small table is counted in four interleaved copies, so that runs of
-    // one value do not wait on their own stores; a large one (few values per
-    // cell) directly.
+    // one value do not wait on their own stores. Beyond a few hundred cells
+    // neighbouring values seldom repeat, and a table four times smaller
+    // stays in the first-level cache beside the sampler's: counted directly.
     if (added_ == 0) ways_ = largest < kWideCells && largest < n ? kWays : 1;
     const std::size_t needed = (static_cast<std::size_t>(largest) + 1) * static_cast<std::size_t>(ways_);
     if (needed > counts_.size()) Grow(needed);
@@ -54,7 +55,7 @@ class TableCounter {
 
  private:
   static constexpr std::ptrdiff_t kWays = 4;
-  static constexpr int kWideCells = 1 << 14;
+  static constexpr int kWideCells = 1 << 8;
 
   void Grow(std::size_t size);
 
