@@ -26,5 +26,7 @@ StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> level
     while (j < n && breaks_[j] <= first) ++j;
     const bool inside = j < n && breaks_[j] <= last;
     buckets_[b] = inside ? ~static_cast<std::int32_t>(j) : levels_[j];
+    if (inside) insideShare_ += 1.0;
   }
+  insideShare_ /= static_cast<double>(buckets_.size());
 }

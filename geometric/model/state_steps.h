@@ -41,6 +41,8 @@ class StateSteps {
   int operator()(std::uint32_t state) const { return Read()(state); }
 
   std::size_t Breaks() const { return breaks_.size(); }
+  // The share of states whose bucket holds a break, so that a lookup steps inside.
+  double InsideShare() const { return insideShare_; }
   std::size_t BucketCount() const { return buckets_.size(); }
   std::size_t Bytes() const {
     return breaks_.size() * sizeof(std::uint32_t) + levels_.size() * sizeof(int) +
@@ -54,6 +56,7 @@ class StateSteps {
   // of the first break above the bucket's first state).
   std::vector<std::int32_t> buckets_{0};
   int shift_ = 32 - 1;
+  double insideShare_ = 0.0;
 };
 
 // The states where a monotone function of the state changes, found by
