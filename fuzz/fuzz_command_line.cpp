@@ -24,8 +24,8 @@ namespace {
 }
 
 struct Program {
-  std::vector<SubcommandSpec> subcommands;
-  std::vector<OptionSpec> options;
+  std::vector<SubcommandInfo> subcommands;
+  std::vector<OptionInfo> options;
   Size chartSize;
 };
 
@@ -120,7 +120,7 @@ void Run(const Program& program, const std::vector<std::string>& args) {
   }
 
   // What parsing accepted must be what the program declared.
-  const SubcommandSpec* sub = nullptr;
+  const SubcommandInfo* sub = nullptr;
   for (const auto& s : program.subcommands)
     if (s.name == parsed.subcommand) sub = &s;
   if (!parsed.subcommand.empty() && sub == nullptr) Fault("unknown subcommand accepted", args);

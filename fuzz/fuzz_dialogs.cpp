@@ -39,7 +39,7 @@ struct Range {
 
 // One field as the dialog's table describes it: how OK validates it and what
 // the change handler keeps (fields without a handler keep their valid range).
-struct FieldSpec {
+struct FieldRule {
   int id;
   Kind kind;
   Range valid;
@@ -53,14 +53,14 @@ struct Step {
   int field;  // index into the fields
 };
 
-struct DialogSpec {
-  std::vector<FieldSpec> fields;
+struct DialogRules {
+  std::vector<FieldRule> fields;
   std::vector<Step> steps;
   bool handlers;
 };
 
-DialogSpec SettingsSpec() {
-  DialogSpec s;
+DialogRules SettingsRules() {
+  DialogRules s;
   auto add = [&](int id, Kind kind, double lo, double hi) {
     s.fields.push_back({id, kind, {lo, hi}, {lo, hi}, {}});
     const int k = static_cast<int>(s.fields.size()) - 1;
@@ -86,8 +86,8 @@ DialogSpec SettingsSpec() {
 
 const std::vector<int> kMethodButtons = {1000, 1001, 1007};
 
-DialogSpec ParamSpec() {
-  DialogSpec s;
+DialogRules ParamRules() {
+  DialogRules s;
   s.fields = {{1000, Kind::Radio, {-1, 2}, {-1, 2}, kMethodButtons},
               {1002, Kind::Double, {0, 1}, {0.0001, 1}, {}},
               {1003, Kind::Int, {0, 1000000}, {1, 1000000}, {}}};
@@ -96,8 +96,8 @@ DialogSpec ParamSpec() {
   return s;
 }
 
-DialogSpec RepeatsSpec(double smallestP, Range second) {
-  DialogSpec s;
+DialogRules RepeatsRules(double smallestP, Range second) {
+  DialogRules s;
   s.fields = {{1000, Kind::Radio, {-1, 2}, {-1, 2}, kMethodButtons},
               {1002, Kind::Double, {0, 1}, {smallestP, 1}, {}},
               {1003, Kind::Int, {0, 100000}, {1, 100000}, {}},
@@ -109,8 +109,8 @@ DialogSpec RepeatsSpec(double smallestP, Range second) {
   return s;
 }
 
-DialogSpec TimeSpec() {
-  DialogSpec s;
+DialogRules TimeRules() {
+  DialogRules s;
   s.fields = {{1003, Kind::Int, {0, 100000}, {1, 1000000}, {}},
               {1002, Kind::Double, {0, 1}, {0.01, 1, false, true}, {}},
               {1004, Kind::Double, {0, 1}, {0.01, 1, false, true}, {}}};
@@ -193,7 +193,7 @@ const char* const kTexts[] = {"0",
                               "0.009999999999999999"};
 
 template <class D>
-void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
+void Drive(FuzzedDataProvider& in, const DialogRules& dialogDef) {
   D dialog;
   Fill(dialog);
   FakeControls w(&dialog);
@@ -205,7 +205,7 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
   nestedAtMostTwice(0);
   const int actions = in.ConsumeIntegralInRange(0, 8);
   for (int a = 0; a < actions; ++a) {
-    const FieldSpec& field =
+    const FieldRule& field =
         dialogDef.fields[in.ConsumeIntegralInRange<std::size_t>(0, dialogDef.fields.size() - 1)];
     if (field.kind == Kind::Radio) {
       const int chosen = field.buttons[in.ConsumeIntegralInRange<std::size_t>(0, field.buttons.size() - 1)];
@@ -226,7 +226,7 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
     }
     if (!dialogDef.handlers) continue;
     if (w.messages.size() > shown + 1) Fault("more than one message for one edit", field.id);
-    for (const FieldSpec& f : dialogDef.fields) {
+    for (const FieldRule& f : dialogDef.fields) {
       if (f.kind == Kind::Int && !ScanInt(w.Text(f.id))) Fault("an int field left unreadable", f.id);
       if (f.kind == Kind::Double && !ScanDouble(w.Text(f.id))) Fault("a number field left unreadable", f.id);
     }
@@ -244,7 +244,7 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
   int lastRead = 0;
   std::optional<std::string> message;
   for (const Step& step : dialogDef.steps) {
-    const FieldSpec& f = dialogDef.fields[step.field];
+    const FieldRule& f = dialogDef.fields[step.field];
     if (step.read) {
       lastRead = f.id;
       if (f.kind == Kind::Radio) {
@@ -279,7 +279,7 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
   }
   if (!w.messages.empty() || !w.focused.empty()) Fault("a message on a sound OK", 0);
   const Members m = Read(dialog);
-  for (const FieldSpec& f : dialogDef.fields) {
+  for (const FieldRule& f : dialogDef.fields) {
     const double v = m.at(f.id);
     if (v != read.at(f.id)) Fault("member differs from its field", f.id);
     if (!f.valid.Holds(v)) Fault("a confirmed value outside its range", f.id);
@@ -290,25 +290,25 @@ void Drive(FuzzedDataProvider& in, const DialogSpec& dialogDef) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const DialogSpec specs[] = {SettingsSpec(), ParamSpec(), RepeatsSpec(0.00001, {0.00001, 1}),
-                                     RepeatsSpec(0.01, {0.0, 1, true}), TimeSpec()};
+  static const DialogRules dialogs[] = {SettingsRules(), ParamRules(), RepeatsRules(0.00001, {0.00001, 1}),
+                                        RepeatsRules(0.01, {0.0, 1, true}), TimeRules()};
   FuzzedDataProvider in(data, size);
   g_dialog = in.ConsumeIntegralInRange(0, 4);
   switch (g_dialog) {
     case 0:
-      Drive<DialogSettings>(in, specs[0]);
+      Drive<DialogSettings>(in, dialogs[0]);
       break;
     case 1:
-      Drive<CDialparam>(in, specs[1]);
+      Drive<CDialparam>(in, dialogs[1]);
       break;
     case 2:
-      Drive<CDialplev>(in, specs[2]);
+      Drive<CDialplev>(in, dialogs[2]);
       break;
     case 3:
-      Drive<CDialpower>(in, specs[3]);
+      Drive<CDialpower>(in, dialogs[3]);
       break;
     default:
-      Drive<CDialtime>(in, specs[4]);
+      Drive<CDialtime>(in, dialogs[4]);
       break;
   }
   return 0;

@@ -1,6 +1,6 @@
 #include "platform/fields.h"
 
-FieldRange FieldSpec::Kept() const {
+FieldRange FieldRow::Kept() const {
   FieldRange r{validMin, validMax, true, true};
   if (clamp.min > r.lo || (clamp.min == r.lo && !clamp.minInclusive)) {
     r.lo = clamp.min;
@@ -13,18 +13,18 @@ FieldRange FieldSpec::Kept() const {
   return r;
 }
 
-std::string FieldSpec::Text(double value) const {
+std::string FieldRow::Text(double value) const {
   return type == FieldType::Double ? FormatDouble(value) : FormatInt(static_cast<int>(value));
 }
 
-std::string FieldSpec::RangeText() const {
+std::string FieldRow::RangeText() const {
   const FieldRange r = Kept();
   std::string text = (r.loInclusive ? "" : "above ") + Text(r.lo);
   text += r.hiInclusive ? (r.loInclusive ? " to " : " up to ") : " to below ";
   return text + Text(r.hi);
 }
 
-std::string FieldSpec::RangeMessage() const {
+std::string FieldRow::RangeMessage() const {
   const FieldRange r = Kept();
   if (r.loInclusive && r.hiInclusive) {
     if (type == FieldType::Double) return DoubleRangeMessage(r.lo, r.hi);
@@ -36,13 +36,13 @@ std::string FieldSpec::RangeMessage() const {
   return text + ".";
 }
 
-std::optional<int> FieldSpec::ChoiceId(std::string_view word) const {
+std::optional<int> FieldRow::ChoiceId(std::string_view word) const {
   for (std::size_t i = 0; i < choiceWords.size() && i < choiceIds.size(); ++i)
     if (word == choiceWords[i]) return choiceIds[i];
   return std::nullopt;
 }
 
-std::string FieldSpec::ChoiceWords() const {
+std::string FieldRow::ChoiceWords() const {
   std::string text;
   for (std::size_t i = 0; i < choiceWords.size(); ++i) {
     if (i != 0) text += i + 1 == choiceWords.size() ? " or " : ", ";

@@ -63,7 +63,7 @@ struct FieldRange {
 
 // One field of a dialog: an edit holding an integer or a number, or a radio
 // group whose member is the index of the checked button.
-struct FieldSpec {
+struct FieldRow {
   int id;              // the edit; the first button of a radio group
   const char* member;  // the dialog member, "m_pHyp"
   const char* option;  // the command-line option without dashes, "p-hyp"
@@ -98,7 +98,7 @@ struct FieldSpec {
 
 // A field with the dialog member it exchanges.
 template <class Owner>
-struct EditField : FieldSpec {
+struct EditField : FieldRow {
   int Owner::*intMember;        // Int and Choice fields
   double Owner::*doubleMember;  // Double fields
 

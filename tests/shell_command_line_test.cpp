@@ -5,9 +5,9 @@
 
 namespace {
 
-const std::vector<SubcommandSpec> kSubs = {{"sample", "one sample", {"size", "p"}},
+const std::vector<SubcommandInfo> kSubs = {{"sample", "one sample", {"size", "p"}},
                                            {"time", "timing", {"size"}}};
-const std::vector<OptionSpec> kOptions = {{"size", true, "n"}, {"p", true, "p"}};
+const std::vector<OptionInfo> kOptions = {{"size", true, "n"}, {"p", true, "p"}};
 
 ParsedArgs Parse(std::vector<std::string> args) { return ParseArgs(args, kSubs, kOptions); }
 

@@ -52,7 +52,7 @@ class DunmereRun : public CliRun {
 
   void Run(CliHost&) override { doc_.OnCommand(command_); }
 
-  double Setting(const FieldSpec& field) const override {
+  double Setting(const FieldRow& field) const override {
     if (kind_ == Kind::Time) {
       switch (field.id) {
         case kEditSize:

@@ -42,7 +42,7 @@ class QuilletRun : public CliRun {
   std::string Refusal() const override { return doc_.LastRefusal(); }
 
   // The document holds the settings as the dialog does.
-  double Setting(const FieldSpec& field) const override {
+  double Setting(const FieldRow& field) const override {
     for (const EditField<QuilletSettings>& row : DialogSettings::EditFields())
       if (&row == &field) return row.Value(doc_);
     return 0.0;

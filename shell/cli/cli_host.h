@@ -32,19 +32,19 @@ class CliControls : public Controls {
 // The fields of one dialog, whatever its class: the rows, and the value of a
 // row's member in a dialog of that class.
 struct DialogFields {
-  std::vector<const FieldSpec*> rows;
-  std::function<std::optional<double>(const DialogLogic&, const FieldSpec&)> value;
+  std::vector<const FieldRow*> rows;
+  std::function<std::optional<double>(const DialogLogic&, const FieldRow&)> value;
 };
 
 template <class Dialog, class Owner>
 DialogFields FieldsOf(std::span<const EditField<Owner>> table) {
   DialogFields fields;
   for (const EditField<Owner>& row : table) fields.rows.push_back(&row);
-  fields.value = [table](const DialogLogic& logic, const FieldSpec& spec) -> std::optional<double> {
+  fields.value = [table](const DialogLogic& logic, const FieldRow& field) -> std::optional<double> {
     const auto* dialog = dynamic_cast<const Dialog*>(&logic);
     if (dialog == nullptr) return std::nullopt;
     for (const EditField<Owner>& row : table)
-      if (&row == &spec) return row.Value(*dialog);
+      if (&row == &field) return row.Value(*dialog);
     return std::nullopt;
   };
   return fields;
@@ -52,7 +52,7 @@ DialogFields FieldsOf(std::span<const EditField<Owner>> table) {
 
 // One option typed into one edit field, or one radio button chosen.
 struct FieldEntry {
-  const FieldSpec* field = nullptr;
+  const FieldRow* field = nullptr;
   std::string text;        // the edit's text; empty for a radio button
   int button = kIdStatic;  // the radio button to check
 };

@@ -24,7 +24,7 @@ constexpr const char* kExitCodes =
 // Every subcommand's row for an option, with the subcommand's default.
 struct OptionUse {
   const CliSubcommand* subcommand;
-  const FieldSpec* row;
+  const FieldRow* row;
   double defaultValue;
 };
 
@@ -33,7 +33,7 @@ std::vector<std::pair<std::string, std::vector<OptionUse>>> OptionUses(const Cli
   for (const CliSubcommand& sub : program.subcommands) {
     CliHost host;
     const std::unique_ptr<CliRun> fresh = sub.start(host);
-    for (const FieldSpec* row : sub.fields.rows) {
+    for (const FieldRow* row : sub.fields.rows) {
       auto it = uses.begin();
       while (it != uses.end() && it->first != row->option) ++it;
       if (it == uses.end()) it = uses.insert(uses.end(), {row->option, {}});
@@ -46,7 +46,7 @@ std::vector<std::pair<std::string, std::vector<OptionUse>>> OptionUses(const Cli
 // "meaning (range; default d)"; where the subcommands differ, each one's
 // range or default is named after it: "sample 1 to 1000000, time 1 to 100000".
 std::string OptionHelp(const std::vector<OptionUse>& uses) {
-  const FieldSpec& first = *uses.front().row;
+  const FieldRow& first = *uses.front().row;
   bool same = true;
   for (const OptionUse& u : uses) same = same && u.row->RangeText() == first.RangeText();
   std::string values;
@@ -81,7 +81,7 @@ const CliSubcommand& SubcommandOf(const CliProgram& program, const std::string& 
 // no button, is a usage error.
 std::vector<FieldEntry> EntriesOf(const CliSubcommand& sub, const ParsedArgs& args) {
   std::vector<FieldEntry> entries;
-  for (const FieldSpec* row : sub.fields.rows) {
+  for (const FieldRow* row : sub.fields.rows) {
     const std::string* value = args.Value(row->option);
     if (value == nullptr) continue;
     const std::string option = "--" + std::string(row->option);
@@ -105,7 +105,7 @@ std::string Json(const CliProgram& program, const CliSubcommand& sub, std::uint3
   json.Key("experiment").String(sub.name);
   json.Key("seed").Int(seed);
   json.Key("settings").BeginObject();
-  for (const FieldSpec* row : sub.fields.rows) {
+  for (const FieldRow* row : sub.fields.rows) {
     json.Key(row->key);
     if (row->type == FieldType::Double)
       json.Number(run.Setting(*row));
@@ -263,18 +263,18 @@ std::string TakeFileArgument(std::vector<std::string>& args) {
   return {};
 }
 
-std::vector<OptionSpec> OptionsOf(const CliProgram& program) {
-  std::vector<OptionSpec> options;
+std::vector<OptionInfo> OptionsOf(const CliProgram& program) {
+  std::vector<OptionInfo> options;
   for (const auto& [name, uses] : OptionUses(program)) options.push_back({name, true, OptionHelp(uses)});
   return options;
 }
 
-std::vector<SubcommandSpec> SubcommandsOf(const CliProgram& program) {
-  std::vector<SubcommandSpec> subcommands;
+std::vector<SubcommandInfo> SubcommandsOf(const CliProgram& program) {
+  std::vector<SubcommandInfo> subcommands;
   for (const CliSubcommand& s : program.subcommands) {
-    SubcommandSpec spec{s.name, s.help, {}};
-    for (const FieldSpec* row : s.fields.rows) spec.options.push_back(row->option);
-    subcommands.push_back(spec);
+    SubcommandInfo info{s.name, s.help, {}};
+    for (const FieldRow* row : s.fields.rows) info.options.push_back(row->option);
+    subcommands.push_back(info);
   }
   return subcommands;
 }
@@ -302,8 +302,8 @@ int RunProgram(const CliProgram& program, int argc, char** argv) {
   // Beyond a file size limit a write fails with its reason instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
-    const std::vector<OptionSpec> options = OptionsOf(program);
-    const std::vector<SubcommandSpec> subcommands = SubcommandsOf(program);
+    const std::vector<OptionInfo> options = OptionsOf(program);
+    const std::vector<SubcommandInfo> subcommands = SubcommandsOf(program);
     const ParsedArgs parsed = ParseArgs(args, subcommands, options);
     if (parsed.Has("help")) {
       const std::string help = UsageText(program.name, subcommands, options) + program.helpNote +

@@ -29,7 +29,7 @@ class CliRun {
   // The text of a refused merge, empty when the experiment completed.
   virtual std::string Refusal() const { return {}; }
   // The document's value of a row of the subcommand's fields.
-  virtual double Setting(const FieldSpec& field) const = 0;
+  virtual double Setting(const FieldRow& field) const = 0;
   // The result keys of the JSON object, after "settings" (and "error").
   virtual void JsonResults(JsonWriter& json) const = 0;
   // The uniforms the run drew, for the JSON "draws", when the document counts them.
@@ -74,8 +74,8 @@ std::string TakeFileArgument(std::vector<std::string>& args);
 const CliProgram& ThisProgram();
 
 // The options and subcommands of a program as the parser takes them.
-std::vector<OptionSpec> OptionsOf(const CliProgram& program);
-std::vector<SubcommandSpec> SubcommandsOf(const CliProgram& program);
+std::vector<OptionInfo> OptionsOf(const CliProgram& program);
+std::vector<SubcommandInfo> SubcommandsOf(const CliProgram& program);
 
 // The whole program: the window without arguments (or with only --seed and
 // --threads), one experiment otherwise. Returns the exit code.

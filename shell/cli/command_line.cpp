@@ -7,8 +7,8 @@
 #include "common/uniform.h"
 #include "platform/dialog.h"
 
-const std::vector<OptionSpec>& CommonOptions() {
-  static const std::vector<OptionSpec> options = {
+const std::vector<OptionInfo>& CommonOptions() {
+  static const std::vector<OptionInfo> options = {
       {"seed", true, "initial random state S (0 to 4294967295; an even S is made odd)"},
       {"json", false, "print the result as one JSON object"},
       {"chart", true, "also render the chart the window would show to FILE (.png, .svg or .pdf)"},
@@ -23,7 +23,7 @@ const std::vector<OptionSpec>& CommonOptions() {
 
 namespace {
 
-const OptionSpec* FindOption(const std::vector<OptionSpec>& options, const std::string& name) {
+const OptionInfo* FindOption(const std::vector<OptionInfo>& options, const std::string& name) {
   for (const auto& o : CommonOptions())
     if (o.name == name) return &o;
   for (const auto& o : options)
@@ -33,7 +33,7 @@ const OptionSpec* FindOption(const std::vector<OptionSpec>& options, const std::
 
 bool IsCommon(const std::string& name) {
   const auto& common = CommonOptions();
-  return std::any_of(common.begin(), common.end(), [&](const OptionSpec& o) { return o.name == name; });
+  return std::any_of(common.begin(), common.end(), [&](const OptionInfo& o) { return o.name == name; });
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -90,11 +90,11 @@ bool IsStrictNumber(std::string_view text) {
   return i == text.size();
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SubcommandSpec>& subcommands,
-                     const std::vector<OptionSpec>& options) {
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SubcommandInfo>& subcommands,
+                     const std::vector<OptionInfo>& options) {
   ParsedArgs parsed;
   std::size_t i = 0;
-  const SubcommandSpec* sub = nullptr;
+  const SubcommandInfo* sub = nullptr;
   if (i < args.size() && args[i].rfind("--", 0) != 0) {
     for (const auto& s : subcommands)
       if (s.name == args[i]) sub = &s;
@@ -111,7 +111,7 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Sub
       value = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    const OptionSpec* known = FindOption(options, name);
+    const OptionInfo* known = FindOption(options, name);
     const bool allowed =
         known != nullptr &&
         (IsCommon(name) ||
@@ -169,8 +169,8 @@ CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize) {
   return s;
 }
 
-std::string UsageText(const std::string& program, const std::vector<SubcommandSpec>& subcommands,
-                      const std::vector<OptionSpec>& options) {
+std::string UsageText(const std::string& program, const std::vector<SubcommandInfo>& subcommands,
+                      const std::vector<OptionInfo>& options) {
   std::string text = "Usage: " + program + " [SUBCOMMAND [OPTIONS]]\n";
   text += "With no subcommand the window opens (--seed and --threads apply there too).\n\nSubcommands:\n";
   for (const auto& s : subcommands) {
@@ -179,7 +179,7 @@ std::string UsageText(const std::string& program, const std::vector<SubcommandSp
     text += "\n";
   }
   text += "\nOptions:\n";
-  auto add = [&](const OptionSpec& o) {
+  auto add = [&](const OptionInfo& o) {
     std::string left = "  --" + o.name + (o.takesValue ? " VALUE" : "");
     if (left.size() < 24) left.resize(24, ' ');
     text += left + " " + o.help + "\n";

@@ -18,16 +18,16 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionInfo {
   std::string name;  // without the leading dashes
   bool takesValue = true;
   std::string help;  // one line: meaning, range, default
 };
 
-struct SubcommandSpec {
+struct SubcommandInfo {
   std::string name;
   std::string help;
-  std::vector<std::string> options;  // the names of OptionSpec entries it accepts
+  std::vector<std::string> options;  // the names of OptionInfo entries it accepts
 };
 
 struct ParsedArgs {
@@ -42,12 +42,12 @@ struct ParsedArgs {
 };
 
 // Options every subcommand takes.
-const std::vector<OptionSpec>& CommonOptions();
+const std::vector<OptionInfo>& CommonOptions();
 
 // Throws UsageError for an unknown subcommand or option, a missing value or
 // an option given twice.
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SubcommandSpec>& subcommands,
-                     const std::vector<OptionSpec>& options);
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SubcommandInfo>& subcommands,
+                     const std::vector<OptionInfo>& options);
 
 struct CommonSettings {
   std::optional<std::uint32_t> seed;  // already made odd
@@ -69,5 +69,5 @@ bool IsStrictInteger(std::string_view text);
 bool IsStrictNumber(std::string_view text);
 
 // The usage, the subcommands and the options with their help lines.
-std::string UsageText(const std::string& program, const std::vector<SubcommandSpec>& subcommands,
-                      const std::vector<OptionSpec>& options);
+std::string UsageText(const std::string& program, const std::vector<SubcommandInfo>& subcommands,
+                      const std::vector<OptionInfo>& options);
