@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "common/atomic_file.h"
+#include "tests/file_support.h"
 
 namespace fs = std::filesystem;
 
@@ -23,12 +23,6 @@ class AtomicFile : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   int Entries() const { return static_cast<int>(std::distance(fs::directory_iterator(dir_), {})); }
 
   fs::path dir_;
@@ -37,7 +31,7 @@ class AtomicFile : public ::testing::Test {
 TEST_F(AtomicFile, WritesANewFileWithTheUsualMode) {
   const fs::path target = dir_ / "chart.png";
   EXPECT_EQ(WriteFileAtomically(target.string(), std::string("abc\0def", 7)), "");
-  EXPECT_EQ(Read(target), std::string("abc\0def", 7));
+  EXPECT_EQ(ReadWholeFile(target), std::string("abc\0def", 7));
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0666 & ~mask));
@@ -49,7 +43,7 @@ TEST_F(AtomicFile, ReplacesAnEarlierFileAndKeepsItsMode) {
   std::ofstream(target) << "old";
   fs::permissions(target, static_cast<fs::perms>(0640));
   EXPECT_EQ(WriteFileAtomically(target.string(), "new"), "");
-  EXPECT_EQ(Read(target), "new");
+  EXPECT_EQ(ReadWholeFile(target), "new");
   EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0640));
   EXPECT_EQ(Entries(), 1);
 }
@@ -67,7 +61,7 @@ TEST_F(AtomicFile, AnUnwritableFolderLeavesTheEarlierFile) {
   const std::string error = WriteFileAtomically(target.string(), "bad");
   fs::permissions(dir_, static_cast<fs::perms>(0700));
   EXPECT_EQ(error, target.string() + ": Permission denied");
-  EXPECT_EQ(Read(target), "good");
+  EXPECT_EQ(ReadWholeFile(target), "good");
 }
 
 TEST_F(AtomicFile, DevicesAreWrittenInPlaceWithTheirErrorsChecked) {
@@ -82,7 +76,7 @@ TEST_F(AtomicFile, ALinkStaysALinkToTheReplacedFile) {
   fs::create_symlink(real, link);
   EXPECT_EQ(WriteFileAtomically(link.string(), "new"), "");
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Read(real), "new");
+  EXPECT_EQ(ReadWholeFile(real), "new");
 }
 
 TEST_F(AtomicFile, AFolderAsTargetIsRefusedAndStaysAFolder) {

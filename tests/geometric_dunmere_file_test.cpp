@@ -2,14 +2,9 @@
 // fresh document exactly as it was saved and the random sequence goes on; a
 // file that is not one of its experiments changes nothing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +14,7 @@
 #include "geometric/document/dunmere_file.h"
 #include "geometric/ui/dialogs.h"
 #include "platform/host.h"
+#include "tests/file_support.h"
 
 namespace {
 
@@ -52,32 +48,6 @@ struct Doc {
     host.answer = nullptr;
   }
 };
-
-std::string Scratch(const std::string& name) {
-  const char* dir = std::getenv("SIM_ARTIFACTS");
-  const std::string folder = dir != nullptr ? dir : "/tmp";
-  std::filesystem::create_directories(folder);
-  return folder + "/dunmere_file_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 void Sample(DialogLogic& d) {
   auto& dlg = dynamic_cast<CDialparam&>(d);
@@ -184,7 +154,7 @@ TEST(DunmereFile, EveryModeOpensAsSavedAndTheSequenceContinues) {
     Doc saved;
     for (const Command& c : row.before) saved.Run(c.id, c.answer);
     ASSERT_EQ(saved.doc.m_mode, row.mode);
-    const std::string path = Scratch("round_trip.json");
+    const std::string path = ScratchPath("dunmere_file", "round_trip.json");
     ASSERT_EQ(SaveExperiment(saved.doc, path), "");
     const std::uint32_t stateAtSave = g_randomState;
 
@@ -195,9 +165,9 @@ TEST(DunmereFile, EveryModeOpensAsSavedAndTheSequenceContinues) {
     EXPECT_GT(opened.host.updates, updates);
     EXPECT_EQ(g_randomState, stateAtSave);
     ExpectSameDocument(saved.doc, opened.doc, true);
-    const std::string again = Scratch("round_trip_again.json");
+    const std::string again = ScratchPath("dunmere_file", "round_trip_again.json");
     ASSERT_EQ(SaveExperiment(opened.doc, again), "");
-    EXPECT_EQ(ReadAll(again), ReadAll(path));
+    EXPECT_EQ(ReadWholeFile(again), ReadWholeFile(path));
 
     opened.Run(row.next.id, row.next.answer);
     const std::uint32_t stateOpened = g_randomState;
@@ -214,8 +184,8 @@ TEST(DunmereFile, AnEmptyFileChangesNothing) {
   d.Run(ID_GENERATE_SAMPLE, Sample);
   const std::string before = DunmereExperimentJson(d.doc);
   const std::uint32_t state = g_randomState;
-  const std::string path = Scratch("empty.json");
-  WriteAll(path, "");
+  const std::string path = ScratchPath("dunmere_file", "empty.json");
+  WriteWholeFile(path, "");
   const int updates = d.host.updates;
   EXPECT_EQ(OpenExperiment(d.doc, path), "");
   EXPECT_EQ(DunmereExperimentJson(d.doc), before);
@@ -242,46 +212,51 @@ TEST(DunmereFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
   const std::vector<BadRow> rows = {
       {"Quillet's file",
        [](const std::string& v) {
-         return Replace(v, "\"program\":\"Dunmere\"", "\"program\":\"Quillet0.2b\"");
+         return ReplaceOnce(v, "\"program\":\"Dunmere\"", "\"program\":\"Quillet0.2b\"");
        },
        "written by Quillet0.2b"},
       {"broken JSON", [](const std::string& v) { return v.substr(0, v.size() / 2); }, "is not JSON"},
       {"p beyond the sample dialog's range",
-       [](const std::string& v) { return Replace(v, "\"p\":0.29999999999999999", "\"p\":0.00001"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"p\":0.29999999999999999", "\"p\":0.00001"); },
        "freq.p is refused by the dialog \"Generate sample\""},
       {"hypothesis outside (0, 1]",
-       [](const std::string& v) { return Replace(v, "\"pHyp\":0.45000000000000001", "\"pHyp\":0"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"pHyp\":0.45000000000000001", "\"pHyp\":0"); },
        "plev.pHyp"},
       {"a sampler that does not exist",
-       [](const std::string& v) { return Replace(v, "\"method\":1,", "\"method\":3,"); }, "settings.method"},
+       [](const std::string& v) { return ReplaceOnce(v, "\"method\":1,", "\"method\":3,"); },
+       "settings.method"},
       {"a time segment the other way round",
-       [](const std::string& v) { return Replace(v, "\"pTo\":0.20000000000000001", "\"pTo\":0.005"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"pTo\":0.20000000000000001", "\"pTo\":0.005"); },
        "settings.pTo"},
       {"more counts than cells",
-       [](const std::string& v) { return Replace(v, "\"observed\":[", "\"observed\":[1,"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"observed\":[", "\"observed\":[1,"); },
        "freq.observed must hold"},
       {"counts that do not add up",
-       [](const std::string& v) { return Replace(v, "\"sampleSize\":200", "\"sampleSize\":201"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"sampleSize\":200", "\"sampleSize\":201"); },
        "must add up to the sample size"},
       {"a count of a billion cells",
-       [](const std::string& v) { return Replace(v, "\"cells\":", "\"cells\":1000000000,\"x\":"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"cells\":", "\"cells\":1000000000,\"x\":"); },
        "freq.cells"},
       {"a curve of 22 points",
-       [](const std::string& v) { return Replace(v, "\"curve\":[", "\"curve\":[0,"); }, "plev.curve"},
-      {"a curve above 1", [](const std::string& v) { return Replace(v, "\"curve\":[0,", "\"curve\":[2,"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"curve\":[", "\"curve\":[0,"); }, "plev.curve"},
+      {"a curve above 1",
+       [](const std::string& v) { return ReplaceOnce(v, "\"curve\":[0,", "\"curve\":[2,"); },
        "plev.curve must hold numbers from 0 to 1"},
       {"20 points for the display",
-       [](const std::string& v) { return Replace(v, "\"points\":21", "\"points\":20"); }, "plev.points"},
-      {"20 time values", [](const std::string& v) { return Replace(v, "\"timeExp\":[0,", "\"timeExp\":["); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"points\":21", "\"points\":20"); }, "plev.points"},
+      {"20 time values",
+       [](const std::string& v) { return ReplaceOnce(v, "\"timeExp\":[0,", "\"timeExp\":["); },
        "timeExp must hold 21 numbers"},
       {"a state as text",
-       [](const std::string& v) { return Replace(v, "\"randomState\":", "\"randomState\":\"1\",\"x\":"); },
+       [](const std::string& v) {
+         return ReplaceOnce(v, "\"randomState\":", "\"randomState\":\"1\",\"x\":");
+       },
        "randomState must be a number"},
       {"P-levels at another level",
-       [](const std::string& v) { return Replace(v, "\"alpha\":0.050000000000000003", "\"alpha\":0.1"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"alpha\":0.050000000000000003", "\"alpha\":0.1"); },
        "plev.alpha must be 0.05"},
       {"a mode beyond the displays",
-       [](const std::string& v) { return Replace(v, "\"mode\":2", "\"mode\":5"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"mode\":2", "\"mode\":5"); },
        "mode must be an integer"},
   };
   g_randomState = 1;
@@ -289,10 +264,10 @@ TEST(DunmereFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
   d.Run(ID_POWER, Power);
   const std::string before = DunmereExperimentJson(d.doc);
   const std::uint32_t state = g_randomState;
-  const std::string path = Scratch("bad.json");
+  const std::string path = ScratchPath("dunmere_file", "bad.json");
   for (const BadRow& row : rows) {
     SCOPED_TRACE(row.name);
-    WriteAll(path, row.make(valid));
+    WriteWholeFile(path, row.make(valid));
     const std::string message = OpenExperiment(d.doc, path);
     EXPECT_NE(message.find("is not an experiment of Dunmere"), std::string::npos) << message;
     EXPECT_NE(message.find(row.says), std::string::npos) << message;
@@ -302,27 +277,6 @@ TEST(DunmereFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
 }
 
 // ---- CSV ----
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::istringstream in(line);
-  for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
-  return cells;
-}
-
-void ExpectReadsBack(const std::string& text, double value) {
-  char* end = nullptr;
-  const double read = std::strtod(text.c_str(), &end);
-  EXPECT_EQ(*end, '\0') << text;
-  EXPECT_EQ(read, value) << text;
-}
 
 // The lines before the blank one, and the table after it.
 struct Csv {

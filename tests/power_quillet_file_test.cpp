@@ -2,15 +2,12 @@
 // into a fresh document exactly as it was and the random sequence goes on;
 // a file that is not one of its experiments changes nothing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,38 +16,12 @@
 #include "power/document/quillet_file.h"
 #include "power/model/stacks.h"
 #include "tests/comma_locale.h"
+#include "tests/file_support.h"
 #include "tests/title_host.h"
 
 namespace {
 
 namespace cmd = quillet_command;
-
-std::string Scratch(const std::string& name) {
-  const char* dir = std::getenv("SIM_ARTIFACTS");
-  const std::string folder = dir != nullptr ? dir : "/tmp";
-  std::filesystem::create_directories(folder);
-  return folder + "/quillet_file_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-// Replaces the one occurrence of `from`; the test fails when there is none.
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 struct Doc {
   TitleHost host;
@@ -153,7 +124,7 @@ TEST(QuilletFile, EveryModeOpensAsSavedAndTheSequenceContinues) {
     Quick(saved.doc);
     row.run(saved.doc);
     ASSERT_EQ(saved.doc.m_mode, row.mode);
-    const std::string path = Scratch("round_trip.json");
+    const std::string path = ScratchPath("quillet_file", "round_trip.json");
     ASSERT_EQ(SaveExperiment(saved.doc, path), "");
     const std::uint32_t stateAtSave = g_randomState;
 
@@ -168,9 +139,9 @@ TEST(QuilletFile, EveryModeOpensAsSavedAndTheSequenceContinues) {
                                              ? std::string(kQuilletTitle)
                                              : saved.host.titles.back());
     // Saved again, the file is the same to the byte.
-    const std::string again = Scratch("round_trip_again.json");
+    const std::string again = ScratchPath("quillet_file", "round_trip_again.json");
     ASSERT_EQ(SaveExperiment(opened.doc, again), "");
-    EXPECT_EQ(ReadAll(again), ReadAll(path));
+    EXPECT_EQ(ReadWholeFile(again), ReadWholeFile(path));
 
     opened.doc.OnCommand(row.next);
     const std::uint32_t stateOpened = g_randomState;
@@ -207,8 +178,8 @@ TEST(QuilletFile, AnEmptyFileChangesNothing) {
   d.doc.OnCommand(cmd::kMenuSampleTest);
   const std::string before = QuilletExperimentJson(d.doc);
   const std::uint32_t state = g_randomState;
-  const std::string path = Scratch("empty.json");
-  WriteAll(path, "");
+  const std::string path = ScratchPath("quillet_file", "empty.json");
+  WriteWholeFile(path, "");
   d.host.titles.clear();
   EXPECT_EQ(OpenExperiment(d.doc, path), "");
   EXPECT_EQ(QuilletExperimentJson(d.doc), before);
@@ -234,7 +205,7 @@ struct BadRow {
 TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
   const std::string valid = ValidFile();
   const auto settingOf = [](const std::string& text, const std::string& from, const std::string& to) {
-    return Replace(text, from, to);
+    return ReplaceOnce(text, from, to);
   };
   const std::vector<BadRow> rows = {
       {"broken JSON", [](const std::string&) { return std::string("{\"program\":"); }, "is not JSON"},
@@ -263,34 +234,35 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
        [&](const std::string& v) { return settingOf(v, "\"method\":0", "\"method\":2"); }, "settings.method"},
       {"bars fewer than cells",
        [](const std::string& v) {
-         return Replace(v, "\"theory\":{\"left\":[", "\"theory\":{\"left\":[0.5,");
+         return ReplaceOnce(v, "\"theory\":{\"left\":[", "\"theory\":{\"left\":[0.5,");
        },
        "theory.right must hold 9 numbers"},
       {"bars of another number of cells",
        [&](const std::string& v) { return settingOf(v, "\"intervals\":8", "\"intervals\":9"); },
        "theory must have 9 bars"},
       {"an array of text",
-       [](const std::string& v) { return Replace(v, "\"height\":[", "\"height\":[\"x\","); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"height\":[", "\"height\":[\"x\","); },
        "must hold numbers only"},
       {"a number beyond double",
-       [](const std::string& v) { return Replace(v, "\"chi2\":", "\"chi2\":1e999,\"x\":"); }, "out of range"},
+       [](const std::string& v) { return ReplaceOnce(v, "\"chi2\":", "\"chi2\":1e999,\"x\":"); },
+       "out of range"},
       {"an even random state",
-       [](const std::string& v) { return Replace(v, "\"randomState\":", "\"randomState\":2,\"x\":"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"randomState\":", "\"randomState\":2,\"x\":"); },
        "randomState must be an odd integer"},
       {"a mode that is no display",
-       [](const std::string& v) { return Replace(v, "\"mode\":0", "\"mode\":7"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"mode\":0", "\"mode\":7"); },
        "mode must be an integer"},
       {"an experiment that is not the mode's",
        [](const std::string& v) {
-         return Replace(v, "\"experiment\":\"sample-test\"", "\"experiment\":\"p-levels\"");
+         return ReplaceOnce(v, "\"experiment\":\"sample-test\"", "\"experiment\":\"p-levels\"");
        },
        "experiment does not name"},
-      {"no axis maxima", [](const std::string& v) { return Replace(v, "\"frame\":", "\"framed\":"); },
+      {"no axis maxima", [](const std::string& v) { return ReplaceOnce(v, "\"frame\":", "\"framed\":"); },
        "frame is missing"},
       {"a zero axis maximum",
-       [](const std::string& v) { return Replace(v, "\"xMax\":", "\"xMax\":0,\"x\":"); }, "frame.xMax"},
+       [](const std::string& v) { return ReplaceOnce(v, "\"xMax\":", "\"xMax\":0,\"x\":"); }, "frame.xMax"},
       {"a refusal of something else",
-       [](const std::string& v) { return Replace(v, "\"chi2\":", "\"error\":\"no\",\"chi2\":"); },
+       [](const std::string& v) { return ReplaceOnce(v, "\"chi2\":", "\"error\":\"no\",\"chi2\":"); },
        "error is not a refusal"},
       {"nested too deeply", [](const std::string&) { return std::string(100, '[') + std::string(100, ']'); },
        "nested too deeply"},
@@ -301,20 +273,20 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
   d.doc.OnCommand(cmd::kMenuPLevels);
   const std::string before = QuilletExperimentJson(d.doc);
   const std::uint32_t state = g_randomState;
-  const std::string path = Scratch("bad.json");
+  const std::string path = ScratchPath("quillet_file", "bad.json");
   for (const BadRow& row : rows) {
     SCOPED_TRACE(row.name);
-    WriteAll(path, row.make(valid));
+    WriteWholeFile(path, row.make(valid));
     const std::string message = OpenExperiment(d.doc, path);
     EXPECT_NE(message.find("is not an experiment of Quillet0.2b"), std::string::npos) << message;
     EXPECT_NE(message.find(row.says), std::string::npos) << message;
     EXPECT_EQ(QuilletExperimentJson(d.doc), before);
     EXPECT_EQ(g_randomState, state);
   }
-  const std::string missing = OpenExperiment(d.doc, Scratch("no such file.json"));
+  const std::string missing = OpenExperiment(d.doc, ScratchPath("quillet_file", "no such file.json"));
   EXPECT_NE(missing.find("\"quillet_file_"), std::string::npos) << missing;
   EXPECT_NE(missing.find("cannot be read"), std::string::npos) << missing;
-  const std::string folder = Scratch("folder");
+  const std::string folder = ScratchPath("quillet_file", "folder");
   std::filesystem::create_directories(folder);
   EXPECT_NE(OpenExperiment(d.doc, folder).find("it is a folder"), std::string::npos);
   EXPECT_EQ(QuilletExperimentJson(d.doc), before);
@@ -322,34 +294,12 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
 
 TEST(QuilletFile, SavingIntoAMissingFolderSaysWhyAndWritesNothing) {
   Doc d;
-  const std::string path = Scratch("no folder") + "/file.json";
+  const std::string path = ScratchPath("quillet_file", "no folder") + "/file.json";
   const std::string message = SaveExperiment(d.doc, path);
   EXPECT_NE(message.find(path), std::string::npos) << message;
 }
 
 // ---- CSV ----
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::string> Cells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::istringstream in(line);
-  for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
-  return cells;
-}
-
-// The text reads back, as a spreadsheet reads it, to exactly this double.
-void ExpectReadsBack(const std::string& text, double value) {
-  char* end = nullptr;
-  const double read = std::strtod(text.c_str(), &end);
-  EXPECT_EQ(*end, '\0') << text;
-  EXPECT_EQ(read, value) << text;
-}
 
 // The header lines up to the blank line, as name -> value.
 std::vector<std::pair<std::string, std::string>> HeaderOf(const std::vector<std::string>& lines) {

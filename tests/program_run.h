@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/file_support.h"
+
 struct ProgramResult {
   int code = -1;  // -1: ended by a signal or by the time limit
   std::string out, err;
@@ -37,11 +39,6 @@ struct ProgramOptions {
   std::string directory;                                                // working folder, "" for ours
   int seconds = 120;
 };
-
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 inline ProgramResult RunBuiltProgram(const std::string& program, const std::vector<std::string>& args,
                                      const ProgramOptions& options = {}) {
