@@ -8,32 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
 
-#include "common/run_control.h"
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
-#include "platform/host.h"
 #include "power/document/quillet_doc.h"
 #include "power/document/quillet_file.h"
+#include "tests/title_host.h"
 
 namespace {
-
-class QuietHost : public Host {
- public:
-  void SetTitle(const std::string&) override {}
-  void SetDocumentTitle(const std::string&) override {}
-  void ShowMessage(const std::string&, MessageIcon) override {}
-  void UpdateAllViews() override {}
-  bool RunDialog(DialogLogic&) override { return false; }
-  bool RunJob(const std::function<void(RunControl&)>& job) override {
-    RunControl control;
-    job(control);
-    return true;
-  }
-};
 
 [[noreturn]] void Fault(const char* what) {
   std::fprintf(stderr, "fault: %s\n", what);
@@ -49,7 +33,7 @@ template <class Doc>
 void Check(const std::string& input, std::string (*json)(const Doc&),
            std::string (*open)(Doc&, const std::string&),
            std::string (*save)(const Doc&, const std::string&)) {
-  QuietHost host;
+  TitleHost host;
   g_randomState = 1;
   Doc doc(host);
   const std::string before = json(doc);
