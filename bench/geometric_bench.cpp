@@ -57,17 +57,28 @@ void SetCounters(benchmark::State& state, double drawsPerIteration, int threads)
 
 double Param(const benchmark::State& state, int i) { return static_cast<double>(state.range(i)) / 1000.0; }
 
+void SetPerValue(benchmark::State& state, double valuesPerIteration) {
+  state.counters["ns/value"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * valuesPerIteration,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The plain definition, one virtual call per uniform, filling `values` each iteration.
+void LoopPlainGenerate(benchmark::State& state, int method, double p, std::vector<int>& values) {
+  SeedFixed();
+  for (auto _ : state) {
+    PlainGenerate(method, p, values, VirtualDraw(*OpaqueUniforms()));
+    benchmark::DoNotOptimize(values.data());
+  }
+}
+
 // --- Samplers: Args method, p * 1000, sample size. ---
 
 void BM_GenerateBaseline(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
   const double p = Param(state, 1);
   std::vector<int> values(static_cast<std::size_t>(state.range(2)));
-  SeedFixed();
-  for (auto _ : state) {
-    PlainGenerate(method, p, values, VirtualDraw(*OpaqueUniforms()));
-    benchmark::DoNotOptimize(values.data());
-  }
+  LoopPlainGenerate(state, method, p, values);
   SetCounters(state, DrawsPerValue(method, p) * static_cast<double>(values.size()), 1);
 }
 
@@ -129,8 +140,7 @@ void BM_PreparedTests(benchmark::State& state) {
     sum += table.TestAndClear();
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["ns/value"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  SetPerValue(state, n);
   state.counters["table bytes"] = static_cast<double>(prepared.Bytes());
   SetCounters(state, DrawsPerValue(method, p) * n, 1);
 }
@@ -157,8 +167,7 @@ void BM_DrawTests(benchmark::State& state) {
     sum += table.TestAndClear();
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["ns/value"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  SetPerValue(state, n);
 }
 
 // The plain one-draw loop alone, per value.
@@ -166,13 +175,8 @@ void BM_PlainPerValue(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
   const double p = Param(state, 1);
   std::vector<int> values(static_cast<std::size_t>(state.range(2)));
-  SeedFixed();
-  for (auto _ : state) {
-    PlainGenerate(method, p, values, VirtualDraw(*OpaqueUniforms()));
-    benchmark::DoNotOptimize(values.data());
-  }
-  state.counters["ns/value"] = benchmark::Counter(static_cast<double>(state.iterations()) * values.size(),
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  LoopPlainGenerate(state, method, p, values);
+  SetPerValue(state, static_cast<double>(values.size()));
 }
 
 #define PREPARED_ARGS         \
