@@ -21,11 +21,11 @@ constexpr std::int64_t kBlockDraws = 32;
 // Blocks scanned between two checks of a stretch's storage.
 constexpr std::int64_t kSegmentBlocks = 256;
 constexpr std::int64_t kMinStretchBlocks = 64;
+constexpr std::int64_t kMaxStretchBlocks = std::int64_t{1} << 25;  // 2^30 draws
 // Released buffers a worker keeps for its next stretches.
 constexpr std::size_t kSpareBuffers = 2;
 // A stretch's buffer may take this many values to scan it in one call (512 KB).
 constexpr std::int64_t kWholeStretchValues = std::int64_t{1} << 17;
-constexpr std::int64_t kMaxStretchBlocks = std::int64_t{1} << 25;  // 2^30 draws
 // Values a stretch holds: with the next one it fits in a core's own cache,
 // and a sample of up to a few thousand values seldom straddles two.
 constexpr double kStretchValues = 32768.0;
