@@ -306,7 +306,7 @@ int main(int argc, char** argv) {
   RegisterExperiments();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::AddCustomContext("lanes", BestLanes() == Lanes::kAvx2 ? "avx2" : "portable");
+  benchmark::AddCustomContext("lanes", std::string(LaneIsaName(ActiveLaneIsa())));
   benchmark::AddCustomContext("all threads", std::to_string(ThreadCount()));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,25 +1,44 @@
 // Lanes of consecutive random states, computed side by side: the instruction
-// sets they run on and the multipliers that space them one draw apart.
+// sets they run on, the one switch every lane kernel reads, and the
+// multipliers that space lanes one draw apart.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/uniform.h"
 
-enum class LaneIsa { kPortable, kAvx2 };
+// Ordered from the plainest to the widest.
+enum class LaneIsa { kPortable, kAvx2, kAvx512 };
 
 // AVX2, with the POPCNT and BMI1 that come with it, on this processor.
-inline bool Avx2Available() {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool available =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
-  return available;
-#else
-  return false;
-#endif
-}
+bool Avx2Available();
+// AVX-512 F, BW, DQ and VL on this processor (and AVX2 beside them).
+bool Avx512Available();
+bool LaneIsaAvailable(LaneIsa isa);
+// The widest instruction set this processor has.
+LaneIsa BestLaneIsa();
+// Every instruction set this processor can run, portable first.
+int AvailableLaneIsas(LaneIsa (&out)[3]);
+std::string_view LaneIsaName(LaneIsa isa);
 
-inline LaneIsa BestLaneIsa() { return Avx2Available() ? LaneIsa::kAvx2 : LaneIsa::kPortable; }
+// The one switch of every lane kernel: the widest set by default. Tests and
+// benchmarks set it; a set the processor lacks falls back to the widest it has
+// below it. Every set gives the same numbers.
+LaneIsa ActiveLaneIsa();
+void SetLaneIsa(LaneIsa isa);
+
+// Sets the switch for one scope and puts the previous choice back after it.
+class ScopedLaneIsa {
+ public:
+  explicit ScopedLaneIsa(LaneIsa isa) : previous_(ActiveLaneIsa()) { SetLaneIsa(isa); }
+  ~ScopedLaneIsa() { SetLaneIsa(previous_); }
+  ScopedLaneIsa(const ScopedLaneIsa&) = delete;
+  ScopedLaneIsa& operator=(const ScopedLaneIsa&) = delete;
+
+ private:
+  LaneIsa previous_;
+};
 
 // m[i] advances a state by i + 1 draws.
 template <int N>

@@ -336,7 +336,7 @@ TEST(BernoulliThreshold, SplitsTheStatesAtOneMinusP) {
 
 std::vector<Lanes> AllLanes() {
   std::vector<Lanes> lanes{Lanes::kPortable};
-  if (BestLanes() == Lanes::kAvx2) lanes.push_back(Lanes::kAvx2);
+  if (Avx2Available()) lanes.push_back(Lanes::kAvx2);
   return lanes;
 }
 

@@ -218,7 +218,7 @@ TEST(Count, PLevelsRunIsTheSameOnAnyThreads) {
     }
   }
   SetThreadCount(0);
-  SetLaneIsa(Avx2Available() ? LaneIsa::kAvx2 : LaneIsa::kPortable);
+  SetLaneIsa(BestLaneIsa());
 }
 
 TEST(Count, StoppedPLevelsRunIsIncomplete) {

@@ -21,7 +21,7 @@ TEST(MaxLanes, LargestStateOfEachVariate) {
       const MaxLanes lanes(d);
       for (int n : counts) {
         const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) +
-                                  (ActiveLaneIsa() == LaneIsa::kAvx2 ? " avx2" : " portable");
+                                  " " + std::string(LaneIsaName(ActiveLaneIsa()));
         g_randomState = 2463534243u;
         std::vector<std::uint32_t> expected(n);
         for (int v = 0; v < n; ++v) {
@@ -38,7 +38,7 @@ TEST(MaxLanes, LargestStateOfEachVariate) {
       }
     }
   }
-  SetLaneIsa(Avx2Available() ? LaneIsa::kAvx2 : LaneIsa::kPortable);
+  SetLaneIsa(BestLaneIsa());
 }
 
 TEST(StateCellTable, AgreesWithTheRule) {

@@ -189,7 +189,7 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
   const std::int64_t room =
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
-  if (lanes == Lanes::kAvx2 && BestLanes() == Lanes::kAvx2) {
+  if (lanes >= Lanes::kAvx2 && Avx2Available()) {
     return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
   }
   return ScanPortable(scan, threshold, maxValues, maxBlocks, out, room);

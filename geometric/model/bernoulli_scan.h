@@ -21,8 +21,8 @@ struct BernoulliScan {
 
 using Lanes = LaneIsa;
 
-// AVX2 when this processor has it.
-inline Lanes BestLanes() { return BestLaneIsa(); }
+// The one lane switch.
+inline Lanes BestLanes() { return ActiveLaneIsa(); }
 
 // Scans blocks of 32 draws until `maxValues` values are complete (the scan
 // then stops right after the success that completed the last one) or

@@ -108,11 +108,11 @@ __attribute__((target("avx2"))) double LaneLogAvx2(double u) {
 
 }  // namespace
 
-double LaneLog(double u) { return Avx2Available() ? LaneLogAvx2(u) : std::log(u); }
+double LaneLog(double u) { return ActiveLaneIsa() >= LaneIsa::kAvx2 ? LaneLogAvx2(u) : std::log(u); }
 
 void FillExpLanes(double p, std::uint32_t& state, int* out, int count) {
   if (count <= 0) return;
-  if (!Avx2Available()) {
+  if (ActiveLaneIsa() < LaneIsa::kAvx2) {
     DrawExp(state, p, count, [&out](int v) { *out++ = v; });
     return;
   }

@@ -149,7 +149,7 @@ __attribute__((target("avx2"))) void FillStepsAvx2(const StateSteps::Reader& ste
 }
 
 void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count) {
-  if (Avx2Available() && table.InsideShare() < kGatherInsideShare) {
+  if (ActiveLaneIsa() >= LaneIsa::kAvx2 && table.InsideShare() < kGatherInsideShare) {
     FillStepsAvx2(table.Read(), state, out, count);
   } else {
     FillStepLanes(table.Read(), state, out, count);

@@ -44,7 +44,7 @@ __attribute__((target("avx2"))) std::int64_t LargestAndSumAvx2(const int* values
 }  // namespace
 
 std::int64_t LargestAndSum(const int* values, int n, int& largest) {
-  return Avx2Available() ? LargestAndSumAvx2(values, n, largest) : LargestAndSumPortable(values, n, largest);
+  return ActiveLaneIsa() >= LaneIsa::kAvx2 ? LargestAndSumAvx2(values, n, largest) : LargestAndSumPortable(values, n, largest);
 }
 
 TableCounter::TableCounter(int sampleSize, double pHyp) : sampleSize_(sampleSize), pHyp_(pHyp) {}

@@ -18,8 +18,6 @@ constexpr int kWide = 32;
 constexpr LaneJumps<kWide> kPowers;
 constexpr std::uint32_t kJumpWide = JumpMultiplier(kWide);
 
-std::atomic<LaneIsa> g_isa{BestLaneIsa()};
-
 // One variate of `draws` draws after `base`, one draw at a time.
 inline std::uint32_t MaxOne(std::uint32_t base, int draws) {
   std::uint32_t s = base;
@@ -33,13 +31,6 @@ inline std::uint32_t MaxOne(std::uint32_t base, int draws) {
 
 }  // namespace
 
-LaneIsa ActiveLaneIsa() { return g_isa.load(std::memory_order_relaxed); }
-
-void SetLaneIsa(LaneIsa isa) {
-  if (isa == LaneIsa::kAvx2 && !Avx2Available()) isa = LaneIsa::kPortable;
-  g_isa.store(isa, std::memory_order_relaxed);
-}
-
 MaxLanes::MaxLanes(int draws) : draws_(std::max(draws, 1)) {
   jump_ = JumpMultiplier(static_cast<std::uint64_t>(draws_));
   groupJump_ = PowMod32(jump_, kGroup);
@@ -51,7 +42,7 @@ MaxLanes::MaxLanes(int draws) : draws_(std::max(draws, 1)) {
 }
 
 std::uint32_t MaxLanes::Run(std::uint32_t state, int count, std::uint32_t* out) const {
-  if (ActiveLaneIsa() == LaneIsa::kAvx2) return RunAvx2(state, count, out);
+  if (ActiveLaneIsa() >= LaneIsa::kAvx2) return RunAvx2(state, count, out);
   return RunPortable(state, count, out);
 }
 

@@ -7,11 +7,6 @@
 
 #include "common/lanes_isa.h"
 
-// The instruction set the lanes use: AVX2 when the processor has it.
-LaneIsa ActiveLaneIsa();
-// Chooses the lanes' instruction set (AVX2 only where available); both give the same states.
-void SetLaneIsa(LaneIsa isa);
-
 // The largest state of each of a run of variates of `draws` draws each
 // (at least one), the draws following one another in the random sequence.
 class MaxLanes {
