@@ -14,7 +14,7 @@
 #include "geometric/model/frequencies.h"
 #include "geometric/model/sample.h"
 #include "geometric/model/table_counter.h"
-#include "tests/geometric_reference.h"
+#include "reference/geometric_reference.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "geometric/model/bernoulli_scan.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/sample.h"
-#include "tests/geometric_reference.h"
+#include "reference/geometric_reference.h"
 
 namespace {
 

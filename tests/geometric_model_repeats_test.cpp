@@ -9,7 +9,7 @@
 #include "common/run_control.h"
 #include "common/uniform.h"
 #include "geometric/model/repeats.h"
-#include "tests/geometric_reference.h"
+#include "reference/geometric_reference.h"
 
 namespace {
 

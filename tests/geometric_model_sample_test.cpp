@@ -6,7 +6,7 @@
 
 #include "common/uniform.h"
 #include "geometric/model/sample.h"
-#include "tests/geometric_reference.h"
+#include "reference/geometric_reference.h"
 
 namespace {
 
