@@ -71,7 +71,7 @@ std::string DoubleRangeMessage(double lo, double hi) {
   return "Please enter a number between " + FormatDouble(lo) + " and " + FormatDouble(hi) + ".";
 }
 
-std::optional<int> ScanInt(std::string_view text) {
+std::optional<int> ScanInt(std::string_view text, std::size_t* used) {
   std::size_t i = SkipBlanks(text);
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -83,12 +83,13 @@ std::optional<int> ScanInt(std::string_view text) {
   for (; i < text.size() && IsDigit(text[i]); ++i) {
     if (magnitude <= static_cast<long long>(INT_MAX) + 1) magnitude = magnitude * 10 + (text[i] - '0');
   }
+  if (used != nullptr) *used = i;
   if (negative)
     return magnitude > static_cast<long long>(INT_MAX) + 1 ? INT_MIN : static_cast<int>(-magnitude);
   return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
-std::optional<double> ScanDouble(std::string_view text) {
+std::optional<double> ScanDouble(std::string_view text, std::size_t* used) {
   std::size_t i = SkipBlanks(text);
   const std::size_t start = i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
@@ -108,6 +109,7 @@ std::optional<double> ScanDouble(std::string_view text) {
       i = j;
     }
   }
+  if (used != nullptr) *used = i;
   std::string_view literal = text.substr(start, i - start);
   if (literal.front() == '+') literal.remove_prefix(1);  // from_chars takes no plus sign
   double value = 0.0;

@@ -67,8 +67,9 @@ std::string DoubleRangeMessage(double lo, double hi);  // bounds written as Form
 // number and the rest is ignored. Nothing when no number starts the text.
 // An integer beyond the int range saturates at INT_MIN / INT_MAX, so a range
 // check refuses it. Only decimal numbers are read (no inf, nan or hex forms).
-std::optional<int> ScanInt(std::string_view text);
-std::optional<double> ScanDouble(std::string_view text);
+// With `used`, how much of the text the number took.
+std::optional<int> ScanInt(std::string_view text, std::size_t* used = nullptr);
+std::optional<double> ScanDouble(std::string_view text, std::size_t* used = nullptr);
 // A number field of a dialog: as ScanDouble, and a decimal comma where the
 // point would stand reads as the point ("0,5" is 0.5), as a user of a
 // comma locale types it.

@@ -130,17 +130,13 @@ JsonFields JsonFields::Object(std::string_view key) const {
   return JsonFields(Get(key, JsonValue::Type::Object), Member(path_, key));
 }
 
-std::string StoredControls::Text(int id) const {
-  const auto it = texts_.find(id);
-  return it == texts_.end() ? std::string() : it->second;
+void WriteSetting(JsonWriter& json, const FieldRow& row, double value) {
+  json.Key(row.key);
+  if (row.type == FieldType::Double)
+    json.Number(value);
+  else
+    json.Int(static_cast<long long>(value));
 }
-
-bool StoredControls::Checked(int id) const {
-  const auto it = checks_.find(id);
-  return it != checks_.end() && it->second;
-}
-
-void StoredControls::SetNumber(int id, double value) { SetText(id, ShortestNumber(value)); }
 
 std::string ShortestNumber(double value) {
   char text[32];

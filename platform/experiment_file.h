@@ -1,21 +1,22 @@
 // What the two programs' experiment files and data exports share: the file's
 // envelope (program, version, experiment, seed, random state), typed reading
-// of its members with messages that name them, the dialogs' own checks of a
-// value read from a file, and the cells of a CSV export.
+// of its members with messages that name them, settings read and written
+// through their field tables, and the cells of a CSV export.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/fields.h"
 #include "platform/json_reader.h"
-
-class JsonWriter;
+#include "platform/json_writer.h"
 
 // Larger files are not experiments of these programs.
 inline constexpr std::size_t kExperimentFileMaxBytes = std::size_t{64} << 20;
@@ -67,29 +68,39 @@ class JsonFields {
   std::string path_;
 };
 
-// The controls of a dialog without a window, for checking values read from a
-// file exactly as the dialog's OK checks them.
-class StoredControls : public Controls {
- public:
-  std::string Text(int id) const override;
-  void SetText(int id, const std::string& text) override { texts_[id] = text; }
-  bool Checked(int id) const override;
-  void SetChecked(int id, bool checked) override { checks_[id] = checked; }
-  void ShowWarning(const std::string& text) override { warning_ = text; }
-  void FocusAndSelectAll(int id) override { focus_ = id; }
+// One setting under its row's JSON key: a number, or an integer (a choice as
+// its index).
+void WriteSetting(JsonWriter& json, const FieldRow& row, double value);
 
-  // An edit field showing the shortest text of the value, which reads back
-  // to the same double.
-  void SetNumber(int id, double value);
-  const std::string& warning() const { return warning_; }
-  int focus() const { return focus_; }
+// Settings as an object of their table's keys, in the table's order.
+template <class Owner>
+void WriteSettings(JsonWriter& json, std::span<const EditField<Owner>> table, const Owner& settings);
 
- private:
-  std::map<int, std::string> texts_;
-  std::map<int, bool> checks_;
-  std::string warning_;
-  int focus_ = kIdStatic;
-};
+// Settings from JSON members under their table's keys, each taken as its
+// dialog's OK takes it: a value OK refuses, or that a change handler would
+// alter, throws ExperimentFileError naming the member, `refusedBy` and the
+// range ("settings.alpha is refused by the Settings dialog (\"Please enter a
+// number between 0 and 1.\")"). `objectOf` gives the object that holds a
+// row's member. Numbers keep every digit the file gives.
+template <class Owner>
+Owner ReadSettings(std::span<const EditField<Owner>> table, Owner settings,
+                   const std::function<const JsonFields&(const FieldRow&)>& objectOf,
+                   std::string_view refusedBy) {
+  for (const EditField<Owner>& row : table) {
+    const JsonFields& object = objectOf(row);
+    double value = 0.0;
+    if (row.type == FieldType::Double)
+      value = object.Number(row.key);
+    else if (row.type == FieldType::Int)
+      value = object.Int(row.key, INT_MIN, INT_MAX);
+    else
+      value = object.Int(row.key, 0, static_cast<long long>(row.choiceIds.size()) - 1);
+    if (!row.Accepts(value))
+      object.Fail(row.key, "is refused by " + std::string(refusedBy) + " (\"" + row.RangeMessage() + "\")");
+    row.Set(settings, value);
+  }
+  return settings;
+}
 
 // Shortest digits that read back to the same double, with a decimal point
 // whatever the locale.
@@ -109,3 +120,10 @@ class CsvTable {
   std::string out_;
   bool table_ = false;
 };
+
+template <class Owner>
+void WriteSettings(JsonWriter& json, std::span<const EditField<Owner>> table, const Owner& settings) {
+  json.BeginObject();
+  for (const EditField<Owner>& row : table) WriteSetting(json, row, row.Value(settings));
+  json.EndObject();
+}

@@ -36,10 +36,15 @@ std::string FieldRow::RangeMessage() const {
   return text + ".";
 }
 
-std::optional<int> FieldRow::ChoiceId(std::string_view word) const {
+std::optional<int> FieldRow::ChoiceIndex(std::string_view word) const {
   for (std::size_t i = 0; i < choiceWords.size() && i < choiceIds.size(); ++i)
-    if (word == choiceWords[i]) return choiceIds[i];
+    if (word == choiceWords[i]) return static_cast<int>(i);
   return std::nullopt;
+}
+
+Outcome<double> FieldRow::Take(double value) const {
+  if (!Accepts(value)) return Failure(RangeMessage());
+  return type == FieldType::Double ? FieldClamp::AsShown(value) : value;
 }
 
 std::string FieldRow::ChoiceWords() const {

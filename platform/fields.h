@@ -1,6 +1,8 @@
-// The fields of a dialog as one table: what data exchange moves and checks,
-// what the change handler keeps, and what a front end without the window
-// (the command line, the JSON settings) names them and accepts.
+// The settings of an experiment as one table: what the dialog's data exchange
+// moves and checks, what its change handler keeps, and what the command line
+// and the experiment files call each value and accept. The table's member
+// pointers reach into a plain settings struct, which the dialog derives from,
+// so the command line and the files build settings without any dialog.
 #pragma once
 
 #include <limits>
@@ -9,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/outcome.h"
 #include "platform/dialog.h"
 
 enum class FieldType { Int, Double, Choice };
@@ -80,6 +83,11 @@ struct FieldRow {
   FieldRange Kept() const;
   // Whether a confirmed value comes through unchanged.
   bool Accepts(double value) const { return value >= validMin && value <= validMax && clamp.Keeps(value); }
+  // A value from outside the window (the command line, a file), taken as the
+  // dialog would take it: refused with RangeMessage() when OK would refuse it
+  // or a change handler would alter it; otherwise the value as its field
+  // shows it (15 digits for a number), which is what OK reads back.
+  Outcome<double> Take(double value) const;
   // "1 to 100000", "above 0 up to 1", "0.01 to below 1".
   std::string RangeText() const;
   // The range message for the values kept: "Please enter a number between
@@ -88,8 +96,8 @@ struct FieldRow {
   std::string RangeMessage() const;
   // "Please enter an integer." or "Please enter a number.".
   std::string_view TypeMessage() const { return type == FieldType::Double ? kEnterNumber : kEnterInteger; }
-  // The button of a Choice field for a word, or nothing.
-  std::optional<int> ChoiceId(std::string_view word) const;
+  // The index of the button a word chooses in a Choice field, or nothing.
+  std::optional<int> ChoiceIndex(std::string_view word) const;
   // "max or inverse", "bernoulli, exponential or inverse".
   std::string ChoiceWords() const;
   // "%d", or "%.*g" with precision 15, of a value of this field.
@@ -103,6 +111,13 @@ struct EditField : FieldRow {
   double Owner::*doubleMember;  // Double fields
 
   double Value(const Owner& o) const { return type == FieldType::Double ? o.*doubleMember : o.*intMember; }
+  // Stores a value of this field's type (an integer for Int and Choice).
+  void Set(Owner& o, double value) const {
+    if (type == FieldType::Double)
+      o.*doubleMember = value;
+    else
+      o.*intMember = static_cast<int>(value);
+  }
   void ClampMember(Owner& o) const {
     if (type == FieldType::Double)
       o.*doubleMember = clamp.Apply(o.*doubleMember);
@@ -137,6 +152,15 @@ template <class Owner>
 const EditField<Owner>* FindField(std::span<const EditField<Owner>> fields, int id) {
   for (const EditField<Owner>& f : fields)
     if (f.id == id) return &f;
+  return nullptr;
+}
+
+// The row of a table that `row` is, or nullptr: how a front end that knows
+// only FieldRow reaches the member of its settings.
+template <class Owner>
+const EditField<Owner>* RowOf(std::span<const EditField<Owner>> fields, const FieldRow& row) {
+  for (const EditField<Owner>& f : fields)
+    if (&f == &row) return &f;
   return nullptr;
 }
 

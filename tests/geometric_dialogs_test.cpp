@@ -88,9 +88,10 @@ TEST(DunmereDialogs, ConstructionValues) {
   const CDialpower power;
   EXPECT_EQ(power.m_alpha, 0.05);
   EXPECT_EQ(power.m_repeats, 100);
+  // Time has no values of its own: it starts from the settings' defaults,
+  // which the document overwrites before showing it.
   const CDialtime time;
-  EXPECT_EQ(time.m_size, 0);
-  EXPECT_EQ(time.m_pFrom, 0.0);
+  EXPECT_TRUE(static_cast<const TimeSettings&>(time) == TimeSettings{});
   const std::pair<const DialogTemplate*, std::pair<int, const char*>> resources[] = {
       {&param.Template(), {130, "Generate sample"}},
       {&plev.Template(), {131, "P-levels"}},
@@ -457,7 +458,7 @@ void CheckFieldTable(const std::string& which) {
                           "7",    "100", "99999",    "100000",  "100001",  "1000000", "1000001"};
   std::set<int> ids;
   std::vector<int> radios;
-  for (const EditField<D>& field : D::EditFields()) {
+  for (const EditField<typename D::Settings>& field : D::EditFields()) {
     if (!field.IsEdit()) {
       radios.assign(field.choiceIds.begin(), field.choiceIds.end());
       continue;

@@ -63,15 +63,44 @@ TEST(FieldTable, RangesAreTheValuesKeptUnchanged) {
     EXPECT_EQ(row.field.RangeMessage(), row.rangeMessage);
     EXPECT_TRUE(row.field.Accepts(row.kept));
     EXPECT_FALSE(row.field.Accepts(row.refused));
+    // A value from the command line or a file: kept as it is, or refused
+    // with the same range message.
+    const Outcome<double> kept = row.field.Take(row.kept);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, row.kept);
+    const Outcome<double> refused = row.field.Take(row.refused);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.message(), row.rangeMessage);
   }
+}
+
+// A number is taken as its field shows it, 15 digits, which is what the
+// dialog's OK reads back; each field stores into its own member.
+TEST(FieldTable, TakenAsShownAndStoredInTheMember) {
+  constexpr EditField<Owner> level =
+      DoubleField<Owner>(2, "m_level", "level", "level", "", &Owner::level, 0.0, 1.0);
+  constexpr EditField<Owner> count =
+      IntField<Owner>(1, "m_count", "count", "count", "", &Owner::count, 0, 100);
+  const Outcome<double> shown = level.Take(0.30000000000000004);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(*shown, 0.3);
+  Owner o;
+  level.Set(o, *shown);
+  count.Set(o, 42);
+  EXPECT_EQ(o.level, 0.3);
+  EXPECT_EQ(o.count, 42);
+  EXPECT_EQ(count.Value(o), 42);
+  const EditField<Owner> table[] = {level, count};
+  EXPECT_EQ(RowOf<Owner>(table, table[1]), &table[1]);
+  EXPECT_EQ(RowOf<Owner>(table, level), nullptr);  // the same row, but not this table's
 }
 
 TEST(FieldTable, ChoicesByWord) {
   const EditField<Owner> f =
       ChoiceField<Owner>("m_choice", "choice", "choice", "", &Owner::choice, kIds, kWords);
   EXPECT_EQ(f.ChoiceWords(), "first, second or third");
-  EXPECT_EQ(f.ChoiceId("second"), 11);
-  EXPECT_EQ(f.ChoiceId("Second"), std::nullopt);
+  EXPECT_EQ(f.ChoiceIndex("second"), 1);
+  EXPECT_EQ(f.ChoiceIndex("Second"), std::nullopt);
   EXPECT_EQ(f.id, 10);
   EXPECT_EQ(f.validMax, 2.0);  // OK checks the index
   EXPECT_FALSE(f.IsEdit());

@@ -11,6 +11,7 @@
 #include "common/uniform.h"
 #include "platform/host.h"
 #include "power/document/quillet_doc.h"
+#include "power/document/quillet_file.h"
 #include "power/model/generator.h"
 #include "power/model/p_values.h"
 #include "power/model/stacks.h"
@@ -67,9 +68,10 @@ struct Fixture {
   CQuillet02bDoc doc{host};
   Fixture() { g_randomState = 7; }
   void Set(const std::function<void(DialogSettings&)>& change) {
-    doc.FillSettingsDialog();
-    change(doc.m_settingsDlg);
-    doc.TakeSettings(doc.m_settingsDlg);
+    DialogSettings d;
+    static_cast<QuilletSettings&>(d) = doc.Settings();
+    change(d);
+    doc.Confirm(d);
     doc.RebuildModel();
   }
 };
@@ -78,18 +80,19 @@ bool SameSeries(const BarSeries& a, const BarSeries& b) {
   return a.count == b.count && a.left == b.left && a.right == b.right && a.height == b.height;
 }
 
-// Everything a command may change, to compare before and after.
+// Everything a run may change of the results and the display, to compare
+// before and after.
 struct Snapshot {
   explicit Snapshot(const CQuillet02bDoc& d)
       : mode(d.m_mode),
         df(d.m_df),
-        sampleSize(d.m_sampleSize),
-        speedStep(d.m_speedStep),
-        nEmp(d.m_nEmp),
+        sampleSize(d.m_shown.m_sampleSize),
+        speedStep(d.m_shown.m_speedStep),
+        nEmp(d.m_shown.m_nEmp),
         chi2(d.m_chi2),
         pValue(d.m_pValue),
         rejectRate(d.m_rejectRate),
-        alpha(d.m_alpha),
+        alpha(d.m_shown.m_alpha),
         xMax(d.m_frame.xMax),
         yMax(d.m_frame.yMax),
         generator(d.m_generator.get()),
@@ -409,12 +412,13 @@ TEST(QuilletDoc, ConfirmedSettingsArriveWithTheResult) {
   Fixture f;
   f.Set(Quick);
   f.doc.OnSampleTest();
-  const int shownSize = f.doc.m_sampleSize;
+  const int shownSize = f.doc.m_shown.m_sampleSize;
   std::vector<int> sizes;
   f.host.answer = [&](DialogSettings& d) { d.m_sampleSize = shownSize + 10; };
-  f.host.duringJob = [&] { sizes.push_back(f.doc.m_sampleSize); };
+  f.host.duringJob = [&] { sizes.push_back(f.doc.m_shown.m_sampleSize); };
   f.doc.OnSettings();
   EXPECT_EQ(sizes, (std::vector<int>{shownSize, shownSize}));
+  EXPECT_EQ(f.doc.m_shown.m_sampleSize, shownSize + 10);
   EXPECT_EQ(f.doc.m_sampleSize, shownSize + 10);
   EXPECT_EQ(f.doc.m_stacks->sampleSize, shownSize + 10);
 }
@@ -541,9 +545,14 @@ TEST(QuilletDoc, CancelledRunLeavesEverythingAsItWas) {
       d.m_alpha = 0.5;
     };
     (row.stopAtStart ? f.host.cancelBeforeStart : f.host.cancelJobs) = true;
+    const QuilletSettings settings = f.doc.Settings();
     f.doc.OnCommand(row.id);
     Snapshot(f.doc).ExpectEqual(before);
     EXPECT_TRUE(f.host.events.empty());
+    // What OK confirmed stays confirmed; a plain command confirms nothing.
+    const bool confirmed = row.id == cmd::kMenuSettings || row.id == cmd::kToolSettings;
+    EXPECT_EQ(f.doc.m_sampleSize, confirmed ? 300 : settings.m_sampleSize);
+    EXPECT_EQ(f.doc.m_alpha, confirmed ? 0.5 : settings.m_alpha);
     if (row.before != 0) {
       EXPECT_EQ(f.host.titles.back(), title);
     } else if (!f.host.titles.empty()) {
@@ -588,4 +597,42 @@ TEST(QuilletDoc, DrawsCountTheUniformsOfTheRun) {
     f.doc.OnCommand(cmd::kMenuPLevels);
     EXPECT_EQ(f.doc.m_draws, draws);
   }
+}
+
+// Settings confirmed for a run that was then cancelled stay confirmed: the
+// next dialog offers them, the next command runs with them, and a file saved
+// meanwhile holds them beside the settings of the display it shows.
+TEST(QuilletDoc, CancelledRunKeepsTheConfirmedSettings) {
+  Fixture f;
+  f.Set(Quick);
+  f.doc.OnCommand(cmd::kMenuSampleTest);
+  const QuilletSettings shown = f.doc.m_shown;
+  f.host.answer = [](DialogSettings& d) {
+    d.m_chopping = 1;
+    d.m_sampleSize = 10000;
+  };
+  f.host.cancelJobs = true;
+  f.doc.OnCommand(cmd::kMenuSettings);
+  EXPECT_TRUE(f.doc.m_shown == shown);
+  EXPECT_EQ(f.doc.m_chopping, 1);
+
+  const std::string saved = QuilletExperimentJson(f.doc);
+  EXPECT_NE(saved.find("\"settings\":{\"sampleSize\":" + std::to_string(shown.m_sampleSize)),
+            std::string::npos);
+  EXPECT_NE(saved.find("\"confirmed\":{\"sampleSize\":10000,"), std::string::npos);
+
+  f.host.answer = nullptr;
+  f.host.cancelJobs = false;
+  f.doc.OnCommand(cmd::kMenuSettings);  // opened and cancelled
+  ASSERT_EQ(f.host.shown.size(), 2u);
+  EXPECT_EQ(f.host.shown[1].m_chopping, 1);
+  EXPECT_EQ(f.host.shown[1].m_sampleSize, 10000);
+
+  f.doc.OnCommand(cmd::kMenuPLevels);
+  EXPECT_EQ(f.doc.LastRefusal(), "");
+  EXPECT_EQ(f.doc.m_mode, 1);
+  EXPECT_EQ(f.doc.m_shown.m_sampleSize, 10000);
+  EXPECT_NE(dynamic_cast<const StacksQ*>(f.doc.m_stacks.get()), nullptr);
+  // Now that a run took them, the file holds one set of settings.
+  EXPECT_EQ(QuilletExperimentJson(f.doc).find("\"confirmed\""), std::string::npos);
 }

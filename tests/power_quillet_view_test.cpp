@@ -105,7 +105,7 @@ TEST(QuilletView, PLevelsDisplay) {
   Painted p;
   Fill(p.doc.m_pvDist, {0.05}, {0.95}, {0.5});
   p.doc.m_rejectRate = 0.25;
-  p.doc.m_nEmp = 7;
+  p.doc.m_shown.m_nEmp = 7;
   p.Paint(1);
   const std::vector<std::pair<std::string, int>> rows = {
       {"n_th = 5", 16},         {"n_sim = 7", 44},           {"alpha = 0.20000", 100},

@@ -44,7 +44,7 @@ struct Settings {
   int sampleSize = 100, pvCycles = 1000, nEmp = 5, nTh = 5, intervals = 10, pvIntervals = 50;
   int speedCount = 1000000, speedStep = 2, method = 0, chopping = 0;
   double alpha = 0.2;
-  void Into(DialogSettings& d) const {
+  void Into(QuilletSettings& d) const {
     d.m_sampleSize = sampleSize, d.m_pvCycles = pvCycles, d.m_nEmp = nEmp, d.m_nTh = nTh;
     d.m_intervals = intervals, d.m_pvIntervals = pvIntervals, d.m_speedCount = speedCount;
     d.m_speedStep = speedStep, d.m_method = method, d.m_chopping = chopping, d.m_alpha = alpha;
@@ -122,10 +122,9 @@ TEST(QuilletSequence, EachCommandAdvancesTheStateByItsDraws) {
       TestHost host;
       CQuillet02bDoc doc(host);
       host.settings = c.settings;
-      doc.FillSettingsDialog();
-      c.settings.Into(doc.m_settingsDlg);
-      doc.TakeSettings(doc.m_settingsDlg);
-      doc.RebuildModel();
+      QuilletSettings confirmed = doc.Settings();
+      c.settings.Into(confirmed);
+      doc.Confirm(confirmed);
       const std::uint32_t start = 1234567891u;
       g_randomState = start;
       ASSERT_TRUE(doc.OnCommand(c.id));

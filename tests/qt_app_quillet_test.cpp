@@ -378,10 +378,14 @@ TEST(QuilletApp, CancelOfALongRunLeavesTheDocumentAndTheDisplay) {
   // the settings the run was started with).
   const QRect plot(0, 0, app.doc().m_frame.clientWidth - 190, app.doc().m_frame.clientHeight);
   EXPECT_EQ(during.copy(plot), chart.copy(plot));
-  EXPECT_EQ(Describe(app.doc()), before) << "settings, results and model as they were";
+  EXPECT_EQ(Describe(app.doc()), before) << "display, results and model as they were";
   EXPECT_EQ(app.Chart(), chart);
   EXPECT_EQ(app.main.windowTitle(), title);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // What OK confirmed stays, for the next dialog and the next run.
+  EXPECT_EQ(app.doc().m_pvCycles, 5000);
+  EXPECT_EQ(app.doc().m_sampleSize, 10000);
+  EXPECT_EQ(app.doc().m_nEmp, 10000);
 }
 
 TEST(QuilletApp, ClosingTheWindowDuringALongRun) {

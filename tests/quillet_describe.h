@@ -28,16 +28,24 @@ inline std::string Describe(const BarSeries& s) {
   return out;
 }
 
-// Every member of the document, so "exactly as it was" is one comparison.
+inline std::string Describe(const QuilletSettings& s) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "N %d N' %d nEmp %d nTh %d k %d k' %d speedCount %d alpha %s step %d method %d chopping %d",
+                s.m_sampleSize, s.m_pvCycles, s.m_nEmp, s.m_nTh, s.m_intervals, s.m_pvIntervals,
+                s.m_speedCount, Num(s.m_alpha).c_str(), s.m_speedStep, s.m_method, s.m_chopping);
+  return text;
+}
+
+// Every member of the document but its confirmed settings (Describe(d.Settings())):
+// the display, its settings, the results and the model, so "exactly as it
+// was" is one comparison.
 inline std::string Describe(const CQuillet02bDoc& d) {
   char head[512];
   std::snprintf(head, sizeof head,
-                "N %d N' %d nEmp %d nTh %d k %d k' %d speedCount %d alpha %s step %d method %d chopping %d "
-                "mode %d df %d chi2 %s pValue %s rejectRate %s frame %s x %s | generator %p stacks %p",
-                d.m_sampleSize, d.m_pvCycles, d.m_nEmp, d.m_nTh, d.m_intervals, d.m_pvIntervals,
-                d.m_speedCount, Num(d.m_alpha).c_str(), d.m_speedStep, d.m_method, d.m_chopping, d.m_mode,
-                d.m_df, Num(d.m_chi2).c_str(), Num(d.m_pValue).c_str(), Num(d.m_rejectRate).c_str(),
-                Num(d.m_frame.xMax).c_str(), Num(d.m_frame.yMax).c_str(),
+                "%s mode %d df %d chi2 %s pValue %s rejectRate %s frame %s x %s | generator %p stacks %p",
+                Describe(d.m_shown).c_str(), d.m_mode, d.m_df, Num(d.m_chi2).c_str(), Num(d.m_pValue).c_str(),
+                Num(d.m_rejectRate).c_str(), Num(d.m_frame.xMax).c_str(), Num(d.m_frame.yMax).c_str(),
                 static_cast<void*>(d.m_generator.get()), static_cast<void*>(d.m_stacks.get()));
   return std::string(head) + "\ntheory " + Describe(d.m_theory) + "\nsample " + Describe(d.m_sample) +
          "\npvDist " + Describe(d.m_pvDist) + "\nspeedMax " + Describe(d.m_speedMax) + "\nspeedInv " +

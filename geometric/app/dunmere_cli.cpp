@@ -1,5 +1,5 @@
 // Dunmere's tables for the command line: one experiment per run on the
-// document, its dialog taking the options through its own exchange.
+// document, with the options given for its dialog's table.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -22,13 +22,6 @@
 
 namespace {
 
-// The application object of Dunmere: its construction, during static
-// initialisation, fixes the random state, so every start repeats its results.
-struct CDunmereApp {
-  CDunmereApp() { SeedFixed(); }
-};
-const CDunmereApp theApp;
-
 enum class Kind { Sample, PLevels, Power, Time };
 
 const char* MethodName(int method) {
@@ -45,49 +38,37 @@ const char* MethodName(int method) {
 // A table of counts is cut after this many rows; --json has them all.
 constexpr int kPlainRows = 30;
 
+// The confirmed settings of each experiment in the document.
+const SampleSettings& Confirmed(const CDunmereDoc& d, const SampleSettings*) { return d.m_settings.sample; }
+const PLevelsSettings& Confirmed(const CDunmereDoc& d, const PLevelsSettings*) {
+  return d.m_settings.pLevels;
+}
+const PowerSettings& Confirmed(const CDunmereDoc& d, const PowerSettings*) { return d.m_settings.power; }
+const TimeSettings& Confirmed(const CDunmereDoc& d, const TimeSettings*) { return d.m_settings.time; }
+
 class DunmereRun : public CliRun {
  public:
-  DunmereRun(CliHost& host, Kind kind, int command)
-      : doc_(host), host_(host), kind_(kind), command_(command) {}
+  DunmereRun(CliHost& host, Kind kind) : doc_(host), host_(host), kind_(kind) {}
 
-  void Run(CliHost&) override { doc_.OnCommand(command_); }
-
-  double Setting(const FieldRow& field) const override {
-    if (kind_ == Kind::Time) {
-      switch (field.id) {
-        case kEditSize:
-          return doc_.m_timeSize;
-        case kEditParameter:
-          return doc_.m_pFrom;
-        default:
-          return doc_.m_pTo;
-      }
-    }
-    if (kind_ == Kind::Sample) {
-      switch (field.id) {
-        case kEditSize:
-          return doc_.m_freq->sampleSize;
-        case kEditParameter:
-          return doc_.m_freq->p;
-        default:
-          return doc_.m_method;
-      }
-    }
-    const Repeats& r = Record();
-    switch (field.id) {
-      case kEditSize:
-        return r.sampleSize;
-      case kEditParameter:
-        return r.p;
-      case kEditSecond:
-        return kind_ == Kind::PLevels ? r.pHyp : r.alpha;
-      case kEditRepeats:
-        return r.repeats;
-      default:
-        return r.method;
+ protected:
+  void RunExperiment() {
+    switch (kind_) {
+      case Kind::Sample:
+        doc_.RunSample();
+        break;
+      case Kind::PLevels:
+        doc_.RunPLevels();
+        break;
+      case Kind::Power:
+        doc_.RunPower();
+        break;
+      case Kind::Time:
+        doc_.RunTime();
+        break;
     }
   }
 
+ public:
   void JsonResults(JsonWriter& json) const override {
     if (kind_ == Kind::Sample) {
       json.Key("freq");
@@ -113,7 +94,7 @@ class DunmereRun : public CliRun {
     view.OnDraw(surface);
   }
 
- private:
+ protected:
   const Repeats& Record() const { return kind_ == Kind::PLevels ? *doc_.m_plev : *doc_.m_power; }
   std::string SampleSummary() const;
   std::string RepeatsSummary() const;
@@ -122,7 +103,26 @@ class DunmereRun : public CliRun {
   CDunmereDoc doc_;
   Host& host_;
   Kind kind_;
-  int command_;
+};
+
+// The run of one experiment with its settings.
+template <class Settings>
+class DunmereExperiment : public DunmereRun {
+ public:
+  DunmereExperiment(CliHost& host, Kind kind)
+      : DunmereRun(host, kind), settings_(Confirmed(doc_, static_cast<const Settings*>(nullptr))) {}
+
+  double Setting(const FieldRow& field) const override { return settings_.Get(field); }
+  void SetSetting(const FieldRow& field, double value) override { settings_.Set(field, value); }
+  void Run() override {
+    doc_.Confirm(settings_.value);
+    // As OK stored them: Time's segment in order.
+    settings_.value = Confirmed(doc_, static_cast<const Settings*>(nullptr));
+    RunExperiment();
+  }
+
+ private:
+  CliSettings<Settings> settings_;
 };
 
 std::string DunmereRun::SampleSummary() const {
@@ -172,11 +172,10 @@ std::string DunmereRun::Summary(std::uint32_t seed) const {
   return out + Sprintf("(initial random state %u, after the run %u)\n", seed, g_randomState);
 }
 
-template <class Dialog>
-CliSubcommand Experiment(const char* name, Kind kind, int command, const char* help) {
-  return {name, help, FieldsOf<Dialog>(Dialog::EditFields()),
-          [kind, command](CliHost& host) -> std::unique_ptr<CliRun> {
-            return std::make_unique<DunmereRun>(host, kind, command);
+template <class Settings>
+CliSubcommand Experiment(const char* name, Kind kind, const char* help) {
+  return {name, help, CliSettings<Settings>::Rows(), [kind](CliHost& host) -> std::unique_ptr<CliRun> {
+            return std::make_unique<DunmereExperiment<Settings>>(host, kind);
           }};
 }
 
@@ -185,15 +184,16 @@ CliProgram MakeProgram() {
   program.name = "Dunmere";
   program.version = std::string("Dunmere ") + SIM_VERSION;
   program.subcommands = {
-      Experiment<CDialparam>("sample", Kind::Sample, ID_GENERATE_SAMPLE,
-                             "draw one sample and test it against its own parameter (Generate sample)"),
-      Experiment<CDialplev>("p-levels", Kind::PLevels, ID_P_LEVELS,
-                            "distribution of the p-values of repeated tests against a hypothesis (P-levels)"),
-      Experiment<CDialpower>(
-          "power", Kind::Power, ID_POWER,
+      Experiment<SampleSettings>("sample", Kind::Sample,
+                                 "draw one sample and test it against its own parameter (Generate sample)"),
+      Experiment<PLevelsSettings>(
+          "p-levels", Kind::PLevels,
+          "distribution of the p-values of repeated tests against a hypothesis (P-levels)"),
+      Experiment<PowerSettings>(
+          "power", Kind::Power,
           "rejection rate at a significance level over the hypotheses 0.05 to 0.95 (Power)"),
-      Experiment<CDialtime>("time", Kind::Time, ID_TIME,
-                            "running time of the three samplers at 21 parameters from a to b (Time)"),
+      Experiment<TimeSettings>("time", Kind::Time,
+                               "running time of the three samplers at 21 parameters from a to b (Time)"),
   };
   program.defaultChartSize = {1000, 500};
   program.helpNote =

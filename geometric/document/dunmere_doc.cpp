@@ -6,9 +6,6 @@
 
 #include "common/run_control.h"
 #include "common/uniform.h"
-#include "geometric/model/sample.h"
-#include "geometric/model/timing.h"
-#include "geometric/ui/dialogs.h"
 #include "platform/host.h"
 
 namespace {
@@ -28,20 +25,31 @@ constexpr CommandEntry kMessageMap[] = {
 
 }  // namespace
 
+DunmereSettings ShownSettings(int method, const Frequencies& freq, const Repeats& plev, const Repeats& power,
+                              const TimeSettings& time) {
+  DunmereSettings s;
+  s.sample = {method, freq.p, freq.sampleSize};
+  s.pLevels = {plev.method, plev.p, plev.sampleSize, plev.pHyp, plev.repeats};
+  s.power = {power.method, power.p, power.sampleSize, power.alpha, power.repeats};
+  s.time = time;
+  return s;
+}
+
 CDunmereDoc::CDunmereDoc(Host& host)
     : Document(host),
       m_freq(std::make_unique<Frequencies>()),
-      m_plev(std::make_unique<Repeats>(0.5, 0.5, 0.05)),
-      m_power(std::make_unique<Repeats>(0.5, 0.5, 0.05)),
+      m_plev(std::make_unique<Repeats>(m_settings.pLevels.m_p, m_settings.pLevels.m_pHyp,
+                                       PLevelsSettings::kAlpha)),
+      m_power(
+          std::make_unique<Repeats>(m_settings.power.m_p, PowerSettings::kPHyp, m_settings.power.m_alpha)),
       m_seed(g_randomState) {
-  // The Generate sample dialog first offers this record's size and parameter.
-  m_freq->cells = 0;
-  m_freq->sampleSize = 100;
-  m_freq->df = 0;
-  m_freq->p = 0.5;
-  m_freq->pHyp = 0.0;
-  m_freq->chi2 = 0.0;
-  m_freq->pValue = 0.0;
+  // The records on display before any run carry the settings first offered.
+  m_freq->sampleSize = m_settings.sample.m_size;
+  m_freq->p = m_settings.sample.m_p;
+  m_method = m_settings.sample.m_method;
+  m_timeSize = m_settings.time.m_size;
+  m_pFrom = m_settings.time.m_pFrom;
+  m_pTo = m_settings.time.m_pTo;
 }
 
 CDunmereDoc::~CDunmereDoc() = default;
@@ -56,113 +64,105 @@ bool CDunmereDoc::OnCommand(int id) {
   return false;
 }
 
-bool CDunmereDoc::OnNewDocument() { return Document::OnNewDocument(); }
-
-bool CDunmereDoc::Job(const std::function<void(RunControl&)>& job) {
+template <class Settings, class Result>
+std::optional<Result> CDunmereDoc::Job(const Settings& settings) {
   const std::uint32_t seed = g_randomState;
-  if (!host_.RunJob(job)) return false;
+  Result result;
+  if (!host_.RunJob([&](RunControl& control) { result = Run(settings, control); }) || !result.complete)
+    return std::nullopt;
   m_seed = seed;
-  return true;
+  return result;
 }
 
 void CDunmereDoc::Restored() { host_.UpdateAllViews(); }
 
-// Each handler fills its dialog with the document's values, runs it, and on
-// OK computes into records of its own inside the host's job. Only a run that
-// was not cancelled reaches the document, so a cancelled run leaves it (and
-// the display) as it was; the random state goes on from where the run stopped.
+namespace {
+
+// Shows a dialog filled with `settings`; true on OK, with `settings` then
+// holding the confirmed values.
+template <class Dialog>
+bool Ask(Host& host, typename Dialog::Settings& settings) {
+  Dialog dlg;
+  static_cast<typename Dialog::Settings&>(dlg) = settings;
+  if (!host.RunDialog(dlg)) return false;
+  settings = dlg;
+  return true;
+}
+
+}  // namespace
 
 void CDunmereDoc::OnGenerateSample() {
-  CDialparam dlg;
-  dlg.m_method = m_method;
-  dlg.m_p = m_freq->p;
-  dlg.m_size = m_freq->sampleSize;
-  if (!host_.RunDialog(dlg)) return;
-
-  const int method = dlg.m_method;
-  const int size = dlg.m_size;
-  const double p = dlg.m_p;
-  Frequencies freq;
-  SampleRun drawn;
-  const bool done = Job([&](RunControl& control) {
-    const std::unique_ptr<Sample> sample = MakeSample(method, size, p);
-    drawn = GenerateSample(*sample, method, &control);
-    if (!drawn.complete) return;
-    freq.Tabulate(*sample, sample->p);
-    // An empty sample (which the dialog never lets through) has no table to test.
-    if (freq.cells >= 1) freq.Test();
-  });
-  if (!done || !drawn.complete) return;
-
-  m_draws = drawn.draws;
-  m_mode = ModeSample;
-  m_method = method;
-  *m_freq = std::move(freq);
-  host_.UpdateAllViews();
+  SampleSettings s = m_settings.sample;
+  if (!Ask<CDialparam>(host_, s)) return;
+  Confirm(s);
+  RunSample();
 }
 
 void CDunmereDoc::OnPLevels() {
-  CDialplev dlg;
-  dlg.m_method = m_plev->method;
-  dlg.m_p = m_plev->p;
-  dlg.m_size = m_plev->sampleSize;
-  dlg.m_pHyp = m_plev->pHyp;
-  dlg.m_repeats = m_plev->repeats;
-  if (!host_.RunDialog(dlg)) return;
-
-  Repeats run(dlg.m_p, dlg.m_pHyp, 0.05);
-  run.Configure(dlg.m_size, dlg.m_repeats, dlg.m_method, dlg.m_p, dlg.m_pHyp, 0.05);
-  if (!Job([&](RunControl& control) { run.RunPLevels(&control); })) return;
-
-  m_draws = run.draws;
-  m_mode = ModePLevels;
-  *m_plev = std::move(run);
-  host_.UpdateAllViews();
+  PLevelsSettings s = m_settings.pLevels;
+  if (!Ask<CDialplev>(host_, s)) return;
+  Confirm(s);
+  RunPLevels();
 }
 
 void CDunmereDoc::OnPower() {
-  CDialpower dlg;
-  dlg.m_method = m_power->method;
-  dlg.m_p = m_power->p;
-  dlg.m_size = m_power->sampleSize;
-  dlg.m_alpha = m_power->alpha;
-  dlg.m_repeats = m_power->repeats;
-  if (!host_.RunDialog(dlg)) return;
-
-  Repeats run(dlg.m_p, 0.5, dlg.m_alpha);
-  run.Configure(dlg.m_size, dlg.m_repeats, dlg.m_method, dlg.m_p, 0.5, dlg.m_alpha);
-  if (!Job([&](RunControl& control) { run.RunPower(&control); })) return;
-
-  m_draws = run.draws;
-  m_mode = ModePower;
-  *m_power = std::move(run);
-  host_.UpdateAllViews();
+  PowerSettings s = m_settings.power;
+  if (!Ask<CDialpower>(host_, s)) return;
+  Confirm(s);
+  RunPower();
 }
 
 void CDunmereDoc::OnTime() {
-  CDialtime dlg;
-  dlg.m_size = m_timeSize;
-  dlg.m_pFrom = m_pFrom;
-  dlg.m_pTo = m_pTo;
-  if (!host_.RunDialog(dlg)) return;
+  TimeSettings s = m_settings.time;
+  if (!Ask<CDialtime>(host_, s)) return;
+  Confirm(s);
+  RunTime();
+}
 
-  // The segment is ordered before the run, so the points go from the smaller
-  // value to the larger and the next dialog shows a <= b.
-  const int size = dlg.m_size;
-  double from = dlg.m_pFrom;
-  double to = dlg.m_pTo;
-  if (to < from) std::swap(from, to);
-  TimingResult times;
-  if (!Job([&](RunControl& control) { RunTimes(size, from, to, times, &control); })) return;
+// A run computes into a result of its own inside the host's job; only a
+// completed one reaches the document, so a cancelled run leaves the results
+// and the display as they were, and the random state goes on from where the
+// run stopped.
 
-  m_draws = times.draws;
-  m_pFrom = from;
+void CDunmereDoc::RunSample() {
+  std::optional<SampleResult> r = Job(m_settings.sample);
+  if (!r) return;
+  m_draws = r->draws;
+  m_mode = ModeSample;
+  m_method = r->method;
+  *m_freq = std::move(r->freq);
+  host_.UpdateAllViews();
+}
+
+void CDunmereDoc::RunPLevels() {
+  std::optional<RepeatsResult> r = Job(m_settings.pLevels);
+  if (!r) return;
+  m_draws = r->record.draws;
+  m_mode = ModePLevels;
+  *m_plev = std::move(r->record);
+  host_.UpdateAllViews();
+}
+
+void CDunmereDoc::RunPower() {
+  std::optional<RepeatsResult> r = Job(m_settings.power);
+  if (!r) return;
+  m_draws = r->record.draws;
+  m_mode = ModePower;
+  *m_power = std::move(r->record);
+  host_.UpdateAllViews();
+}
+
+void CDunmereDoc::RunTime() {
+  std::optional<TimeResult> r = Job(m_settings.time);
+  if (!r) return;
+  m_draws = r->times.draws;
   m_mode = ModeTime;
-  m_timeSize = size;
-  m_pTo = to;
-  m_timeMax = times.timeMax;
-  std::copy(std::begin(times.bernulli), std::end(times.bernulli), m_timeBernulli);
-  std::copy(std::begin(times.exp), std::end(times.exp), m_timeExp);
-  std::copy(std::begin(times.invF), std::end(times.invF), m_timeInvF);
+  m_timeSize = r->settings.m_size;
+  m_pFrom = r->settings.m_pFrom;
+  m_pTo = r->settings.m_pTo;
+  m_timeMax = r->times.timeMax;
+  std::copy(std::begin(r->times.bernulli), std::end(r->times.bernulli), m_timeBernulli);
+  std::copy(std::begin(r->times.exp), std::end(r->times.exp), m_timeExp);
+  std::copy(std::begin(r->times.invF), std::end(r->times.invF), m_timeInvF);
   host_.UpdateAllViews();
 }

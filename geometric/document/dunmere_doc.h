@@ -1,23 +1,37 @@
-// The one document of Dunmere: the settings and latest results of its four
-// experiments, and the commands that run them.
+// The one document of Dunmere: the confirmed settings and the latest results
+// of its four experiments, and the commands that run them. The settings are
+// kept apart from the results: OK stores the settings, a completed run
+// stores its result, a cancelled run leaves the results and the display as
+// they were.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
-#include "geometric/model/frequencies.h"
-#include "geometric/model/repeats.h"
-#include "geometric/model/timing.h"
+#include "geometric/document/dunmere_experiments.h"
 #include "platform/document.h"
-
-class RunControl;
 
 // Commands of the menu and the toolbar.
 inline constexpr int ID_GENERATE_SAMPLE = 32772;
 inline constexpr int ID_P_LEVELS = 32775;
 inline constexpr int ID_POWER = 32782;
 inline constexpr int ID_TIME = 32783;
+
+// The settings of the four experiments as OK stored them last.
+struct DunmereSettings {
+  SampleSettings sample;
+  PLevelsSettings pLevels;
+  PowerSettings power;
+  TimeSettings time;
+  bool operator==(const DunmereSettings&) const = default;
+};
+
+// The settings that records on display were run with: the sample's method,
+// the records' own settings, and the time segment.
+DunmereSettings ShownSettings(int method, const Frequencies& freq, const Repeats& plev, const Repeats& power,
+                              const TimeSettings& time);
 
 class CDunmereDoc : public Document {
  public:
@@ -29,21 +43,41 @@ class CDunmereDoc : public Document {
   ~CDunmereDoc() override;
 
   bool OnCommand(int id) override;
-  // New reuses the document: settings, results and the display stay.
-  bool OnNewDocument() override;
 
+  // Each shows its dialog with the confirmed settings; OK confirms the
+  // dialog's values and runs the experiment.
   void OnGenerateSample();
   void OnPLevels();
   void OnPower();
   void OnTime();
 
-  // Read by the view and the command line; changed only by the handlers.
+  // What OK does: the settings become the ones the next dialog offers and
+  // the next run takes, even when that run is then cancelled.
+  void Confirm(const SampleSettings& settings) { m_settings.sample = settings; }
+  void Confirm(const PLevelsSettings& settings) { m_settings.pLevels = settings; }
+  void Confirm(const PowerSettings& settings) { m_settings.power = settings; }
+  void Confirm(const TimeSettings& settings) { m_settings.time = Ordered(settings); }
+  // Each runs its experiment with the confirmed settings; only a completed
+  // run sets the mode, stores its result and repaints.
+  void RunSample();
+  void RunPLevels();
+  void RunPower();
+  void RunTime();
+
+  DunmereSettings m_settings;
+  // The settings of the results below.
+  DunmereSettings Shown() const {
+    return ShownSettings(m_method, *m_freq, *m_plev, *m_power, {m_timeSize, m_pFrom, m_pTo});
+  }
+
+  // The results on display, each with the settings it was run with; the
+  // view reads them. Written by the runs and by the experiment file.
   std::unique_ptr<Frequencies> m_freq;
   std::unique_ptr<Repeats> m_plev;
   std::unique_ptr<Repeats> m_power;
   int m_mode = ModeNone;
-  int m_method = 0;
-  int m_timeSize = 100000;
+  int m_method = 0;         // of the sample in m_freq
+  int m_timeSize = 100000;  // of the times below
   double m_pFrom = 0.01;
   double m_pTo = 0.2;
   int m_timeMax = 0;
@@ -61,6 +95,9 @@ class CDunmereDoc : public Document {
   void Restored();
 
  private:
-  // Host::RunJob; a completed run records the state it started from.
-  bool Job(const std::function<void(RunControl&)>& job);
+  // Runs an experiment inside Host::RunJob; the result when it completed,
+  // and then the random state it started from is recorded.
+  template <class Settings,
+            class Result = decltype(Run(std::declval<const Settings&>(), std::declval<RunControl&>()))>
+  std::optional<Result> Job(const Settings& settings);
 };

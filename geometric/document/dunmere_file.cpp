@@ -20,48 +20,16 @@ constexpr int kMaxCells = 4000000;
 constexpr int kCurvePoints = 21;
 constexpr int kConstructedPoints = 20;
 
-const int kMethodButtons[] = {kRadioBernoulli, kRadioExponential, kRadioInverse};
-
-// Where the file keeps the value of one edit field.
-struct Source {
-  int id;
-  const JsonFields* fields;
-  const char* key;
-};
-
-// Values as the dialog's OK takes them, typed as their shortest exact text,
-// and kept only when its change handler would leave them as they are.
-template <class Dialog>
-void CheckByDialog(Dialog& dialog, const std::vector<Source>& sources, const JsonFields* methodFields) {
-  StoredControls controls;
-  if (methodFields != nullptr) controls.SetChecked(kMethodButtons[methodFields->Int("method", 0, 2)], true);
-  const auto sourceOf = [&](int id) -> const Source& {
-    for (const Source& s : sources)
-      if (s.id == id) return s;
-    return sources.front();
-  };
-  for (const EditField<Dialog>& f : Dialog::EditFields()) {
-    const Source& s = sourceOf(f.id);
-    if (f.type == FieldType::Int) {
-      controls.SetText(f.id, std::to_string(s.fields->Int(s.key, INT_MIN, INT_MAX)));
-    } else {
-      controls.SetNumber(f.id, s.fields->Number(s.key));
-    }
-  }
-  const std::string caption = "is refused by the dialog \"" + Dialog::Resource().caption + "\"";
-  if (!dialog.OnOK(controls)) {
-    const Source& s = sourceOf(controls.focus());
-    s.fields->Fail(s.key, caption + " (\"" + controls.warning() + "\")");
-  }
-  for (const EditField<Dialog>& f : Dialog::EditFields()) {
-    if (!f.Accepts(f.Value(dialog))) {
-      const Source& s = sourceOf(f.id);
-      s.fields->Fail(s.key, caption);
-    }
-  }
+// A table's settings from one object of the file.
+template <class Settings>
+Settings ReadFrom(const JsonFields& object, std::string_view caption) {
+  return ReadSettings<Settings>(
+      Settings::EditFields(), Settings{}, [&object](const FieldRow&) -> const JsonFields& { return object; },
+      "the dialog \"" + std::string(caption) + "\"");
 }
 
 struct Saved {
+  DunmereSettings confirmed;
   std::uint64_t draws = 0;
   int mode = CDunmereDoc::ModeNone;
   int method = 0;
@@ -75,13 +43,21 @@ struct Saved {
   std::uint32_t seed = 0, state = 0;
 };
 
+// The sample's settings: its method from "settings", its parameter and size
+// from the record.
+SampleSettings ReadSampleSettings(const JsonFields& record, const JsonFields& settings) {
+  return ReadSettings<SampleSettings>(
+      SampleSettings::EditFields(), SampleSettings{},
+      [&](const FieldRow& row) -> const JsonFields& { return row.IsEdit() ? record : settings; },
+      "the dialog \"" + CDialparam::Resource().caption + "\"");
+}
+
 Frequencies ReadFrequencies(const JsonFields& file, const JsonFields& settings) {
   const JsonFields r = file.Object("freq");
-  CDialparam dialog;
-  CheckByDialog(dialog, {{kEditParameter, &r, "p"}, {kEditSize, &r, "sampleSize"}}, &settings);
+  const SampleSettings shown = ReadSampleSettings(r, settings);
   Frequencies f;
-  f.p = dialog.m_p;
-  f.sampleSize = dialog.m_size;
+  f.p = shown.m_p;
+  f.sampleSize = shown.m_size;
   f.cells = r.Int("cells", 0, kMaxCells);
   f.observed = r.Numbers("observed", static_cast<std::size_t>(f.cells), 0.0, 1e9);
   f.expected = r.Numbers("expected", static_cast<std::size_t>(f.cells), 0.0, 1e300);
@@ -101,28 +77,28 @@ Frequencies ReadFrequencies(const JsonFields& file, const JsonFields& settings) 
 Repeats ReadRepeats(const JsonFields& file, const char* key, bool plev, bool shown) {
   const JsonFields r = file.Object(key);
   Repeats out(0.5, 0.5, 0.05);
-  const std::vector<Source> sources = {{kEditParameter, &r, "p"},
-                                       {kEditSize, &r, "sampleSize"},
-                                       {kEditSecond, &r, plev ? "pHyp" : "alpha"},
-                                       {kEditRepeats, &r, "repeats"}};
   if (plev) {
-    CDialplev dialog;
-    CheckByDialog(dialog, sources, &r);
-    if (r.Number("alpha") != 0.05) r.Fail("alpha", "must be 0.05 for P-levels");
-    out = Repeats(dialog.m_p, dialog.m_pHyp, 0.05);
-    out.Configure(dialog.m_size, dialog.m_repeats, dialog.m_method, dialog.m_p, dialog.m_pHyp, 0.05);
+    const auto s = ReadFrom<PLevelsSettings>(r, CDialplev::Resource().caption);
+    if (r.Number("alpha") != PLevelsSettings::kAlpha) r.Fail("alpha", "must be 0.05 for P-levels");
+    out = Repeats(s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
+    out.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
   } else {
-    CDialpower dialog;
-    CheckByDialog(dialog, sources, &r);
-    if (r.Number("pHyp") != 0.5) r.Fail("pHyp", "must be 0.5 for Power");
-    out = Repeats(dialog.m_p, 0.5, dialog.m_alpha);
-    out.Configure(dialog.m_size, dialog.m_repeats, dialog.m_method, dialog.m_p, 0.5, dialog.m_alpha);
+    const auto s = ReadFrom<PowerSettings>(r, CDialpower::Resource().caption);
+    if (r.Number("pHyp") != PowerSettings::kPHyp) r.Fail("pHyp", "must be 0.5 for Power");
+    out = Repeats(s.m_p, PowerSettings::kPHyp, s.m_alpha);
+    out.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, PowerSettings::kPHyp, s.m_alpha);
   }
   // A record never run keeps the curve it was constructed with.
   out.points = shown ? kCurvePoints : r.Int("points", kConstructedPoints, kCurvePoints);
   if (r.Int("points", 0, INT_MAX) != out.points) r.Fail("points", "must be 21 for the display");
   out.curve = r.Numbers("curve", static_cast<std::size_t>(out.points), 0.0, 1.0);
   return out;
+}
+
+// The settings of what a file shows, as the records and the time members hold them.
+DunmereSettings ShownSettings(const Saved& saved) {
+  return ShownSettings(saved.method, saved.freq, saved.plev, saved.power,
+                       {saved.timeSize, saved.pFrom, saved.pTo});
 }
 
 Saved ReadSaved(const JsonValue& root) {
@@ -140,12 +116,7 @@ Saved ReadSaved(const JsonValue& root) {
   saved.plev = ReadRepeats(file, "plev", true, saved.mode == CDunmereDoc::ModePLevels);
   saved.power = ReadRepeats(file, "power", false, saved.mode == CDunmereDoc::ModePower);
 
-  CDialtime time;
-  CheckByDialog(time,
-                {{kEditSize, &settings, "timeSize"},
-                 {kEditParameter, &settings, "pFrom"},
-                 {kEditSecond, &settings, "pTo"}},
-                nullptr);
+  const auto time = ReadFrom<TimeSettings>(settings, CDialtime::Resource().caption);
   if (time.m_pTo < time.m_pFrom) settings.Fail("pTo", "must not be below pFrom");
   saved.timeSize = time.m_size;
   saved.pFrom = time.m_pFrom;
@@ -154,6 +125,18 @@ Saved ReadSaved(const JsonValue& root) {
   saved.bernulli = file.Numbers("timeBernulli", CDunmereDoc::kTimePoints, 0.0, 1e300);
   saved.exp = file.Numbers("timeExp", CDunmereDoc::kTimePoints, 0.0, 1e300);
   saved.invF = file.Numbers("timeInvF", CDunmereDoc::kTimePoints, 0.0, 1e300);
+  saved.confirmed = ShownSettings(saved);
+  // Files of runs that were all completed hold only the settings on display.
+  if (file.Has("confirmed")) {
+    const JsonFields c = file.Object("confirmed");
+    saved.confirmed.sample = ReadFrom<SampleSettings>(c.Object("sample"), CDialparam::Resource().caption);
+    saved.confirmed.pLevels = ReadFrom<PLevelsSettings>(c.Object("p-levels"), CDialplev::Resource().caption);
+    saved.confirmed.power = ReadFrom<PowerSettings>(c.Object("power"), CDialpower::Resource().caption);
+    const JsonFields time = c.Object("time");
+    saved.confirmed.time = ReadFrom<TimeSettings>(time, CDialtime::Resource().caption);
+    if (saved.confirmed.time.m_pTo < saved.confirmed.time.m_pFrom)
+      time.Fail("pTo", "must not be below pFrom");
+  }
   return saved;
 }
 
@@ -225,6 +208,20 @@ std::string DunmereExperimentJson(const CDunmereDoc& doc) {
   json.Key("timeExp").Numbers(doc.m_timeExp, CDunmereDoc::kTimePoints);
   json.Key("timeInvF").Numbers(doc.m_timeInvF, CDunmereDoc::kTimePoints);
   json.Key("draws").Int(static_cast<long long>(doc.m_draws));
+  // Settings confirmed for runs that were then cancelled.
+  const DunmereSettings& c = doc.m_settings;
+  if (!(c == doc.Shown())) {
+    json.Key("confirmed").BeginObject();
+    json.Key("sample");
+    WriteSettings(json, SampleSettings::EditFields(), c.sample);
+    json.Key("p-levels");
+    WriteSettings(json, PLevelsSettings::EditFields(), c.pLevels);
+    json.Key("power");
+    WriteSettings(json, PowerSettings::EditFields(), c.power);
+    json.Key("time");
+    WriteSettings(json, TimeSettings::EditFields(), c.time);
+    json.EndObject();
+  }
   json.Key("randomState").Int(g_randomState);
   json.EndObject();
   return json.str() + "\n";
@@ -244,6 +241,7 @@ std::string OpenExperiment(CDunmereDoc& doc, const std::string& path) {
     return ExperimentFileMessage(path, kDunmereProgram, e.what());
   }
   // Everything was read and checked: only now does the document change.
+  doc.m_settings = saved.confirmed;
   doc.m_mode = saved.mode;
   doc.m_method = saved.method;
   doc.m_timeSize = saved.timeSize;
@@ -265,8 +263,10 @@ std::string OpenExperiment(CDunmereDoc& doc, const std::string& path) {
 
 std::string DunmereCsv(const CDunmereDoc& doc) {
   if (doc.m_mode < CDunmereDoc::ModeSample || doc.m_mode > CDunmereDoc::ModeTime) return {};
-  static const char* const kMethods[] = {"bernoulli", "exponential", "inverse"};
-  const auto method = [](int m) { return kMethods[std::clamp(m, 0, 2)]; };
+  const auto method = [](int m) {
+    const std::span<const char* const> words = SampleSettings::EditFields().front().choiceWords;
+    return words[static_cast<std::size_t>(std::clamp(m, 0, static_cast<int>(words.size()) - 1))];
+  };
   CsvTable csv;
   csv.Header("program", kDunmereProgram);
   csv.Header("version", kDunmereVersion);

@@ -62,32 +62,32 @@ constexpr const char* kMeaningP = "parameter p of the samples";
 constexpr const char* kMeaningSize = "sample size";
 constexpr const char* kMeaningRepeats = "samples tested per point";
 
-template <class D>
-constexpr EditField<D> Method() {
-  return ChoiceField<D>("m_method", "method", "method", kMeaningMethod, &D::m_method, kMethodIds,
+template <class S>
+constexpr EditField<S> Method() {
+  return ChoiceField<S>("m_method", "method", "method", kMeaningMethod, &S::m_method, kMethodIds,
                         kMethodWords);
 }
 
-template <class D>
-constexpr EditField<D> Size(int validMax, FieldClamp clamp, const char* key = "sampleSize") {
-  return IntField<D>(kEditSize, "m_size", "size", key, kMeaningSize, &D::m_size, 0, validMax, clamp);
+template <class S>
+constexpr EditField<S> Size(int validMax, FieldClamp clamp, const char* key = "sampleSize") {
+  return IntField<S>(kEditSize, "m_size", "size", key, kMeaningSize, &S::m_size, 0, validMax, clamp);
 }
 
-template <class D>
-constexpr EditField<D> Probability(int id, const char* member, const char* option, const char* key,
-                                   const char* meaning, double D::*pointer, FieldClamp clamp) {
-  return DoubleField<D>(id, member, option, key, meaning, pointer, 0.0, 1.0, clamp);
+template <class S>
+constexpr EditField<S> Probability(int id, const char* member, const char* option, const char* key,
+                                   const char* meaning, double S::*pointer, FieldClamp clamp) {
+  return DoubleField<S>(id, member, option, key, meaning, pointer, 0.0, 1.0, clamp);
 }
 
-template <class D>
-constexpr EditField<D> Repeats() {
-  return IntField<D>(kEditRepeats, "m_repeats", "repeats", "repeats", kMeaningRepeats, &D::m_repeats, 0,
+template <class S>
+constexpr EditField<S> Repeats() {
+  return IntField<S>(kEditRepeats, "m_repeats", "repeats", "repeats", kMeaningRepeats, &S::m_repeats, 0,
                      100000, Between(1, 100000));
 }
 
-template <class D>
-const EditField<D>& Field(int id) {
-  return *FindField(D::EditFields(), id);
+template <class S>
+const EditField<S>& Field(int id) {
+  return *FindField(S::EditFields(), id);
 }
 
 // Marks a data-exchange pass, so that the change notifications the pass
@@ -106,10 +106,10 @@ class PassGuard {
 
 // The one routine of P-levels and Power, which differ in their second double
 // (pHyp or alpha): all reads first, then the tests.
-template <class D>
-void ExchangeRepeats(DataExchange& dx, D& d) {
-  for (const EditField<D>& field : D::EditFields()) field.Exchange(dx, d);
-  for (int id : {kEditParameter, kEditSecond, kEditRepeats, kEditSize}) Field<D>(id).CheckRange(dx, d);
+template <class S>
+void ExchangeRepeats(DataExchange& dx, S& d) {
+  for (const EditField<S>& field : S::EditFields()) field.Exchange(dx, d);
+  for (int id : {kEditParameter, kEditSecond, kEditRepeats, kEditSize}) Field<S>(id).CheckRange(dx, d);
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ void ExchangeRepeats(DataExchange& dx, D& d) {
 // --- Generate sample ---
 
 const DialogTemplate& CDialparam::Resource() {
-  static const DialogTemplate t{IDD,
+  static const DialogTemplate t{130,
                                 "Generate sample",
                                 165,
                                 127,
@@ -137,79 +137,80 @@ const DialogTemplate& CDialparam::Resource() {
   return t;
 }
 
-std::span<const EditField<CDialparam>> CDialparam::EditFields() {
-  static constexpr std::array<EditField<CDialparam>, 3> fields = {
-      Method<CDialparam>(),
-      Probability<CDialparam>(kEditParameter, "m_p", "p", "p", kMeaningP, &CDialparam::m_p,
-                              Between(0.0001, 1.0)),
-      Size<CDialparam>(1000000, Between(1, 1000000)),
+std::span<const EditField<SampleSettings>> SampleSettings::EditFields() {
+  using S = SampleSettings;
+  static constexpr std::array<EditField<S>, 3> fields = {
+      Method<S>(),
+      Probability<S>(kEditParameter, "m_p", "p", "p", kMeaningP, &S::m_p, Between(0.0001, 1.0)),
+      Size<S>(1000000, Between(1, 1000000)),
   };
   return fields;
 }
 
 void CDialparam::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
-  for (const EditField<CDialparam>& field : EditFields()) field.Exchange(dx, *this);
-  Field<CDialparam>(kEditSize).CheckRange(dx, *this);
-  Field<CDialparam>(kEditParameter).CheckRange(dx, *this);
+  SampleSettings& s = *this;
+  for (const EditField<SampleSettings>& field : EditFields()) field.Exchange(dx, s);
+  Field<SampleSettings>(kEditSize).CheckRange(dx, s);
+  Field<SampleSettings>(kEditParameter).CheckRange(dx, s);
 }
 
 // --- P-levels ---
 
 const DialogTemplate& CDialplev::Resource() {
-  static const DialogTemplate t = RepeatsTemplate(IDD, "P-levels", false);
+  static const DialogTemplate t = RepeatsTemplate(131, "P-levels", false);
   return t;
 }
 
-std::span<const EditField<CDialplev>> CDialplev::EditFields() {
-  static constexpr std::array<EditField<CDialplev>, 5> fields = {
-      Method<CDialplev>(),
-      Probability<CDialplev>(kEditParameter, "m_p", "p", "p", kMeaningP, &CDialplev::m_p,
-                             Between(0.00001, 1.0)),
-      Size<CDialplev>(100000, Between(1, 100000)),
-      Probability<CDialplev>(kEditSecond, "m_pHyp", "p-hyp", "pHyp", "hypothesised parameter of p-levels",
-                             &CDialplev::m_pHyp, Between(0.00001, 1.0)),
-      Repeats<CDialplev>(),
+std::span<const EditField<PLevelsSettings>> PLevelsSettings::EditFields() {
+  using S = PLevelsSettings;
+  static constexpr std::array<EditField<S>, 5> fields = {
+      Method<S>(),
+      Probability<S>(kEditParameter, "m_p", "p", "p", kMeaningP, &S::m_p, Between(0.00001, 1.0)),
+      Size<S>(100000, Between(1, 100000)),
+      Probability<S>(kEditSecond, "m_pHyp", "p-hyp", "pHyp", "hypothesised parameter of p-levels", &S::m_pHyp,
+                     Between(0.00001, 1.0)),
+      Repeats<S>(),
   };
   return fields;
 }
 
 void CDialplev::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
-  ExchangeRepeats(dx, *this);
+  ExchangeRepeats<PLevelsSettings>(dx, *this);
 }
 
 // --- Power ---
 
 const DialogTemplate& CDialpower::Resource() {
-  static const DialogTemplate t = RepeatsTemplate(IDD, "Power", true);
+  static const DialogTemplate t = RepeatsTemplate(133, "Power", true);
   return t;
 }
 
-std::span<const EditField<CDialpower>> CDialpower::EditFields() {
+std::span<const EditField<PowerSettings>> PowerSettings::EditFields() {
+  using S = PowerSettings;
   // A level keeps any positive value; only 0 or below becomes 0.01.
   static constexpr FieldClamp kLevel{0.0, false, 1.0, true, 0.01, 1.0};
-  static constexpr std::array<EditField<CDialpower>, 5> fields = {
-      Method<CDialpower>(),
-      Probability<CDialpower>(kEditParameter, "m_p", "p", "p", kMeaningP, &CDialpower::m_p,
-                              Between(0.01, 1.0)),
-      Size<CDialpower>(100000, Between(1, 100000)),
-      Probability<CDialpower>(kEditSecond, "m_alpha", "alpha", "alpha", "significance level of power",
-                              &CDialpower::m_alpha, kLevel),
-      Repeats<CDialpower>(),
+  static constexpr std::array<EditField<S>, 5> fields = {
+      Method<S>(),
+      Probability<S>(kEditParameter, "m_p", "p", "p", kMeaningP, &S::m_p, Between(0.01, 1.0)),
+      Size<S>(100000, Between(1, 100000)),
+      Probability<S>(kEditSecond, "m_alpha", "alpha", "alpha", "significance level of power", &S::m_alpha,
+                     kLevel),
+      Repeats<S>(),
   };
   return fields;
 }
 
 void CDialpower::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
-  ExchangeRepeats(dx, *this);
+  ExchangeRepeats<PowerSettings>(dx, *this);
 }
 
 // --- Time ---
 
 const DialogTemplate& CDialtime::Resource() {
-  static const DialogTemplate t{IDD,
+  static const DialogTemplate t{134,
                                 "Time",
                                 168,
                                 82,
@@ -227,25 +228,27 @@ const DialogTemplate& CDialtime::Resource() {
   return t;
 }
 
-std::span<const EditField<CDialtime>> CDialtime::EditFields() {
+std::span<const EditField<TimeSettings>> TimeSettings::EditFields() {
+  using S = TimeSettings;
   // The ends of the segment stay inside (0, 1): 1 or above becomes 0.99.
   static constexpr FieldClamp kEnd{0.01, true, 1.0, false, 0.01, 0.99};
   // The size clamp stops at 1000000 although OK accepts at most 100000.
-  static constexpr std::array<EditField<CDialtime>, 3> fields = {
-      Size<CDialtime>(100000, Between(1, 1000000), "timeSize"),
-      Probability<CDialtime>(kEditParameter, "m_pFrom", "from", "pFrom",
-                             "start a of the parameter segment of time", &CDialtime::m_pFrom, kEnd),
-      Probability<CDialtime>(kEditSecond, "m_pTo", "to", "pTo",
-                             "end b of the segment, exchanged with a when smaller", &CDialtime::m_pTo, kEnd),
+  static constexpr std::array<EditField<S>, 3> fields = {
+      Size<S>(100000, Between(1, 1000000), "timeSize"),
+      Probability<S>(kEditParameter, "m_pFrom", "from", "pFrom", "start a of the parameter segment of time",
+                     &S::m_pFrom, kEnd),
+      Probability<S>(kEditSecond, "m_pTo", "to", "pTo", "end b of the segment, exchanged with a when smaller",
+                     &S::m_pTo, kEnd),
   };
   return fields;
 }
 
 void CDialtime::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
+  TimeSettings& s = *this;
   // Each read is followed by its own check.
-  for (const EditField<CDialtime>& field : EditFields()) {
-    field.Exchange(dx, *this);
-    field.CheckRange(dx, *this);
+  for (const EditField<TimeSettings>& field : EditFields()) {
+    field.Exchange(dx, s);
+    field.CheckRange(dx, s);
   }
 }

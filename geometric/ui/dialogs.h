@@ -20,8 +20,53 @@ enum DunmereControlId : int {
   kEditRepeats = 1005,
 };
 
+// The settings of the four experiments, as OK confirms them. Each table
+// EditFields() holds every range its dialog checks and keeps, and what the
+// command line and the experiment file call each value.
+struct SampleSettings {
+  int m_method = 0;  // sampler kind: 0 Bernoulli, 1 exponential, 2 inverse function
+  double m_p = 0.5;
+  int m_size = 100;
+  static std::span<const EditField<SampleSettings>> EditFields();
+  bool operator==(const SampleSettings&) const = default;
+};
+
+struct PLevelsSettings {
+  // The significance level of the tests whose p-levels are collected.
+  static constexpr double kAlpha = 0.05;
+  int m_method = 0;
+  double m_p = 0.5;
+  int m_size = 100;
+  double m_pHyp = 0.5;
+  int m_repeats = 100;
+  static std::span<const EditField<PLevelsSettings>> EditFields();
+  bool operator==(const PLevelsSettings&) const = default;
+};
+
+struct PowerSettings {
+  // The parameter the power curve's record starts from; its run tests
+  // against the hypotheses 0.05 to 0.95 instead.
+  static constexpr double kPHyp = 0.5;
+  int m_method = 0;
+  double m_p = 0.5;
+  int m_size = 100;
+  double m_alpha = 0.05;
+  int m_repeats = 100;
+  static std::span<const EditField<PowerSettings>> EditFields();
+  bool operator==(const PowerSettings&) const = default;
+};
+
+// The sample size and the segment [a, b] of parameters.
+struct TimeSettings {
+  int m_size = 100000;
+  double m_pFrom = 0.01;
+  double m_pTo = 0.2;
+  static std::span<const EditField<TimeSettings>> EditFields();
+  bool operator==(const TimeSettings&) const = default;
+};
+
 // What the four dialogs share: the template is Dialog::Resource(); the field
-// table Dialog::EditFields() holds every range the dialog checks and keeps;
+// table is the one of its settings;
 // a completed entry (the field left, Enter, or OK) reads all fields (a
 // failure shows its message and the handler carries on), clamps the edited
 // one by its row and writes all back.
@@ -32,7 +77,7 @@ class DunmereDialog : public DialogLogic {
   void OnEditChange(int id, Controls& controls) override {
     if (m_exchanging) return;
     auto& dialog = static_cast<Dialog&>(*this);
-    for (const EditField<Dialog>& field : Dialog::EditFields()) {
+    for (const EditField<typename Dialog::Settings>& field : Dialog::EditFields()) {
       if (field.id != id || !field.IsEdit()) continue;
       dialog.UpdateData(controls, true);
       field.ClampMember(dialog);
@@ -45,59 +90,36 @@ class DunmereDialog : public DialogLogic {
   bool m_exchanging = false;  // a pass runs: its own change notifications are ignored
 };
 
-// "Generate sample".
-class CDialparam : public DunmereDialog<CDialparam> {
+// "Generate sample" (template 130).
+class CDialparam : public DunmereDialog<CDialparam>, public SampleSettings {
  public:
-  static constexpr int IDD = 130;
+  using Settings = SampleSettings;
   static const DialogTemplate& Resource();
-  static std::span<const EditField<CDialparam>> EditFields();
   void DoDataExchange(DataExchange& dx) override;
-
-  int m_method = 0;  // sampler kind: 0 Bernoulli, 1 exponential, 2 inverse function
-  double m_p = 0.5;
-  int m_size = 100;
 };
 
-// "P-levels".
-class CDialplev : public DunmereDialog<CDialplev> {
+// "P-levels" (template 131). The document's values replace the 1000 repeats
+// it is constructed with.
+class CDialplev : public DunmereDialog<CDialplev>, public PLevelsSettings {
  public:
-  static constexpr int IDD = 131;
+  using Settings = PLevelsSettings;
+  CDialplev() { m_repeats = 1000; }
   static const DialogTemplate& Resource();
-  static std::span<const EditField<CDialplev>> EditFields();
   void DoDataExchange(DataExchange& dx) override;
-
-  int m_method = 0;
-  double m_p = 0.5;
-  int m_size = 100;
-  double m_pHyp = 0.5;
-  int m_repeats = 1000;
 };
 
-// "Power".
-class CDialpower : public DunmereDialog<CDialpower> {
+// "Power" (template 133).
+class CDialpower : public DunmereDialog<CDialpower>, public PowerSettings {
  public:
-  static constexpr int IDD = 133;
+  using Settings = PowerSettings;
   static const DialogTemplate& Resource();
-  static std::span<const EditField<CDialpower>> EditFields();
   void DoDataExchange(DataExchange& dx) override;
-
-  int m_method = 0;
-  double m_p = 0.5;
-  int m_size = 100;
-  double m_alpha = 0.05;
-  int m_repeats = 100;
 };
 
-// "Time": the sample size and the segment [a, b] of parameters.
-class CDialtime : public DunmereDialog<CDialtime> {
+// "Time" (template 134).
+class CDialtime : public DunmereDialog<CDialtime>, public TimeSettings {
  public:
-  static constexpr int IDD = 134;
+  using Settings = TimeSettings;
   static const DialogTemplate& Resource();
-  static std::span<const EditField<CDialtime>> EditFields();
   void DoDataExchange(DataExchange& dx) override;
-
-  // The document fills all three before showing; zero keeps them defined.
-  int m_size = 0;
-  double m_pFrom = 0.0;
-  double m_pTo = 0.0;
 };

@@ -1,5 +1,5 @@
 // Quillet0.2b's tables for the command line: its experiments on the
-// document, with the options typed into the Settings dialog's fields.
+// document, with the options given for the Settings dialog's table.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,33 +20,20 @@
 
 namespace {
 
-const DialogFields& SettingsFields() {
-  static const DialogFields fields = FieldsOf<DialogSettings>(DialogSettings::EditFields());
-  return fields;
-}
-
 class QuilletRun : public CliRun {
  public:
-  QuilletRun(CliHost& host, int command) : doc_(host), host_(host), command_(command) {}
+  QuilletRun(CliHost& host, int command)
+      : doc_(host), host_(host), command_(command), settings_(doc_.Settings()) {}
 
-  void Run(CliHost& host) override {
-    if (!host.entries.empty()) {
-      doc_.FillSettingsDialog();
-      if (!host.RunDialog(doc_.m_settingsDlg)) return;
-      doc_.TakeSettings(doc_.m_settingsDlg);
-      doc_.RebuildModel();
-    }
+  double Setting(const FieldRow& field) const override { return settings_.Get(field); }
+  void SetSetting(const FieldRow& field, double value) override { settings_.Set(field, value); }
+
+  void Run() override {
+    doc_.Confirm(settings_.value);
     doc_.OnCommand(command_);
   }
 
   std::string Refusal() const override { return doc_.LastRefusal(); }
-
-  // The document holds the settings as the dialog does.
-  double Setting(const FieldRow& field) const override {
-    for (const EditField<QuilletSettings>& row : DialogSettings::EditFields())
-      if (&row == &field) return row.Value(doc_);
-    return 0.0;
-  }
 
   void JsonResults(JsonWriter& json) const override {
     const bool refused = !doc_.LastRefusal().empty();
@@ -84,6 +71,7 @@ class QuilletRun : public CliRun {
   CQuillet02bDoc doc_;
   Host& host_;
   int command_;
+  CliSettings<QuilletSettings> settings_;
 };
 
 std::string QuilletRun::Summary(std::uint32_t seed) const {
@@ -114,7 +102,8 @@ std::string QuilletRun::Summary(std::uint32_t seed) const {
 }
 
 CliSubcommand Experiment(const char* name, int command, const char* help) {
-  return {name, help, SettingsFields(), [command](CliHost& host) -> std::unique_ptr<CliRun> {
+  return {name, help, CliSettings<QuilletSettings>::Rows(),
+          [command](CliHost& host) -> std::unique_ptr<CliRun> {
             return std::make_unique<QuilletRun>(host, command);
           }};
 }

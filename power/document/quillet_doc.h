@@ -2,6 +2,9 @@
 // and cells, and the results the view paints. Commands arrive through
 // OnCommand; every experiment computes into a result of its own inside
 // Host::RunJob and the document takes it over only when the run completes.
+// The settings OK confirmed (the QuilletSettings members) are kept apart from
+// the settings of the run on display (m_shown, which the view reads), so a
+// cancelled run loses neither the one nor the other.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +12,10 @@
 #include <string>
 
 #include "platform/document.h"
+#include "power/document/quillet_experiments.h"
 #include "power/model/bar_series.h"
 #include "power/ui/chart_frame.h"
 #include "power/ui/dialog_settings.h"
-
-class Generator;
-class Stacks;
 
 // Command ids of the Model menu and the toolbar, which send different ids.
 namespace quillet_command {
@@ -50,16 +51,19 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   void OnSpeedtest();
   void OnSettings();
 
-  // The eleven settings into m_settingsDlg, before it is shown.
-  void FillSettingsDialog();
-  // The eleven members of a confirmed dialog into the settings. Changes
-  // nothing else; RebuildModel then makes the generator and cells match.
-  void TakeSettings(const DialogSettings& dialog);
-  // Fresh generator and cells from the current settings.
+  // What OK does: the settings become the ones the next dialog offers and
+  // the next run takes, even when that run is then cancelled.
+  void Confirm(const QuilletSettings& settings) { static_cast<QuilletSettings&>(*this) = settings; }
+  // Fresh generator and cells from the settings.
   void RebuildModel();
-  // Runs the experiment of m_mode; false when the run was cancelled, and the
-  // document is then as it was before.
+  // Runs the experiment of m_mode with the settings; false when the run was
+  // cancelled, and the results and display are then as they were before.
   bool RunExperiment();
+
+  const QuilletSettings& Settings() const { return *this; }
+  // The settings of the run on display: what the captions and the exported
+  // data name. A completed run sets them to the settings it took.
+  QuilletSettings m_shown = kDefaultSettings;
 
   ChartFrame m_frame{1.0, 1.0};
   int m_df = 0;
@@ -92,16 +96,12 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   // run, and a repaint.
   void Restored(const std::string& refusal);
 
-  // The settings a run takes and the product of one run (private to the .cpp).
-  using Settings = QuilletSettings;
-  struct Outcome;
-
  private:
   // Runs the experiment of `mode` (0, 2, anything else P-Levels) with the
-  // settings `s`; on success records the mode and takes the result over, and
-  // with `rebuild` also the settings and a fresh generator and cells. A
+  // settings; on success records the mode, the settings shown and the
+  // result, and after Settings (`rebuild`) fresh generator and cells. A
   // cancelled run puts back the title the window had.
-  bool Run(const Settings& s, bool rebuild, int mode);
+  bool Run(int mode, bool rebuild);
   void SetTitle(const std::string& title);
   // An experiment command: run the mode's experiment, repaint.
   void RunCommand(int mode);

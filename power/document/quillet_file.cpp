@@ -10,17 +10,18 @@
 #include "platform/experiment_file.h"
 #include "platform/json_writer.h"
 #include "power/document/quillet_doc.h"
+#include "power/model/speed_test.h"
 #include "power/model/stacks.h"
 
 namespace {
 
-// The dialog's largest number of cells, and the speed test's points.
+// The dialog's largest number of cells.
 constexpr std::size_t kMaxCells = 50;
-constexpr int kSpeedPoints = 10;
 
 // Everything a file restores, read and checked before the document is touched.
 struct Saved {
-  DialogSettings settings;
+  QuilletSettings settings;   // of the display
+  QuilletSettings confirmed;  // what the next run takes
   int mode = CQuillet02bDoc::ModeNone;
   std::uint32_t seed = 0;
   std::uint64_t draws = 0;
@@ -32,32 +33,12 @@ struct Saved {
   std::string refusal;
 };
 
-// The settings as the Settings dialog's OK takes them: each value typed into
-// its field as its shortest exact text, then every check of the dialog.
-void ReadSettings(const JsonFields& file, DialogSettings& dialog) {
-  const JsonFields s = file.Object("settings");
-  StoredControls controls;
-  for (const EditField<QuilletSettings>& f : DialogSettings::EditFields()) {
-    switch (f.type) {
-      case FieldType::Int:
-        controls.SetText(f.id, std::to_string(s.Int(f.key, INT_MIN, INT_MAX)));
-        break;
-      case FieldType::Double:
-        controls.SetNumber(f.id, s.Number(f.key));
-        break;
-      case FieldType::Choice: {
-        const int index = s.Int(f.key, 0, static_cast<long long>(f.choiceIds.size()) - 1);
-        controls.SetChecked(f.choiceIds[static_cast<std::size_t>(index)], true);
-        break;
-      }
-    }
-  }
-  if (!dialog.OnOK(controls)) {
-    const char* key = "settings";
-    for (const EditField<QuilletSettings>& f : DialogSettings::EditFields())
-      if (f.IsEdit() && f.id == controls.focus()) key = f.key;
-    s.Fail(key, "is refused by the Settings dialog (\"" + controls.warning() + "\")");
-  }
+// The settings as the Settings dialog's OK takes them, from `key`.
+QuilletSettings SettingsAt(const JsonFields& file, std::string_view key) {
+  const JsonFields s = file.Object(key);
+  return ReadSettings<QuilletSettings>(
+      QuilletSettings::EditFields(), CQuillet02bDoc::kDefaultSettings,
+      [&s](const FieldRow&) -> const JsonFields& { return s; }, "the Settings dialog");
 }
 
 // Heights from `lowest` up: shares and probabilities are never negative; a
@@ -82,8 +63,10 @@ void RequireCount(const JsonFields& file, std::string_view key, const BarSeries&
 Saved ReadSaved(const JsonValue& root) {
   const JsonFields file(root, "");
   Saved saved;
-  ReadSettings(file, saved.settings);
-  const DialogSettings& s = saved.settings;
+  saved.settings = SettingsAt(file, "settings");
+  // Files of runs that were all completed hold one set of settings.
+  saved.confirmed = file.Has("confirmed") ? SettingsAt(file, "confirmed") : saved.settings;
+  const QuilletSettings& s = saved.settings;
   saved.mode = file.Int("mode", -1, 2);
   if (file.String("experiment") != QuilletExperimentName(saved.mode))
     file.Fail("experiment", "does not name the experiment of mode " + std::to_string(saved.mode));
@@ -137,15 +120,13 @@ const char* QuilletExperimentName(int mode) {
 }
 
 void WriteQuilletSettings(JsonWriter& json, const CQuillet02bDoc& doc) {
-  json.Key("settings").BeginObject();
-  for (const EditField<QuilletSettings>& f : DialogSettings::EditFields()) {
-    json.Key(f.key);
-    if (f.type == FieldType::Double)
-      json.Number(f.Value(doc));
-    else
-      json.Int(static_cast<long long>(f.Value(doc)));
+  json.Key("settings");
+  WriteSettings(json, QuilletSettings::EditFields(), doc.m_shown);
+  // Settings confirmed for a run that was then cancelled.
+  if (!(doc.Settings() == doc.m_shown)) {
+    json.Key("confirmed");
+    WriteSettings(json, QuilletSettings::EditFields(), doc.Settings());
   }
-  json.EndObject();
 }
 
 void WriteBarSeries(JsonWriter& json, std::string_view name, const BarSeries& s) {
@@ -196,7 +177,8 @@ std::string OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
     return ExperimentFileMessage(path, kQuilletProgram, e.what());
   }
   // Everything was read and checked: only now does the document change.
-  doc.TakeSettings(saved.settings);
+  doc.m_shown = saved.settings;
+  doc.Confirm(saved.confirmed);
   doc.m_mode = saved.mode;
   doc.m_seed = saved.seed;
   doc.m_draws = saved.draws;
@@ -218,12 +200,13 @@ std::string OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
 
 std::string QuilletCsv(const CQuillet02bDoc& doc) {
   if (doc.m_mode < CQuillet02bDoc::ModeSampleTest || doc.m_mode > CQuillet02bDoc::ModeSpeedTest) return {};
+  const QuilletSettings& shown = doc.m_shown;
   CsvTable csv;
   csv.Header("program", kQuilletProgram);
   csv.Header("version", kQuilletVersion);
   csv.Header("experiment", QuilletExperimentName(doc.m_mode));
-  for (const EditField<QuilletSettings>& f : DialogSettings::EditFields()) {
-    const double value = f.Value(doc);
+  for (const EditField<QuilletSettings>& f : QuilletSettings::EditFields()) {
+    const double value = f.Value(doc.m_shown);
     if (f.type == FieldType::Double)
       csv.Header(f.key, value);
     else if (f.type == FieldType::Int)
@@ -243,7 +226,7 @@ std::string QuilletCsv(const CQuillet02bDoc& doc) {
       csv.Header("error", refusal);
     }
     // The cells before merging, as the histogram shows them.
-    const auto cells = MakeStacks(doc.m_chopping, doc.m_intervals, doc.m_nTh, doc.m_sampleSize);
+    const auto cells = MakeStacks(shown.m_chopping, shown.m_intervals, shown.m_nTh, shown.m_sampleSize);
     csv.Columns({"cell", "lower", "upper", "expected", "observed"});
     const int n = std::min({doc.m_theory.count, doc.m_sample.count, cells->cellCount});
     for (int i = 0; i < n; ++i) {
@@ -254,7 +237,7 @@ std::string QuilletCsv(const CQuillet02bDoc& doc) {
     csv.Header("rejectRate", doc.m_rejectRate);
     // The p-value cells are equiprobable cells of the uniform distribution;
     // under the hypothesis the share below an upper bound is that bound.
-    const StacksQ cells(doc.m_pvIntervals, 1, doc.m_pvCycles);
+    const StacksQ cells(shown.m_pvIntervals, 1, shown.m_pvCycles);
     csv.Columns({"cell", "lower", "upper", "expected", "observed"});
     const int n = std::min(doc.m_pvDist.count, cells.cellCount);
     for (int i = 0; i < n; ++i) {

@@ -10,8 +10,8 @@
 double g_speedSink = 0.0;
 
 void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* control) {
-  series.SetCount(10);
-  for (int i = 0; i < 10; ++i) {
+  series.SetCount(kSpeedPoints);
+  for (int i = 0; i < kSpeedPoints; ++i) {
     if (StopRequested(control)) return;
     const int n = (i + 1) * step;
     // Made in another file, so the timed loop cannot see the concrete type and keeps its virtual call.
@@ -29,7 +29,7 @@ void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* c
 
 std::uint64_t SpeedTestDraws(int draws, int method, int step) {
   std::uint64_t total = 0;
-  for (int i = 0; i < 10; ++i)
+  for (int i = 0; i < kSpeedPoints; ++i)
     total += UniformsOf(method, (i + 1) * step, static_cast<std::uint64_t>(std::max(draws, 0)));
   return total;
 }

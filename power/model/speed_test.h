@@ -11,6 +11,9 @@ class RunControl;
 // Accumulates every timed variate so the loop cannot be dropped.
 extern double g_speedSink;
 
+// The points of a speed test, one per exponent.
+inline constexpr int kSpeedPoints = 10;
+
 // Ten points with exponents step, 2 step, ..., 10 step: left = right = exponent,
 // height = seconds for `draws` variates. Method 0 times GeneratorMax, 1 GeneratorF_1.
 // Adds one unit of progress per point (the caller sets the total) and stops

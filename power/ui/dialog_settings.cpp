@@ -20,7 +20,7 @@ ControlTemplate Group(int id, const char* text, int x, int y, int w, int h) {
 
 const DialogTemplate& DialogSettings::Resource() {
   static const DialogTemplate t{
-      IDD,
+      130,
       "Settings",
       383,
       204,
@@ -60,29 +60,30 @@ const DialogTemplate& DialogSettings::Resource() {
   return t;
 }
 
-std::span<const EditField<QuilletSettings>> DialogSettings::EditFields() {
+std::span<const EditField<QuilletSettings>> QuilletSettings::EditFields() {
   using S = QuilletSettings;
-  static constexpr int kMethodIds[] = {kPerMax, kPerInverse};
+  using D = DialogSettings;
+  static constexpr int kMethodIds[] = {D::kPerMax, D::kPerInverse};
   static constexpr const char* kMethodWords[] = {"max", "inverse"};
-  static constexpr int kChoppingIds[] = {kEqualWidth, kQuantile};
+  static constexpr int kChoppingIds[] = {D::kEqualWidth, D::kQuantile};
   static constexpr const char* kChoppingWords[] = {"equal-width", "quantile"};
   static constexpr EditField<S> fields[] = {
-      IntField<S>(kSampleSize, "m_sampleSize", "sample-size", "sampleSize", "variates per sample test",
+      IntField<S>(D::kSampleSize, "m_sampleSize", "sample-size", "sampleSize", "variates per sample test",
                   &S::m_sampleSize, 10, 10000),
-      IntField<S>(kPvCycles, "m_pvCycles", "pv-cycles", "pvCycles", "sample tests in a P-Levels run",
+      IntField<S>(D::kPvCycles, "m_pvCycles", "pv-cycles", "pvCycles", "sample tests in a P-Levels run",
                   &S::m_pvCycles, 100, 100000),
-      IntField<S>(kNEmp, "m_nEmp", "n-emp", "nEmp", "exponent n of the simulated distribution", &S::m_nEmp, 1,
+      IntField<S>(D::kNEmp, "m_nEmp", "n-emp", "nEmp", "exponent n of the simulated distribution", &S::m_nEmp,
+                  1, 10000),
+      IntField<S>(D::kNTh, "m_nTh", "n-th", "nTh", "exponent of the hypothesised distribution", &S::m_nTh, 1,
                   10000),
-      IntField<S>(kNTh, "m_nTh", "n-th", "nTh", "exponent of the hypothesised distribution", &S::m_nTh, 1,
-                  10000),
-      IntField<S>(kIntervals, "m_intervals", "intervals", "intervals", "cells of the test before merging",
+      IntField<S>(D::kIntervals, "m_intervals", "intervals", "intervals", "cells of the test before merging",
                   &S::m_intervals, 5, 50),
-      IntField<S>(kPvIntervals, "m_pvIntervals", "pv-intervals", "pvIntervals", "cells of the p-value chart",
-                  &S::m_pvIntervals, 5, 50),
-      IntField<S>(kSpeedCount, "m_speedCount", "speed-count", "speedCount", "variates per speed-test point",
-                  &S::m_speedCount, 1000, 10000000),
-      DoubleField<S>(kAlpha, "m_alpha", "alpha", "alpha", "significance level", &S::m_alpha, 0.0, 1.0),
-      IntField<S>(kSpeedStep, "m_speedStep", "speed-step", "speedStep", "exponent step of the speed test",
+      IntField<S>(D::kPvIntervals, "m_pvIntervals", "pv-intervals", "pvIntervals",
+                  "cells of the p-value chart", &S::m_pvIntervals, 5, 50),
+      IntField<S>(D::kSpeedCount, "m_speedCount", "speed-count", "speedCount",
+                  "variates per speed-test point", &S::m_speedCount, 1000, 10000000),
+      DoubleField<S>(D::kAlpha, "m_alpha", "alpha", "alpha", "significance level", &S::m_alpha, 0.0, 1.0),
+      IntField<S>(D::kSpeedStep, "m_speedStep", "speed-step", "speedStep", "exponent step of the speed test",
                   &S::m_speedStep, 1, 50),
       ChoiceField<S>("m_method", "method", "method", "generation: the maximum of n uniforms, or u^(1/n)",
                      &S::m_method, kMethodIds, kMethodWords),
@@ -95,8 +96,9 @@ std::span<const EditField<QuilletSettings>> DialogSettings::EditFields() {
 // One order for both directions; each range test follows its read, so the
 // first failing step stops the pass with the focus on its own control.
 void DialogSettings::DoDataExchange(DataExchange& dx) {
+  QuilletSettings& s = *this;
   for (const EditField<QuilletSettings>& field : EditFields()) {
-    field.Exchange(dx, *this);
-    field.CheckRange(dx, *this);
+    field.Exchange(dx, s);
+    field.CheckRange(dx, s);
   }
 }

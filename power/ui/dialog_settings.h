@@ -7,7 +7,8 @@
 #include "platform/fields.h"
 
 // The eleven settings: what the dialog edits, what the document keeps and a
-// run takes a copy of.
+// run takes a copy of. EditFields() is their table, in the order of exchange:
+// each value's control, range, command-line option and JSON key.
 struct QuilletSettings {
   int m_sampleSize = 0;
   int m_pvCycles = 0;
@@ -20,12 +21,14 @@ struct QuilletSettings {
   int m_speedStep = 0;
   int m_method = 0;    // 0 "Per max" (GeneratorMax), 1 "Per F^(-1)" (GeneratorF_1)
   int m_chopping = 0;  // 0 "X-hist (classical)" (StacksH), 1 "Quantile-hist" (StacksQ)
+
+  static std::span<const EditField<QuilletSettings>> EditFields();
+  bool operator==(const QuilletSettings&) const = default;
 };
 
+// Template 130, "Settings".
 class DialogSettings : public DialogLogic, public QuilletSettings {
  public:
-  static constexpr int IDD = 130;
-
   // Control ids of template 130.
   enum : int {
     kSampleSize = 1000,
@@ -47,8 +50,6 @@ class DialogSettings : public DialogLogic, public QuilletSettings {
 
   static const DialogTemplate& Resource();
   const DialogTemplate& Template() const override { return Resource(); }
-  // The settings in the order of exchange; each read is followed by its
-  // range check.
-  static std::span<const EditField<QuilletSettings>> EditFields();
+  // Each read is followed by its range check.
   void DoDataExchange(DataExchange& dx) override;
 };

@@ -24,8 +24,8 @@ void DrawSampleTest(const CQuillet02bDoc& doc, Surface& dc) {
   frame.DrawBars(dc, doc.m_sample);  // narrower, over the theoretical bars
   dc.SelectBrush(oldBrush);
   dc.SelectPen(oldPen);
-  frame.DrawTestCaption(dc, doc.m_sampleSize, doc.m_df, doc.m_chi2, doc.m_pValue);
-  frame.DrawExponents(dc, doc.m_nTh, doc.m_nEmp);
+  frame.DrawTestCaption(dc, doc.m_shown.m_sampleSize, doc.m_df, doc.m_chi2, doc.m_pValue);
+  frame.DrawExponents(dc, doc.m_shown.m_nTh, doc.m_shown.m_nEmp);
   frame.DrawLegend(dc, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
 }
 
@@ -36,8 +36,9 @@ void DrawPLevels(const CQuillet02bDoc& doc, Surface& dc) {
   const Pen oldPen = dc.SelectPen(kDiagonalPen);
   frame.DrawDiagonal(dc);
   dc.SelectPen(oldPen);
-  frame.DrawPLevelCaption(dc, doc.m_sampleSize, doc.m_pvCycles, doc.m_alpha, doc.m_rejectRate);
-  frame.DrawExponents(dc, doc.m_nTh, doc.m_nEmp);
+  frame.DrawPLevelCaption(dc, doc.m_shown.m_sampleSize, doc.m_shown.m_pvCycles, doc.m_shown.m_alpha,
+                          doc.m_rejectRate);
+  frame.DrawExponents(dc, doc.m_shown.m_nTh, doc.m_shown.m_nEmp);
   frame.DrawLegend(dc, {200, 0, 0}, {255, 255, 255}, " - expected", " - real");
 }
 

@@ -9,59 +9,6 @@
 
 #include "common/run_control.h"
 
-std::string CliControls::Text(int id) const {
-  auto it = texts.find(id);
-  return it == texts.end() ? std::string() : it->second;
-}
-
-void CliControls::SetText(int id, const std::string& text) { texts[id] = text; }
-
-bool CliControls::Checked(int id) const {
-  auto it = checks.find(id);
-  return it != checks.end() && it->second;
-}
-
-void CliControls::SetChecked(int id, bool checked) { checks[id] = checked; }
-
-namespace {
-
-void Enter(Controls& controls, const FieldEntry& e) {
-  if (!e.field->IsEdit()) {
-    for (int id : e.field->choiceIds) controls.SetChecked(id, id == e.button);
-  } else {
-    controls.SetText(e.field->id, e.text);
-  }
-}
-
-}  // namespace
-
-bool CliHost::RunDialog(DialogLogic& dialog) {
-  const std::vector<FieldEntry> given = std::move(entries);
-  entries.clear();
-  for (const FieldEntry& e : given) {
-    CliControls controls;
-    dialog.OnInitDialog(controls);
-    Enter(controls, e);
-    bool kept = dialog.OnOK(controls);
-    if (kept && e.field->IsEdit() && fields != nullptr) {
-      const std::optional<double> typed = ScanDouble(e.text);
-      const std::optional<double> read = fields->value(dialog, *e.field);
-      kept = typed && read && *typed == *read && e.field->Accepts(*read);
-    }
-    if (!kept) {
-      refusal = "--" + std::string(e.field->option) + ": " + e.field->RangeMessage();
-      return false;
-    }
-  }
-  CliControls controls;
-  dialog.OnInitDialog(controls);
-  if (!dialog.OnOK(controls)) {
-    refusal = "a setting: " + (controls.warnings.empty() ? std::string("refused") : controls.warnings.back());
-    return false;
-  }
-  return true;
-}
-
 bool CliHost::RunJob(const std::function<void(RunControl&)>& job) {
   RunControl control;
   if (!showProgress) {

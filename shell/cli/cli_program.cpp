@@ -13,6 +13,7 @@
 
 #include "common/threads.h"
 #include "common/uniform.h"
+#include "platform/experiment_file.h"
 #include "shell/cli/chart_output.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::vector<std::pair<std::string, std::vector<OptionUse>>> OptionUses(const Cli
   for (const CliSubcommand& sub : program.subcommands) {
     CliHost host;
     const std::unique_ptr<CliRun> fresh = sub.start(host);
-    for (const FieldRow* row : sub.fields.rows) {
+    for (const FieldRow* row : sub.fields) {
       auto it = uses.begin();
       while (it != uses.end() && it->first != row->option) ++it;
       if (it == uses.end()) it = uses.insert(uses.end(), {row->option, {}});
@@ -76,26 +77,36 @@ const CliSubcommand& SubcommandOf(const CliProgram& program, const std::string& 
   throw UsageError("unknown subcommand '" + name + "'");
 }
 
-// The options given for the subcommand's fields, in the order of its table;
-// a value that is not strictly an integer or a number, or a word that names
-// no button, is a usage error.
-std::vector<FieldEntry> EntriesOf(const CliSubcommand& sub, const ParsedArgs& args) {
-  std::vector<FieldEntry> entries;
-  for (const FieldRow* row : sub.fields.rows) {
-    const std::string* value = args.Value(row->option);
-    if (value == nullptr) continue;
+// The options given for the subcommand's settings into the run, each value
+// parsed once. First every value must have its strict form (an integer, a
+// number, a word that names a choice), then each, in the order of the table,
+// must be one the dialog would take unchanged; a refusal names its option.
+Outcome<> TakeOptions(const CliSubcommand& sub, const ParsedArgs& args, CliRun& run) {
+  std::vector<std::pair<const FieldRow*, double>> given;
+  for (const FieldRow* row : sub.fields) {
+    const std::string* text = args.Value(row->option);
+    if (text == nullptr) continue;
     const std::string option = "--" + std::string(row->option);
+    std::optional<double> value;
     if (!row->IsEdit()) {
-      const std::optional<int> button = row->ChoiceId(*value);
-      if (!button) throw UsageError(option + ": give " + row->ChoiceWords());
-      entries.push_back({row, {}, *button});
-      continue;
+      if (const std::optional<int> index = row->ChoiceIndex(*text)) value = *index;
+      if (!value) return Failure(option + ": give " + row->ChoiceWords());
+    } else {
+      if (row->type == FieldType::Int) {
+        if (const std::optional<int> integer = StrictInteger(*text)) value = *integer;
+      } else {
+        value = StrictNumber(*text);
+      }
+      if (!value) return Failure(option + ": " + std::string(row->TypeMessage()));
     }
-    const bool strict = row->type == FieldType::Int ? IsStrictInteger(*value) : IsStrictNumber(*value);
-    if (!strict) throw UsageError(option + ": " + std::string(row->TypeMessage()));
-    entries.push_back({row, *value, kIdStatic});
+    given.emplace_back(row, *value);
   }
-  return entries;
+  for (const auto& [row, value] : given) {
+    const Outcome<double> taken = row->Take(value);
+    if (!taken) return Failure("--" + std::string(row->option) + ": " + taken.message());
+    run.SetSetting(*row, *taken);
+  }
+  return {};
 }
 
 std::string Json(const CliProgram& program, const CliSubcommand& sub, std::uint32_t seed, const CliRun& run) {
@@ -105,13 +116,7 @@ std::string Json(const CliProgram& program, const CliSubcommand& sub, std::uint3
   json.Key("experiment").String(sub.name);
   json.Key("seed").Int(seed);
   json.Key("settings").BeginObject();
-  for (const FieldRow* row : sub.fields.rows) {
-    json.Key(row->key);
-    if (row->type == FieldType::Double)
-      json.Number(run.Setting(*row));
-    else
-      json.Int(static_cast<long long>(run.Setting(*row)));
-  }
+  for (const FieldRow* row : sub.fields) WriteSetting(json, *row, run.Setting(*row));
   json.EndObject();
   const std::string refusal = run.Refusal();
   if (!refusal.empty()) json.Key("error").String(refusal);
@@ -126,18 +131,16 @@ std::string Json(const CliProgram& program, const CliSubcommand& sub, std::uint3
 int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const ParsedArgs& args,
                   const CommonSettings& common) {
   CliHost host;
-  host.fields = &sub.fields;
-  host.entries = EntriesOf(sub, args);
   host.showProgress = isatty(STDERR_FILENO) != 0;
   const std::unique_ptr<CliRun> run = sub.start(host);
+  if (const Outcome<> taken = TakeOptions(sub, args, *run); !taken) throw UsageError(taken.message());
   if (common.seed) {
     g_randomState = *common.seed;
   } else {
     program.seed();
   }
   const std::uint32_t seed = g_randomState;
-  run->Run(host);
-  if (host.refusal) throw UsageError(*host.refusal);
+  run->Run();
 
   const std::string refusal = run->Refusal();
   const std::string out = common.json       ? Json(program, sub, seed, *run)
@@ -273,7 +276,7 @@ std::vector<SubcommandInfo> SubcommandsOf(const CliProgram& program) {
   std::vector<SubcommandInfo> subcommands;
   for (const CliSubcommand& s : program.subcommands) {
     SubcommandInfo info{s.name, s.help, {}};
-    for (const FieldRow* row : s.fields.rows) info.options.push_back(row->option);
+    for (const FieldRow* row : s.fields) info.options.push_back(row->option);
     subcommands.push_back(info);
   }
   return subcommands;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fields.h"
 #include "platform/json_writer.h"
 #include "platform/surface.h"
 #include "shell/cli/cli_host.h"
@@ -23,13 +24,15 @@
 class CliRun {
  public:
   virtual ~CliRun() = default;
-  // Runs the experiment; the dialog it shows takes the host's entries (a
-  // refusal leaves host.refusal set).
-  virtual void Run(CliHost& host) = 0;
+  // A setting of the subcommand's table: the document's confirmed value,
+  // until an option sets it; after Run, the value the run took.
+  virtual double Setting(const FieldRow& field) const = 0;
+  // An option's value, already taken as the dialog takes it.
+  virtual void SetSetting(const FieldRow& field, double value) = 0;
+  // Confirms the settings on the document, as OK does, and runs the experiment.
+  virtual void Run() = 0;
   // The text of a refused merge, empty when the experiment completed.
   virtual std::string Refusal() const { return {}; }
-  // The document's value of a row of the subcommand's fields.
-  virtual double Setting(const FieldRow& field) const = 0;
   // The result keys of the JSON object, after "settings" (and "error").
   virtual void JsonResults(JsonWriter& json) const = 0;
   // The uniforms the run drew, for the JSON "draws", when the document counts them.
@@ -42,10 +45,27 @@ class CliRun {
   virtual void Paint(Surface& surface) = 0;
 };
 
+// The settings of one experiment as a CliRun holds them, reached through
+// the rows of their table.
+template <class Settings>
+class CliSettings {
+ public:
+  explicit CliSettings(const Settings& start) : value(start) {}
+  double Get(const FieldRow& row) const { return RowOf(Settings::EditFields(), row)->Value(value); }
+  void Set(const FieldRow& row, double v) { RowOf(Settings::EditFields(), row)->Set(value, v); }
+  // The rows, in the order of the table.
+  static std::vector<const FieldRow*> Rows() {
+    std::vector<const FieldRow*> rows;
+    for (const EditField<Settings>& row : Settings::EditFields()) rows.push_back(&row);
+    return rows;
+  }
+  Settings value;
+};
+
 struct CliSubcommand {
   std::string name;
   std::string help;
-  DialogFields fields;                                     // its dialog's rows, in the order of exchange
+  std::vector<const FieldRow*> fields;                     // its settings' rows, in the table's order
   std::function<std::unique_ptr<CliRun>(CliHost&)> start;  // a fresh document
 };
 

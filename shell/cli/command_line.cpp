@@ -45,12 +45,8 @@ std::size_t Digits(std::string_view text, std::size_t& i) {
   return i - start;
 }
 
-void SkipSign(std::string_view text, std::size_t& i) {
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-}
-
 // A strict integer in [lo, hi], or a UsageError naming the option.
-long long StrictInteger(const std::string& option, const std::string& text, long long lo, long long hi) {
+long long StrictInRange(const std::string& option, const std::string& text, long long lo, long long hi) {
   if (!IsStrictInteger(text)) throw UsageError("--" + option + ": " + std::string(kEnterInteger));
   const bool negative = text.front() == '-';
   long long magnitude = 0;
@@ -67,27 +63,27 @@ long long StrictInteger(const std::string& option, const std::string& text, long
 
 }  // namespace
 
-bool IsStrictInteger(std::string_view text) {
-  std::size_t i = 0;
-  SkipSign(text, i);
-  return Digits(text, i) > 0 && i == text.size();
+namespace {
+
+// The text starts as a strict value does: no blank, no other sign of leniency.
+bool StartsStrictly(std::string_view text) {
+  return !text.empty() && (IsDigit(text[0]) || text[0] == '+' || text[0] == '-' || text[0] == '.');
 }
 
-bool IsStrictNumber(std::string_view text) {
-  std::size_t i = 0;
-  SkipSign(text, i);
-  std::size_t digits = Digits(text, i);
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    digits += Digits(text, i);
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    SkipSign(text, i);
-    if (Digits(text, i) == 0) return false;
-  }
-  return i == text.size();
+}  // namespace
+
+std::optional<int> StrictInteger(std::string_view text) {
+  std::size_t used = 0;
+  const std::optional<int> value = StartsStrictly(text) ? ScanInt(text, &used) : std::nullopt;
+  if (!value || used != text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> StrictNumber(std::string_view text) {
+  std::size_t used = 0;
+  const std::optional<double> value = StartsStrictly(text) ? ScanDouble(text, &used) : std::nullopt;
+  if (!value || used != text.size()) return std::nullopt;
+  return value;
 }
 
 ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SubcommandInfo>& subcommands,
@@ -136,10 +132,10 @@ CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize) {
   s.json = args.Has("json");
   s.chartSize = defaultChartSize;
   if (const std::string* v = args.Value("seed")) {
-    s.seed = OddSeed(static_cast<std::uint32_t>(StrictInteger("seed", *v, 0, 4294967295LL)));
+    s.seed = OddSeed(static_cast<std::uint32_t>(StrictInRange("seed", *v, 0, 4294967295LL)));
   }
   if (const std::string* v = args.Value("threads")) {
-    s.threads = static_cast<int>(StrictInteger("threads", *v, 1, 1024));
+    s.threads = static_cast<int>(StrictInRange("threads", *v, 1, 1024));
   }
   if (const std::string* v = args.Value("chart-size")) {
     const auto x = v->find('x');

@@ -64,9 +64,14 @@ CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize);
 
 // The strict forms of values on the command line, the whole text used: an
 // optional sign and decimal digits; a decimal number with an optional
-// exponent. No blanks, hex, inf, nan, comma or trailing characters.
-bool IsStrictInteger(std::string_view text);
-bool IsStrictNumber(std::string_view text);
+// exponent. No blanks, hex, inf, nan, comma or trailing characters. The
+// value is read as the dialog's fields read it (an integer beyond the int
+// range saturates, a number beyond the double range is infinite or 0), so a
+// range check then refuses it. Nothing when the text is not of the form.
+std::optional<int> StrictInteger(std::string_view text);
+std::optional<double> StrictNumber(std::string_view text);
+inline bool IsStrictInteger(std::string_view text) { return StrictInteger(text).has_value(); }
+inline bool IsStrictNumber(std::string_view text) { return StrictNumber(text).has_value(); }
 
 // The usage, the subcommands and the options with their help lines.
 std::string UsageText(const std::string& program, const std::vector<SubcommandInfo>& subcommands,

@@ -1,0 +1,53 @@
+#include "geometric/document/dunmere_experiments.h"
+
+#include <memory>
+#include <utility>
+
+#include "common/run_control.h"
+#include "geometric/model/sample.h"
+
+SampleResult Run(const SampleSettings& s, RunControl& control) {
+  SampleResult out;
+  const std::unique_ptr<Sample> sample = MakeSample(s.m_method, s.m_size, s.m_p);
+  const SampleRun drawn = GenerateSample(*sample, s.m_method, &control);
+  if (!drawn.complete) return out;
+  // The hypothesis is the parameter the sample was drawn with.
+  out.freq.Tabulate(*sample, sample->p);
+  // An empty sample (which the dialog never lets through) has no table to test.
+  if (out.freq.cells >= 1) out.freq.Test();
+  out.method = s.m_method;
+  out.draws = drawn.draws;
+  out.complete = true;
+  return out;
+}
+
+RepeatsResult Run(const PLevelsSettings& s, RunControl& control) {
+  RepeatsResult out;
+  out.record = Repeats(s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
+  out.record.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
+  out.record.RunPLevels(&control);
+  out.complete = !control.Cancelled();
+  return out;
+}
+
+RepeatsResult Run(const PowerSettings& s, RunControl& control) {
+  RepeatsResult out;
+  out.record = Repeats(s.m_p, PowerSettings::kPHyp, s.m_alpha);
+  out.record.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, PowerSettings::kPHyp, s.m_alpha);
+  out.record.RunPower(&control);
+  out.complete = !control.Cancelled();
+  return out;
+}
+
+TimeResult Run(const TimeSettings& s, RunControl& control) {
+  TimeResult out;
+  out.settings = s;
+  RunTimes(s.m_size, s.m_pFrom, s.m_pTo, out.times, &control);
+  out.complete = !control.Cancelled();
+  return out;
+}
+
+TimeSettings Ordered(TimeSettings s) {
+  if (s.m_pTo < s.m_pFrom) std::swap(s.m_pFrom, s.m_pTo);
+  return s;
+}

@@ -1,0 +1,43 @@
+// Dunmere's four experiments as values: each settings struct (geometric/ui/
+// dialogs.h, with its field table) goes into a run that knows no dialog and
+// no host, and comes out as a result. A run stops soon after its control is
+// cancelled, and its result then says it is incomplete.
+#pragma once
+
+#include <cstdint>
+
+#include "geometric/model/frequencies.h"
+#include "geometric/model/repeats.h"
+#include "geometric/model/timing.h"
+#include "geometric/ui/dialogs.h"
+
+class RunControl;
+
+// Generate sample: the table and test of one sample against its own parameter.
+struct SampleResult {
+  Frequencies freq;  // with the sample's size and parameter
+  int method = 0;
+  std::uint64_t draws = 0;
+  bool complete = false;
+};
+
+// P-levels or Power: the record holds the settings it ran with, its curve and draws.
+struct RepeatsResult {
+  Repeats record{0.5, 0.5, 0.05};
+  bool complete = false;
+};
+
+struct TimeResult {
+  TimeSettings settings;  // the segment in order
+  TimingResult times;
+  bool complete = false;
+};
+
+SampleResult Run(const SampleSettings& settings, RunControl& control);
+RepeatsResult Run(const PLevelsSettings& settings, RunControl& control);
+RepeatsResult Run(const PowerSettings& settings, RunControl& control);
+TimeResult Run(const TimeSettings& settings, RunControl& control);
+
+// Time's segment as OK stores it: b below a exchanges the two, so the run's
+// points go upward and the next dialog shows a <= b.
+TimeSettings Ordered(TimeSettings settings);

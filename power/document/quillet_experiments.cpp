@@ -1,0 +1,95 @@
+#include "power/document/quillet_experiments.h"
+
+#include <algorithm>
+
+#include "common/run_control.h"
+#include "power/model/generator.h"
+#include "power/model/p_values.h"
+#include "power/model/speed_test.h"
+#include "power/model/stacks.h"
+
+QuilletModel::QuilletModel() = default;
+QuilletModel::QuilletModel(QuilletModel&&) noexcept = default;
+QuilletModel& QuilletModel::operator=(QuilletModel&&) noexcept = default;
+QuilletModel::~QuilletModel() = default;
+
+QuilletModel ModelOf(const QuilletSettings& s) {
+  QuilletModel m;
+  m.generator = MakeGenerator(s.m_method, s.m_nEmp);
+  m.stacks = MakeStacks(s.m_chopping, s.m_intervals, s.m_nTh, s.m_sampleSize);
+  return m;
+}
+
+namespace {
+
+// Uniforms of one sample test of the settings.
+std::uint64_t TestDraws(const QuilletSettings& s) {
+  return UniformsOf(s.m_method, s.m_nEmp, static_cast<std::uint64_t>(std::max(s.m_sampleSize, 0)));
+}
+
+}  // namespace
+
+SampleTestResult RunSampleTest(const QuilletSettings& s, RunControl&) {
+  SampleTestResult out;
+  out.model = ModelOf(s);
+  Stacks& cells = *out.model.stacks;
+  cells.Count(*out.model.generator);
+  out.draws = TestDraws(s);
+  FrequencyBars(out.sample, cells, 0.7);
+  ProbabilityBars(out.theory, cells, 1.0);
+  out.complete = true;
+  try {
+    cells.Merge();
+  } catch (const MergeError& e) {
+    out.refusal = e.what();
+    return out;
+  }
+  const double t = cells.Statistic();
+  out.chi2 = t;
+  out.pValue = cells.PValue(t);
+  out.df = cells.mergedCount - 1;
+  double maxX = 0.0, maxHeight = 0.0;
+  SeriesMaxima(maxX, maxHeight, {&out.sample, &out.theory});
+  out.xMax = 1.0;
+  out.yMax = std::min(1.1 * maxHeight, 1.0);
+  return out;
+}
+
+PLevelsResult RunPLevels(const QuilletSettings& s, RunControl& control) {
+  PLevelsResult out;
+  out.model = ModelOf(s);
+  try {
+    out.model.stacks->Merge();
+  } catch (const MergeError& e) {
+    out.refusal = e.what();
+    out.complete = true;
+    return out;
+  }
+  GeneratorP_values pValues(out.model.generator.get(), out.model.stacks.get());
+  StacksPV pvCells(s.m_pvIntervals, s.m_pvCycles, s.m_alpha);
+  pvCells.SetRunControl(&control);
+  pvCells.Count(pValues);
+  if (control.Cancelled()) return out;
+  out.draws = TestDraws(s) * static_cast<std::uint64_t>(std::max(s.m_pvCycles, 0));
+  out.rejectRate = pvCells.rejectRate;
+  CumulativeBars(out.pvDist, pvCells, 0.9);
+  out.complete = true;
+  return out;
+}
+
+SpeedTestResult RunSpeedTest(const QuilletSettings& s, RunControl& control) {
+  SpeedTestResult out;
+  control.SetTotal(2 * kSpeedPoints);
+  SpeedTest(out.speedMax, s.m_speedCount, kMethodMax, s.m_speedStep, &control);
+  if (control.Cancelled()) return out;
+  SpeedTest(out.speedInv, s.m_speedCount, kMethodInverse, s.m_speedStep, &control);
+  if (control.Cancelled()) return out;
+  out.draws = SpeedTestDraws(s.m_speedCount, kMethodMax, s.m_speedStep) +
+              SpeedTestDraws(s.m_speedCount, kMethodInverse, s.m_speedStep);
+  double maxX = 0.0, maxHeight = 0.0;
+  SeriesMaxima(maxX, maxHeight, {&out.speedMax, &out.speedInv});
+  out.xMax = maxX;
+  out.yMax = 1.1 * std::max(maxHeight, 0.05);
+  out.complete = true;
+  return out;
+}
