@@ -8,9 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/run_control.h"
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
+#include "geometric/document/dunmere_file.h"
 #include "geometric/model/frequencies.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/sample.h"
@@ -197,6 +199,60 @@ TEST(DunmereDoc, CancelChangesNothing) {
     EXPECT_EQ(g_randomState, state);
     EXPECT_EQ(f.host.updates, updates);
     EXPECT_EQ(f.host.jobs, jobs);
+  }
+}
+
+// The settings a dialog holds, into the document's settings of its kind.
+void Into(DunmereSettings& s, const DialogLogic& d) {
+  if (const auto* p = dynamic_cast<const CDialparam*>(&d)) s.sample = *p;
+  if (const auto* p = dynamic_cast<const CDialplev*>(&d)) s.pLevels = *p;
+  if (const auto* p = dynamic_cast<const CDialpower*>(&d)) s.power = *p;
+  if (const auto* p = dynamic_cast<const CDialtime*>(&d)) s.time = Ordered(*p);
+}
+
+// What OK confirmed stays confirmed when the run is then cancelled: the next
+// dialog offers it, and the file saved meanwhile keeps it beside the display,
+// which opens as it was.
+TEST(DunmereDoc, CancelledRunKeepsTheConfirmedSettings) {
+  for (const CommandRow& row : kCommands) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    const std::string before = Describe(f.doc);
+    DunmereSettings confirmed;
+    f.host.answer = [&](DialogLogic& d) {
+      row.quick(d);
+      Into(confirmed, d);
+    };
+    f.host.cancelJobs = true;
+    f.doc.OnCommand(row.id);
+    EXPECT_EQ(Describe(f.doc), before);
+    EXPECT_FALSE(confirmed == DunmereSettings{});
+    EXPECT_TRUE(f.doc.m_settings == confirmed);
+
+    DunmereSettings offered;
+    f.host.look = [&](DialogLogic& d) { Into(offered, d); };
+    f.host.answer = nullptr;
+    f.doc.OnCommand(row.id);
+    EXPECT_TRUE(offered == confirmed) << "the next dialog offers the confirmed values";
+
+    const std::string saved = DunmereExperimentJson(f.doc);
+    EXPECT_NE(saved.find("\"confirmed\":{"), std::string::npos);
+    const std::string path = testing::TempDir() + "dunmere_confirmed.json";
+    ASSERT_TRUE(WriteFileAtomically(path, saved).empty());
+    Fixture opened;
+    ASSERT_EQ(OpenExperiment(opened.doc, path), "");
+    EXPECT_EQ(Describe(opened.doc), before);
+    EXPECT_TRUE(opened.doc.m_settings == confirmed);
+
+    // Once a run took them, the file holds the settings of the display only.
+    f.host.look = nullptr;
+    f.host.cancelJobs = false;
+    if (row.id == ID_GENERATE_SAMPLE) f.doc.RunSample();
+    if (row.id == ID_P_LEVELS) f.doc.RunPLevels();
+    if (row.id == ID_POWER) f.doc.RunPower();
+    if (row.id == ID_TIME) f.doc.RunTime();
+    EXPECT_TRUE(f.doc.Shown() == confirmed);
+    EXPECT_EQ(DunmereExperimentJson(f.doc).find("\"confirmed\""), std::string::npos);
   }
 }
 

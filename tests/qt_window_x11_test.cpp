@@ -199,7 +199,7 @@ TEST_F(X11Window, DunmereSamplerChosenWithTabAndArrowKeys) {
                      : row.command == ID_POWER  ? (doc.m_power ? doc.m_power->method : -1)
                                                 : doc.m_method;
     EXPECT_EQ(used, row.method);
-    app.doc().m_method = 0;  // the next dialog opens on Bernoulli again
+    app.doc().m_settings.sample.m_method = 0;  // the next dialog opens on Bernoulli again
   }
 }
 
@@ -311,6 +311,121 @@ TEST_F(X11Window, ADecimalCommaTypedIntoANumberField) {
     ASSERT_NE(app.doc().m_freq, nullptr);
     EXPECT_EQ(app.doc().m_freq->p, 0.25);
   }
+}
+
+// A click with the mouse in the middle of a control.
+void ClickOn(QWidget* control) {
+  const QPoint at = control->mapToGlobal(QPoint(6, control->height() / 2));
+  Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+// A step that presses Escape in a run's progress dialog; `shown` tells
+// whether it came.
+ModalScript::Step EscapeTheRun(std::unique_ptr<Fallback>& fallback, bool& shown) {
+  return {&QProgressDialog::staticMetaObject, [&fallback, &shown](QWidget* progress) {
+            fallback = std::make_unique<Fallback>(progress);
+            shown = progress->isVisible();
+            Activate(progress);
+            KeysThenReturn({"Escape"});
+          }};
+}
+
+// Settings confirmed with Enter, then the run stopped with Escape: the
+// display stays as it was, and the next Settings dialog offers what was
+// confirmed, so the next run takes it (the chopping stays Quantile-hist and
+// P-Levels does not fail with "d.f. == 0!").
+TEST_F(X11Window, QuilletCancelledRunKeepsTheConfirmedSettings) {
+  OneThread oneThread;
+  // Nothing on display yet: confirming Settings runs P-Levels.
+  ProgramWindow<CQuillet02bDoc> app(QuilletProgram(), 12345);
+  const std::string before = Describe(app.doc());
+  const QImage chart = app.Chart();
+  std::unique_ptr<Fallback> fallback;
+  bool running = false, quantileOffered = false;
+  QString sizeOffered;
+  ModalScript script({OnDialog([](QtDialog* d) {
+                        Activate(d);
+                        ClickOn(d->Control(DialogSettings::kQuantile));
+                        EXPECT_TRUE(Until([d] { return d->Checked(DialogSettings::kQuantile); }));
+                        ClickAndTypeOver(d->Control(DialogSettings::kSampleSize), "10000");
+                        // Long enough for the progress dialog: 10000 uniforms a variate.
+                        ClickAndTypeOver(d->Control(DialogSettings::kNEmp), "10000");
+                        Keys({"Return"});
+                      }),
+                      EscapeTheRun(fallback, running)});
+  app.Command(quillet_command::kMenuSettings);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(running);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_FALSE(fallback->used) << "Escape did not stop the run";
+  EXPECT_EQ(Describe(app.doc()), before) << "the display and its results as they were";
+  EXPECT_EQ(app.Chart(), chart);
+
+  ModalScript again({OnDialog([&](QtDialog* d) {
+    Activate(d);
+    quantileOffered = d->Checked(DialogSettings::kQuantile) && !d->Checked(DialogSettings::kEqualWidth);
+    sizeOffered = Edit(d, DialogSettings::kSampleSize)->text();
+    // Not first where the pointer already is: xdotool's --sync waits for a move.
+    ClickAndTypeOver(d->Control(DialogSettings::kPvCycles), "100");
+    ClickAndTypeOver(d->Control(DialogSettings::kNEmp), "5");
+    Keys({"Return"});
+  })});
+  app.Command(quillet_command::kMenuSettings);
+  EXPECT_SCRIPT_DONE(again);
+  EXPECT_TRUE(quantileOffered) << "the next Settings offers the confirmed chopping";
+  EXPECT_EQ(sizeOffered, "10000");
+  // P-Levels ran (with nothing on display the mode stays as it was).
+  EXPECT_EQ(app.doc().LastRefusal(), "") << "no \"d.f. == 0!\"";
+  EXPECT_NE(app.doc().m_rejectRate, -1.0);
+  EXPECT_EQ(app.doc().m_pvDist.count, 50);
+  EXPECT_EQ(app.doc().m_shown.m_chopping, 1);
+  EXPECT_EQ(app.doc().m_shown.m_sampleSize, 10000);
+}
+
+// In Dunmere the next Power dialog offers the values confirmed for the run
+// that Escape stopped, not the defaults; the display stays as it was.
+TEST_F(X11Window, DunmereCancelledRunKeepsTheConfirmedSettings) {
+  OneThread oneThread;
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  const std::string before = Describe(app.doc());
+  std::unique_ptr<Fallback> fallback;
+  bool running = false;
+  QString p, size, alpha, repeats;
+  bool inverse = false;
+  // Power of 100000 samples of 100000 values: minutes on one thread.
+  ModalScript script({OnDialog([](QtDialog* d) {
+                        Activate(d);
+                        ClickOn(d->Control(kRadioInverse));
+                        EXPECT_TRUE(Until([d] { return d->Checked(kRadioInverse); }));
+                        ClickAndTypeOver(d->Control(kEditParameter), "0.3");
+                        ClickAndTypeOver(d->Control(kEditSize), "100000");
+                        ClickAndTypeOver(d->Control(kEditSecond), "0.1");
+                        ClickAndTypeOver(d->Control(kEditRepeats), "100000");
+                        Keys({"Return"});
+                      }),
+                      EscapeTheRun(fallback, running), OnDialog([&](QtDialog* d) {
+                        Activate(d);
+                        inverse = d->Checked(kRadioInverse);
+                        p = Edit(d, kEditParameter)->text();
+                        size = Edit(d, kEditSize)->text();
+                        alpha = Edit(d, kEditSecond)->text();
+                        repeats = Edit(d, kEditRepeats)->text();
+                        Keys({"Escape"});
+                      })});
+  app.Command(ID_POWER);
+  ASSERT_TRUE(Until([&] { return script.StepsRun() >= 2 && QApplication::activeModalWidget() == nullptr; }));
+  EXPECT_EQ(Describe(app.doc()), before) << "the display and its results as they were";
+  app.Command(ID_POWER);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(running);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_FALSE(fallback->used) << "Escape did not stop the run";
+  EXPECT_TRUE(inverse);
+  EXPECT_EQ(p, "0.3");
+  EXPECT_EQ(size, "100000");
+  EXPECT_EQ(alpha, "0.1");
+  EXPECT_EQ(repeats, "100000");
+  EXPECT_EQ(Describe(app.doc()), before) << "a cancelled dialog changes nothing";
 }
 
 // The columns of `image` holding anything but white, from the first to the last.
