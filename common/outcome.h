@@ -54,6 +54,7 @@ class [[nodiscard]] Outcome<void> {
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
+  // Why it failed; empty when it succeeded.
   const std::string& message() const { return message_; }
 
  private:

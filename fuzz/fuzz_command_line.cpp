@@ -1,6 +1,6 @@
 // The command lines of both programs with arbitrary argument vectors: parsing
 // and the common options either succeed with sound values or refuse with a
-// UsageError; any other exception, or a crash, is a fault.
+// failure; any exception, or a crash, is a fault.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -112,9 +112,9 @@ const char* const kWords[] = {"sample-test",
 void Run(const Program& program, const std::vector<std::string>& args) {
   ParsedArgs parsed;
   try {
-    parsed = ParseArgs(args, program.subcommands, program.options);
-  } catch (const UsageError&) {
-    return;
+    Outcome<ParsedArgs> read = ParseArgs(args, program.subcommands, program.options);
+    if (!read) return;
+    parsed = *std::move(read);
   } catch (const std::exception& e) {
     Fault(e.what(), args);
   }
@@ -134,9 +134,9 @@ void Run(const Program& program, const std::vector<std::string>& args) {
 
   CommonSettings s;
   try {
-    s = ReadCommon(parsed, program.chartSize);
-  } catch (const UsageError&) {
-    return;
+    const Outcome<CommonSettings> read = ReadCommon(parsed, program.chartSize);
+    if (!read) return;
+    s = *read;
   } catch (const std::exception& e) {
     Fault(e.what(), args);
   }

@@ -31,8 +31,7 @@ std::string Path(const char* name) {
 
 template <class Doc>
 void Check(const std::string& input, std::string (*json)(const Doc&),
-           std::string (*open)(Doc&, const std::string&),
-           std::string (*save)(const Doc&, const std::string&)) {
+           Outcome<> (*open)(Doc&, const std::string&), Outcome<> (*save)(const Doc&, const std::string&)) {
   TitleHost host;
   g_randomState = 1;
   Doc doc(host);
@@ -42,16 +41,16 @@ void Check(const std::string& input, std::string (*json)(const Doc&),
     std::ofstream out(Path("a.json"), std::ios::binary | std::ios::trunc);
     out << input;
   }
-  const std::string message = open(doc, Path("a.json"));
+  const std::string message = open(doc, Path("a.json")).message();
   if (!message.empty()) {
     if (json(doc) != before || g_randomState != state) Fault("a refused file changed the document");
     return;
   }
   const std::string taken = json(doc);
-  if (!save(doc, Path("b.json")).empty()) Fault("a taken file could not be saved again");
+  if (!save(doc, Path("b.json"))) Fault("a taken file could not be saved again");
   Doc again(host);
   g_randomState = 3;
-  if (!open(again, Path("b.json")).empty()) Fault("a saved file was refused");
+  if (!open(again, Path("b.json"))) Fault("a saved file was refused");
   if (json(again) != taken) Fault("a saved file opened to another experiment");
 }
 

@@ -240,7 +240,7 @@ TEST(DunmereDoc, CancelledRunKeepsTheConfirmedSettings) {
     const std::string path = testing::TempDir() + "dunmere_confirmed.json";
     ASSERT_TRUE(WriteFileAtomically(path, saved).empty());
     Fixture opened;
-    ASSERT_EQ(OpenExperiment(opened.doc, path), "");
+    ASSERT_EQ(OpenExperiment(opened.doc, path).message(), "");
     EXPECT_EQ(Describe(opened.doc), before);
     EXPECT_TRUE(opened.doc.m_settings == confirmed);
 

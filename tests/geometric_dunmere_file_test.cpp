@@ -155,18 +155,18 @@ TEST(DunmereFile, EveryModeOpensAsSavedAndTheSequenceContinues) {
     for (const Command& c : row.before) saved.Run(c.id, c.answer);
     ASSERT_EQ(saved.doc.m_mode, row.mode);
     const std::string path = ScratchPath("dunmere_file", "round_trip.json");
-    ASSERT_EQ(SaveExperiment(saved.doc, path), "");
+    ASSERT_EQ(SaveExperiment(saved.doc, path).message(), "");
     const std::uint32_t stateAtSave = g_randomState;
 
     g_randomState = 12345;
     Doc opened;
     const int updates = opened.host.updates;
-    ASSERT_EQ(OpenExperiment(opened.doc, path), "");
+    ASSERT_EQ(OpenExperiment(opened.doc, path).message(), "");
     EXPECT_GT(opened.host.updates, updates);
     EXPECT_EQ(g_randomState, stateAtSave);
     ExpectSameDocument(saved.doc, opened.doc, true);
     const std::string again = ScratchPath("dunmere_file", "round_trip_again.json");
-    ASSERT_EQ(SaveExperiment(opened.doc, again), "");
+    ASSERT_EQ(SaveExperiment(opened.doc, again).message(), "");
     EXPECT_EQ(ReadWholeFile(again), ReadWholeFile(path));
 
     opened.Run(row.next.id, row.next.answer);
@@ -187,7 +187,7 @@ TEST(DunmereFile, AnEmptyFileChangesNothing) {
   const std::string path = ScratchPath("dunmere_file", "empty.json");
   WriteWholeFile(path, "");
   const int updates = d.host.updates;
-  EXPECT_EQ(OpenExperiment(d.doc, path), "");
+  EXPECT_EQ(OpenExperiment(d.doc, path).message(), "");
   EXPECT_EQ(DunmereExperimentJson(d.doc), before);
   EXPECT_EQ(g_randomState, state);
   EXPECT_EQ(d.host.updates, updates);
@@ -268,7 +268,7 @@ TEST(DunmereFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
   for (const BadRow& row : rows) {
     SCOPED_TRACE(row.name);
     WriteWholeFile(path, row.make(valid));
-    const std::string message = OpenExperiment(d.doc, path);
+    const std::string message = OpenExperiment(d.doc, path).message();
     EXPECT_NE(message.find("is not an experiment of Dunmere"), std::string::npos) << message;
     EXPECT_NE(message.find(row.says), std::string::npos) << message;
     EXPECT_EQ(DunmereExperimentJson(d.doc), before);

@@ -125,13 +125,13 @@ TEST(QuilletFile, EveryModeOpensAsSavedAndTheSequenceContinues) {
     row.run(saved.doc);
     ASSERT_EQ(saved.doc.m_mode, row.mode);
     const std::string path = ScratchPath("quillet_file", "round_trip.json");
-    ASSERT_EQ(SaveExperiment(saved.doc, path), "");
+    ASSERT_EQ(SaveExperiment(saved.doc, path).message(), "");
     const std::uint32_t stateAtSave = g_randomState;
 
     g_randomState = 777;
     Doc opened;
     opened.host.titles.clear();
-    ASSERT_EQ(OpenExperiment(opened.doc, path), "");
+    ASSERT_EQ(OpenExperiment(opened.doc, path).message(), "");
     EXPECT_EQ(g_randomState, stateAtSave);
     ExpectSameDocument(saved.doc, opened.doc);
     ASSERT_FALSE(opened.host.titles.empty());
@@ -140,7 +140,7 @@ TEST(QuilletFile, EveryModeOpensAsSavedAndTheSequenceContinues) {
                                              : saved.host.titles.back());
     // Saved again, the file is the same to the byte.
     const std::string again = ScratchPath("quillet_file", "round_trip_again.json");
-    ASSERT_EQ(SaveExperiment(opened.doc, again), "");
+    ASSERT_EQ(SaveExperiment(opened.doc, again).message(), "");
     EXPECT_EQ(ReadWholeFile(again), ReadWholeFile(path));
 
     opened.doc.OnCommand(row.next);
@@ -181,7 +181,7 @@ TEST(QuilletFile, AnEmptyFileChangesNothing) {
   const std::string path = ScratchPath("quillet_file", "empty.json");
   WriteWholeFile(path, "");
   d.host.titles.clear();
-  EXPECT_EQ(OpenExperiment(d.doc, path), "");
+  EXPECT_EQ(OpenExperiment(d.doc, path).message(), "");
   EXPECT_EQ(QuilletExperimentJson(d.doc), before);
   EXPECT_EQ(g_randomState, state);
   EXPECT_TRUE(d.host.titles.empty());
@@ -277,25 +277,26 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
   for (const BadRow& row : rows) {
     SCOPED_TRACE(row.name);
     WriteWholeFile(path, row.make(valid));
-    const std::string message = OpenExperiment(d.doc, path);
+    const std::string message = OpenExperiment(d.doc, path).message();
     EXPECT_NE(message.find("is not an experiment of Quillet0.2b"), std::string::npos) << message;
     EXPECT_NE(message.find(row.says), std::string::npos) << message;
     EXPECT_EQ(QuilletExperimentJson(d.doc), before);
     EXPECT_EQ(g_randomState, state);
   }
-  const std::string missing = OpenExperiment(d.doc, ScratchPath("quillet_file", "no such file.json"));
+  const std::string missing =
+      OpenExperiment(d.doc, ScratchPath("quillet_file", "no such file.json")).message();
   EXPECT_NE(missing.find("\"quillet_file_"), std::string::npos) << missing;
   EXPECT_NE(missing.find("cannot be read"), std::string::npos) << missing;
   const std::string folder = ScratchPath("quillet_file", "folder");
   std::filesystem::create_directories(folder);
-  EXPECT_NE(OpenExperiment(d.doc, folder).find("it is a folder"), std::string::npos);
+  EXPECT_NE(OpenExperiment(d.doc, folder).message().find("it is a folder"), std::string::npos);
   EXPECT_EQ(QuilletExperimentJson(d.doc), before);
 }
 
 TEST(QuilletFile, SavingIntoAMissingFolderSaysWhyAndWritesNothing) {
   Doc d;
   const std::string path = ScratchPath("quillet_file", "no folder") + "/file.json";
-  const std::string message = SaveExperiment(d.doc, path);
+  const std::string message = SaveExperiment(d.doc, path).message();
   EXPECT_NE(message.find(path), std::string::npos) << message;
 }
 

@@ -9,12 +9,14 @@ const std::vector<SubcommandInfo> kSubs = {{"sample", "one sample", {"size", "p"
                                            {"time", "timing", {"size"}}};
 const std::vector<OptionInfo> kOptions = {{"size", true, "n"}, {"p", true, "p"}};
 
-ParsedArgs Parse(std::vector<std::string> args) { return ParseArgs(args, kSubs, kOptions); }
+Outcome<ParsedArgs> Parse(std::vector<std::string> args) { return ParseArgs(args, kSubs, kOptions); }
 
 }  // namespace
 
 TEST(ParseArgs, AcceptsBothOptionForms) {
-  const ParsedArgs a = Parse({"sample", "--size", "10", "--p=0.5", "--json"});
+  const Outcome<ParsedArgs> parsed = Parse({"sample", "--size", "10", "--p=0.5", "--json"});
+  ASSERT_TRUE(parsed) << parsed.message();
+  const ParsedArgs& a = *parsed;
   EXPECT_EQ(a.subcommand, "sample");
   EXPECT_EQ(*a.Value("size"), "10");
   EXPECT_EQ(*a.Value("p"), "0.5");
@@ -26,14 +28,15 @@ TEST(ParseArgs, RefusesWhatItDoesNotKnow) {
       {"nonsense"},         {"sample", "--bogus", "1"}, {"time", "--p", "0.5"},
       {"sample", "--size"}, {"sample", "--json=1"},     {"sample", "--size", "1", "--size", "2"},
       {"sample", "stray"}};
-  for (const auto& args : bad) EXPECT_THROW(Parse(args), UsageError) << args.back();
+  for (const auto& args : bad) EXPECT_FALSE(Parse(args)) << args.back();
+  EXPECT_EQ(Parse({"sample", "--bogus", "1"}).message(), "unknown option --bogus for sample");
 }
 
 TEST(ReadCommon, SeedsAreMadeOddAndValuesChecked) {
-  EXPECT_EQ(*ReadCommon(Parse({"sample", "--seed", "6"}), {745, 405}).seed, 7u);
-  EXPECT_EQ(*ReadCommon(Parse({"sample", "--seed", "7"}), {745, 405}).seed, 7u);
-  EXPECT_EQ(ReadCommon(Parse({"sample", "--chart-size", "800x600"}), {1, 1}).chartSize, (Size{800, 600}));
-  EXPECT_EQ(ReadCommon(Parse({"sample"}), {1000, 500}).chartSize, (Size{1000, 500}));
+  EXPECT_EQ(*ReadCommon(*Parse({"sample", "--seed", "6"}), {745, 405})->seed, 7u);
+  EXPECT_EQ(*ReadCommon(*Parse({"sample", "--seed", "7"}), {745, 405})->seed, 7u);
+  EXPECT_EQ(ReadCommon(*Parse({"sample", "--chart-size", "800x600"}), {1, 1})->chartSize, (Size{800, 600}));
+  EXPECT_EQ(ReadCommon(*Parse({"sample"}), {1000, 500})->chartSize, (Size{1000, 500}));
   const std::vector<std::vector<std::string>> bad = {{"sample", "--seed", "-1"},
                                                      {"sample", "--seed", "4294967296"},
                                                      {"sample", "--seed", "x"},
@@ -46,7 +49,9 @@ TEST(ReadCommon, SeedsAreMadeOddAndValuesChecked) {
                                                      {"sample", "--threads", "0x2"},
                                                      {"sample", "--chart-size", "+800x600"},
                                                      {"sample", "--chart-size", "800x600x"}};
-  for (const auto& args : bad) EXPECT_THROW(ReadCommon(Parse(args), {1, 1}), UsageError) << args.back();
+  for (const auto& args : bad) EXPECT_FALSE(ReadCommon(*Parse(args), {1, 1})) << args.back();
+  EXPECT_EQ(ReadCommon(*Parse({"sample", "--threads", "0"}), {1, 1}).message(),
+            "--threads: Please enter an integer between 1 and 1024.");
 }
 
 TEST(JsonWriter, RoundTripsDoublesAndEscapes) {

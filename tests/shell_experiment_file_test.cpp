@@ -98,14 +98,14 @@ struct Row {
 std::string ReopenQuillet(const std::string& path, std::string& message) {
   TitleHost host;
   CQuillet02bDoc doc(host);
-  message = OpenExperiment(doc, path);
+  message = OpenExperiment(doc, path).message();
   return QuilletExperimentJson(doc);
 }
 
 std::string ReopenDunmere(const std::string& path, std::string& message) {
   TitleHost host;
   CDunmereDoc doc(host);
-  message = OpenExperiment(doc, path);
+  message = OpenExperiment(doc, path).message();
   return DunmereExperimentJson(doc);
 }
 

@@ -227,18 +227,21 @@ std::string DunmereExperimentJson(const CDunmereDoc& doc) {
   return json.str() + "\n";
 }
 
-std::string SaveExperiment(const CDunmereDoc& doc, const std::string& path) {
-  return WriteFileAtomically(path, DunmereExperimentJson(doc));
+Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path) {
+  // The file writer reports its failure as the message itself.
+  const std::string failed = WriteFileAtomically(path, DunmereExperimentJson(doc));
+  if (!failed.empty()) return Failure(failed);
+  return {};
 }
 
-std::string OpenExperiment(CDunmereDoc& doc, const std::string& path) {
+Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) {
   Saved saved;
   try {
     JsonValue root;
     if (!ReadExperimentFile(path, kDunmereProgram, root)) return {};
     saved = ReadSaved(root);
   } catch (const ExperimentFileError& e) {
-    return ExperimentFileMessage(path, kDunmereProgram, e.what());
+    return Failure(ExperimentFileMessage(path, kDunmereProgram, e.what()));
   }
   // Everything was read and checked: only now does the document change.
   doc.m_settings = saved.confirmed;

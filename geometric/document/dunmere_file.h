@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/outcome.h"
+
 class CDunmereDoc;
 class JsonWriter;
 struct Frequencies;
@@ -22,11 +24,11 @@ void WriteFrequencies(JsonWriter& json, const Frequencies& f);
 void WriteRepeats(JsonWriter& json, const Repeats& r);
 
 std::string DunmereExperimentJson(const CDunmereDoc& doc);
-// Writes the file whole or not at all; "" or the message to show.
-std::string SaveExperiment(const CDunmereDoc& doc, const std::string& path);
-// Reads a file back into the document and the random state; "" when it was
-// taken (an empty file changes nothing), else the message, and nothing changed.
-std::string OpenExperiment(CDunmereDoc& doc, const std::string& path);
+// Writes the file whole or not at all; a failure carries the message to show.
+Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path);
+// Reads a file back into the document and the random state (an empty file
+// changes nothing); a failure carries the message, and nothing has changed.
+Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path);
 
 // The data of the display for a spreadsheet: header lines naming the
 // program, the experiment, its settings and the random states, then one row

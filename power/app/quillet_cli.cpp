@@ -57,7 +57,7 @@ class QuilletRun : public CliRun {
     }
   }
 
-  std::string Save(const std::string& path) const override { return SaveExperiment(doc_, path); }
+  Outcome<> Save(const std::string& path) const override { return SaveExperiment(doc_, path); }
   std::optional<std::uint64_t> Draws() const override { return doc_.m_draws; }
 
   std::string Summary(std::uint32_t seed) const override;

@@ -163,18 +163,21 @@ std::string QuilletExperimentJson(const CQuillet02bDoc& doc) {
   return json.str() + "\n";
 }
 
-std::string SaveExperiment(const CQuillet02bDoc& doc, const std::string& path) {
-  return WriteFileAtomically(path, QuilletExperimentJson(doc));
+Outcome<> SaveExperiment(const CQuillet02bDoc& doc, const std::string& path) {
+  // The file writer reports its failure as the message itself.
+  const std::string failed = WriteFileAtomically(path, QuilletExperimentJson(doc));
+  if (!failed.empty()) return Failure(failed);
+  return {};
 }
 
-std::string OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
+Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
   Saved saved;
   try {
     JsonValue root;
     if (!ReadExperimentFile(path, kQuilletProgram, root)) return {};
     saved = ReadSaved(root);
   } catch (const ExperimentFileError& e) {
-    return ExperimentFileMessage(path, kQuilletProgram, e.what());
+    return Failure(ExperimentFileMessage(path, kQuilletProgram, e.what()));
   }
   // Everything was read and checked: only now does the document change.
   doc.m_shown = saved.settings;

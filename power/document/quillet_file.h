@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/outcome.h"
+
 class CQuillet02bDoc;
 class JsonWriter;
 struct BarSeries;
@@ -25,12 +27,12 @@ void WriteBarSeries(JsonWriter& json, std::string_view name, const BarSeries& se
 
 // The whole file.
 std::string QuilletExperimentJson(const CQuillet02bDoc& doc);
-// Writes the file whole or not at all; "" or the message to show.
-std::string SaveExperiment(const CQuillet02bDoc& doc, const std::string& path);
-// Reads a file back into the document and the random state; "" when it was
-// taken (an empty file changes nothing), else the message to show, and then
-// nothing has changed.
-std::string OpenExperiment(CQuillet02bDoc& doc, const std::string& path);
+// Writes the file whole or not at all; a failure carries the message to show.
+Outcome<> SaveExperiment(const CQuillet02bDoc& doc, const std::string& path);
+// Reads a file back into the document and the random state (an empty file
+// changes nothing); a failure carries the message to show, and then nothing
+// has changed.
+Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path);
 
 // The data of the display for a spreadsheet: header lines naming the
 // program, the experiment, the settings and the random states, then one row

@@ -71,10 +71,10 @@ std::string OptionHelp(const std::vector<OptionUse>& uses) {
   return std::string(first.meaning) + " (" + values + "; default " + defaults + ")";
 }
 
-const CliSubcommand& SubcommandOf(const CliProgram& program, const std::string& name) {
+const CliSubcommand* SubcommandOf(const CliProgram& program, const std::string& name) {
   for (const CliSubcommand& s : program.subcommands)
-    if (s.name == name) return s;
-  throw UsageError("unknown subcommand '" + name + "'");
+    if (s.name == name) return &s;
+  return nullptr;
 }
 
 // The options given for the subcommand's settings into the run, each value
@@ -128,12 +128,19 @@ std::string Json(const CliProgram& program, const CliSubcommand& sub, std::uint3
   return json.str() + "\n";
 }
 
+int UsageFailure(const CliProgram& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.name.c_str(), message.c_str(),
+               program.name.c_str());
+  return 2;
+}
+
 int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const ParsedArgs& args,
                   const CommonSettings& common) {
   CliHost host;
   host.showProgress = isatty(STDERR_FILENO) != 0;
   const std::unique_ptr<CliRun> run = sub.start(host);
-  if (const Outcome<> taken = TakeOptions(sub, args, *run); !taken) throw UsageError(taken.message());
+  if (const Outcome<> taken = TakeOptions(sub, args, *run); !taken)
+    return UsageFailure(program, taken.message());
   if (common.seed) {
     g_randomState = *common.seed;
   } else {
@@ -156,9 +163,8 @@ int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const Par
     }
   }
   if (!common.savePath.empty()) {
-    const std::string error = run->Save(common.savePath);
-    if (!error.empty()) {
-      std::fprintf(stderr, "%s: --save: %s\n", program.name.c_str(), error.c_str());
+    if (const Outcome<> saved = run->Save(common.savePath); !saved) {
+      std::fprintf(stderr, "%s: --save: %s\n", program.name.c_str(), saved.message().c_str());
       return 1;
     }
   }
@@ -200,22 +206,15 @@ bool WantsCommandLine(const CliProgram& program, const std::vector<std::string>&
   return false;
 }
 
-int UsageFailure(const CliProgram& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.name.c_str(), message.c_str(),
-               program.name.c_str());
-  return 2;
-}
-
 // The window's own options, read as the command line reads them.
 int OpenWindow(const CliProgram& program, const std::vector<std::string>& args, int argc, char** argv) {
   std::vector<std::string> windowArgs = WithoutWindowOptions(program, args);
   const std::string file = TakeFileArgument(windowArgs);
-  CommonSettings common;
-  try {
-    common = ReadCommon(ParseArgs(windowArgs, {}, {}), program.defaultChartSize);
-  } catch (const UsageError& e) {
-    return UsageFailure(program, e.what());
-  }
+  const Outcome<ParsedArgs> parsed = ParseArgs(windowArgs, {}, {});
+  if (!parsed) return UsageFailure(program, parsed.message());
+  const Outcome<CommonSettings> read = ReadCommon(*parsed, program.defaultChartSize);
+  if (!read) return UsageFailure(program, read.message());
+  const CommonSettings& common = *read;
   if (!program.openWindow) {
     std::fprintf(stderr,
                  "%s: this build has no window (Qt 6 was not found); the experiments run from the command "
@@ -307,19 +306,22 @@ int RunProgram(const CliProgram& program, int argc, char** argv) {
   try {
     const std::vector<OptionInfo> options = OptionsOf(program);
     const std::vector<SubcommandInfo> subcommands = SubcommandsOf(program);
-    const ParsedArgs parsed = ParseArgs(args, subcommands, options);
-    if (parsed.Has("help")) {
+    const Outcome<ParsedArgs> parsed = ParseArgs(args, subcommands, options);
+    if (!parsed) return UsageFailure(program, parsed.message());
+    if (parsed->Has("help")) {
       const std::string help = UsageText(program.name, subcommands, options) + program.helpNote +
                                program.windowOptionsHelp + kExitCodes;
       return WriteOutput(program.name, help) ? 0 : 1;
     }
-    if (parsed.Has("version")) return WriteOutput(program.name, program.version + "\n") ? 0 : 1;
-    if (parsed.subcommand.empty()) throw UsageError("give a subcommand, or no arguments for the window");
-    const CommonSettings common = ReadCommon(parsed, program.defaultChartSize);
-    if (common.threads > 0) SetThreadCount(common.threads);
-    return RunExperiment(program, SubcommandOf(program, parsed.subcommand), parsed, common);
-  } catch (const UsageError& e) {
-    return UsageFailure(program, e.what());
+    if (parsed->Has("version")) return WriteOutput(program.name, program.version + "\n") ? 0 : 1;
+    if (parsed->subcommand.empty())
+      return UsageFailure(program, "give a subcommand, or no arguments for the window");
+    const Outcome<CommonSettings> common = ReadCommon(*parsed, program.defaultChartSize);
+    if (!common) return UsageFailure(program, common.message());
+    if (common->threads > 0) SetThreadCount(common->threads);
+    const CliSubcommand* sub = SubcommandOf(program, parsed->subcommand);
+    if (sub == nullptr) return UsageFailure(program, "unknown subcommand '" + parsed->subcommand + "'");
+    return RunExperiment(program, *sub, *parsed, *common);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", program.name.c_str());
     return 1;

@@ -37,8 +37,8 @@ class CliRun {
   virtual void JsonResults(JsonWriter& json) const = 0;
   // The uniforms the run drew, for the JSON "draws", when the document counts them.
   virtual std::optional<std::uint64_t> Draws() const { return std::nullopt; }
-  // Writes the experiment file the window's Save writes; "" or the message.
-  virtual std::string Save(const std::string& path) const = 0;
+  // Writes the experiment file the window's Save writes.
+  virtual Outcome<> Save(const std::string& path) const = 0;
   // The plain summary, with the seed the run started from.
   virtual std::string Summary(std::uint32_t seed) const = 0;
   // Paints what the view would show.

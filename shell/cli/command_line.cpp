@@ -45,9 +45,10 @@ std::size_t Digits(std::string_view text, std::size_t& i) {
   return i - start;
 }
 
-// A strict integer in [lo, hi], or a UsageError naming the option.
-long long StrictInRange(const std::string& option, const std::string& text, long long lo, long long hi) {
-  if (!IsStrictInteger(text)) throw UsageError("--" + option + ": " + std::string(kEnterInteger));
+// A strict integer in [lo, hi], or the message naming the option.
+Outcome<long long> StrictInRange(const std::string& option, const std::string& text, long long lo,
+                                 long long hi) {
+  if (!IsStrictInteger(text)) return Failure("--" + option + ": " + std::string(kEnterInteger));
   const bool negative = text.front() == '-';
   long long magnitude = 0;
   for (char c : text) {
@@ -55,8 +56,8 @@ long long StrictInRange(const std::string& option, const std::string& text, long
   }
   const long long value = negative ? -magnitude : magnitude;
   if (value < lo || value > hi) {
-    throw UsageError("--" + option + ": Please enter an integer between " + std::to_string(lo) + " and " +
-                     std::to_string(hi) + ".");
+    return Failure("--" + option + ": Please enter an integer between " + std::to_string(lo) + " and " +
+                   std::to_string(hi) + ".");
   }
   return value;
 }
@@ -86,21 +87,22 @@ std::optional<double> StrictNumber(std::string_view text) {
   return value;
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SubcommandInfo>& subcommands,
-                     const std::vector<OptionInfo>& options) {
+Outcome<ParsedArgs> ParseArgs(const std::vector<std::string>& args,
+                              const std::vector<SubcommandInfo>& subcommands,
+                              const std::vector<OptionInfo>& options) {
   ParsedArgs parsed;
   std::size_t i = 0;
   const SubcommandInfo* sub = nullptr;
   if (i < args.size() && args[i].rfind("--", 0) != 0) {
     for (const auto& s : subcommands)
       if (s.name == args[i]) sub = &s;
-    if (sub == nullptr) throw UsageError("unknown subcommand '" + args[i] + "'");
+    if (sub == nullptr) return Failure("unknown subcommand '" + args[i] + "'");
     parsed.subcommand = sub->name;
     ++i;
   }
   for (; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0 || arg.size() == 2) throw UsageError("unexpected argument '" + arg + "'");
+    if (arg.rfind("--", 0) != 0 || arg.size() == 2) return Failure("unexpected argument '" + arg + "'");
     std::string name = arg.substr(2);
     std::optional<std::string> value;
     if (const auto eq = name.find('='); eq != std::string::npos) {
@@ -113,29 +115,33 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Sub
         (IsCommon(name) ||
          (sub != nullptr && std::find(sub->options.begin(), sub->options.end(), name) != sub->options.end()));
     if (!allowed) {
-      throw UsageError("unknown option --" + name + (sub ? " for " + sub->name : std::string()));
+      return Failure("unknown option --" + name + (sub ? " for " + sub->name : std::string()));
     }
     if (known->takesValue && !value) {
-      if (i + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
+      if (i + 1 >= args.size()) return Failure("option --" + name + " needs a value");
       value = args[++i];
     }
-    if (!known->takesValue && value) throw UsageError("option --" + name + " takes no value");
-    if (parsed.Has(name)) throw UsageError("option --" + name + " given twice");
+    if (!known->takesValue && value) return Failure("option --" + name + " takes no value");
+    if (parsed.Has(name)) return Failure("option --" + name + " given twice");
     parsed.values[name] = value.value_or("");
     parsed.given.push_back(name);
   }
   return parsed;
 }
 
-CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize) {
+Outcome<CommonSettings> ReadCommon(const ParsedArgs& args, Size defaultChartSize) {
   CommonSettings s;
   s.json = args.Has("json");
   s.chartSize = defaultChartSize;
   if (const std::string* v = args.Value("seed")) {
-    s.seed = OddSeed(static_cast<std::uint32_t>(StrictInRange("seed", *v, 0, 4294967295LL)));
+    const Outcome<long long> seed = StrictInRange("seed", *v, 0, 4294967295LL);
+    if (!seed) return Failure(seed.message());
+    s.seed = OddSeed(static_cast<std::uint32_t>(*seed));
   }
   if (const std::string* v = args.Value("threads")) {
-    s.threads = static_cast<int>(StrictInRange("threads", *v, 1, 1024));
+    const Outcome<long long> threads = StrictInRange("threads", *v, 1, 1024);
+    if (!threads) return Failure(threads.message());
+    s.threads = static_cast<int>(*threads);
   }
   if (const std::string* v = args.Value("chart-size")) {
     const auto x = v->find('x');
@@ -150,7 +156,7 @@ CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize) {
       h = std::stoi(v->substr(x + 1));
     }
     if (w < 1 || w > 10000 || h < 1 || h > 10000)
-      throw UsageError("--chart-size: give the size as WxH, each between 1 and 10000, e.g. 745x405");
+      return Failure("--chart-size: give the size as WxH, each between 1 and 10000, e.g. 745x405");
     s.chartSize = {w, h};
   }
   if (const std::string* v = args.Value("chart")) {
@@ -158,7 +164,7 @@ CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize) {
     std::string ext = dot == std::string::npos ? std::string() : v->substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ext != "png" && ext != "svg" && ext != "pdf")
-      throw UsageError("--chart: the file name must end in .png, .svg or .pdf");
+      return Failure("--chart: the file name must end in .png, .svg or .pdf");
     s.chartPath = *v;
   }
   if (const std::string* v = args.Value("save")) s.savePath = *v;

@@ -5,18 +5,12 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/outcome.h"
 #include "platform/surface.h"
-
-// A command line that cannot be run: printed with the usage hint, exit code 2.
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct OptionInfo {
   std::string name;  // without the leading dashes
@@ -44,10 +38,12 @@ struct ParsedArgs {
 // Options every subcommand takes.
 const std::vector<OptionInfo>& CommonOptions();
 
-// Throws UsageError for an unknown subcommand or option, a missing value or
-// an option given twice.
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SubcommandInfo>& subcommands,
-                     const std::vector<OptionInfo>& options);
+// A command line that cannot be run fails with the message that is printed
+// with the usage hint (exit code 2): an unknown subcommand or option, a
+// missing value or an option given twice.
+Outcome<ParsedArgs> ParseArgs(const std::vector<std::string>& args,
+                              const std::vector<SubcommandInfo>& subcommands,
+                              const std::vector<OptionInfo>& options);
 
 struct CommonSettings {
   std::optional<std::uint32_t> seed;  // already made odd
@@ -58,9 +54,9 @@ struct CommonSettings {
   int threads = 0;       // 0: all hardware threads
 };
 
-// Reads and checks --seed, --json, --chart, --chart-size, --save and --threads; throws
-// UsageError with a message naming the option.
-CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize);
+// Reads and checks --seed, --json, --chart, --chart-size, --save and
+// --threads; a refused value fails with a message naming the option.
+Outcome<CommonSettings> ReadCommon(const ParsedArgs& args, Size defaultChartSize);
 
 // The strict forms of values on the command line, the whole text used: an
 // optional sign and decimal digits; a decimal number with an optional
