@@ -33,8 +33,9 @@ struct ControlTemplate {
   unsigned flags = 0;
 };
 
+// A dialog resource. Its number (template 130, 131, ...) is not kept: the
+// window never asks for it, and the function returning the table names it.
 struct DialogTemplate {
-  int resourceId = 0;
   std::string caption;
   int width = 0, height = 0;  // dialog units
   std::string fontFace = "MS Shell Dlg";

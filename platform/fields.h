@@ -100,6 +100,12 @@ struct FieldRow {
   std::optional<int> ChoiceIndex(std::string_view word) const;
   // "max or inverse", "bernoulli, exponential or inverse".
   std::string ChoiceWords() const;
+  // The word of a Choice field's index, "" for an index with no button.
+  std::string_view ChoiceWord(double index) const {
+    return index >= 0 && index < static_cast<double>(choiceWords.size())
+               ? choiceWords[static_cast<std::size_t>(index)]
+               : std::string_view();
+  }
   // "%d", or "%.*g" with precision 15, of a value of this field.
   std::string Text(double value) const;
 };

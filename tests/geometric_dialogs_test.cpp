@@ -92,15 +92,11 @@ TEST(DunmereDialogs, ConstructionValues) {
   // which the document overwrites before showing it.
   const CDialtime time;
   EXPECT_TRUE(static_cast<const TimeSettings&>(time) == TimeSettings{});
-  const std::pair<const DialogTemplate*, std::pair<int, const char*>> resources[] = {
-      {&param.Template(), {130, "Generate sample"}},
-      {&plev.Template(), {131, "P-levels"}},
-      {&power.Template(), {133, "Power"}},
-      {&time.Template(), {134, "Time"}}};
-  for (const auto& [t, expected] : resources) {
-    EXPECT_EQ(t->resourceId, expected.first);
-    EXPECT_EQ(t->caption, expected.second);
-  }
+  const std::pair<const DialogTemplate*, const char*> resources[] = {{&param.Template(), "Generate sample"},
+                                                                     {&plev.Template(), "P-levels"},
+                                                                     {&power.Template(), "Power"},
+                                                                     {&time.Template(), "Time"}};
+  for (const auto& [t, caption] : resources) EXPECT_EQ(t->caption, caption);
 }
 
 TEST(DunmereDialogs, OpeningShowsTheDocumentValues) {

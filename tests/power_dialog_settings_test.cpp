@@ -42,7 +42,6 @@ TEST(DialogSettings, ConstructedEmpty) {
   EXPECT_EQ(d.m_alpha, 0.0);
   EXPECT_EQ(d.m_method, 0);
   EXPECT_EQ(d.m_chopping, 0);
-  EXPECT_EQ(d.Template().resourceId, 130);
   EXPECT_EQ(d.Template().caption, "Settings");
 }
 

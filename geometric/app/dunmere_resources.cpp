@@ -1,15 +1,17 @@
 #include "geometric/app/dunmere_program.h"
+#include "geometric/document/dunmere_doc.h"
 #include "shell/gui/framework_tables.h"
 #include "shell/gui/program.h"
 
 namespace {
 
 constexpr int kResourceId = 124;
-constexpr int kGenerateSample = 32772, kPLevels = 32775, kPower = 32782, kTime = 32783;
+// The document's commands, which the menu and the toolbar send.
+constexpr int kGenerateSample = ID_GENERATE_SAMPLE, kPLevels = ID_P_LEVELS, kPower = ID_POWER,
+              kTime = ID_TIME;
 
 AboutBox DunmereAbout() {
   AboutBox about;
-  about.dialog.resourceId = 100;
   about.dialog.caption = "Все именно так";
   about.dialog.width = 149;
   about.dialog.height = 78;
@@ -28,7 +30,6 @@ ProgramDefinition DunmereResources() {
   using M = MenuItem;
   ProgramDefinition def;
   def.applicationName = "Dunmere";
-  def.resourceId = kResourceId;
   def.menu = {
       FrameworkFileMenu(),
       M::Command(kGenerateSample, "Generate sample"),

@@ -38,10 +38,8 @@ DunmereSettings ShownSettings(int method, const Frequencies& freq, const Repeats
 CDunmereDoc::CDunmereDoc(Host& host)
     : Document(host),
       m_freq(std::make_unique<Frequencies>()),
-      m_plev(std::make_unique<Repeats>(m_settings.pLevels.m_p, m_settings.pLevels.m_pHyp,
-                                       PLevelsSettings::kAlpha)),
-      m_power(
-          std::make_unique<Repeats>(m_settings.power.m_p, PowerSettings::kPHyp, m_settings.power.m_alpha)),
+      m_plev(std::make_unique<Repeats>(UnrunRecord(m_settings.pLevels))),
+      m_power(std::make_unique<Repeats>(UnrunRecord(m_settings.power))),
       m_seed(g_randomState) {
   // The records on display before any run carry the settings first offered.
   m_freq->sampleSize = m_settings.sample.m_size;

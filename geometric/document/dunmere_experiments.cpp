@@ -21,9 +21,12 @@ SampleResult Run(const SampleSettings& s, RunControl& control) {
   return out;
 }
 
+Repeats UnrunRecord(const PLevelsSettings& s) { return Repeats(s.m_p, s.m_pHyp, PLevelsSettings::kAlpha); }
+Repeats UnrunRecord(const PowerSettings& s) { return Repeats(s.m_p, PowerSettings::kPHyp, s.m_alpha); }
+
 RepeatsResult Run(const PLevelsSettings& s, RunControl& control) {
   RepeatsResult out;
-  out.record = Repeats(s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
+  out.record = UnrunRecord(s);
   out.record.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
   out.record.RunPLevels(&control);
   out.complete = !control.Cancelled();
@@ -32,7 +35,7 @@ RepeatsResult Run(const PLevelsSettings& s, RunControl& control) {
 
 RepeatsResult Run(const PowerSettings& s, RunControl& control) {
   RepeatsResult out;
-  out.record = Repeats(s.m_p, PowerSettings::kPHyp, s.m_alpha);
+  out.record = UnrunRecord(s);
   out.record.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, PowerSettings::kPHyp, s.m_alpha);
   out.record.RunPower(&control);
   out.complete = !control.Cancelled();

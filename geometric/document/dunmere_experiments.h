@@ -21,9 +21,14 @@ struct SampleResult {
   bool complete = false;
 };
 
+// The record of P-levels or Power before its first run: the parameters of
+// the settings, the curve it is constructed with.
+Repeats UnrunRecord(const PLevelsSettings& settings);
+Repeats UnrunRecord(const PowerSettings& settings);
+
 // P-levels or Power: the record holds the settings it ran with, its curve and draws.
 struct RepeatsResult {
-  Repeats record{0.5, 0.5, 0.05};
+  Repeats record = UnrunRecord(PLevelsSettings{});
   bool complete = false;
 };
 

@@ -36,8 +36,8 @@ struct Saved {
   int timeSize = 0;
   double pFrom = 0.0, pTo = 0.0;
   Frequencies freq;
-  Repeats plev{0.5, 0.5, 0.05};
-  Repeats power{0.5, 0.5, 0.05};
+  Repeats plev = UnrunRecord(PLevelsSettings{});
+  Repeats power = UnrunRecord(PowerSettings{});
   int timeMax = 0;
   std::vector<double> bernulli, exp, invF;
   std::uint32_t seed = 0, state = 0;
@@ -76,17 +76,19 @@ Frequencies ReadFrequencies(const JsonFields& file, const JsonFields& settings) 
 
 Repeats ReadRepeats(const JsonFields& file, const char* key, bool plev, bool shown) {
   const JsonFields r = file.Object(key);
-  Repeats out(0.5, 0.5, 0.05);
+  Repeats out = UnrunRecord(PLevelsSettings{});
   if (plev) {
     const auto s = ReadFrom<PLevelsSettings>(r, CDialplev::Resource().caption);
-    if (r.Number("alpha") != PLevelsSettings::kAlpha) r.Fail("alpha", "must be 0.05 for P-levels");
-    out = Repeats(s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
-    out.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
+    constexpr double alpha = PLevelsSettings::kAlpha;
+    if (r.Number("alpha") != alpha) r.Fail("alpha", "must be " + ShortestNumber(alpha) + " for P-levels");
+    out = UnrunRecord(s);
+    out.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, alpha);
   } else {
     const auto s = ReadFrom<PowerSettings>(r, CDialpower::Resource().caption);
-    if (r.Number("pHyp") != PowerSettings::kPHyp) r.Fail("pHyp", "must be 0.5 for Power");
-    out = Repeats(s.m_p, PowerSettings::kPHyp, s.m_alpha);
-    out.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, PowerSettings::kPHyp, s.m_alpha);
+    constexpr double pHyp = PowerSettings::kPHyp;
+    if (r.Number("pHyp") != pHyp) r.Fail("pHyp", "must be " + ShortestNumber(pHyp) + " for Power");
+    out = UnrunRecord(s);
+    out.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, pHyp, s.m_alpha);
   }
   // A record never run keeps the curve it was constructed with.
   out.points = shown ? kCurvePoints : r.Int("points", kConstructedPoints, kCurvePoints);
@@ -266,9 +268,10 @@ Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) {
 
 std::string DunmereCsv(const CDunmereDoc& doc) {
   if (doc.m_mode < CDunmereDoc::ModeSample || doc.m_mode > CDunmereDoc::ModeTime) return {};
+  // The words of the command line's --method; any other index is the inverse function.
   const auto method = [](int m) {
-    const std::span<const char* const> words = SampleSettings::EditFields().front().choiceWords;
-    return words[static_cast<std::size_t>(std::clamp(m, 0, static_cast<int>(words.size()) - 1))];
+    const FieldRow& row = SampleSettings::EditFields().front();
+    return row.ChoiceWord(std::clamp(m, 0, static_cast<int>(row.choiceWords.size()) - 1));
   };
   CsvTable csv;
   csv.Header("program", kDunmereProgram);

@@ -23,10 +23,9 @@ ControlTemplate Group(const char* text, int x, int y, int w, int h) {
 }
 
 // Dialogs 131 and 133 share their layout up to a few positions and texts.
-DialogTemplate RepeatsTemplate(int id, const char* caption, bool power) {
+DialogTemplate RepeatsTemplate(const char* caption, bool power) {
   const int d = power ? 1 : 0;
-  return {id,
-          caption,
+  return {caption,
           181,
           190,
           "MS Shell Dlg",
@@ -117,8 +116,7 @@ void ExchangeRepeats(DataExchange& dx, S& d) {
 // --- Generate sample ---
 
 const DialogTemplate& CDialparam::Resource() {
-  static const DialogTemplate t{130,
-                                "Generate sample",
+  static const DialogTemplate t{"Generate sample",
                                 165,
                                 127,
                                 "MS Shell Dlg",
@@ -158,7 +156,7 @@ void CDialparam::DoDataExchange(DataExchange& dx) {
 // --- P-levels ---
 
 const DialogTemplate& CDialplev::Resource() {
-  static const DialogTemplate t = RepeatsTemplate(131, "P-levels", false);
+  static const DialogTemplate t = RepeatsTemplate("P-levels", false);
   return t;
 }
 
@@ -183,7 +181,7 @@ void CDialplev::DoDataExchange(DataExchange& dx) {
 // --- Power ---
 
 const DialogTemplate& CDialpower::Resource() {
-  static const DialogTemplate t = RepeatsTemplate(133, "Power", true);
+  static const DialogTemplate t = RepeatsTemplate("Power", true);
   return t;
 }
 
@@ -210,8 +208,7 @@ void CDialpower::DoDataExchange(DataExchange& dx) {
 // --- Time ---
 
 const DialogTemplate& CDialtime::Resource() {
-  static const DialogTemplate t{134,
-                                "Time",
+  static const DialogTemplate t{"Time",
                                 168,
                                 82,
                                 "MS Shell Dlg",

@@ -14,7 +14,6 @@ class CDunmereView : public View {
   // A view without a document paints nothing.
   CDunmereView(CDunmereDoc* document, Host& host) : document_(document), host_(host) {}
 
-  CDunmereDoc* GetDocument() const { return document_; }
   void OnDraw(Surface& surface) override;
 
  private:

@@ -76,10 +76,15 @@ class QuilletRun : public CliRun {
 
 std::string QuilletRun::Summary(std::uint32_t seed) const {
   const CQuillet02bDoc& doc = doc_;
-  const char* method = doc.m_method == kMethodMax ? "max" : "inverse";
-  const char* chopping = doc.m_chopping == kChoppingEqualWidth ? "equal-width" : "quantile";
-  const std::string model = Sprintf("n_sim = %d (%s), n_th = %d, %d %s cells", doc.m_nEmp, method, doc.m_nTh,
-                                    doc.m_intervals, chopping);
+  // The words the options take.
+  const auto word = [&doc](const char* option) {
+    for (const EditField<QuilletSettings>& row : QuilletSettings::EditFields())
+      if (std::string_view(row.option) == option) return std::string(row.ChoiceWord(row.Value(doc)));
+    return std::string();
+  };
+  const std::string model =
+      Sprintf("n_sim = %d (%s), n_th = %d, %d %s cells", doc.m_nEmp, word("method").c_str(), doc.m_nTh,
+              doc.m_intervals, word("chopping").c_str());
   std::string out;
   if (command_ == quillet_command::kMenuSampleTest) {
     out = Sprintf("Sample test of %d variates, %s\n", doc.m_sampleSize, model);

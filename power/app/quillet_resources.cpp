@@ -1,16 +1,16 @@
 #include "power/app/quillet_program.h"
+#include "power/document/quillet_doc.h"
 #include "shell/gui/framework_tables.h"
 #include "shell/gui/program.h"
 
 namespace {
 
 constexpr int kResourceId = 128;
-constexpr int kMenuSampleTest = 32780, kMenuPLevels = 32781, kMenuSpeedtest = 32782, kMenuSettings = 32783;
-constexpr int kBarSettings = 32775, kBarSampleTest = 32776, kBarSpeedtest = 32778, kBarPLevels = 32779;
+// The document's commands, which the menu and the toolbar send.
+using namespace quillet_command;
 
 AboutBox QuilletAbout() {
   AboutBox about;
-  about.dialog.resourceId = 100;
   about.dialog.caption = "About Quillet";
   about.dialog.width = 235;
   about.dialog.height = 55;
@@ -31,7 +31,6 @@ ProgramDefinition QuilletResources() {
   using M = MenuItem;
   ProgramDefinition def;
   def.applicationName = "Quillet0.2b";
-  def.resourceId = kResourceId;
   def.menu = {
       FrameworkFileMenu(),
       M::Popup("&View", {M::Command(command::kViewToolbar, "&Toolbar"),
@@ -42,22 +41,21 @@ ProgramDefinition QuilletResources() {
       M::Popup("&Help", {M::Command(command::kAppAbout, "&About")}),
   };
   def.toolbar = {
-      {kBarSampleTest, ":/shell/toolbar/quillet_sample.svg"},
-      {kBarPLevels, ":/shell/toolbar/quillet_plevels.svg"},
-      {kBarSpeedtest, ":/shell/toolbar/quillet_speed.svg"},
+      {kToolSampleTest, ":/shell/toolbar/quillet_sample.svg"},
+      {kToolPLevels, ":/shell/toolbar/quillet_plevels.svg"},
+      {kToolSpeedtest, ":/shell/toolbar/quillet_speed.svg"},
       {0, {}},
-      {kBarSettings, ":/shell/toolbar/quillet_settings.svg"},
+      {kToolSettings, ":/shell/toolbar/quillet_settings.svg"},
       {0, {}},
       {command::kAppAbout, ":/shell/toolbar/quillet_about.svg"},
   };
   def.buttonSize = {16, 15};
   def.strings = {
-      {100, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
       {kResourceId, "Quillet0.2b\n\nQuillet0.2b\n\n\nQuillet02b.Document\nQuillet0.2b.Document"},
-      {kBarSettings, "Settings\nSettings"},
-      {kBarSampleTest, "Sample test"},
-      {kBarSpeedtest, "Speedtest\nSpeedtest"},
-      {kBarPLevels, "P-Levels\nP-Levels"},
+      {kToolSettings, "Settings\nSettings"},
+      {kToolSampleTest, "Sample test"},
+      {kToolSpeedtest, "Speedtest\nSpeedtest"},
+      {kToolPLevels, "P-Levels\nP-Levels"},
       {strings::kAppTitle, "Quillet0.2b"},
   };
   AddFrameworkStrings(def.strings);

@@ -215,7 +215,7 @@ std::string QuilletCsv(const CQuillet02bDoc& doc) {
     else if (f.type == FieldType::Int)
       csv.Header(f.key, std::to_string(static_cast<int>(value)));
     else
-      csv.Header(f.key, f.choiceWords[static_cast<std::size_t>(value)]);
+      csv.Header(f.key, f.ChoiceWord(value));
   }
   csv.Header("seed", std::to_string(doc.m_seed));
   csv.Header("randomState", std::to_string(g_randomState));

@@ -20,7 +20,6 @@ ControlTemplate Group(int id, const char* text, int x, int y, int w, int h) {
 
 const DialogTemplate& DialogSettings::Resource() {
   static const DialogTemplate t{
-      130,
       "Settings",
       383,
       204,

@@ -16,8 +16,6 @@ class CQuillet02bView : public View {
 
   void OnDraw(Surface& surface) override;
 
-  CQuillet02bDoc& GetDocument() const { return document_; }
-
  private:
   CQuillet02bDoc& document_;
   Host& host_;

@@ -60,9 +60,7 @@ std::string OptionHelp(const std::vector<OptionUse>& uses) {
       values += (values.empty() ? "" : ", ") + u.subcommand->name + " " + u.row->RangeText();
   }
   const auto text = [](const OptionUse& u) {
-    if (u.row->IsEdit()) return u.row->Text(u.defaultValue);
-    const auto index = static_cast<std::size_t>(u.defaultValue);
-    return index < u.row->choiceWords.size() ? std::string(u.row->choiceWords[index]) : std::string();
+    return u.row->IsEdit() ? u.row->Text(u.defaultValue) : std::string(u.row->ChoiceWord(u.defaultValue));
   };
   std::string defaults = text(uses.front());
   for (const OptionUse& u : uses) {

@@ -26,7 +26,6 @@ inline constexpr int kFileMru1 = 57616;
 inline constexpr int kFileMruCount = 4;
 inline constexpr int kFilePrintSetup = 57606;
 inline constexpr int kFilePrint = 57607;
-inline constexpr int kFilePrintDirect = 57608;
 inline constexpr int kFilePrintPreview = 57609;
 inline constexpr int kEditCopy = 57634;
 inline constexpr int kEditCut = 57635;
@@ -86,8 +85,7 @@ struct AboutBox {
 
 struct ProgramDefinition {
   std::string applicationName;  // window titles and message boxes
-  int resourceId = 0;
-  std::vector<MenuItem> menu;  // the menu bar, left to right
+  std::vector<MenuItem> menu;   // the menu bar, left to right
   std::vector<ToolbarButton> toolbar;
   Size buttonSize;
   // Command id -> "status prompt\ntooltip"; either part may be missing.
