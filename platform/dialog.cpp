@@ -201,51 +201,25 @@ void DataExchange::Fail() {
   throw Failure{};
 }
 
-void DialogLogic::OnEditChange(int, Controls&) {}
+bool DialogLogic::OnEditChange(int, Controls&) { return true; }
 
 void DialogLogic::OnEditTyped(int id) {
   if (std::find(typedInto_.begin(), typedInto_.end(), id) == typedInto_.end()) typedInto_.push_back(id);
 }
 
-void DialogLogic::OnEntryComplete(int id, Controls& controls) {
+bool DialogLogic::OnEntryComplete(int id, Controls& controls) {
   const auto it = std::find(typedInto_.begin(), typedInto_.end(), id);
-  if (it == typedInto_.end()) return;
+  if (it == typedInto_.end()) return true;
   typedInto_.erase(it);
-  OnEditChange(id, controls);
+  return OnEditChange(id, controls);
 }
 
-namespace {
-
-// The controls of a dialog, with a count of the warnings shown through them.
-class CountingWarnings : public Controls {
- public:
-  explicit CountingWarnings(Controls& controls) : controls_(controls) {}
-  std::string Text(int id) const override { return controls_.Text(id); }
-  void SetText(int id, const std::string& text) override { controls_.SetText(id, text); }
-  bool Checked(int id) const override { return controls_.Checked(id); }
-  void SetChecked(int id, bool checked) override { controls_.SetChecked(id, checked); }
-  void ShowWarning(const std::string& text) override {
-    ++warnings;
-    controls_.ShowWarning(text);
-  }
-  void FocusAndSelectAll(int id) override { controls_.FocusAndSelectAll(id); }
-
-  int warnings = 0;
-
- private:
-  Controls& controls_;
-};
-
-}  // namespace
-
 bool DialogLogic::OnOK(Controls& controls) {
-  if (!typedInto_.empty()) {
-    // An entry that its handler had to correct keeps the dialog open, so
-    // that the user sees the value that OK would take.
-    CountingWarnings counting(controls);
-    while (!typedInto_.empty()) OnEntryComplete(typedInto_.front(), counting);
-    if (counting.warnings > 0) return false;
-  }
+  // An entry that its handler had to refuse keeps the dialog open, so that
+  // the user sees the value that OK would take.
+  bool entriesTaken = true;
+  while (!typedInto_.empty()) entriesTaken = OnEntryComplete(typedInto_.front(), controls) && entriesTaken;
+  if (!entriesTaken) return false;
   return UpdateData(controls, true);
 }
 

@@ -121,7 +121,8 @@ class DialogLogic {
   virtual void DoDataExchange(DataExchange& dx) = 0;
   // Change handler of an edit field, run once the user's entry in it is
   // complete; see OnEntryComplete.
-  virtual void OnEditChange(int id, Controls& controls);
+  // False when it refused the entry with a message.
+  virtual bool OnEditChange(int id, Controls& controls);
 
   // One exchange pass; false when a step failed (its message was shown).
   bool UpdateData(Controls& controls, bool saveAndValidate);
@@ -132,7 +133,8 @@ class DialogLogic {
   void OnEditTyped(int id);
   // The entry of an edit is complete (it lost the focus, or Enter was
   // pressed): its change handler runs if the user changed it since.
-  void OnEntryComplete(int id, Controls& controls);
+  // False when the handler refused the entry with a message.
+  bool OnEntryComplete(int id, Controls& controls);
   // OK: an entry still open is completed first, and when its handler showed
   // a message the dialog stays open; otherwise true when every value passed
   // and the dialog may close with OK.

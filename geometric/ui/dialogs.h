@@ -74,16 +74,17 @@ template <class Dialog>
 class DunmereDialog : public DialogLogic {
  public:
   const DialogTemplate& Template() const override { return Dialog::Resource(); }
-  void OnEditChange(int id, Controls& controls) override {
-    if (m_exchanging) return;
+  bool OnEditChange(int id, Controls& controls) override {
+    if (m_exchanging) return true;
     auto& dialog = static_cast<Dialog&>(*this);
     for (const EditField<typename Dialog::Settings>& field : Dialog::EditFields()) {
       if (field.id != id || !field.IsEdit()) continue;
-      dialog.UpdateData(controls, true);
+      const bool read = dialog.UpdateData(controls, true);
       field.ClampMember(dialog);
       dialog.UpdateData(controls, false);
-      return;
+      return read;
     }
+    return true;
   }
 
  protected:
