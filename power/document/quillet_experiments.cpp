@@ -79,7 +79,7 @@ PLevelsResult RunPLevels(const QuilletSettings& s, RunControl& control) {
 
 SpeedTestResult RunSpeedTest(const QuilletSettings& s, RunControl& control) {
   SpeedTestResult out;
-  control.SetTotal(2 * kSpeedPoints);
+  control.SetTotal(std::uint64_t{2} * kSpeedPoints);
   SpeedTest(out.speedMax, s.m_speedCount, kMethodMax, s.m_speedStep, &control);
   if (control.Cancelled()) return out;
   SpeedTest(out.speedInv, s.m_speedCount, kMethodInverse, s.m_speedStep, &control);
