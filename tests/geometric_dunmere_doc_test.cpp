@@ -244,15 +244,17 @@ TEST(DunmereDoc, CancelledRunKeepsTheConfirmedSettings) {
     EXPECT_EQ(Describe(opened.doc), before);
     EXPECT_TRUE(opened.doc.m_settings == confirmed);
 
-    // Once a run took them, the file holds the settings of the display only.
+    // The next run takes them.
     f.host.look = nullptr;
     f.host.cancelJobs = false;
     if (row.id == ID_GENERATE_SAMPLE) f.doc.RunSample();
     if (row.id == ID_P_LEVELS) f.doc.RunPLevels();
     if (row.id == ID_POWER) f.doc.RunPower();
     if (row.id == ID_TIME) f.doc.RunTime();
-    EXPECT_TRUE(f.doc.Shown() == confirmed);
-    EXPECT_EQ(DunmereExperimentJson(f.doc).find("\"confirmed\""), std::string::npos);
+    const CDunmereDoc& d = f.doc;
+    const DunmereSettings shown =
+        ShownSettings(d.m_method, *d.m_freq, *d.m_plev, *d.m_power, {d.m_timeSize, d.m_pFrom, d.m_pTo});
+    EXPECT_TRUE(shown == confirmed);
   }
 }
 

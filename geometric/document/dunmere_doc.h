@@ -65,10 +65,6 @@ class CDunmereDoc : public Document {
   void RunTime();
 
   DunmereSettings m_settings;
-  // The settings of the results below.
-  DunmereSettings Shown() const {
-    return ShownSettings(m_method, *m_freq, *m_plev, *m_power, {m_timeSize, m_pFrom, m_pTo});
-  }
 
   // The results on display, each with the settings it was run with; the
   // view reads them. Written by the runs and by the experiment file.

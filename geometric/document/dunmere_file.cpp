@@ -127,8 +127,8 @@ Saved ReadSaved(const JsonValue& root) {
   saved.bernulli = file.Numbers("timeBernulli", CDunmereDoc::kTimePoints, 0.0, 1e300);
   saved.exp = file.Numbers("timeExp", CDunmereDoc::kTimePoints, 0.0, 1e300);
   saved.invF = file.Numbers("timeInvF", CDunmereDoc::kTimePoints, 0.0, 1e300);
+  // Files of older versions confirm the settings of what they show.
   saved.confirmed = ShownSettings(saved);
-  // Files of runs that were all completed hold only the settings on display.
   if (file.Has("confirmed")) {
     const JsonFields c = file.Object("confirmed");
     saved.confirmed.sample = ReadFrom<SampleSettings>(c.Object("sample"), CDialparam::Resource().caption);
@@ -210,20 +210,19 @@ std::string DunmereExperimentJson(const CDunmereDoc& doc) {
   json.Key("timeExp").Numbers(doc.m_timeExp, CDunmereDoc::kTimePoints);
   json.Key("timeInvF").Numbers(doc.m_timeInvF, CDunmereDoc::kTimePoints);
   json.Key("draws").Int(static_cast<long long>(doc.m_draws));
-  // Settings confirmed for runs that were then cancelled.
+  // The settings each dialog offers next, by their tables, so a setting
+  // the records do not hold is kept too.
   const DunmereSettings& c = doc.m_settings;
-  if (!(c == doc.Shown())) {
-    json.Key("confirmed").BeginObject();
-    json.Key("sample");
-    WriteSettings(json, SampleSettings::EditFields(), c.sample);
-    json.Key("p-levels");
-    WriteSettings(json, PLevelsSettings::EditFields(), c.pLevels);
-    json.Key("power");
-    WriteSettings(json, PowerSettings::EditFields(), c.power);
-    json.Key("time");
-    WriteSettings(json, TimeSettings::EditFields(), c.time);
-    json.EndObject();
-  }
+  json.Key("confirmed").BeginObject();
+  json.Key("sample");
+  WriteSettings(json, SampleSettings::EditFields(), c.sample);
+  json.Key("p-levels");
+  WriteSettings(json, PLevelsSettings::EditFields(), c.pLevels);
+  json.Key("power");
+  WriteSettings(json, PowerSettings::EditFields(), c.power);
+  json.Key("time");
+  WriteSettings(json, TimeSettings::EditFields(), c.time);
+  json.EndObject();
   json.Key("randomState").Int(g_randomState);
   json.EndObject();
   return json.str() + "\n";
