@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <optional>
+
 #include "platform/json_writer.h"
 #include "shell/cli/command_line.h"
 
@@ -87,5 +91,30 @@ TEST(StrictValues, WholeTextInTheStrictForms) {
   for (const Row& row : rows) {
     EXPECT_EQ(IsStrictInteger(row.text), row.integer) << "[" << row.text << "]";
     EXPECT_EQ(IsStrictNumber(row.text), row.number) << "[" << row.text << "]";
+  }
+}
+
+// The value comes with the form, read as the dialog's fields read it: beyond
+// the int range an integer saturates and beyond the double range a number is
+// infinite or 0, so that the range check refuses it with its message.
+TEST(StrictValues, ReadAsTheFieldsReadThem) {
+  struct Row {
+    const char* text;
+    std::optional<int> integer;
+    std::optional<double> number;
+  } rows[] = {
+      {"+7", 7, 7.0},
+      {"-0", 0, -0.0},
+      {"007", 7, 7.0},
+      {"99999999999", INT_MAX, 99999999999.0},
+      {"-99999999999", INT_MIN, -99999999999.0},
+      {"0.30000000000000004", std::nullopt, 0.30000000000000004},
+      {"1e-400", std::nullopt, 0.0},
+      {"1e400", std::nullopt, HUGE_VAL},
+      {"5e", std::nullopt, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(StrictInteger(row.text), row.integer) << "[" << row.text << "]";
+    EXPECT_EQ(StrictNumber(row.text), row.number) << "[" << row.text << "]";
   }
 }
