@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/run_control.h"
 #include "common/uniform.h"
 #include "platform/host.h"
