@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/cpu_time.h"
+#include "common/lanes_isa.h"
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/model/bernoulli_scan.h"

@@ -19,6 +19,7 @@
 #include "geometric/model/repeats.h"
 #include "geometric/model/sample.h"
 #include "reference/geometric_reference.h"
+#include "tests/lane_isa_cases.h"
 
 namespace {
 
@@ -334,19 +335,15 @@ TEST(BernoulliThreshold, SplitsTheStatesAtOneMinusP) {
   EXPECT_EQ(BernoulliThreshold(0.0), std::uint64_t{1} << 32);  // no state succeeds
 }
 
-std::vector<Lanes> AllLanes() {
-  std::vector<Lanes> lanes{Lanes::kPortable};
-  if (Avx2Available()) lanes.push_back(Lanes::kAvx2);
-  return lanes;
-}
-
 TEST(ScanBernoulli, SameValuesAndStateAsTrialByTrial) {
   struct Row {
     double p;
     int count;
   };
   const Row rows[] = {{0.5, 1000}, {0.05, 700}, {0.93, 333}, {1.0, 65}, {0.3, 1}, {kSmallestP, 3}};
-  for (const Lanes lanes : AllLanes()) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
     for (const auto& row : rows) {
       for (const std::uint32_t seed : {1u, 12345u, 0xFFFFFFFFu}) {
         g_randomState = seed;
@@ -355,7 +352,7 @@ TEST(ScanBernoulli, SameValuesAndStateAsTrialByTrial) {
         BernoulliScan scan{seed, 0};
         std::vector<int> values(static_cast<std::size_t>(row.count));
         const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(row.p));
-        EXPECT_EQ(ScanBernoulli(scan, threshold, row.count, INT64_MAX, values.data(), lanes), row.count);
+        EXPECT_EQ(ScanBernoulli(scan, threshold, row.count, INT64_MAX, values.data()), row.count);
         EXPECT_EQ(values, plain) << row.p;
         EXPECT_EQ(scan.state, plainState) << row.p;
         EXPECT_EQ(scan.failures, 0) << row.p;
@@ -367,7 +364,9 @@ TEST(ScanBernoulli, SameValuesAndStateAsTrialByTrial) {
 // Scanning a fixed number of blocks at a time, the failures of the value in
 // progress carry over, and the values join up to the trial-by-trial stream.
 TEST(ScanBernoulli, BlockLimitedScansJoinUp) {
-  for (const Lanes lanes : AllLanes()) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
     for (const double p : {0.5, 0.02, 0.001}) {
       SeedFixed();
       const std::vector<int> plain = PlainValues(0, 300, p);
@@ -377,7 +376,7 @@ TEST(ScanBernoulli, BlockLimitedScansJoinUp) {
       std::vector<int> buffer(std::size_t{32} * 7);
       std::uint64_t draws = 0;
       while (values.size() < plain.size()) {
-        const int got = ScanBernoulli(scan, threshold, 1 << 30, 7, buffer.data(), lanes);
+        const int got = ScanBernoulli(scan, threshold, 1 << 30, 7, buffer.data());
         values.insert(values.end(), buffer.begin(), buffer.begin() + got);
         draws += std::uint64_t{32} * 7;
         EXPECT_EQ(scan.state, Advance(1u, draws));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "common/lanes_isa.h"
 #include "common/uniform.h"
 
 namespace {
@@ -165,6 +166,53 @@ __attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& sca
   return written;
 }
 
+// GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Four vectors of sixteen lanes, in draw order: lane i of vector v holds draw
+// 16 v + i + 1 of the pair of blocks, and each compare gives its sixteen bits
+// of the mask directly.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanAvx512(
+    BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
+    std::int64_t room) {
+  std::uint32_t base = scan.state;
+  const __m512i start = _mm512_set1_epi32(static_cast<int>(base));
+  __m512i v[4];
+  for (int i = 0; i < 4; ++i) v[i] = _mm512_mullo_epi32(start, _mm512_loadu_si512(kJump.m + 16 * i));
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(kPairJump));
+  const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
+  int written = 0;
+  std::int64_t failures = scan.failures;
+  std::int64_t block = 0;
+  for (; block + 2 <= maxBlocks; block += 2) {
+    const std::uint64_t mask = std::uint64_t{_mm512_cmpge_epu32_mask(v[0], t)} |
+                               (std::uint64_t{_mm512_cmpge_epu32_mask(v[1], t)} << 16) |
+                               (std::uint64_t{_mm512_cmpge_epu32_mask(v[2], t)} << 32) |
+                               (std::uint64_t{_mm512_cmpge_epu32_mask(v[3], t)} << 48);
+    if (TakeMask<std::uint64_t, false>(mask, base, failures, scan.state, written, maxValues, room, out)) {
+      scan.failures = failures;
+      return written;
+    }
+    base *= kPairJump;
+    for (int i = 0; i < 4; ++i) v[i] = _mm512_mullo_epi32(v[i], step);
+  }
+  if (block < maxBlocks) {
+    const std::uint32_t mask = std::uint32_t{_mm512_cmpge_epu32_mask(v[0], t)} |
+                               (std::uint32_t{_mm512_cmpge_epu32_mask(v[1], t)} << 16);
+    if (TakeMask<std::uint32_t, true>(mask, base, failures, scan.state, written, maxValues, room, out)) {
+      scan.failures = failures;
+      return written;
+    }
+    base *= kBlockJump;
+  }
+  scan.state = base;
+  scan.failures = failures;
+  return written;
+}
+
+#pragma GCC diagnostic pop
+
 }  // namespace
 
 std::uint64_t BernoulliThreshold(double p) {
@@ -185,12 +233,17 @@ std::uint64_t BernoulliThreshold(double p) {
 }
 
 int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
-                  int* out, Lanes lanes) {
+                  int* out) {
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
   const std::int64_t room =
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
-  if (lanes >= Lanes::kAvx2 && Avx2Available()) {
-    return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
+  switch (ActiveLaneIsa()) {
+    case LaneIsa::kAvx512:
+      return ScanAvx512(scan, threshold, maxValues, maxBlocks, out, room);
+    case LaneIsa::kAvx2:
+      return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
+    case LaneIsa::kPortable:
+      break;
   }
   return ScanPortable(scan, threshold, maxValues, maxBlocks, out, room);
 }

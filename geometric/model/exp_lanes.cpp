@@ -64,7 +64,11 @@ int PlainExp(std::uint32_t state, double logQ) {
   return static_cast<int>(std::floor(std::log(UniformOf(state)) / logQ));
 }
 
-__attribute__((target("avx2"))) void FillAvx2(double p, std::uint32_t state, int* out, int count) {
+// kShifted moves every lane logarithm by `shift`, so the tests can show that
+// the margin covers the error bound; the experiments never shift.
+template <bool kShifted>
+__attribute__((target("avx2"))) void FillAvx2(double p, std::uint32_t state, int* out, int count,
+                                              double shift) {
   const double logQ = std::log(1.0 - p);
   const __m256d inverse = _mm256_set1_pd(1.0 / logQ);
   const __m256d margin = _mm256_set1_pd(Margin(logQ));
@@ -78,7 +82,9 @@ __attribute__((target("avx2"))) void FillAvx2(double p, std::uint32_t state, int
   for (; i + 8 <= count; i += 8) {
     for (int half = 0; half < 2; ++half) {
       const __m128i states = half == 0 ? _mm256_castsi256_si128(lane) : _mm256_extracti128_si256(lane, 1);
-      const __m256d y = _mm256_mul_pd(LogLanes(Uniforms(states)), inverse);
+      __m256d log = LogLanes(Uniforms(states));
+      if constexpr (kShifted) log = _mm256_add_pd(log, _mm256_set1_pd(shift));
+      const __m256d y = _mm256_mul_pd(log, inverse);
       const __m256d d = _mm256_add_pd(margin, _mm256_mul_pd(_mm256_and_pd(y, absMask), relative));
       const __m256d lo = _mm256_floor_pd(_mm256_sub_pd(y, d));
       const __m256d hi = _mm256_floor_pd(_mm256_add_pd(y, d));
@@ -106,16 +112,121 @@ __attribute__((target("avx2"))) double LaneLogAvx2(double u) {
   return v[0];
 }
 
+// GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// LogLanes on eight lanes, the same operations in the same order.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512d LogLanes512(__m512d u) {
+  const __m512i bits = _mm512_castpd_si512(u);
+  const __m512i mantissa = _mm512_set1_epi64(0x000FFFFFFFFFFFFFLL);
+  const __m512i one = _mm512_set1_epi64(0x3FF0000000000000LL);
+  __m512d m = _mm512_castsi512_pd(_mm512_or_si512(_mm512_and_si512(bits, mantissa), one));
+  __m512d e = _mm512_sub_pd(_mm512_cvtepi64_pd(_mm512_srli_epi64(bits, 52)), _mm512_set1_pd(1023.0));
+  const __mmask8 big = _mm512_cmp_pd_mask(m, _mm512_set1_pd(kSqrt2), _CMP_GT_OQ);
+  m = _mm512_mask_mul_pd(m, big, m, _mm512_set1_pd(0.5));
+  e = _mm512_mask_add_pd(e, big, e, _mm512_set1_pd(1.0));
+  const __m512d onePd = _mm512_set1_pd(1.0);
+  const __m512d z = _mm512_div_pd(_mm512_sub_pd(m, onePd), _mm512_add_pd(m, onePd));
+  const __m512d z2 = _mm512_mul_pd(z, z);
+  __m512d s = _mm512_set1_pd(kC15);
+  s = _mm512_add_pd(_mm512_mul_pd(s, z2), _mm512_set1_pd(kC13));
+  s = _mm512_add_pd(_mm512_mul_pd(s, z2), _mm512_set1_pd(kC11));
+  s = _mm512_add_pd(_mm512_mul_pd(s, z2), _mm512_set1_pd(kC9));
+  s = _mm512_add_pd(_mm512_mul_pd(s, z2), _mm512_set1_pd(kC7));
+  s = _mm512_add_pd(_mm512_mul_pd(s, z2), _mm512_set1_pd(kC5));
+  s = _mm512_add_pd(_mm512_mul_pd(s, z2), _mm512_set1_pd(kC3));
+  s = _mm512_add_pd(_mm512_mul_pd(s, z2), onePd);
+  const __m512d logM = _mm512_mul_pd(_mm512_add_pd(z, z), s);
+  return _mm512_add_pd(_mm512_mul_pd(e, _mm512_set1_pd(kLn2)), logM);
+}
+
+// Sixteen states a step, eight uniforms (an exact unsigned conversion, then
+// UniformOf's multiply) per half.
+template <bool kShifted>
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void FillAvx512(double p, std::uint32_t state,
+                                                                              int* out, int count,
+                                                                              double shift) {
+  const double logQ = std::log(1.0 - p);
+  const __m512d inverse = _mm512_set1_pd(1.0 / logQ);
+  const __m512d margin = _mm512_set1_pd(Margin(logQ));
+  const __m512d relative = _mm512_set1_pd(kRelativeMargin);
+  const __m512d scale = _mm512_set1_pd(kUniformScale);
+  constexpr LaneJumps<16> kStart;
+  __m512i lane = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)), _mm512_loadu_si512(kStart.m));
+  const __m512i jump = _mm512_set1_epi32(static_cast<int>(kStart.m[15]));
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    for (int half = 0; half < 2; ++half) {
+      const __m256i states = half == 0 ? _mm512_castsi512_si256(lane) : _mm512_extracti64x4_epi64(lane, 1);
+      __m512d log = LogLanes512(_mm512_mul_pd(_mm512_cvtepu32_pd(states), scale));
+      if constexpr (kShifted) log = _mm512_add_pd(log, _mm512_set1_pd(shift));
+      const __m512d y = _mm512_mul_pd(log, inverse);
+      const __m512d d = _mm512_add_pd(margin, _mm512_mul_pd(_mm512_abs_pd(y), relative));
+      const __m512d lo = _mm512_roundscale_pd(_mm512_sub_pd(y, d), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __m512d hi = _mm512_roundscale_pd(_mm512_add_pd(y, d), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + std::ptrdiff_t{8} * half),
+                          _mm512_cvttpd_epi32(lo));
+      const unsigned unsure = _mm512_cmp_pd_mask(lo, hi, _CMP_NEQ_UQ);
+      if (unsure != 0) [[unlikely]] {
+        alignas(32) std::uint32_t s[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(s), states);
+        for (unsigned m = unsure; m != 0; m &= m - 1) {
+          const int j = __builtin_ctz(m);
+          out[i + 8 * half + j] = PlainExp(s[j], logQ);
+        }
+      }
+    }
+    lane = _mm512_mullo_epi32(lane, jump);
+  }
+  alignas(64) std::uint32_t rest[16];
+  _mm512_store_si512(rest, lane);
+  for (int j = 0; i < count; ++i, ++j) out[i] = PlainExp(rest[j], logQ);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) double LaneLogAvx512(double u) {
+  alignas(64) double v[8];
+  _mm512_store_pd(v, LogLanes512(_mm512_set1_pd(u)));
+  return v[0];
+}
+
+#pragma GCC diagnostic pop
+
+template <bool kShifted>
+void Fill(double p, std::uint32_t& state, int* out, int count, double shift) {
+  if (count <= 0) return;
+  switch (ActiveLaneIsa()) {
+    case LaneIsa::kAvx512:
+      FillAvx512<kShifted>(p, state, out, count, shift);
+      break;
+    case LaneIsa::kAvx2:
+      FillAvx2<kShifted>(p, state, out, count, shift);
+      break;
+    case LaneIsa::kPortable:
+      DrawExp(state, p, count, [&out](int v) { *out++ = v; });
+      return;
+  }
+  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+}
+
 }  // namespace
 
-double LaneLog(double u) { return ActiveLaneIsa() >= LaneIsa::kAvx2 ? LaneLogAvx2(u) : std::log(u); }
+double LaneLog(double u) {
+  switch (ActiveLaneIsa()) {
+    case LaneIsa::kAvx512:
+      return LaneLogAvx512(u);
+    case LaneIsa::kAvx2:
+      return LaneLogAvx2(u);
+    case LaneIsa::kPortable:
+      break;
+  }
+  return std::log(u);
+}
 
 void FillExpLanes(double p, std::uint32_t& state, int* out, int count) {
-  if (count <= 0) return;
-  if (ActiveLaneIsa() < LaneIsa::kAvx2) {
-    DrawExp(state, p, count, [&out](int v) { *out++ = v; });
-    return;
-  }
-  FillAvx2(p, state, out, count);
-  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  Fill<false>(p, state, out, count, 0.0);
+}
+
+void FillExpLanesShifted(double p, std::uint32_t& state, int* out, int count, double logShift) {
+  Fill<true>(p, state, out, count, logShift);
 }

@@ -49,6 +49,7 @@ class PreparedDraw {
 
   // Which way values are read: for the tests and benchmarks.
   bool ReadsSteps() const { return steps_ != nullptr; }
+  const StateSteps* Steps() const { return steps_.get(); }
   bool ReadsCyclePositions() const { return positions_ != nullptr; }
 
  private:
