@@ -19,14 +19,8 @@
 
 namespace {
 
-constexpr std::uint32_t InverseMultiplier() {
-  std::uint32_t x = kUniformMultiplier;
-  for (int i = 0; i < 5; ++i) x *= 2u - kUniformMultiplier * x;
-  return x;
-}
-
 // The state one draw before `state`.
-std::uint32_t Before(std::uint32_t state) { return state * InverseMultiplier(); }
+std::uint32_t Before(std::uint32_t state) { return state * RandomState::kUnstep; }
 
 // The state whose class starts at `first` (1 or 3), `back` draws before the cycle closes.
 std::uint32_t NearCycleEnd(std::uint32_t first, std::uint64_t back) {
@@ -366,13 +360,22 @@ TEST(StateSteps, LaneReadingsGiveOneLookupPerDraw) {
 TEST(CycleLog, InvertsThePowersOfTheMultiplier) {
   for (const std::uint64_t t : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{31},
                                 std::uint64_t{123456789}, kCycleLength - 1, kCycleLength / 2 + 17}) {
-    EXPECT_EQ(CycleLog(JumpMultiplier(t)), t);
+    EXPECT_EQ(RandomState::CycleLog(JumpMultiplier(t)), t);
   }
   // Places count draws from the class's first state.
-  EXPECT_EQ(CyclePlace(1u), 0u);
-  EXPECT_EQ(CyclePlace(3u), 0u);
-  EXPECT_EQ(CyclePlace(Advance(3u, 1000)), 1000u);
-  EXPECT_EQ(CyclePlace(NearCycleEnd(3u, 1)), kCycleLength - 1);
+  EXPECT_EQ(RandomState::Place(1u), 0u);
+  EXPECT_EQ(RandomState::Place(3u), 0u);
+  EXPECT_EQ(RandomState::Place(Advance(3u, 1000)), 1000u);
+  EXPECT_EQ(RandomState::Place(NearCycleEnd(3u, 1)), kCycleLength - 1);
+  // A step keeps the class, moves the place on by one, and is undone by kUnstep.
+  for (const std::uint32_t s : {1u, 3u, 0xFFFFFFFFu, 0x9E3779B9u, NearCycleEnd(1u, 1), NearCycleEnd(3u, 1)}) {
+    EXPECT_EQ(RandomState::ClassOf(RandomState::Step(s)), RandomState::ClassOf(s)) << s;
+    EXPECT_EQ(RandomState::Step(s) * RandomState::kUnstep, s) << s;
+    EXPECT_EQ(RandomState::Place(RandomState::Step(s)), (RandomState::Place(s) + 1) % kCycleLength) << s;
+    EXPECT_EQ(RandomState::Place(RandomState::Advance(s, kCycleLength + 12345)),
+              (RandomState::Place(s) + 12345) % kCycleLength)
+        << s;
+  }
 }
 
 TEST(CycleLog, CountsTheSuccessStatesOfAClass) {

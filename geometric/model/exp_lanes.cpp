@@ -20,11 +20,13 @@ constexpr double kC3 = 1.0 / 3.0, kC5 = 1.0 / 5.0, kC7 = 1.0 / 7.0, kC9 = 1.0 / 
 constexpr double kLn2 = 0.6931471805599453094;
 constexpr double kSqrt2 = 1.4142135623730951;
 
-// The plain division by ln(1 - p) is correctly rounded from a library ln
-// within a few units of 2^-48 of ln u (|ln u| < 23): the quotients differ by
-// at most (2^-40 + 2^-46) / |ln(1 - p)| plus a few roundings of the quotient.
+// The plain quotient is the library's ln u, within a unit of 2^-48 (|ln u| <
+// 23), divided by ln(1 - p) with one rounding; the lanes' is their ln u, within
+// 2^-40, times a rounded 1 / ln(1 - p), and then moved by the margin with one
+// more rounding. Four roundings of numbers below 23 / |ln(1 - p)| add less
+// than 2^-45 / |ln(1 - p)|: where the floors of y - margin and y + margin
+// agree, the plain quotient lies between them.
 double Margin(double logQ) { return 0x1p-39 / -logQ; }
-constexpr double kRelativeMargin = 0x1p-49;
 
 __attribute__((target("avx2"))) inline __m256d LogLanes(__m256d u) {
   const __m256i bits = _mm256_castpd_si256(u);
@@ -72,8 +74,6 @@ __attribute__((target("avx2"))) void FillAvx2(double p, std::uint32_t state, int
   const double logQ = std::log(1.0 - p);
   const __m256d inverse = _mm256_set1_pd(1.0 / logQ);
   const __m256d margin = _mm256_set1_pd(Margin(logQ));
-  const __m256d relative = _mm256_set1_pd(kRelativeMargin);
-  const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
   constexpr LaneJumps<8> kStart;
   __m256i lane = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kStart.m)));
@@ -85,9 +85,8 @@ __attribute__((target("avx2"))) void FillAvx2(double p, std::uint32_t state, int
       __m256d log = LogLanes(Uniforms(states));
       if constexpr (kShifted) log = _mm256_add_pd(log, _mm256_set1_pd(shift));
       const __m256d y = _mm256_mul_pd(log, inverse);
-      const __m256d d = _mm256_add_pd(margin, _mm256_mul_pd(_mm256_and_pd(y, absMask), relative));
-      const __m256d lo = _mm256_floor_pd(_mm256_sub_pd(y, d));
-      const __m256d hi = _mm256_floor_pd(_mm256_add_pd(y, d));
+      const __m256d lo = _mm256_floor_pd(_mm256_sub_pd(y, margin));
+      const __m256d hi = _mm256_floor_pd(_mm256_add_pd(y, margin));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + std::ptrdiff_t{4} * half),
                        _mm256_cvttpd_epi32(lo));
       const int unsure = _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_NEQ_UQ));
@@ -150,7 +149,6 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void FillAvx512(do
   const double logQ = std::log(1.0 - p);
   const __m512d inverse = _mm512_set1_pd(1.0 / logQ);
   const __m512d margin = _mm512_set1_pd(Margin(logQ));
-  const __m512d relative = _mm512_set1_pd(kRelativeMargin);
   const __m512d scale = _mm512_set1_pd(kUniformScale);
   constexpr LaneJumps<16> kStart;
   __m512i lane = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)), _mm512_loadu_si512(kStart.m));
@@ -162,9 +160,10 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void FillAvx512(do
       __m512d log = LogLanes512(_mm512_mul_pd(_mm512_cvtepu32_pd(states), scale));
       if constexpr (kShifted) log = _mm512_add_pd(log, _mm512_set1_pd(shift));
       const __m512d y = _mm512_mul_pd(log, inverse);
-      const __m512d d = _mm512_add_pd(margin, _mm512_mul_pd(_mm512_abs_pd(y), relative));
-      const __m512d lo = _mm512_roundscale_pd(_mm512_sub_pd(y, d), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-      const __m512d hi = _mm512_roundscale_pd(_mm512_add_pd(y, d), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __m512d lo =
+          _mm512_roundscale_pd(_mm512_sub_pd(y, margin), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __m512d hi =
+          _mm512_roundscale_pd(_mm512_add_pd(y, margin), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + std::ptrdiff_t{8} * half),
                           _mm512_cvttpd_epi32(lo));
       const unsigned unsure = _mm512_cmp_pd_mask(lo, hi, _CMP_NEQ_UQ);

@@ -90,7 +90,7 @@ struct PreparedDraw::Positions {
   std::atomic<const CyclePositions*> ready[2] = {nullptr, nullptr};
 
   const CyclePositions& Of(std::uint32_t state) {
-    const std::size_t c = (state & 3u) == 1u ? 0 : 1;
+    const std::size_t c = RandomState::ClassOf(state) == 1u ? 0 : 1;
     if (const CyclePositions* p = ready[c].load(std::memory_order_acquire)) return *p;
     std::call_once(built[c], [&] {
       places[c] = std::make_unique<CyclePositions>(threshold, c == 0 ? 1u : 3u);
