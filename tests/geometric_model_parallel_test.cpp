@@ -387,4 +387,67 @@ TEST(ScanBernoulli, BlockLimitedScansJoinUp) {
   }
 }
 
+// The odd states on either side of the threshold, the last that fails and the
+// first that succeeds, met in every lane of a pair of blocks: a compare that
+// is off by one state fails here (the thresholds of 0.2, 0.1, 0.7 and 0.001
+// are odd, so states the generator reaches).
+TEST(ScanBernoulli, TheStatesBesideTheThresholdInEveryLane) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
+    for (const double p : {0.5, 0.2, 0.1, 0.7, 0.05, 0.001}) {
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      const std::uint32_t succeeds = threshold | 1u;
+      for (const std::uint32_t target : {succeeds, succeeds - 2u}) {
+        for (int lane = 0; lane < 64; ++lane) {
+          std::uint32_t start = target;
+          for (int j = 0; j <= lane; ++j) start *= RandomState::kUnstep;
+          g_randomState = start;
+          const std::vector<int> plain = PlainValues(0, 3, p);
+          BernoulliScan scan{start, 0};
+          int values[3];
+          ASSERT_EQ(ScanBernoulli(scan, threshold, 3, INT64_MAX, values), 3);
+          for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(values[i], plain[i]) << p << " lane " << lane << " target " << target;
+          ASSERT_EQ(scan.state, g_randomState) << p << " lane " << lane;
+        }
+      }
+    }
+  }
+}
+
+// Dense trials fill whole vectors with successes: a scan must stop right
+// after the last value asked for, and write nothing past the room that its
+// limits give it, at every count and block limit around the vector widths.
+TEST(ScanBernoulli, StopsAtTheLastValueAndWritesNothingPastItsRoom) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
+    for (const double p : {1.0, 0.99, 0.93}) {
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      for (int count = 1; count <= 200; ++count) {
+        for (const std::int64_t blocks :
+             {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{5}, INT64_MAX}) {
+          const auto room =
+              static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
+          g_randomState = 12345u;
+          const std::vector<int> plain = PlainValues(0, count, p);
+          BernoulliScan scan{12345u, 0};
+          std::vector<int> out(static_cast<std::size_t>(room) + 64, -7);
+          const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
+          ASSERT_LE(got, room) << p << " count " << count << " blocks " << blocks;
+          for (int i = 0; i < got; ++i)
+            ASSERT_EQ(out[i], plain[i]) << p << " count " << count << " blocks " << blocks;
+          for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)
+            ASSERT_EQ(out[i], -7) << p << " count " << count << " blocks " << blocks << " at " << i;
+          if (got == count) {
+            ASSERT_EQ(scan.state, g_randomState) << p << " count " << count << " blocks " << blocks;
+            ASSERT_EQ(scan.failures, 0) << p << " count " << count;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
