@@ -66,6 +66,16 @@ int PlainExp(std::uint32_t state, double logQ) {
   return static_cast<int>(std::floor(std::log(UniformOf(state)) / logQ));
 }
 
+// The lanes mark a value they cannot decide as negative (values never are),
+// so the loop makes no call and keeps its constants in registers; the marked
+// ones, out[i] from draw i + 1 after `state`, take the plain expression here.
+void SettleMarked(std::uint32_t state, double logQ, int* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (out[i] < 0) [[unlikely]]
+      out[i] = PlainExp(Advance(state, static_cast<std::uint64_t>(i) + 1), logQ);
+  }
+}
+
 // kShifted moves every lane logarithm by `shift`, so the tests can show that
 // the margin covers the error bound; the experiments never shift.
 template <bool kShifted>
@@ -78,6 +88,7 @@ __attribute__((target("avx2"))) void FillAvx2(double p, std::uint32_t state, int
   __m256i lane = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kStart.m)));
   const __m256i jump = _mm256_set1_epi32(static_cast<int>(kStart.m[7]));
+  int marked = 0;
   int i = 0;
   for (; i + 8 <= count; i += 8) {
     for (int half = 0; half < 2; ++half) {
@@ -87,19 +98,15 @@ __attribute__((target("avx2"))) void FillAvx2(double p, std::uint32_t state, int
       const __m256d y = _mm256_mul_pd(log, inverse);
       const __m256d lo = _mm256_floor_pd(_mm256_sub_pd(y, margin));
       const __m256d hi = _mm256_floor_pd(_mm256_add_pd(y, margin));
+      // An undecided lane's all-ones compare is a NaN, which converts to INT_MIN.
+      const __m256d unsure = _mm256_cmp_pd(lo, hi, _CMP_NEQ_UQ);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + std::ptrdiff_t{4} * half),
-                       _mm256_cvttpd_epi32(lo));
-      const int unsure = _mm256_movemask_pd(_mm256_cmp_pd(lo, hi, _CMP_NEQ_UQ));
-      if (unsure != 0) [[unlikely]] {
-        alignas(16) std::uint32_t s[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(s), states);
-        for (int j = 0; j < 4; ++j) {
-          if ((unsure >> j) & 1) out[i + 4 * half + j] = PlainExp(s[j], logQ);
-        }
-      }
+                       _mm_or_si128(_mm256_cvttpd_epi32(lo), _mm256_cvttpd_epi32(unsure)));
+      marked |= _mm256_movemask_pd(unsure);
     }
     lane = _mm256_mullo_epi32(lane, jump);
   }
+  if (marked != 0) SettleMarked(state, logQ, out, i);
   alignas(32) std::uint32_t rest[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(rest), lane);
   for (int j = 0; i < count; ++i, ++j) out[i] = PlainExp(rest[j], logQ);
@@ -153,6 +160,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void FillAvx512(do
   constexpr LaneJumps<16> kStart;
   __m512i lane = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)), _mm512_loadu_si512(kStart.m));
   const __m512i jump = _mm512_set1_epi32(static_cast<int>(kStart.m[15]));
+  unsigned marked = 0;
   int i = 0;
   for (; i + 16 <= count; i += 16) {
     for (int half = 0; half < 2; ++half) {
@@ -164,20 +172,14 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void FillAvx512(do
           _mm512_roundscale_pd(_mm512_sub_pd(y, margin), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
       const __m512d hi =
           _mm512_roundscale_pd(_mm512_add_pd(y, margin), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __mmask8 unsure = _mm512_cmp_pd_mask(lo, hi, _CMP_NEQ_UQ);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + std::ptrdiff_t{8} * half),
-                          _mm512_cvttpd_epi32(lo));
-      const unsigned unsure = _mm512_cmp_pd_mask(lo, hi, _CMP_NEQ_UQ);
-      if (unsure != 0) [[unlikely]] {
-        alignas(32) std::uint32_t s[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(s), states);
-        for (unsigned m = unsure; m != 0; m &= m - 1) {
-          const int j = __builtin_ctz(m);
-          out[i + 8 * half + j] = PlainExp(s[j], logQ);
-        }
-      }
+                          _mm256_mask_mov_epi32(_mm512_cvttpd_epi32(lo), unsure, _mm256_set1_epi32(-1)));
+      marked |= unsure;
     }
     lane = _mm512_mullo_epi32(lane, jump);
   }
+  if (marked != 0) SettleMarked(state, logQ, out, i);
   alignas(64) std::uint32_t rest[16];
   _mm512_store_si512(rest, lane);
   for (int j = 0; i < count; ++i, ++j) out[i] = PlainExp(rest[j], logQ);
