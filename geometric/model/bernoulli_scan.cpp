@@ -179,7 +179,8 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
   std::uint32_t base = scan.state;
   const __m512i start = _mm512_set1_epi32(static_cast<int>(base));
   __m512i v[4];
-  for (int i = 0; i < 4; ++i) v[i] = _mm512_mullo_epi32(start, _mm512_loadu_si512(kJump.m + 16 * i));
+  for (int i = 0; i < 4; ++i)
+    v[i] = _mm512_mullo_epi32(start, _mm512_loadu_si512(kJump.m + std::ptrdiff_t{16} * i));
   const __m512i step = _mm512_set1_epi32(static_cast<int>(kPairJump));
   const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
   int written = 0;

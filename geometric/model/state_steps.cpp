@@ -16,6 +16,7 @@ constexpr int kFewestBucketBits = 6;
 constexpr int kMostBucketBits = 22;
 
 constexpr int kLanes = 8;
+constexpr std::ptrdiff_t kHalf = std::ptrdiff_t{2} * kLanes;  // lanes of one AVX-512 vector
 constexpr LaneJumps<kLanes> kLaneStart;
 constexpr LaneJumps<2 * kLanes> kWideStart;
 constexpr LaneJumps<4 * kLanes> kWidestStart;
@@ -100,13 +101,13 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi"))) void FillSteps
     const __m512i ea = _mm512_i32gather_epi32(_mm512_srl_epi32(a, shift), buckets, 4);
     const __m512i eb = _mm512_i32gather_epi32(_mm512_srl_epi32(b, shift), buckets, 4);
     _mm512_storeu_si512(out + i, ea);
-    _mm512_storeu_si512(out + i + 2 * kLanes, eb);
+    _mm512_storeu_si512(out + i + kHalf, eb);
     const std::uint32_t inside = static_cast<std::uint32_t>(_mm512_movepi32_mask(ea)) |
                                  (static_cast<std::uint32_t>(_mm512_movepi32_mask(eb)) << (2 * kLanes));
     if (inside != 0) [[unlikely]] {
       alignas(64) std::uint32_t lane[4 * kLanes];
       _mm512_store_si512(lane, a);
-      _mm512_store_si512(lane + 2 * kLanes, b);
+      _mm512_store_si512(lane + kHalf, b);
       for (std::uint32_t m = inside; m != 0; m &= m - 1) {
         const int j = std::countr_zero(m);
         out[i + j] = steps(lane[j]);
@@ -117,7 +118,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi"))) void FillSteps
   }
   alignas(64) std::uint32_t lane[4 * kLanes];
   _mm512_store_si512(lane, a);
-  _mm512_store_si512(lane + 2 * kLanes, b);
+  _mm512_store_si512(lane + kHalf, b);
   for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
 }
 
