@@ -114,15 +114,21 @@ TEST(ParallelRuns, IdenticalForEveryThreadCount) {
       g_randomState = seed;
       const std::vector<double> plain = Plain(c);
       const std::uint32_t plainState = g_randomState;
-      for (const int threads : {1, 2, 3, 8}) {
-        SetThreadCount(threads);
-        g_randomState = seed;
-        const std::vector<double> result = RunFast(c);
-        const std::string name = std::string(c.name) + " threads " + std::to_string(threads);
-        ASSERT_EQ(result.size(), plain.size()) << name;
-        for (std::size_t i = 0; i < plain.size(); ++i)
-          EXPECT_TRUE(SameBits(result[i], plain[i])) << name << " " << i;
-        EXPECT_EQ(g_randomState, plainState) << name;
+      // Every lane set at one thread and at several; the widest at more counts.
+      for (const LaneIsa isa : LaneIsasToTest()) {
+        const ScopedLaneIsa use(isa);
+        for (const int threads : {1, 2, 3, 8}) {
+          if (isa != BestLaneIsa() && (threads == 2 || threads == 8)) continue;
+          SetThreadCount(threads);
+          g_randomState = seed;
+          const std::vector<double> result = RunFast(c);
+          const std::string name = std::string(c.name) + " threads " + std::to_string(threads) + " " +
+                                   std::string(LaneIsaName(isa));
+          ASSERT_EQ(result.size(), plain.size()) << name;
+          for (std::size_t i = 0; i < plain.size(); ++i)
+            EXPECT_TRUE(SameBits(result[i], plain[i])) << name << " " << i;
+          EXPECT_EQ(g_randomState, plainState) << name;
+        }
       }
     }
   }
