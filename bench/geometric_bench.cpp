@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/cpu_time.h"
+#include "common/lanes_isa.h"
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/model/bernoulli_scan.h"
@@ -56,6 +57,20 @@ void SetCounters(benchmark::State& state, double drawsPerIteration, int threads)
 }
 
 double Param(const benchmark::State& state, int i) { return static_cast<double>(state.range(i)) / 1000.0; }
+
+// Sets the lane switch to the set that range(i) names (0 portable, 1 AVX2,
+// 2 AVX-512) and labels the row with it; false, with the row skipped, when
+// this processor lacks the set.
+bool UseLanes(benchmark::State& state, int i) {
+  const auto isa = static_cast<LaneIsa>(state.range(i));
+  if (!LaneIsaAvailable(isa)) {
+    state.SkipWithError((std::string(LaneIsaName(isa)) + " lanes: not on this processor").c_str());
+    return false;
+  }
+  SetLaneIsa(isa);
+  state.SetLabel(std::string(LaneIsaName(isa)));
+  return true;
+}
 
 void SetPerValue(benchmark::State& state, double valuesPerIteration) {
   state.counters["ns/value"] =
@@ -104,7 +119,9 @@ BENCHMARK(BM_GenerateBaseline)->SAMPLER_ARGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Generate)->SAMPLER_ARGS->Unit(benchmark::kMicrosecond);
 
 // Bernoulli values by lanes of 32 states, as the experiments draw them.
+// Args method (0), p * 1000, size, lane set.
 void BM_ScanBernoulli(benchmark::State& state) {
+  if (!UseLanes(state, 3)) return;
   const double p = Param(state, 1);
   std::vector<int> values(static_cast<std::size_t>(state.range(2)));
   const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
@@ -114,14 +131,18 @@ void BM_ScanBernoulli(benchmark::State& state) {
     benchmark::DoNotOptimize(values.data());
   }
   SetCounters(state, DrawsPerValue(0, p) * static_cast<double>(values.size()), 1);
+  SetLaneIsa(BestLaneIsa());
 }
-BENCHMARK(BM_ScanBernoulli)->Args({0, 500, 100000})->Args({0, 50, 100000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanBernoulli)
+    ->ArgsProduct({{0}, {500, 50}, {100000}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // --- One thread's P-levels loop: a prepared sampler, then its table and test,
 // per sample. Args method, p * 1000, size; per-value time beside the plain
 // one-draw loop above (BM_GenerateBaseline). ---
 
 void BM_PreparedTests(benchmark::State& state) {
+  if (!UseLanes(state, 3)) return;
   const int method = static_cast<int>(state.range(0));
   const double p = Param(state, 1);
   const int n = static_cast<int>(state.range(2));
@@ -143,6 +164,7 @@ void BM_PreparedTests(benchmark::State& state) {
   SetPerValue(state, n);
   state.counters["table bytes"] = static_cast<double>(prepared.Bytes());
   SetCounters(state, DrawsPerValue(method, p) * n, 1);
+  SetLaneIsa(BestLaneIsa());
 }
 
 // The same loop on the kernels the experiments used before the prepared
@@ -188,7 +210,10 @@ void BM_PlainPerValue(benchmark::State& state) {
       ->Args({2, 10, 10000})
 BENCHMARK(BM_PlainPerValue)->PREPARED_ARGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTests)->PREPARED_ARGS->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PreparedTests)->PREPARED_ARGS->Unit(benchmark::kMicrosecond);
+// The prepared loop on each lane set: Args as above, then the lane set.
+BENCHMARK(BM_PreparedTests)
+    ->ArgsProduct({{0, 1, 2}, {200, 10}, {10000}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // --- Experiments: Args method, p * 1000, size, repeats, pHyp or alpha * 1000, threads (0 all). ---
 
@@ -290,13 +315,16 @@ void RegisterExperiments() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
-  // Exponential P-levels (p 0.2, size 10000, 2000 repeats) at 1, 2, 4 and all
-  // threads: the CPU time should not grow with the threads.
-  for (const std::int64_t threads : {1, 2, 4, 0}) {
-    benchmark::RegisterBenchmark("DExpScaling", BM_Experiment, Experiment::kPLevels)
-        ->Args({1, 200, 10000, 2000, 200, threads})
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+  // Whole P-levels runs of each method (p = pHyp = 0.2, size 10000, 5000
+  // repeats) at 1, 2, 4 and all threads: the CPU time should not grow with
+  // the threads.
+  for (const std::int64_t method : {0, 1, 2}) {
+    for (const std::int64_t threads : {1, 2, 4, 0}) {
+      benchmark::RegisterBenchmark("DScaling", BM_Experiment, Experiment::kPLevels)
+          ->Args({method, 200, 10000, 5000, 200, threads})
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
   }
 }
 

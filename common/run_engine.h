@@ -1,9 +1,11 @@
-// The one way experiments run on several threads. A run is a number of units
-// (tests, samples) in a fixed order of the random sequence; each unit starts
-// from a state reached by jump-ahead, so blocks of units run on any thread in
-// any order and give the numbers of the plain sequential loop. The engine
-// chooses how many threads a run deserves, hands out blocks, stops a
-// cancelled run at the furthest unit completed, and reports progress.
+// Threads for the experiments: one pool, one rule for how many threads a run
+// deserves, one memory budget, and the block loop of runs whose units (tests,
+// samples) each take a known number of draws. Each unit starts from a state
+// reached by jump-ahead, so blocks of units run on any thread in any order
+// and give the numbers of the plain sequential loop; the engine hands out
+// blocks, stops a cancelled run at the furthest unit completed, and reports
+// progress. A run whose units take an unknown number of draws (Dunmere's
+// Bernoulli stream) schedules its own work on the same pool and rule.
 #pragma once
 
 #include <atomic>

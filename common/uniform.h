@@ -7,40 +7,70 @@
 
 extern std::uint32_t g_randomState;
 
-inline constexpr std::uint32_t kUniformMultiplier = 663608941u;
-// 2^-32 to twelve digits; the literal, not 2^-32, fixes every value drawn.
-inline constexpr double kUniformScale = 2.32830643654e-10;
+// Everything done to a state of the generator: its uniform, a step, a jump of
+// many steps, its class and its place in the cycle of that class. The states
+// themselves stay plain words, so that hot loops keep them in registers.
+class RandomState {
+ public:
+  static constexpr std::uint32_t kMultiplier = 663608941u;
+  // 2^-32 to twelve digits; the literal, not 2^-32, fixes every value drawn.
+  static constexpr double kScale = 2.32830643654e-10;
+  // An odd state runs through the 2^30 states of its class mod 4 (1 or 3) in
+  // one cycle: after it every draw repeats.
+  static constexpr std::uint64_t kCycle = std::uint64_t{1} << 30;
 
-// The uniform in (0, 1) that belongs to a state.
-inline double UniformOf(std::uint32_t state) { return static_cast<double>(state) * kUniformScale; }
+  // The uniform in (0, 1) that belongs to a state.
+  static constexpr double Uniform(std::uint32_t state) { return static_cast<double>(state) * kScale; }
+  static constexpr std::uint32_t Step(std::uint32_t state) { return state * kMultiplier; }
 
-// One step of the generator on a state held elsewhere (a register in a hot loop).
-inline std::uint32_t StepState(std::uint32_t state) { return state * kUniformMultiplier; }
+  // a^k mod 2^32 by repeated squaring.
+  static constexpr std::uint32_t PowMod32(std::uint32_t a, std::uint64_t k) {
+    std::uint32_t result = 1u;
+    while (k != 0) {
+      if (k & 1u) result *= a;
+      a *= a;
+      k >>= 1;
+    }
+    return result;
+  }
+  // The multiplier that advances a state by k steps at once.
+  static constexpr std::uint32_t JumpMultiplier(std::uint64_t k) { return PowMod32(kMultiplier, k); }
+  // The state k draws after `state`.
+  static constexpr std::uint32_t Advance(std::uint32_t state, std::uint64_t k) {
+    return state * JumpMultiplier(k);
+  }
+  // The multiplier that takes a step back: the inverse of kMultiplier mod 2^32.
+  static constexpr std::uint32_t kUnstep = [] {
+    std::uint32_t x = kMultiplier;  // right to 3 bits for an odd number; each round doubles them
+    for (int i = 0; i < 4; ++i) x *= 2u - kMultiplier * x;
+    return x;
+  }();
+
+  // The class of an odd state, 1 or 3: what it is mod 4, which no step changes.
+  static constexpr std::uint32_t ClassOf(std::uint32_t state) { return state & 3u; }
+  // t in [0, 2^30) with kMultiplier^t = x mod 2^32, for x = 1 mod 4.
+  static std::uint32_t CycleLog(std::uint32_t x);
+  // The place of an odd state in the cycle of its class: the number of draws
+  // from the class's first state (1 or 3) to it.
+  static std::uint32_t Place(std::uint32_t state);
+};
+
+// The names the draw loops use.
+inline constexpr std::uint32_t kUniformMultiplier = RandomState::kMultiplier;
+inline constexpr double kUniformScale = RandomState::kScale;
+inline constexpr std::uint64_t kPeriod = RandomState::kCycle;
+inline double UniformOf(std::uint32_t state) { return RandomState::Uniform(state); }
+inline std::uint32_t StepState(std::uint32_t state) { return RandomState::Step(state); }
+constexpr std::uint32_t PowMod32(std::uint32_t a, std::uint64_t k) { return RandomState::PowMod32(a, k); }
+constexpr std::uint32_t JumpMultiplier(std::uint64_t k) { return RandomState::JumpMultiplier(k); }
+constexpr std::uint32_t Advance(std::uint32_t state, std::uint64_t k) {
+  return RandomState::Advance(state, k);
+}
 
 inline double NextUniform() {
   g_randomState = StepState(g_randomState);
   return UniformOf(g_randomState);
 }
-
-// a^k mod 2^32 by repeated squaring.
-constexpr std::uint32_t PowMod32(std::uint32_t a, std::uint64_t k) {
-  std::uint32_t result = 1u;
-  while (k != 0) {
-    if (k & 1u) result *= a;
-    a *= a;
-    k >>= 1;
-  }
-  return result;
-}
-
-// The multiplier that advances a state by k steps at once.
-constexpr std::uint32_t JumpMultiplier(std::uint64_t k) { return PowMod32(kUniformMultiplier, k); }
-
-// The state k draws after `state`.
-constexpr std::uint32_t Advance(std::uint32_t state, std::uint64_t k) { return state * JumpMultiplier(k); }
-
-// The generator's period from an odd state: after it every draw repeats.
-inline constexpr std::uint64_t kPeriod = std::uint64_t{1} << 30;
 
 // What a run that drew `draws` numbers must tell about its samples: "" within
 // the period, else that they repeat.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/lanes_isa.h"
 #include "geometric/model/frequencies.h"
 #include "geometric/model/sample.h"
 #include "geometric/model/table_counter.h"
@@ -105,6 +106,8 @@ void AddValues(Counter& counter, const std::vector<int>& values) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
+  // The counting runs on the lane set the input names; a set this processor lacks falls back.
+  SetLaneIsa(static_cast<LaneIsa>(in.ConsumeIntegralInRange(0, 2)));
   if (in.ConsumeBool()) {
     // Whole records, re-tabulated in place, and the reused counter of the
     // repeated tests on the same samples.

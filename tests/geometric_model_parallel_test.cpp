@@ -19,6 +19,7 @@
 #include "geometric/model/repeats.h"
 #include "geometric/model/sample.h"
 #include "reference/geometric_reference.h"
+#include "tests/lane_isa_cases.h"
 
 namespace {
 
@@ -113,15 +114,21 @@ TEST(ParallelRuns, IdenticalForEveryThreadCount) {
       g_randomState = seed;
       const std::vector<double> plain = Plain(c);
       const std::uint32_t plainState = g_randomState;
-      for (const int threads : {1, 2, 3, 8}) {
-        SetThreadCount(threads);
-        g_randomState = seed;
-        const std::vector<double> result = RunFast(c);
-        const std::string name = std::string(c.name) + " threads " + std::to_string(threads);
-        ASSERT_EQ(result.size(), plain.size()) << name;
-        for (std::size_t i = 0; i < plain.size(); ++i)
-          EXPECT_TRUE(SameBits(result[i], plain[i])) << name << " " << i;
-        EXPECT_EQ(g_randomState, plainState) << name;
+      // Every lane set at one thread and at several; the widest at more counts.
+      for (const LaneIsa isa : LaneIsasToTest()) {
+        const ScopedLaneIsa use(isa);
+        for (const int threads : {1, 2, 3, 8}) {
+          if (isa != BestLaneIsa() && (threads == 2 || threads == 8)) continue;
+          SetThreadCount(threads);
+          g_randomState = seed;
+          const std::vector<double> result = RunFast(c);
+          const std::string name = std::string(c.name) + " threads " + std::to_string(threads) + " " +
+                                   std::string(LaneIsaName(isa));
+          ASSERT_EQ(result.size(), plain.size()) << name;
+          for (std::size_t i = 0; i < plain.size(); ++i)
+            EXPECT_TRUE(SameBits(result[i], plain[i])) << name << " " << i;
+          EXPECT_EQ(g_randomState, plainState) << name;
+        }
       }
     }
   }
@@ -334,19 +341,15 @@ TEST(BernoulliThreshold, SplitsTheStatesAtOneMinusP) {
   EXPECT_EQ(BernoulliThreshold(0.0), std::uint64_t{1} << 32);  // no state succeeds
 }
 
-std::vector<Lanes> AllLanes() {
-  std::vector<Lanes> lanes{Lanes::kPortable};
-  if (Avx2Available()) lanes.push_back(Lanes::kAvx2);
-  return lanes;
-}
-
 TEST(ScanBernoulli, SameValuesAndStateAsTrialByTrial) {
   struct Row {
     double p;
     int count;
   };
   const Row rows[] = {{0.5, 1000}, {0.05, 700}, {0.93, 333}, {1.0, 65}, {0.3, 1}, {kSmallestP, 3}};
-  for (const Lanes lanes : AllLanes()) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
     for (const auto& row : rows) {
       for (const std::uint32_t seed : {1u, 12345u, 0xFFFFFFFFu}) {
         g_randomState = seed;
@@ -355,7 +358,7 @@ TEST(ScanBernoulli, SameValuesAndStateAsTrialByTrial) {
         BernoulliScan scan{seed, 0};
         std::vector<int> values(static_cast<std::size_t>(row.count));
         const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(row.p));
-        EXPECT_EQ(ScanBernoulli(scan, threshold, row.count, INT64_MAX, values.data(), lanes), row.count);
+        EXPECT_EQ(ScanBernoulli(scan, threshold, row.count, INT64_MAX, values.data()), row.count);
         EXPECT_EQ(values, plain) << row.p;
         EXPECT_EQ(scan.state, plainState) << row.p;
         EXPECT_EQ(scan.failures, 0) << row.p;
@@ -367,7 +370,9 @@ TEST(ScanBernoulli, SameValuesAndStateAsTrialByTrial) {
 // Scanning a fixed number of blocks at a time, the failures of the value in
 // progress carry over, and the values join up to the trial-by-trial stream.
 TEST(ScanBernoulli, BlockLimitedScansJoinUp) {
-  for (const Lanes lanes : AllLanes()) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
     for (const double p : {0.5, 0.02, 0.001}) {
       SeedFixed();
       const std::vector<int> plain = PlainValues(0, 300, p);
@@ -377,13 +382,76 @@ TEST(ScanBernoulli, BlockLimitedScansJoinUp) {
       std::vector<int> buffer(std::size_t{32} * 7);
       std::uint64_t draws = 0;
       while (values.size() < plain.size()) {
-        const int got = ScanBernoulli(scan, threshold, 1 << 30, 7, buffer.data(), lanes);
+        const int got = ScanBernoulli(scan, threshold, 1 << 30, 7, buffer.data());
         values.insert(values.end(), buffer.begin(), buffer.begin() + got);
         draws += std::uint64_t{32} * 7;
         EXPECT_EQ(scan.state, Advance(1u, draws));
       }
       values.resize(plain.size());
       EXPECT_EQ(values, plain) << p;
+    }
+  }
+}
+
+// The odd states on either side of the threshold, the last that fails and the
+// first that succeeds, met in every lane of a pair of blocks: a compare that
+// is off by one state fails here (the thresholds of 0.2, 0.1, 0.7 and 0.001
+// are odd, so states the generator reaches).
+TEST(ScanBernoulli, TheStatesBesideTheThresholdInEveryLane) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
+    for (const double p : {0.5, 0.2, 0.1, 0.7, 0.05, 0.001}) {
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      const std::uint32_t succeeds = threshold | 1u;
+      for (const std::uint32_t target : {succeeds, succeeds - 2u}) {
+        for (int lane = 0; lane < 64; ++lane) {
+          std::uint32_t start = target;
+          for (int j = 0; j <= lane; ++j) start *= RandomState::kUnstep;
+          g_randomState = start;
+          const std::vector<int> plain = PlainValues(0, 3, p);
+          BernoulliScan scan{start, 0};
+          int values[3];
+          ASSERT_EQ(ScanBernoulli(scan, threshold, 3, INT64_MAX, values), 3);
+          for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(values[i], plain[i]) << p << " lane " << lane << " target " << target;
+          ASSERT_EQ(scan.state, g_randomState) << p << " lane " << lane;
+        }
+      }
+    }
+  }
+}
+
+// Dense trials fill whole vectors with successes: a scan must stop right
+// after the last value asked for, and write nothing past the room that its
+// limits give it, at every count and block limit around the vector widths.
+TEST(ScanBernoulli, StopsAtTheLastValueAndWritesNothingPastItsRoom) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
+    for (const double p : {1.0, 0.99, 0.93}) {
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      for (int count = 1; count <= 200; ++count) {
+        for (const std::int64_t blocks :
+             {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{5}, INT64_MAX}) {
+          const auto room =
+              static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
+          g_randomState = 12345u;
+          const std::vector<int> plain = PlainValues(0, count, p);
+          BernoulliScan scan{12345u, 0};
+          std::vector<int> out(static_cast<std::size_t>(room) + 64, -7);
+          const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
+          ASSERT_LE(got, room) << p << " count " << count << " blocks " << blocks;
+          for (int i = 0; i < got; ++i)
+            ASSERT_EQ(out[i], plain[i]) << p << " count " << count << " blocks " << blocks;
+          for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)
+            ASSERT_EQ(out[i], -7) << p << " count " << count << " blocks " << blocks << " at " << i;
+          if (got == count) {
+            ASSERT_EQ(scan.state, g_randomState) << p << " count " << count << " blocks " << blocks;
+            ASSERT_EQ(scan.failures, 0) << p << " count " << count;
+          }
+        }
+      }
     }
   }
 }

@@ -14,17 +14,13 @@
 #include "geometric/model/exp_lanes.h"
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/state_steps.h"
+#include "tests/lane_isa_cases.h"
 
 namespace {
 
-constexpr std::uint32_t InverseMultiplier() {
-  std::uint32_t x = kUniformMultiplier;
-  for (int i = 0; i < 5; ++i) x *= 2u - kUniformMultiplier * x;
-  return x;
-}
-
 // The state one draw before `state`.
-std::uint32_t Before(std::uint32_t state) { return state * InverseMultiplier(); }
+std::uint32_t Before(std::uint32_t state) { return state * RandomState::kUnstep; }
 
 // The state whose class starts at `first` (1 or 3), `back` draws before the cycle closes.
 std::uint32_t NearCycleEnd(std::uint32_t first, std::uint64_t back) {
@@ -66,21 +62,25 @@ const std::uint32_t kStarts[] = {
 };
 
 TEST(PreparedDraw, FillGivesThePlainValuesAndState) {
-  for (const int method : {int{kMethodBernoulli}, int{kMethodExp}, int{kMethodInvF}, 7}) {
-    for (const FillCase& c : kFills) {
-      const PreparedDraw prepared(method, c.p);
-      for (const std::uint32_t start : kStarts) {
-        const std::string name =
-            std::string(MethodName(method)) + " " + c.name + " from " + std::to_string(start);
-        std::uint32_t plainState = start;
-        const std::vector<int> plain = PlainDraw(method, plainState, c.p, c.count);
-        std::uint32_t state = start;
-        std::vector<int> values(static_cast<std::size_t>(c.count) + 1, -7);
-        prepared.Fill(state, values.data(), c.count);
-        EXPECT_EQ(values.back(), -7) << name;  // nothing written past the count
-        values.pop_back();
-        EXPECT_EQ(values, plain) << name;
-        EXPECT_EQ(state, plainState) << name;
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
+    for (const int method : {int{kMethodBernoulli}, int{kMethodExp}, int{kMethodInvF}, 7}) {
+      for (const FillCase& c : kFills) {
+        const PreparedDraw prepared(method, c.p);
+        for (const std::uint32_t start : kStarts) {
+          const std::string name =
+              std::string(MethodName(method)) + " " + c.name + " from " + std::to_string(start);
+          std::uint32_t plainState = start;
+          const std::vector<int> plain = PlainDraw(method, plainState, c.p, c.count);
+          std::uint32_t state = start;
+          std::vector<int> values(static_cast<std::size_t>(c.count) + 1, -7);
+          prepared.Fill(state, values.data(), c.count);
+          EXPECT_EQ(values.back(), -7) << name;  // nothing written past the count
+          values.pop_back();
+          EXPECT_EQ(values, plain) << name;
+          EXPECT_EQ(state, plainState) << name;
+        }
       }
     }
   }
@@ -128,44 +128,230 @@ TEST(PreparedDraw, StepsMatchThePlainValueOfEveryState) {
 }
 
 TEST(ExpLanes, LogarithmWithinItsBound) {
-  double worst = 0.0;
-  for (std::uint64_t s = 1; s < (std::uint64_t{1} << 32); s += 104729) {
-    const double u = UniformOf(static_cast<std::uint32_t>(s));
-    worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    double worst = 0.0;
+    for (std::uint64_t s = 1; s < (std::uint64_t{1} << 32); s += 104729) {
+      const double u = UniformOf(static_cast<std::uint32_t>(s));
+      worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
+    }
+    for (const double u :
+         {UniformOf(1u), UniformOf(0xFFFFFFFFu), 0.5, 0.7071067811865476, 0.7071067811865475, 0.25})
+      worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
+    // The library's own error is far smaller than the bound's slack.
+    EXPECT_LT(worst, kLaneLogError / 8) << LaneIsaName(isa);
   }
-  for (const double u :
-       {UniformOf(1u), UniformOf(0xFFFFFFFFu), 0.5, 0.7071067811865476, 0.7071067811865475, 0.25})
-    worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
-  // The library's own error is far smaller than the bound's slack.
-  EXPECT_LT(worst, kLaneLogError / 8);
 }
 
 // Right at the states where the plain value steps down, the quotient lies
 // nearest a whole number: the lanes must hand those to the plain expression.
-TEST(ExpLanes, ExactWhereTheValueSteps) {
-  for (const double p : {0.0001, kSmallestP, 0.3}) {
-    const double logQ = std::log(1.0 - p);
-    const auto plain = [logQ](std::uint64_t s) {
-      return static_cast<int>(std::floor(std::log(UniformOf(static_cast<std::uint32_t>(s))) / logQ));
-    };
-    for (int k = 0; k < 4000; ++k) {
-      // The first state whose value is at most `level`.
-      const int level = static_cast<int>(k * (0.005 / p) / 7.0);
-      std::uint64_t lo = 1, hi = std::uint64_t{1} << 32;
-      if (plain(lo) <= level) continue;
-      while (hi - lo > 1) {
-        const std::uint64_t mid = (lo + hi) / 2;
-        (plain(mid) <= level ? hi : lo) = mid;
+// With every lane logarithm moved by its whole error bound either way, the
+// margin must still send each of them there, so a margin too small fails
+// here. Each state is met in several lanes of the vectors.
+TEST(ExpLanes, ExactWhereTheValueStepsWithTheLogarithmMovedByItsBound) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    for (const double p : {0.0001, kSmallestP, 0.3, 0.9}) {
+      const double logQ = std::log(1.0 - p);
+      const auto plain = [logQ](std::uint64_t s) {
+        return static_cast<int>(std::floor(std::log(UniformOf(static_cast<std::uint32_t>(s))) / logQ));
+      };
+      const int top = plain(1);
+      for (int k = 0; k < 1500; ++k) {
+        // The first state whose value is at most `level`.
+        const int level = static_cast<int>(static_cast<std::int64_t>(k) * top / 1500);
+        std::uint64_t lo = 1, hi = std::uint64_t{1} << 32;
+        if (plain(lo) <= level) continue;
+        while (hi - lo > 1) {
+          const std::uint64_t mid = (lo + hi) / 2;
+          (plain(mid) <= level ? hi : lo) = mid;
+        }
+        for (const std::uint64_t s : {hi - 1, hi}) {
+          if (s >= (std::uint64_t{1} << 32)) continue;
+          for (const int lane : {0, 5, 13}) {
+            std::uint32_t from = static_cast<std::uint32_t>(s);
+            for (int j = 0; j <= lane; ++j) from = Before(from);
+            std::uint32_t b = from;
+            const std::vector<int> want = PlainDraw(kMethodExp, b, p, 40);
+            for (const double shift : {0.0, kLaneLogError, -kLaneLogError}) {
+              std::uint32_t a = from;
+              int fast[40];
+              FillExpLanesShifted(p, a, fast, 40, shift);
+              for (int i = 0; i < 40; ++i) {
+                ASSERT_EQ(fast[i], want[i]) << LaneIsaName(isa) << " p " << p << " state " << s << " lane "
+                                            << lane << " shift " << shift << " value " << i;
+              }
+              ASSERT_EQ(a, b);
+            }
+          }
+        }
       }
-      for (const std::uint64_t s : {hi - 1, hi}) {
-        if (s >= (std::uint64_t{1} << 32)) continue;
-        std::uint32_t a = Before(static_cast<std::uint32_t>(s));
-        std::uint32_t b = a;
-        int fast[9];
-        FillExpLanes(p, a, fast, 9);
-        const std::vector<int> want = PlainDraw(kMethodExp, b, p, 9);
-        for (int i = 0; i < 9; ++i) EXPECT_EQ(fast[i], want[i]) << p << " level " << level << " state " << s;
-        EXPECT_EQ(a, b);
+    }
+  }
+}
+
+// --- Step tables, against the values of the plain definitions derived here
+// on their own: every break and its neighbours, and the first and last state
+// of every bucket of the finest table (1024 states). ---
+
+// The inverse search's value at a state: the number of sums F(0), F(1), ...
+// at most u, the sums as the search forms them, up to where they stop growing.
+class InvFByTable {
+ public:
+  explicit InvFByTable(double p) {
+    const double q = 1.0 - p;
+    double term = p;
+    cum_.push_back(p);
+    while (cum_.back() <= UniformOf(0xFFFFFFFFu)) {
+      term = term * q;
+      const double next = cum_.back() + term;
+      if (next == cum_.back()) break;
+      cum_.push_back(next);
+    }
+  }
+  int operator()(std::uint32_t s) const {
+    const auto k = std::upper_bound(cum_.begin(), cum_.end(), UniformOf(s)) - cum_.begin();
+    return static_cast<int>(std::min<std::ptrdiff_t>(k, static_cast<std::ptrdiff_t>(cum_.size()) - 1));
+  }
+  const std::vector<double>& Sums() const { return cum_; }
+
+ private:
+  std::vector<double> cum_;
+};
+
+// The first state at or after `from` where a monotone value differs from its value at `from`.
+template <typename F>
+std::uint64_t NextChange(const F& f, std::uint64_t from) {
+  const int level = f(static_cast<std::uint32_t>(from));
+  std::uint64_t lo = from, hi = std::uint64_t{1} << 32;
+  while (hi - lo > 1) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    (f(static_cast<std::uint32_t>(mid)) == level ? lo : hi) = mid;
+  }
+  return hi;
+}
+
+// The states to check of a table: each break, one below and one above, and
+// the ends of every 1024 states (every bucket ends at one of them).
+template <typename F>
+std::vector<std::uint32_t> StatesToCheck(const F& f) {
+  std::vector<std::uint32_t> states;
+  constexpr std::uint64_t kEnd = std::uint64_t{1} << 32;
+  for (std::uint64_t b = NextChange(f, 1); b < kEnd; b = NextChange(f, b)) {
+    for (const std::uint64_t s : {b - 1, b, b + 1})
+      if (s >= 1 && s < kEnd) states.push_back(static_cast<std::uint32_t>(s));
+  }
+  for (std::uint64_t first = 1024; first < kEnd; first += 1024) {
+    states.push_back(static_cast<std::uint32_t>(first - 1));
+    states.push_back(static_cast<std::uint32_t>(first));
+  }
+  states.push_back(1u);
+  states.push_back(0xFFFFFFFFu);
+  return states;
+}
+
+template <typename F>
+void ExpectTableGives(const StateSteps& table, const F& plain, const std::string& name) {
+  int wrong = 0;
+  for (const std::uint32_t s : StatesToCheck(plain)) {
+    const int want = plain(s);
+    if (table(s) != want && ++wrong <= 5)
+      ADD_FAILURE() << name << " state " << s << ": " << table(s) << " for " << want;
+  }
+  EXPECT_EQ(wrong, 0) << name;
+}
+
+struct TableCase {
+  const char* name;
+  int method;
+  double p;
+};
+
+const TableCase kTables[] = {
+    {"exp half", kMethodExp, 0.5},           {"exp fifth", kMethodExp, 0.2},
+    {"exp one percent", kMethodExp, 0.01},   {"exp per mille", kMethodExp, 0.001},
+    {"invf half", kMethodInvF, 0.5},         {"invf fifth", kMethodInvF, 0.2},
+    {"invf one percent", kMethodInvF, 0.01}, {"invf per mille", kMethodInvF, 0.001},
+    {"invf 1e-4", kMethodInvF, 0.0001},      {"invf smallest", kMethodInvF, kSmallestP},
+};
+
+TEST(StateSteps, EveryBreakAndBucketEndGivesThePlainValue) {
+  for (const TableCase& c : kTables) {
+    const PreparedDraw prepared(c.method, c.p);
+    ASSERT_NE(prepared.Steps(), nullptr) << c.name;
+    if (c.method == kMethodExp) {
+      const double logQ = std::log(1.0 - c.p);
+      ExpectTableGives(
+          *prepared.Steps(),
+          [logQ](std::uint32_t s) { return static_cast<int>(std::floor(std::log(UniformOf(s)) / logQ)); },
+          c.name);
+    } else {
+      ExpectTableGives(*prepared.Steps(), InvFByTable(c.p), c.name);
+    }
+  }
+}
+
+// The sums' reading of the search is the search itself, at a spread of states
+// and at the states where the sums are reached.
+TEST(StateSteps, InverseSearchReadFromItsSums) {
+  for (const double p : {0.5, 0.01, 0.0001}) {
+    const InvFByTable byTable(p);
+    std::vector<std::uint32_t> states;
+    for (std::uint64_t s = 1; s < (std::uint64_t{1} << 32); s += 14000029)
+      states.push_back(static_cast<std::uint32_t>(s));
+    for (std::size_t k = 0; k < byTable.Sums().size(); k += byTable.Sums().size() / 50 + 1) {
+      const std::uint64_t b =
+          NextChange(byTable, 1 + static_cast<std::uint64_t>(byTable.Sums()[k] / kUniformScale * 0.999));
+      if (b < (std::uint64_t{1} << 32))
+        states.insert(states.end(), {static_cast<std::uint32_t>(b - 1), static_cast<std::uint32_t>(b)});
+    }
+    for (const std::uint32_t s : states) {
+      std::uint32_t before = Before(s);
+      EXPECT_EQ(byTable(s), PlainDraw(kMethodInvF, before, p, 1)[0]) << p << " state " << s;
+    }
+  }
+}
+
+// A break on a bucket's first state leaves the bucket one level: no lookup
+// there need step through the breaks.
+TEST(StateSteps, BreaksOnBucketStartsNeedNoStepsInside) {
+  // Any table has buckets of at most 2^26 states, so these start buckets.
+  const StateSteps table({1u << 26, 2u << 26, 3u << 26}, {7, 5, 4, 1});
+  EXPECT_EQ(table.InsideShare(), 0.0);
+  EXPECT_EQ(table((1u << 26) - 1), 7);
+  EXPECT_EQ(table(1u << 26), 5);
+  EXPECT_EQ(table((3u << 26) - 1), 4);
+  EXPECT_EQ(table(3u << 26), 1);
+  const StateSteps inside({(1u << 26) + 1}, {2, 0});
+  EXPECT_GT(inside.InsideShare(), 0.0);
+  EXPECT_EQ(inside(1u << 26), 2);
+  EXPECT_EQ(inside((1u << 26) + 1), 0);
+}
+
+// The lane readings of a table, gathered or scalar, on every lane set,
+// against one lookup per draw: long runs from starts in both classes.
+TEST(StateSteps, LaneReadingsGiveOneLookupPerDraw) {
+  for (const TableCase& c : kTables) {
+    const PreparedDraw prepared(c.method, c.p);
+    const StateSteps& table = *prepared.Steps();
+    for (const LaneIsa isa : LaneIsasToTest()) {
+      const ScopedLaneIsa use(isa);
+      for (const std::uint32_t start : kStarts) {
+        for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 4099}) {
+          std::vector<int> want(static_cast<std::size_t>(count));
+          std::uint32_t s = start;
+          for (int& v : want) v = table(s = StepState(s));
+          for (const bool gathered : {false, true}) {
+            std::uint32_t state = start;
+            std::vector<int> got(static_cast<std::size_t>(count) + 1, -7);
+            (gathered ? FillStepsGathered : FillSteps)(table, state, got.data(), count);
+            ASSERT_EQ(got.back(), -7) << c.name;
+            got.pop_back();
+            ASSERT_EQ(got, want) << c.name << " " << LaneIsaName(isa) << (gathered ? " gathered" : "")
+                                 << " from " << start << " count " << count;
+            ASSERT_EQ(state, s) << c.name;
+          }
+        }
       }
     }
   }
@@ -174,13 +360,22 @@ TEST(ExpLanes, ExactWhereTheValueSteps) {
 TEST(CycleLog, InvertsThePowersOfTheMultiplier) {
   for (const std::uint64_t t : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{31},
                                 std::uint64_t{123456789}, kCycleLength - 1, kCycleLength / 2 + 17}) {
-    EXPECT_EQ(CycleLog(JumpMultiplier(t)), t);
+    EXPECT_EQ(RandomState::CycleLog(JumpMultiplier(t)), t);
   }
   // Places count draws from the class's first state.
-  EXPECT_EQ(CyclePlace(1u), 0u);
-  EXPECT_EQ(CyclePlace(3u), 0u);
-  EXPECT_EQ(CyclePlace(Advance(3u, 1000)), 1000u);
-  EXPECT_EQ(CyclePlace(NearCycleEnd(3u, 1)), kCycleLength - 1);
+  EXPECT_EQ(RandomState::Place(1u), 0u);
+  EXPECT_EQ(RandomState::Place(3u), 0u);
+  EXPECT_EQ(RandomState::Place(Advance(3u, 1000)), 1000u);
+  EXPECT_EQ(RandomState::Place(NearCycleEnd(3u, 1)), kCycleLength - 1);
+  // A step keeps the class, moves the place on by one, and is undone by kUnstep.
+  for (const std::uint32_t s : {1u, 3u, 0xFFFFFFFFu, 0x9E3779B9u, NearCycleEnd(1u, 1), NearCycleEnd(3u, 1)}) {
+    EXPECT_EQ(RandomState::ClassOf(RandomState::Step(s)), RandomState::ClassOf(s)) << s;
+    EXPECT_EQ(RandomState::Step(s) * RandomState::kUnstep, s) << s;
+    EXPECT_EQ(RandomState::Place(RandomState::Step(s)), (RandomState::Place(s) + 1) % kCycleLength) << s;
+    EXPECT_EQ(RandomState::Place(RandomState::Advance(s, kCycleLength + 12345)),
+              (RandomState::Place(s) + 12345) % kCycleLength)
+        << s;
+  }
 }
 
 TEST(CycleLog, CountsTheSuccessStatesOfAClass) {
@@ -214,23 +409,31 @@ const ScanCase kScans[] = {
 };
 
 TEST(PreparedDraw, ScanGivesTheLaneScan) {
-  for (const ScanCase& c : kScans) {
-    const PreparedDraw prepared(kMethodBernoulli, c.p);
-    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(c.p));
-    for (const std::uint32_t start : kStarts) {
-      const std::string name = std::string(c.name) + " from " + std::to_string(start);
-      BernoulliScan fast{start, 0};
-      BernoulliScan lanes{start, 0};
-      const std::int64_t room =
-          c.blocks < (1 << 20) ? std::min<std::int64_t>(c.values, 32 * c.blocks) : c.values;
-      std::vector<int> a(static_cast<std::size_t>(room)), b(static_cast<std::size_t>(room));
-      for (int call = 0; call < c.calls; ++call) {
-        const int got = prepared.Scan(fast, c.values, c.blocks, a.data());
-        const int want = ScanBernoulli(lanes, threshold, c.values, c.blocks, b.data(), Lanes::kPortable);
-        ASSERT_EQ(got, want) << name << " call " << call;
-        for (int i = 0; i < got; ++i) ASSERT_EQ(a[i], b[i]) << name << " call " << call << " value " << i;
-        ASSERT_EQ(fast.state, lanes.state) << name << " call " << call;
-        ASSERT_EQ(fast.failures, lanes.failures) << name << " call " << call;
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    SCOPED_TRACE(LaneIsaName(isa));
+    for (const ScanCase& c : kScans) {
+      const PreparedDraw prepared(kMethodBernoulli, c.p);
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(c.p));
+      for (const std::uint32_t start : kStarts) {
+        const std::string name = std::string(c.name) + " from " + std::to_string(start);
+        BernoulliScan fast{start, 0};
+        BernoulliScan lanes{start, 0};
+        const std::int64_t room =
+            c.blocks < (1 << 20) ? std::min<std::int64_t>(c.values, 32 * c.blocks) : c.values;
+        std::vector<int> a(static_cast<std::size_t>(room)), b(static_cast<std::size_t>(room));
+        for (int call = 0; call < c.calls; ++call) {
+          int got = 0;
+          {
+            const ScopedLaneIsa use(isa);
+            got = prepared.Scan(fast, c.values, c.blocks, a.data());
+          }
+          const ScopedLaneIsa portable(LaneIsa::kPortable);
+          const int want = ScanBernoulli(lanes, threshold, c.values, c.blocks, b.data());
+          ASSERT_EQ(got, want) << name << " call " << call;
+          for (int i = 0; i < got; ++i) ASSERT_EQ(a[i], b[i]) << name << " call " << call << " value " << i;
+          ASSERT_EQ(fast.state, lanes.state) << name << " call " << call;
+          ASSERT_EQ(fast.failures, lanes.failures) << name << " call " << call;
+        }
       }
     }
   }

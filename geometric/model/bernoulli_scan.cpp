@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "common/lanes_isa.h"
 #include "common/uniform.h"
 
 namespace {
@@ -165,6 +166,84 @@ __attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& sca
   return written;
 }
 
+// GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Four vectors of sixteen lanes, in draw order: lane i of vector v holds draw
+// 16 v + i + 1 of the pair of blocks, and each compare gives its sixteen bits
+// of the mask directly.
+// Where a success comes every ten draws or more often (p from 0.1 up), the
+// values of a pair of blocks are read off its mask by compressing the draws'
+// positions, whatever their number; sparser masks, mostly empty, are read
+// one success at a time.
+constexpr std::uint32_t kCompressBelow = 3865470566u;  // 0.9 * 2^32: p about 0.1
+
+template <bool kCompress>
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanAvx512(
+    BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
+    std::int64_t room) {
+  std::uint32_t base = scan.state;
+  const __m512i start = _mm512_set1_epi32(static_cast<int>(base));
+  __m512i v[4];
+  for (int i = 0; i < 4; ++i)
+    v[i] = _mm512_mullo_epi32(start, _mm512_loadu_si512(kJump.m + std::ptrdiff_t{16} * i));
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(kPairJump));
+  const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i one = _mm512_set1_epi32(1);
+  int written = 0;
+  std::int64_t failures = scan.failures;
+  std::int64_t block = 0;
+  for (; block + 2 <= maxBlocks; block += 2) {
+    const std::uint64_t mask = std::uint64_t{_mm512_cmpge_epu32_mask(v[0], t)} |
+                               (std::uint64_t{_mm512_cmpge_epu32_mask(v[1], t)} << 16) |
+                               (std::uint64_t{_mm512_cmpge_epu32_mask(v[2], t)} << 32) |
+                               (std::uint64_t{_mm512_cmpge_epu32_mask(v[3], t)} << 48);
+    if (kCompress && written + std::popcount(mask) < maxValues && written + 64 <= room) [[likely]] {
+      // Each sixteen bits of the mask compress their draws' positions; a
+      // value is a position less the one before, which for the first of a
+      // chunk is the last success below it (or the last before the pair).
+      const std::int64_t previous = -1 - failures;
+      int* o = out + written;
+      int before = 0;
+      for (int c = 0; c < 4; ++c) {
+        const auto bits = static_cast<__mmask16>(mask >> (16 * c));
+        const std::uint64_t below = mask & ((std::uint64_t{1} << (16 * c)) - 1);
+        const int last = below != 0 ? 63 - std::countl_zero(below) : static_cast<int>(previous);
+        const __m512i at =
+            _mm512_maskz_compress_epi32(bits, _mm512_add_epi32(lane, _mm512_set1_epi32(16 * c)));
+        const __m512i prior = _mm512_alignr_epi32(at, _mm512_set1_epi32(last), 15);
+        _mm512_storeu_si512(o + before, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
+        before += std::popcount(bits);
+      }
+      written += std::popcount(mask);
+      const std::int64_t keep = -static_cast<std::int64_t>(mask == 0);
+      failures = std::countl_zero(mask) + (failures & keep);
+    } else if (TakeMask<std::uint64_t, false>(mask, base, failures, scan.state, written, maxValues, room,
+                                              out)) {
+      scan.failures = failures;
+      return written;
+    }
+    base *= kPairJump;
+    for (int i = 0; i < 4; ++i) v[i] = _mm512_mullo_epi32(v[i], step);
+  }
+  if (block < maxBlocks) {
+    const std::uint32_t mask = std::uint32_t{_mm512_cmpge_epu32_mask(v[0], t)} |
+                               (std::uint32_t{_mm512_cmpge_epu32_mask(v[1], t)} << 16);
+    if (TakeMask<std::uint32_t, true>(mask, base, failures, scan.state, written, maxValues, room, out)) {
+      scan.failures = failures;
+      return written;
+    }
+    base *= kBlockJump;
+  }
+  scan.state = base;
+  scan.failures = failures;
+  return written;
+}
+
+#pragma GCC diagnostic pop
+
 }  // namespace
 
 std::uint64_t BernoulliThreshold(double p) {
@@ -185,12 +264,19 @@ std::uint64_t BernoulliThreshold(double p) {
 }
 
 int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
-                  int* out, Lanes lanes) {
+                  int* out) {
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
   const std::int64_t room =
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
-  if (lanes >= Lanes::kAvx2 && Avx2Available()) {
-    return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
+  switch (ActiveLaneIsa()) {
+    case LaneIsa::kAvx512:
+      if (threshold <= kCompressBelow)
+        return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
+      return ScanAvx512<false>(scan, threshold, maxValues, maxBlocks, out, room);
+    case LaneIsa::kAvx2:
+      return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
+    case LaneIsa::kPortable:
+      break;
   }
   return ScanPortable(scan, threshold, maxValues, maxBlocks, out, room);
 }

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "common/lanes_isa.h"
-
 // The smallest state whose uniform is at least 1 - p: a trial succeeds
 // exactly when its state is at least this. 2^32 when no state succeeds.
 std::uint64_t BernoulliThreshold(double p);
@@ -19,15 +17,10 @@ struct BernoulliScan {
   std::int64_t failures = 0;
 };
 
-using Lanes = LaneIsa;
-
-// The one lane switch.
-inline Lanes BestLanes() { return ActiveLaneIsa(); }
-
 // Scans blocks of 32 draws until `maxValues` values are complete (the scan
 // then stops right after the success that completed the last one) or
 // `maxBlocks` blocks were scanned. Writes the values to `out`, which holds at
 // least min(maxValues, 32 * maxBlocks) of them, and returns how many.
-// `threshold` must be below 2^32.
+// `threshold` must be below 2^32. Runs on the lane set ActiveLaneIsa() names.
 int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
-                  int* out, Lanes lanes = BestLanes());
+                  int* out);

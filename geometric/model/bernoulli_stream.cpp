@@ -22,8 +22,6 @@ constexpr std::int64_t kBlockDraws = 32;
 constexpr std::int64_t kSegmentBlocks = 256;
 constexpr std::int64_t kMinStretchBlocks = 64;
 constexpr std::int64_t kMaxStretchBlocks = std::int64_t{1} << 25;  // 2^30 draws
-// Released buffers a worker keeps for its next stretches.
-constexpr std::size_t kSpareBuffers = 2;
 // A stretch's buffer may take this many values to scan it in one call (512 KB).
 constexpr std::int64_t kWholeStretchValues = std::int64_t{1} << 17;
 // Values a stretch holds: with the next one it fits in a core's own cache,
@@ -297,11 +295,7 @@ class Stream {
     Stretch& s = live_.emplace_back();
     s.index = handedOut_;
     s.owner = worker;
-    std::vector<Buffer>& own = spare_[static_cast<std::size_t>(worker)];
-    if (!own.empty()) {
-      s.buffer = std::move(own.back());
-      own.pop_back();
-    }
+    s.buffer = TakeSpare(worker);
     s.start = nextStart_;
     nextStart_ *= plan_.jump;
     ++handedOut_;
@@ -342,13 +336,27 @@ class Stream {
       ++settled_;
     }
     while (released_ < settled_ && live_.front().begin + live_.front().count <= tested_ * n_) {
-      // A worker keeps a few buffers for its next scans; more would pile up
-      // with a worker that scanned many stretches once and few since.
-      std::vector<Buffer>& own = spare_[static_cast<std::size_t>(live_.front().owner)];
-      if (own.size() < kSpareBuffers) own.push_back(std::move(live_.front().buffer));
+      // Buffers are kept for the next scans, but no more than the window
+      // holds: freeing one would hand its pages back to the system, and the
+      // next scan would fault them in again.
+      if (spares_ < plan_.window) {
+        spare_[static_cast<std::size_t>(live_.front().owner)].push_back(std::move(live_.front().buffer));
+        ++spares_;
+      }
       live_.pop_front();
       ++released_;
     }
+  }
+
+  // A buffer the worker scanned into before, else another worker's, else none.
+  Buffer TakeSpare(int worker) {
+    if (spares_ == 0) return {};
+    std::vector<Buffer>* from = &spare_[static_cast<std::size_t>(worker)];
+    for (std::size_t i = 0; from->empty(); ++i) from = &spare_[i];
+    Buffer b = std::move(from->back());
+    from->pop_back();
+    --spares_;
+    return b;
   }
 
   const TestRun& run_;
@@ -362,6 +370,7 @@ class Stream {
   std::condition_variable changed_;
   std::deque<Stretch> live_;                // stretch released_ + i at live_[i]
   std::vector<std::vector<Buffer>> spare_;  // by owner
+  std::int64_t spares_ = 0;                 // buffers in spare_
   std::uint32_t nextStart_;
   std::int64_t released_ = 0;
   std::int64_t handedOut_ = 0;

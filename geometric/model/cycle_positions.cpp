@@ -8,25 +8,6 @@
 
 namespace {
 
-constexpr std::uint32_t InverseMod32(std::uint32_t a) {
-  std::uint32_t x = a;  // right to 3 bits for odd a; each step doubles them
-  for (int i = 0; i < 4; ++i) x *= 2u - a * x;
-  return x;
-}
-
-// kUnstep[i] undoes 2^i steps of the generator.
-struct Unsteps {
-  std::array<std::uint32_t, 30> m{};
-  constexpr Unsteps() {
-    std::uint32_t v = InverseMod32(kUniformMultiplier);
-    for (std::size_t i = 0; i < m.size(); ++i) {
-      m[i] = v;
-      v *= v;
-    }
-  }
-};
-constexpr Unsteps kUnstep;
-
 // Places are below 2^30: three passes of ten bits.
 void SortPlaces(std::vector<std::uint32_t>& v) {
   std::vector<std::uint32_t> tmp(v.size());
@@ -39,37 +20,9 @@ void SortPlaces(std::vector<std::uint32_t>& v) {
   }
 }
 
-// Eight bits of the logarithm at a time: what is left is 1 mod 2^(i + 2), and
-// its next eight bits name the eight bits from i up and the power of the
-// multiplier that removes them.
-struct LogWindows {
-  static constexpr int kWidth = 8;
-  static constexpr int kWindows = 4;  // bits 0-7, 8-15, 16-23, 24-29
-  std::array<std::array<std::uint8_t, 256>, kWindows> digit{};
-  std::array<std::array<std::uint32_t, 256>, kWindows> unstep{};
-
-  LogWindows() {
-    for (int w = 0; w < kWindows; ++w) {
-      const int i = w * kWidth;
-      const int width = std::min(kWidth, 30 - i);
-      const std::uint32_t up = PowMod32(kUniformMultiplier, std::uint64_t{1} << i);
-      const std::uint32_t down = kUnstep.m[static_cast<std::size_t>(i)];
-      std::uint32_t y = 1u;
-      std::uint32_t inverse = 1u;
-      for (int d = 0; d < (1 << width); ++d) {
-        const std::size_t key = (y >> (i + 2)) & 255u;
-        digit[static_cast<std::size_t>(w)][key] = static_cast<std::uint8_t>(d);
-        unstep[static_cast<std::size_t>(w)][key] = inverse;
-        y *= up;
-        inverse *= down;
-      }
-    }
-  }
-};
-
-const LogWindows& Windows() {
-  static const LogWindows windows;
-  return windows;
+// The first state of a class (1 or 3) at or above `threshold`; 2^32 or more when none is.
+std::uint64_t FirstOfClass(std::uint32_t threshold, std::uint32_t stateClass) {
+  return std::uint64_t{threshold} + ((stateClass - threshold) & 3u);
 }
 
 std::atomic<std::uint64_t> g_tables{0};
@@ -89,25 +42,8 @@ thread_local ScanEnd t_end;
 
 }  // namespace
 
-std::uint32_t CycleLog(std::uint32_t x) {
-  const LogWindows& t = Windows();
-  std::uint32_t log = 0;
-  for (int w = 0; w < LogWindows::kWindows; ++w) {
-    const int i = w * LogWindows::kWidth;
-    const std::size_t key = (x >> (i + 2)) & 255u;
-    log |= static_cast<std::uint32_t>(t.digit[static_cast<std::size_t>(w)][key]) << i;
-    x *= t.unstep[static_cast<std::size_t>(w)][key];
-  }
-  return log;
-}
-
-std::uint32_t CyclePlace(std::uint32_t state) {
-  // Divided by the class's first state: 1, or 3 whose inverse this is.
-  return CycleLog((state & 3u) == 1u ? state : state * 0xAAAAAAABu);
-}
-
 std::uint64_t SuccessCount(std::uint32_t threshold, std::uint32_t stateClass) {
-  const std::uint64_t first = std::uint64_t{threshold} + ((stateClass - threshold) & 3u);
+  const std::uint64_t first = FirstOfClass(threshold, stateClass);
   constexpr std::uint64_t kEnd = std::uint64_t{1} << 32;
   return first >= kEnd ? 0 : (kEnd - 1 - first) / 4 + 1;
 }
@@ -116,9 +52,9 @@ CyclePositions::CyclePositions(std::uint32_t threshold, std::uint32_t stateClass
     : id_(g_tables.fetch_add(1, std::memory_order_relaxed) + 1) {
   const std::uint64_t count = SuccessCount(threshold, stateClass);
   places_.resize(static_cast<std::size_t>(count));
-  const std::uint32_t first = threshold + ((stateClass - threshold) & 3u);
+  const auto first = static_cast<std::uint32_t>(FirstOfClass(threshold, stateClass));
   for (std::size_t i = 0; i < places_.size(); ++i)
-    places_[i] = CyclePlace(first + 4u * static_cast<std::uint32_t>(i));
+    places_[i] = RandomState::Place(first + 4u * static_cast<std::uint32_t>(i));
   SortPlaces(places_);
 }
 
@@ -136,7 +72,7 @@ int CyclePositions::Scan(BernoulliScan& scan, int maxValues, std::int64_t maxBlo
     here = end.place;
     next = end.next;
   } else {
-    here = CyclePlace(scan.state);
+    here = RandomState::Place(scan.state);
     next = static_cast<std::size_t>(std::upper_bound(places, places + m, here) - places);
   }
   std::int64_t offset = 0;  // cycles passed

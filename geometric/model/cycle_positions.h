@@ -9,16 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/uniform.h"
 #include "geometric/model/bernoulli_scan.h"
 
-inline constexpr std::uint64_t kCycleLength = std::uint64_t{1} << 30;
-
-// t in [0, 2^30) with 663608941^t = x mod 2^32, for x = 1 mod 4.
-std::uint32_t CycleLog(std::uint32_t x);
-
-// The place of an odd state in the cycle of its class: the number of draws
-// from the class's first state (1 or 3) to it.
-std::uint32_t CyclePlace(std::uint32_t state);
+inline constexpr std::uint64_t kCycleLength = RandomState::kCycle;
 
 // How many states of a class (1 or 3) are at least `threshold`.
 std::uint64_t SuccessCount(std::uint32_t threshold, std::uint32_t stateClass);

@@ -1,7 +1,5 @@
 #include "geometric/model/prepared_draw.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -9,7 +7,6 @@
 #include <mutex>
 #include <vector>
 
-#include "common/lanes_isa.h"
 #include "common/uniform.h"
 #include "geometric/model/cycle_positions.h"
 #include "geometric/model/draw.h"
@@ -83,80 +80,6 @@ StateSteps InvFSteps(double p) {
   return StateSteps(std::move(breaks), std::move(levels));
 }
 
-constexpr int kLanes = 8;
-constexpr LaneJumps<kLanes> kLaneStart;
-constexpr LaneJumps<2 * kLanes> kWideStart;
-
-// Eight lanes of states side by side, so the multiplies overlap. Scalar
-// lookups, each with its own branch for a bucket that holds a break: where
-// some 1% of states land in one, as at most p, they beat AVX2's gather with
-// its one branch for sixteen lanes (1.7 against 1.9 ns a value with its
-// test at p 0.01).
-void FillStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int* out, int count) {
-  std::uint32_t lane[kLanes];
-  for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
-  const std::uint32_t jump = kLaneStart.m[kLanes - 1];
-  int i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    for (int j = 0; j < kLanes; ++j) {
-      out[i + j] = steps(lane[j]);
-      lane[j] *= jump;
-    }
-  }
-  for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
-}
-
-// Below this share of states in buckets that hold a break (p 0.5, where the
-// breaks fall on powers of two), the gather's branch is seldom taken and the
-// gather is the faster (1.16 against 1.29 ns a value with its test).
-constexpr double kGatherInsideShare = 0.002;
-
-// Sixteen lanes, their buckets gathered; a lane whose bucket holds a break
-// is looked up on its own.
-__attribute__((target("avx2"))) void FillStepsAvx2(const StateSteps::Reader& steps, std::uint32_t state,
-                                                   int* out, int count) {
-  const auto* start = reinterpret_cast<const __m256i*>(kWideStart.m);
-  const __m256i s = _mm256_set1_epi32(static_cast<int>(state));
-  __m256i a = _mm256_mullo_epi32(s, _mm256_loadu_si256(start));
-  __m256i b = _mm256_mullo_epi32(s, _mm256_loadu_si256(start + 1));
-  const __m256i jump = _mm256_set1_epi32(static_cast<int>(kWideStart.m[2 * kLanes - 1]));
-  const __m128i shift = _mm_cvtsi32_si128(steps.shift);
-  const auto* buckets = reinterpret_cast<const int*>(steps.buckets);
-  int i = 0;
-  for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
-    const __m256i ea = _mm256_i32gather_epi32(buckets, _mm256_srl_epi32(a, shift), 4);
-    const __m256i eb = _mm256_i32gather_epi32(buckets, _mm256_srl_epi32(b, shift), 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), ea);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + kLanes), eb);
-    const unsigned inside = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ea))) |
-                            (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(eb))) << kLanes);
-    if (inside != 0) [[unlikely]] {
-      alignas(32) std::uint32_t lane[2 * kLanes];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lane), a);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lane + kLanes), b);
-      for (unsigned m = inside; m != 0; m &= m - 1) {
-        const int j = __builtin_ctz(m);
-        out[i + j] = steps(lane[j]);
-      }
-    }
-    a = _mm256_mullo_epi32(a, jump);
-    b = _mm256_mullo_epi32(b, jump);
-  }
-  alignas(32) std::uint32_t lane[2 * kLanes];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lane), a);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lane + kLanes), b);
-  for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
-}
-
-void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count) {
-  if (ActiveLaneIsa() >= LaneIsa::kAvx2 && table.InsideShare() < kGatherInsideShare) {
-    FillStepsAvx2(table.Read(), state, out, count);
-  } else {
-    FillStepLanes(table.Read(), state, out, count);
-  }
-  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
-}
-
 }  // namespace
 
 // Places are built on the first scan of a class: a run's draws stay in the class it starts in.
@@ -167,7 +90,7 @@ struct PreparedDraw::Positions {
   std::atomic<const CyclePositions*> ready[2] = {nullptr, nullptr};
 
   const CyclePositions& Of(std::uint32_t state) {
-    const std::size_t c = (state & 3u) == 1u ? 0 : 1;
+    const std::size_t c = RandomState::ClassOf(state) == 1u ? 0 : 1;
     if (const CyclePositions* p = ready[c].load(std::memory_order_acquire)) return *p;
     std::call_once(built[c], [&] {
       places[c] = std::make_unique<CyclePositions>(threshold, c == 0 ? 1u : 3u);

@@ -13,9 +13,9 @@ class CyclePositions;
 class StateSteps;
 
 // Bernoulli successes of one class are read from their places in the cycle
-// when there are at most this many (p below about 0.001, 4 MB, some 30 ms to
-// build); denser ones are scanned, which is then cheap enough, and their
-// places would take a short run longer to build than to scan.
+// when there are at most this many (p below about 0.001, 4 MB); denser ones
+// are scanned, which is then cheap enough, and their places would take a
+// short run longer to build than to scan.
 inline constexpr std::uint64_t kMostCyclePositions = std::uint64_t{1} << 20;
 
 class PreparedDraw {
@@ -39,8 +39,8 @@ class PreparedDraw {
   // The most values Scan can find in `maxBlocks` blocks: where it reads the
   // cycle's places, at most the successes of one class per cycle passed,
   // far fewer than one per draw. A caller can so scan a long stretch in one
-  // call: where places are read, a call costs some tens of ns however few
-  // its blocks, so pieces of a few hundred blocks cost more than the values.
+  // call: where places are read, a call costs the same however few its
+  // blocks, so pieces of a few hundred blocks cost more than the values.
   std::int64_t MostValues(std::int64_t maxBlocks) const;
 
   // Memory the prepared tables hold, for the run's budget (for Bernoulli
@@ -49,6 +49,7 @@ class PreparedDraw {
 
   // Which way values are read: for the tests and benchmarks.
   bool ReadsSteps() const { return steps_ != nullptr; }
+  const StateSteps* Steps() const { return steps_.get(); }
   bool ReadsCyclePositions() const { return positions_ != nullptr; }
 
  private:

@@ -40,10 +40,8 @@ class StateSteps {
   Reader Read() const { return {buckets_.data(), breaks_.data(), levels_.data(), breaks_.size(), shift_}; }
   int operator()(std::uint32_t state) const { return Read()(state); }
 
-  std::size_t Breaks() const { return breaks_.size(); }
   // The share of states whose bucket holds a break, so that a lookup steps inside.
   double InsideShare() const { return insideShare_; }
-  std::size_t BucketCount() const { return buckets_.size(); }
   std::size_t Bytes() const {
     return breaks_.size() * sizeof(std::uint32_t) + levels_.size() * sizeof(int) +
            buckets_.size() * sizeof(std::int32_t);
@@ -58,6 +56,16 @@ class StateSteps {
   int shift_ = 32 - 1;
   double insideShare_ = 0.0;
 };
+
+// The levels of `count` consecutive draws from `state`, as table(state) gives
+// them draw by draw; leaves `state` at the last draw. Reads lanes side by side,
+// gathered in vectors where the active lane set has them and a lookup seldom
+// steps inside a bucket.
+void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count);
+
+// The gathered reading whatever the table, for the tests: each lane set's
+// gather beside the scalar lanes.
+void FillStepsGathered(const StateSteps& table, std::uint32_t& state, int* out, int count);
 
 // The states where a monotone function of the state changes, found by
 // exact evaluation. f(s) is evaluated for states 1 .. 2^32 - 1; state 0,

@@ -41,10 +41,40 @@ __attribute__((target("avx2"))) std::int64_t LargestAndSumAvx2(const int* values
   return t[0] + t[1] + t[2] + t[3] + LargestAndSumPortable(values + i, n - i, largest);
 }
 
+// GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Sixteen values at a time; the sum is of integers, so its order does not matter.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::int64_t LargestAndSumAvx512(
+    const int* values, int n, int& largest) {
+  __m512i most = _mm512_set1_epi32(largest);
+  __m512i total = _mm512_setzero_si512();  // eight 64-bit sums
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i v = _mm512_loadu_si512(values + i);
+    most = _mm512_max_epi32(most, v);
+    total = _mm512_add_epi64(total, _mm512_cvtepi32_epi64(_mm512_castsi512_si256(v)));
+    total = _mm512_add_epi64(total, _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(v, 1)));
+  }
+  largest = std::max(largest, _mm512_reduce_max_epi32(most));
+  return _mm512_reduce_add_epi64(total) + LargestAndSumPortable(values + i, n - i, largest);
+}
+
+#pragma GCC diagnostic pop
+
 }  // namespace
 
 std::int64_t LargestAndSum(const int* values, int n, int& largest) {
-  return ActiveLaneIsa() >= LaneIsa::kAvx2 ? LargestAndSumAvx2(values, n, largest) : LargestAndSumPortable(values, n, largest);
+  switch (ActiveLaneIsa()) {
+    case LaneIsa::kAvx512:
+      return LargestAndSumAvx512(values, n, largest);
+    case LaneIsa::kAvx2:
+      return LargestAndSumAvx2(values, n, largest);
+    case LaneIsa::kPortable:
+      break;
+  }
+  return LargestAndSumPortable(values, n, largest);
 }
 
 TableCounter::TableCounter(int sampleSize, double pHyp) : sampleSize_(sampleSize), pHyp_(pHyp) {}
