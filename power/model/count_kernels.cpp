@@ -5,6 +5,9 @@
 #include <immintrin.h>
 #endif
 
+#include <algorithm>
+#include <utility>
+
 #include "power/model/p_values.h"
 
 namespace kernel {
@@ -21,9 +24,8 @@ void CountAbovePortable(const std::uint32_t* states, int count, const std::uint3
 }
 
 #if POWER_COUNT_X86
-// Thresholds are taken B at a time, each state loaded once for all B; a
-// comparison's mask is subtracted from (AVX2) or counted into (AVX-512) the
-// threshold's own accumulator, so no chain waits on another.
+// Thresholds are taken B at a time, each state loaded once for all B, and
+// each threshold counted in its own accumulator, so no chain waits on another.
 
 // AVX2 compares signed: a state and a threshold less one, both moved by 2^31,
 // compare as the unsigned originals (every threshold is at least 1).
@@ -54,42 +56,57 @@ __attribute__((target("avx2"))) void AboveBlockAvx2(const std::uint32_t* states,
   }
 }
 
+// AVX-512 compares 32 states with a threshold in two masks and counts their
+// bits at once: the accumulators are general registers, and a block of eight
+// leaves room for the loop's own.
 template <int B>
-__attribute__((target("avx512f"))) void AboveBlockAvx512(const std::uint32_t* states, int count,
-                                                         const std::uint32_t* thresholds,
-                                                         std::int32_t* above) {
-  const __m512i one = _mm512_set1_epi32(1);
+__attribute__((target("avx512f,popcnt"))) void AboveBlockAvx512(const std::uint32_t* states, int count,
+                                                                const std::uint32_t* thresholds,
+                                                                std::int32_t* above) {
   __m512i t[B];
-  __m512i acc[B];
+  std::uint32_t n[B];
   for (int b = 0; b < B; ++b) {
     t[b] = _mm512_set1_epi32(static_cast<int>(thresholds[b]));
-    acc[b] = _mm512_setzero_si512();
+    n[b] = 0;
   }
   int v = 0;
-  for (; v + 16 <= count; v += 16) {
-    const __m512i s = _mm512_loadu_si512(states + v);
+  for (; v + 32 <= count; v += 32) {
+    const __m512i lo = _mm512_loadu_si512(states + v);
+    const __m512i hi = _mm512_loadu_si512(states + v + 16);
     for (int b = 0; b < B; ++b) {
-      acc[b] = _mm512_mask_add_epi32(acc[b], _mm512_cmpge_epu32_mask(s, t[b]), acc[b], one);
+      const std::uint32_t bits = static_cast<std::uint32_t>(_mm512_cmpge_epu32_mask(lo, t[b])) |
+                                 (static_cast<std::uint32_t>(_mm512_cmpge_epu32_mask(hi, t[b])) << 16);
+      n[b] += static_cast<std::uint32_t>(__builtin_popcount(bits));
     }
   }
-  if (v < count) {
+  for (; v < count; v += 16) {
     // The last states, the lanes past them masked off.
-    const __mmask16 live = static_cast<__mmask16>((1u << (count - v)) - 1u);
+    const int left = std::min(count - v, 16);
+    const __mmask16 live = static_cast<__mmask16>((1u << left) - 1u);
     const __m512i s = _mm512_maskz_loadu_epi32(live, states + v);
-    for (int b = 0; b < B; ++b) {
-      acc[b] = _mm512_mask_add_epi32(acc[b], _mm512_mask_cmpge_epu32_mask(live, s, t[b]), acc[b], one);
-    }
+    for (int b = 0; b < B; ++b)
+      n[b] += static_cast<std::uint32_t>(__builtin_popcount(_mm512_mask_cmpge_epu32_mask(live, s, t[b])));
   }
-  for (int b = 0; b < B; ++b) above[b] += _mm512_reduce_add_epi32(acc[b]);
+  for (int b = 0; b < B; ++b) above[b] += static_cast<std::int32_t>(n[b]);
 }
 
-template <int B, class Block>
+// The thresholds in as few passes over the states as blocks of at most Max
+// allow, the blocks as even as they can be.
+template <int Max, class Block>
 void ByBlocks(const std::uint32_t* states, int count, const std::uint32_t* thresholds, int thresholdCount,
               std::int32_t* above, Block block) {
+  if (thresholdCount <= 0) return;
+  const int passes = (thresholdCount + Max - 1) / Max;
   int j = 0;
-  for (; j + B <= thresholdCount; j += B)
-    block.template operator()<B>(states, count, thresholds + j, above + j);
-  for (; j < thresholdCount; ++j) block.template operator()<1>(states, count, thresholds + j, above + j);
+  for (int p = 0; p < passes; ++p) {
+    const int width = (thresholdCount - j + (passes - p) - 1) / (passes - p);
+    [&]<int... W>(std::integer_sequence<int, W...>) {
+      ((width == W + 1 ? block.template operator()<W + 1>(states, count, thresholds + j, above + j) : void()),
+       ...);
+    }
+    (std::make_integer_sequence<int, Max>{});
+    j += width;
+  }
 }
 #endif
 
@@ -100,7 +117,7 @@ void CountAbove(const std::uint32_t* states, int count, const std::uint32_t* thr
 #if POWER_COUNT_X86
   switch (ActiveLaneIsa()) {
     case LaneIsa::kAvx512:
-      // Eight thresholds and their accumulators beside the state: 17 of 32 registers.
+      // Eight thresholds and two vectors of states: 10 of 32 registers.
       ByBlocks<8>(states, count, thresholds, thresholdCount, above,
                   []<int B>(const std::uint32_t* s, int c, const std::uint32_t* t, std::int32_t* a) {
                     AboveBlockAvx512<B>(s, c, t, a);
