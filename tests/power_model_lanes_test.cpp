@@ -143,6 +143,10 @@ TEST(StateThresholds, RefuseARuleNotSeenToRise) {
                                                                : s >= 5u ? 2
                                                                          : 1; }},
       {"more cells than kept", [](std::uint32_t s) { return static_cast<int>(s >> 25); }},
+      {"one cell more than kept",
+       [](std::uint32_t s) {
+         return s >= 4000000000u ? StateThresholds::kMaxCells : static_cast<int>(s >> 26);
+       }},
       {"below cell 0", [](std::uint32_t s) { return s < 100u ? -1 : 0; }},
   };
   for (const RefusedRule& r : rows) {

@@ -124,8 +124,8 @@ void CountAbove(const std::uint32_t* states, int count, const std::uint32_t* thr
                   });
       return;
     case LaneIsa::kAvx2:
-      // Six, with the bias and the state: 14 of 16.
-      ByBlocks<6>(states, count, thresholds, thresholdCount, above,
+      // Five, with their accumulators, the bias and the state: 12 of 16 (six spill).
+      ByBlocks<5>(states, count, thresholds, thresholdCount, above,
                   []<int B>(const std::uint32_t* s, int c, const std::uint32_t* t, std::int32_t* a) {
                     AboveBlockAvx2<B>(s, c, t, a);
                   });
