@@ -239,7 +239,8 @@ TEST_P(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
   }
   thresholds.push_back(1u);
   thresholds.push_back(~0u);
-  thresholds.push_back(0x80000000u);
+  thresholds.push_back(0x80000000u);  // exact in its high half
+  thresholds.push_back(0x00010000u);  // exact, high half 1
   thresholds.push_back(0x7FFFFFFFu);
   std::sort(thresholds.begin(), thresholds.end());
   std::vector<std::uint32_t> states;
@@ -248,18 +249,27 @@ TEST_P(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
     states.push_back(t);
     states.push_back(t + 1u);
   }
+  // States that share a threshold's high half, below and above it.
+  for (std::uint32_t t : thresholds) {
+    states.push_back(t & 0xFFFF0000u);
+    states.push_back(t | 0xFFFFu);
+  }
   states.push_back(0u);
   states.push_back(~0u);
-  for (int i = 0; i < 300; ++i) {
+  // And long runs of states that share none, counted by their high halves alone.
+  for (int i = 0; i < 2000; ++i) {
     s = StepState(s);
     states.push_back(s);
   }
-  for (int tc : {0, 1, 2, 5, 6, 7, 8, 9, 13, 16, 17, 49, static_cast<int>(thresholds.size())}) {
-    for (int n : {0, 1, 7, 8, 15, 16, 17, 31, 33, 64, 100, static_cast<int>(states.size())}) {
+  for (int tc : {0, 1, 2, 5, 6, 7, 8, 9, 12, 13, 16, 17, 25, 49, static_cast<int>(thresholds.size())}) {
+    for (int n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 100, static_cast<int>(states.size())}) {
       for (int from : {0, 3}) {
         if (from + n > static_cast<int>(states.size())) continue;
         std::vector<std::int32_t> above(thresholds.size(), 5);
-        kernel::CountAbove(states.data() + from, n, thresholds.data(), tc, above.data());
+        StateThresholds t;
+        t.Set(0, thresholds.data(), tc);
+        ASSERT_TRUE(t.halves().usable) << tc;
+        kernel::CountAbove(states.data() + from, n, t, above.data());
         for (int j = 0; j < static_cast<int>(thresholds.size()); ++j) {
           std::int32_t expected = 5;
           if (j < tc)

@@ -90,6 +90,54 @@ __attribute__((target("avx512f,popcnt"))) void AboveBlockAvx512(const std::uint3
   for (int b = 0; b < B; ++b) above[b] += static_cast<std::int32_t>(n[b]);
 }
 
+// With the high halves (StateThresholds::Halves): 32 states a comparison,
+// after two table lookups that find the states sharing the high half of an
+// inexact threshold; a vector of 32 with such a state is compared in full.
+template <int B>
+__attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(
+    const std::uint32_t* states, int count, const std::uint32_t* thresholds, const std::uint16_t* limits,
+    const StateThresholds::Halves& h, std::int32_t* above) {
+  alignas(64) static constexpr std::uint16_t kHighWords[32] = {1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21,
+                                                               23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 43,
+                                                               45, 47, 49, 51, 53, 55, 57, 59, 61, 63};
+  const __m512i highWords = _mm512_load_si512(kHighWords);
+  const __m512i table0Lo = _mm512_load_si512(h.table[0]);
+  const __m512i table0Hi = _mm512_load_si512(h.table[0] + 32);
+  const __m512i table1Lo = _mm512_load_si512(h.table[1]);
+  const __m512i table1Hi = _mm512_load_si512(h.table[1] + 32);
+  const __m512i m0 = _mm512_set1_epi16(static_cast<short>(h.multiplier[0]));
+  const __m512i m1 = _mm512_set1_epi16(static_cast<short>(h.multiplier[1]));
+  __m512i g[B];
+  std::uint32_t n[B];
+  for (int b = 0; b < B; ++b) {
+    g[b] = _mm512_set1_epi16(static_cast<short>(limits[b]));
+    n[b] = 0;
+  }
+  int v = 0;
+  for (; v + 32 <= count; v += 32) {
+    const __m512i lo = _mm512_loadu_si512(states + v);
+    const __m512i hi = _mm512_loadu_si512(states + v + 16);
+    const __m512i w = _mm512_permutex2var_epi16(lo, highWords, hi);
+    const __m512i i0 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m0), 10);
+    const __m512i i1 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m1), 10);
+    const __mmask32 shared = _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi16(table0Lo, i0, table0Hi), w) |
+                             _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi16(table1Lo, i1, table1Hi), w);
+    if (shared == 0) [[likely]] {
+      for (int b = 0; b < B; ++b)
+        n[b] += static_cast<std::uint32_t>(__builtin_popcount(_mm512_cmpgt_epu16_mask(w, g[b])));
+    } else {
+      for (int b = 0; b < B; ++b) {
+        const __m512i t = _mm512_set1_epi32(static_cast<int>(thresholds[b]));
+        const std::uint32_t bits = static_cast<std::uint32_t>(_mm512_cmpge_epu32_mask(lo, t)) |
+                                   (static_cast<std::uint32_t>(_mm512_cmpge_epu32_mask(hi, t)) << 16);
+        n[b] += static_cast<std::uint32_t>(__builtin_popcount(bits));
+      }
+    }
+  }
+  for (int b = 0; b < B; ++b) above[b] += static_cast<std::int32_t>(n[b]);
+  if (v < count) AboveBlockAvx512<B>(states + v, count - v, thresholds, above);
+}
+
 // The thresholds in as few passes over the states as blocks of at most Max
 // allow, the blocks as even as they can be.
 template <int Max, class Block>
@@ -112,29 +160,41 @@ void ByBlocks(const std::uint32_t* states, int count, const std::uint32_t* thres
 
 }  // namespace
 
-void CountAbove(const std::uint32_t* states, int count, const std::uint32_t* thresholds, int thresholdCount,
+void CountAbove(const std::uint32_t* states, int count, const StateThresholds& thresholds,
                 std::int32_t* above) {
+  const std::uint32_t* t = thresholds.thresholds();
+  const int thresholdCount = thresholds.count();
 #if POWER_COUNT_X86
   switch (ActiveLaneIsa()) {
     case LaneIsa::kAvx512:
+      if (thresholds.halves().usable) {
+        // Twelve limits, the tables, the multipliers and the states: 26 of 32 registers.
+        const StateThresholds::Halves& h = thresholds.halves();
+        ByBlocks<12>(
+            states, count, t, thresholdCount, above,
+            [&h, t]<int B>(const std::uint32_t* s, int c, const std::uint32_t* first, std::int32_t* a) {
+              AboveBlockHalves<B>(s, c, first, h.limit + (first - t), h, a);
+            });
+        return;
+      }
       // Eight thresholds and two vectors of states: 10 of 32 registers.
-      ByBlocks<8>(states, count, thresholds, thresholdCount, above,
-                  []<int B>(const std::uint32_t* s, int c, const std::uint32_t* t, std::int32_t* a) {
-                    AboveBlockAvx512<B>(s, c, t, a);
+      ByBlocks<8>(states, count, t, thresholdCount, above,
+                  []<int B>(const std::uint32_t* s, int c, const std::uint32_t* first, std::int32_t* a) {
+                    AboveBlockAvx512<B>(s, c, first, a);
                   });
       return;
     case LaneIsa::kAvx2:
       // Five, with their accumulators, the bias and the state: 12 of 16 (six spill).
-      ByBlocks<5>(states, count, thresholds, thresholdCount, above,
-                  []<int B>(const std::uint32_t* s, int c, const std::uint32_t* t, std::int32_t* a) {
-                    AboveBlockAvx2<B>(s, c, t, a);
+      ByBlocks<5>(states, count, t, thresholdCount, above,
+                  []<int B>(const std::uint32_t* s, int c, const std::uint32_t* first, std::int32_t* a) {
+                    AboveBlockAvx2<B>(s, c, first, a);
                   });
       return;
     case LaneIsa::kPortable:
       break;
   }
 #endif
-  CountAbovePortable(states, count, thresholds, thresholdCount, above);
+  CountAbovePortable(states, count, t, thresholdCount, above);
 }
 
 }  // namespace kernel

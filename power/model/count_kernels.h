@@ -18,9 +18,9 @@
 
 namespace kernel {
 
-// above[j] += the number of the `count` states at or above thresholds[j], for
-// each of the `thresholdCount` thresholds; in the active lane instruction set.
-void CountAbove(const std::uint32_t* states, int count, const std::uint32_t* thresholds, int thresholdCount,
+// above[j] += the number of the `count` states at or above threshold j, for
+// each of the thresholds; in the active lane instruction set.
+void CountAbove(const std::uint32_t* states, int count, const StateThresholds& thresholds,
                 std::int32_t* above);
 
 // From the numbers of `size` states at or above each rising threshold to the
@@ -81,7 +81,7 @@ std::uint32_t CountSample(const MaxLanes& lanes, const Rule& rule, const StateTh
     for (int done = 0; done < size;) {
       const int c = std::min(kChunk, size - done);
       state = lanes.Run(state, c, best);
-      CountAbove(best, c, thresholds->thresholds(), t, above);
+      CountAbove(best, c, *thresholds, above);
       done += c;
     }
     AddCellCounts(above, t, thresholds->base(), std::max(size, 0), counts);
