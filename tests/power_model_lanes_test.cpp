@@ -265,17 +265,21 @@ TEST_P(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
     for (int n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 100, static_cast<int>(states.size())}) {
       for (int from : {0, 3}) {
         if (from + n > static_cast<int>(states.size())) continue;
-        std::vector<std::int32_t> above(thresholds.size(), 5);
-        StateThresholds t;
-        t.Set(0, thresholds.data(), tc);
-        ASSERT_TRUE(t.halves().usable) << tc;
-        kernel::CountAbove(states.data() + from, n, t, above.data());
-        for (int j = 0; j < static_cast<int>(thresholds.size()); ++j) {
-          std::int32_t expected = 5;
-          if (j < tc)
-            for (int v = from; v < from + n; ++v) expected += states[v] >= thresholds[j] ? 1 : 0;
-          ASSERT_EQ(above[j], expected)
-              << "thresholds " << tc << " states " << n << " from " << from << " j " << j << " " << Isa();
+        for (bool halves : {true, false}) {
+          std::vector<std::int32_t> above(thresholds.size(), 5);
+          StateThresholds t;
+          t.Set(0, thresholds.data(), tc);
+          ASSERT_TRUE(t.halves().usable) << tc;
+          if (!halves) t.DropHalves();
+          kernel::CountAbove(states.data() + from, n, t, above.data());
+          for (int j = 0; j < static_cast<int>(thresholds.size()); ++j) {
+            std::int32_t expected = 5;
+            if (j < tc)
+              for (int v = from; v < from + n; ++v) expected += states[v] >= thresholds[j] ? 1 : 0;
+            ASSERT_EQ(above[j], expected)
+                << "thresholds " << tc << " states " << n << " from " << from << " j " << j
+                << (halves ? " by high halves " : " in full ") << Isa();
+          }
         }
       }
     }

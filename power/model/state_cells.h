@@ -81,6 +81,9 @@ class StateThresholds {
     return static_cast<std::uint16_t>(high * multiplier) >> 10;
   }
   const Halves& halves() const { return halves_; }
+  // Counts every state in full from now on, as when no tables are found; for
+  // comparing the two ways.
+  void DropHalves() { halves_.usable = false; }
 
   bool usable() const { return usable_; }
   // The cell of state 0, and the thresholds in rising order (a cell that no
