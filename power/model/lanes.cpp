@@ -169,7 +169,7 @@ __attribute__((target("avx512f"))) std::uint32_t MaxOneAvx512(std::uint32_t base
 // would spill in the inner loop.
 __attribute__((target("avx2"))) std::uint32_t MaxLanes::RunAvx2(std::uint32_t state, int count,
                                                                 std::uint32_t* out) const {
-  constexpr int kChains = kGroupAvx2 / 8;
+  constexpr std::size_t kChains = kGroupAvx2 / 8;
   const __m256i step = _mm256_set1_epi32(static_cast<int>(kUniformMultiplier));
   const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx2)];
   int v = 0;
@@ -177,14 +177,15 @@ __attribute__((target("avx2"))) std::uint32_t MaxLanes::RunAvx2(std::uint32_t st
     const __m256i b = _mm256_set1_epi32(static_cast<int>(state));
     __m256i lane[kChains];
     __m256i best[kChains];
-    for (int j = 0; j < kChains; ++j) best[j] = lane[j] = _mm256_mullo_epi32(b, Load(&laneFirst_[8 * j]));
+    for (std::size_t j = 0; j < kChains; ++j)
+      best[j] = lane[j] = _mm256_mullo_epi32(b, Load(&laneFirst_[8 * j]));
     for (int i = 1; i < draws_; ++i) {
-      for (int j = 0; j < kChains; ++j) {
+      for (std::size_t j = 0; j < kChains; ++j) {
         lane[j] = _mm256_mullo_epi32(lane[j], step);
         best[j] = _mm256_max_epu32(best[j], lane[j]);
       }
     }
-    for (int j = 0; j < kChains; ++j) {
+    for (std::size_t j = 0; j < kChains; ++j) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + v + 8 * j), best[j]);
     }
     state *= groupJump;
@@ -199,7 +200,7 @@ __attribute__((target("avx2"))) std::uint32_t MaxLanes::RunAvx2(std::uint32_t st
 // Eight chains: with their maxima and the step, 17 of the 32 registers.
 __attribute__((target("avx512f"))) std::uint32_t MaxLanes::RunAvx512(std::uint32_t state, int count,
                                                                      std::uint32_t* out) const {
-  constexpr int kChains = kGroupAvx512 / 16;
+  constexpr std::size_t kChains = kGroupAvx512 / 16;
   const __m512i step = _mm512_set1_epi32(static_cast<int>(kUniformMultiplier));
   const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx512)];
   int v = 0;
@@ -207,15 +208,15 @@ __attribute__((target("avx512f"))) std::uint32_t MaxLanes::RunAvx512(std::uint32
     const __m512i b = _mm512_set1_epi32(static_cast<int>(state));
     __m512i lane[kChains];
     __m512i best[kChains];
-    for (int j = 0; j < kChains; ++j)
+    for (std::size_t j = 0; j < kChains; ++j)
       best[j] = lane[j] = _mm512_mullo_epi32(b, _mm512_loadu_si512(&laneFirst_[16 * j]));
     for (int i = 1; i < draws_; ++i) {
-      for (int j = 0; j < kChains; ++j) {
+      for (std::size_t j = 0; j < kChains; ++j) {
         lane[j] = _mm512_mullo_epi32(lane[j], step);
         best[j] = _mm512_max_epu32(best[j], lane[j]);
       }
     }
-    for (int j = 0; j < kChains; ++j) _mm512_storeu_si512(out + v + 16 * j, best[j]);
+    for (std::size_t j = 0; j < kChains; ++j) _mm512_storeu_si512(out + v + 16 * j, best[j]);
     state *= groupJump;
   }
   for (; v < count; ++v) {
