@@ -12,11 +12,14 @@
 
 #include "bench/cpu_time.h"
 #include "common/distributions.h"
+#include "common/lanes_isa.h"
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "power/model/generator.h"
+#include "power/model/lanes.h"
 #include "power/model/p_values.h"
 #include "power/model/stacks.h"
+#include "reference/power_reference.h"
 
 namespace {
 
@@ -145,8 +148,9 @@ bool RegisterPLevels(const std::string& name, std::vector<std::int64_t> args) {
 }
 
 // The large shape: maximum of 100 (n_emp = n_th = 100), 10000 variates per
-// test, 10 equiprobable cells; 10000 tests instead of 100000 to keep it to
-// seconds. Args: tests, threads (0 = all). Reports the process CPU time.
+// test, 10 equiprobable cells; 100000 tests (1e11 draws) on one thread, and
+// 10000 on several to keep them to seconds. Args: tests, threads (0 = all).
+// Reports the process CPU time.
 void BM_PLevelsLarge(benchmark::State& state) {
   const int cycles = static_cast<int>(state.range(0));
   const int threads = static_cast<int>(state.range(1));
@@ -168,12 +172,101 @@ void BM_PLevelsLarge(benchmark::State& state) {
 }
 BENCHMARK(BM_PLevelsLarge)
     ->ArgNames({"tests", "threads"})
+    ->Args({100000, 1})
     ->Args({10000, 1})
     ->Args({10000, 2})
     ->Args({10000, 4})
     ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The limit of the maximum method: a loop that only multiplies lane states and
+// keeps their maxima, in the shape MaxLanes gives each instruction set; long
+// variates, so that nothing but that loop counts. Args: instruction set, draws.
+void BM_BareMaxLoop(benchmark::State& state) {
+  const auto isa = static_cast<LaneIsa>(state.range(0));
+  if (!LaneIsaAvailable(isa)) {
+    state.SkipWithError((std::string(LaneIsaName(isa)) + " not available here").c_str());
+    return;
+  }
+  const ScopedLaneIsa scoped(isa);
+  const int draws = static_cast<int>(state.range(1));
+  const MaxLanes lanes(draws);
+  std::vector<std::uint32_t> out(MaxLanes::kWholeGroups);
+  std::uint32_t s = 1u;
+  for (auto _ : state) {
+    s = lanes.Run(s, MaxLanes::kWholeGroups, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(std::string(LaneIsaName(isa)));
+  SetCounters(state, static_cast<double>(draws) * MaxLanes::kWholeGroups, 1);
+}
+BENCHMARK(BM_BareMaxLoop)
+    ->ArgNames({"isa", "draws"})
+    ->Args({static_cast<int>(LaneIsa::kPortable), 10000})
+    ->Args({static_cast<int>(LaneIsa::kAvx2), 10000})
+    ->Args({static_cast<int>(LaneIsa::kAvx512), 10000})
+    ->Args({static_cast<int>(LaneIsa::kAvx2), 100})
+    ->Args({static_cast<int>(LaneIsa::kAvx512), 100});
+
+void SetPerVariate(benchmark::State& state, double variatesPerIteration) {
+  state.counters["ns/variate"] =
+      benchmark::Counter(variatesPerIteration * static_cast<double>(state.iterations()) * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The plain loop, one draw at a time with the state in memory, each variate
+// counted into k equal-width cells. Args: method, exponent, k.
+void BM_PlainPerVariate(benchmark::State& state) {
+  const power_reference::Setup s{static_cast<int>(state.range(0)), true,
+                                 static_cast<int>(state.range(2)), static_cast<int>(state.range(1)),
+                                 static_cast<int>(state.range(1)), 10000};
+  power_reference::Cells cells;
+  for (int i = 0; i < s.k; ++i) cells.cellMap.push_back(i);
+  cells.probabilities.assign(static_cast<std::size_t>(s.k), 1.0 / s.k);
+  g_randomState = 1u;
+  for (auto _ : state) benchmark::DoNotOptimize(power_reference::PlainCount(s, cells));
+  SetPerVariate(state, s.N);
+}
+
+// P-Levels on one thread, 10000 variates per test, the cells of the plain loop
+// above (merged as the run merges them). Args: method, exponent, k, chopping, tests.
+void BM_PLevelsPerVariate(benchmark::State& state) {
+  const int method = static_cast<int>(state.range(0));
+  const int n = static_cast<int>(state.range(1));
+  const int tests = static_cast<int>(state.range(4));
+  SetThreadCount(1);
+  auto g = MakeGenerator(method, n);
+  auto cells = MakeStacks(static_cast<int>(state.range(3)), static_cast<int>(state.range(2)), n, 10000);
+  cells->Merge();
+  g_randomState = 1u;
+  for (auto _ : state) {
+    StacksPV bins(50, tests, 0.2);
+    GeneratorP_values pv(g.get(), cells.get());
+    bins.Count(pv);
+    benchmark::DoNotOptimize(bins.rejectRate);
+  }
+  state.SetLabel(std::string(LaneIsaName(ActiveLaneIsa())) + ", " + std::to_string(cells->mergedCount) +
+                 " merged cells");
+  SetPerVariate(state, 10000.0 * tests);
+  SetThreadCount(0);
+}
+// The shapes of the per-variate targets: maximum n 1 and 10 cells, inverse n 5
+// and 10 cells, maximum n 100 and 20 cells.
+BENCHMARK(BM_PlainPerVariate)
+    ->ArgNames({"method", "n", "k"})
+    ->Args({0, 1, 10})
+    ->Args({1, 5, 10})
+    ->Args({0, 100, 20});
+BENCHMARK(BM_PLevelsPerVariate)
+    ->ArgNames({"method", "n", "k", "chopping", "tests"})
+    ->Args({0, 1, 10, 0, 1000})
+    ->Args({0, 1, 10, 1, 1000})
+    ->Args({1, 5, 10, 0, 1000})
+    ->Args({1, 5, 10, 1, 1000})
+    ->Args({0, 100, 20, 0, 100})
+    ->Args({0, 100, 20, 1, 100})
+    ->Unit(benchmark::kMillisecond);
 
 // The document's defaults.
 const bool kDefaults = RegisterPLevels("PLevelsDefaults", {0, 0, 10, 5, 100, 1000, 50});
@@ -184,4 +277,12 @@ const bool kQ2 = RegisterPLevels("Q2", {1, 1, 10, 5, 10000, 10000, 50});
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("lanes", std::string(LaneIsaName(ActiveLaneIsa())));
+  benchmark::AddCustomContext("all threads", std::to_string(ThreadCount()));
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-liberation xvfb xauth libx11-dev
   openbox xdotool x11-utils poppler-utils
   clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
+  python3-numpy
 )
 
 missing=()

@@ -1,87 +1,215 @@
+// The lane kernels and the state thresholds against plain loops, under every
+// lane instruction set the processor has.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/uniform.h"
+#include "power/model/count_kernels.h"
+#include "power/model/generator.h"
 #include "power/model/lanes.h"
+#include "power/model/stacks.h"
 #include "power/model/state_cells.h"
+#include "tests/power_lane_isa.h"
 
 namespace {
 
-TEST(MaxLanes, LargestStateOfEachVariate) {
-  const int draws[] = {0, 1, 2, 5, 7, 8, 9, 31, 32, 33, 50, 64, 100, 1000};
-  const int counts[] = {0, 1, 7, 31, 32, 33, 65, 100};
-  for (LaneIsa isa : {LaneIsa::kPortable, LaneIsa::kAvx2}) {
-    SetLaneIsa(isa);
-    for (int d : draws) {
-      const MaxLanes lanes(d);
-      for (int n : counts) {
-        const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) +
-                                  " " + std::string(LaneIsaName(ActiveLaneIsa()));
-        g_randomState = 2463534243u;
-        std::vector<std::uint32_t> expected(n);
-        for (int v = 0; v < n; ++v) {
-          std::uint32_t best = 0;
-          for (int i = 0; i < std::max(d, 1); ++i) {
-            NextUniform();
-            best = std::max(best, g_randomState);
-          }
-          expected[v] = best;
+class MaxLanesTest : public EveryLaneIsa {};
+INSTANTIATE_EVERY_LANE_ISA(MaxLanesTest);
+
+// Draws around each shape's width (16 and 64 offsets a variate, 8 and 32 in
+// AVX2) and counts around each group (32, 48, 128) and chunk (768).
+TEST_P(MaxLanesTest, LargestStateOfEachVariate) {
+  const int draws[] = {0, 1, 2, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1000};
+  const int counts[] = {0, 1, 7, 31, 32, 33, 47, 48, 49, 127, 128, 129, 200, 767, 768, 769};
+  for (int d : draws) {
+    const MaxLanes lanes(d);
+    for (int n : counts) {
+      if (d >= 100 && n > 200) continue;
+      const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) + " " + Isa();
+      g_randomState = 2463534243u;
+      std::vector<std::uint32_t> expected(n);
+      for (int v = 0; v < n; ++v) {
+        std::uint32_t best = 0;
+        for (int i = 0; i < std::max(d, 1); ++i) {
+          NextUniform();
+          best = std::max(best, g_randomState);
         }
-        std::vector<std::uint32_t> out(n);
-        EXPECT_EQ(lanes.Run(2463534243u, n, out.data()), g_randomState) << where;
-        EXPECT_EQ(out, expected) << where;
+        expected[v] = best;
+      }
+      std::vector<std::uint32_t> out(n);
+      EXPECT_EQ(lanes.Run(2463534243u, n, out.data()), g_randomState) << where;
+      EXPECT_EQ(out, expected) << where;
+    }
+  }
+}
+
+// A state whose largest draw is the very last one, and one whose largest is the
+// first: the masks of a variate's last offsets must keep the one and drop
+// nothing of the other.
+TEST_P(MaxLanesTest, LargestDrawAtEitherEnd) {
+  for (int d : {17, 40, 64, 65, 127, 130}) {
+    const MaxLanes lanes(d);
+    // Search a start whose variate has its maximum at draw d (the last).
+    for (int wanted : {0, d - 1}) {
+      std::uint32_t start = 1u;
+      for (;; start += 2u) {
+        std::uint32_t s = start;
+        std::uint32_t best = 0;
+        int at = 0;
+        for (int i = 0; i < d; ++i) {
+          s = StepState(s);
+          if (s > best) {
+            best = s;
+            at = i;
+          }
+        }
+        if (at == wanted) {
+          std::uint32_t out = 0;
+          lanes.Run(start, 1, &out);
+          EXPECT_EQ(out, best) << "draws " << d << " max at " << wanted << " " << Isa();
+          break;
+        }
       }
     }
   }
-  SetLaneIsa(BestLaneIsa());
 }
 
-TEST(StateCellTable, AgreesWithTheRule) {
-  // Seven cells of uneven width, one narrower than a range of the table.
-  const std::uint32_t edges[] = {1u << 28, 1u << 30, (1u << 30) + 5u, 3000000000u, 4000000000u, 4294967290u};
-  auto rule = [&](std::uint32_t s) {
-    return static_cast<int>(std::upper_bound(std::begin(edges), std::end(edges), s) - std::begin(edges));
+// Cells from given thresholds: the number of edges at or below the state.
+struct EdgeRule {
+  std::vector<std::uint32_t> edges;
+  int operator()(std::uint32_t s) const {
+    return static_cast<int>(std::upper_bound(edges.begin(), edges.end(), s) - edges.begin());
+  }
+};
+
+constexpr std::uint32_t kBucket = 1u << StateThresholds::kShift;
+
+TEST(StateThresholds, AreTheStatesWhereTheRuleSteps) {
+  // Uneven cells: one narrower than a range of the check, one starting on a
+  // range's first state, one ending on a range's last, one of a single state.
+  const EdgeRule rule{{1u << 28, 1u << 30, (1u << 30) + 5u, 3000000000u, 3000000001u, 3000 * kBucket - 1u,
+                       4000000000u, 4294967290u, 4294967295u}};
+  StateThresholds t;
+  ASSERT_TRUE(t.Build(rule));
+  EXPECT_EQ(t.base(), 0);
+  ASSERT_EQ(t.count(), static_cast<int>(rule.edges.size()));
+  for (int j = 0; j < t.count(); ++j) {
+    EXPECT_EQ(t.thresholds()[j], rule.edges[j]) << j;
+    for (std::uint32_t s : {rule.edges[j] - 1u, rule.edges[j], rule.edges[j] + 1u})
+      EXPECT_EQ(t.CellOf(s), rule(s)) << s;
+  }
+  for (std::uint32_t b = 0; b < (1u << StateThresholds::kBits); ++b) {
+    const std::uint32_t first = b * kBucket;
+    ASSERT_EQ(t.CellOf(first), rule(first)) << first;
+    ASSERT_EQ(t.CellOf(first + (kBucket - 1u)), rule(first + (kBucket - 1u))) << first;
+  }
+}
+
+TEST(StateThresholds, RuleFromAHigherCellAndSkippingOne) {
+  // Starts at cell 3; cell 5 is reached by no state.
+  const std::uint32_t step = 2000000000u;
+  auto rule = [&](std::uint32_t s) { return s < 7u ? 3 : s < step ? 4 : 6; };
+  StateThresholds t;
+  ASSERT_TRUE(t.Build(rule));
+  EXPECT_EQ(t.base(), 3);
+  ASSERT_EQ(t.count(), 3);
+  EXPECT_EQ(t.thresholds()[0], 7u);
+  EXPECT_EQ(t.thresholds()[1], step);
+  EXPECT_EQ(t.thresholds()[2], step);
+  for (std::uint32_t s : {0u, 6u, 7u, 8u, step - 1u, step, step + 1u, ~0u})
+    EXPECT_EQ(t.CellOf(s), rule(s)) << s;
+}
+
+struct RefusedRule {
+  const char* name;
+  int (*rule)(std::uint32_t);
+};
+
+TEST(StateThresholds, RefuseARuleNotSeenToRise) {
+  const RefusedRule rows[] = {
+      // Each range of the check is constant, but one range lies below the one before it.
+      {"falls between ranges",
+       [](std::uint32_t s) {
+         return (s >> StateThresholds::kShift) == 100u ? 5 : (s >> StateThresholds::kShift) > 100u ? 3 : 0;
+       }},
+      {"falls inside a range", [](std::uint32_t s) { return s < 2000000000u ? 1 : 0; }},
+      {"falls on the last state", [](std::uint32_t s) { return s == ~0u  ? 0
+                                                               : s >= 5u ? 2
+                                                                         : 1; }},
+      {"more cells than kept", [](std::uint32_t s) { return static_cast<int>(s >> 25); }},
+      {"one cell more than kept",
+       [](std::uint32_t s) {
+         return s >= 4000000000u ? StateThresholds::kMaxCells : static_cast<int>(s >> 26);
+       }},
+      {"below cell 0", [](std::uint32_t s) { return s < 100u ? -1 : 0; }},
   };
-  StateCellTable table;
-  table.Build(rule);
-  std::uint32_t s = 1u;
-  int found = 0;
-  for (int i = 0; i < 200000; ++i) {
-    s = StepState(s);
-    const int g = table.Find(s);
-    if (g >= 0) {
-      ++found;
-      EXPECT_EQ(g, rule(s)) << s;
-    }
+  for (const RefusedRule& r : rows) {
+    StateThresholds t;
+    EXPECT_FALSE(t.Build(r.rule)) << r.name;
+    EXPECT_FALSE(t.usable()) << r.name;
   }
-  EXPECT_GT(found, 190000);
-  for (std::uint32_t e : edges) {
-    for (std::uint32_t t : {e - 1, e}) {
-      const int g = table.Find(t);
-      EXPECT_TRUE(g == -1 || g == rule(t)) << t;
-    }
-  }
-  // Edges inside a range of the table leave it to the rule.
-  for (std::uint32_t e : {(1u << 30) + 5u, 3000000000u, 4000000000u, 4294967290u})
-    EXPECT_EQ(table.Find(e), -1) << e;
-  EXPECT_EQ(table.Find(1u << 28), 1);  // an edge on a range's first state
-  EXPECT_EQ(table.Find((1u << 28) - 1), 0);
 }
 
-TEST(StateCellTable, FallingRuleIsNotTabulated) {
-  StateCellTable table;
-  table.Build([](std::uint32_t s) { return s < 2000000000u ? 1 : 0; });
-  for (std::uint32_t s : {0u, 5u, 1999999999u, 2000000000u, 4294967295u}) EXPECT_EQ(table.Find(s), -1) << s;
+struct RuleRow {
+  const char* name;
+  int method;  // 0 maximum, 1 inverse
+  bool equalWidth;
+  int k, nEmp, nTh, N;
+};
+
+const RuleRow kRules[] = {
+    {"max H defaults merged", 0, true, 10, 5, 5, 100},
+    {"max Q 50 cells", 0, false, 50, 1, 1, 10000},
+    {"max Q n 100", 0, false, 10, 100, 100, 10000},
+    {"max H n 3 merged", 0, true, 20, 3, 3, 30},
+    {"inverse H n 5", 1, true, 10, 5, 5, 10000},
+    {"inverse Q n 5", 1, false, 10, 5, 5, 10000},
+    {"inverse Q n 10000", 1, false, 50, 10000, 10000, 10000},
+    {"inverse H against n 2", 1, true, 50, 7, 2, 1000},
+};
+
+// Thresholds of the real cell rules give the rule's cell at each threshold
+// and its neighbours, at both ends of every range, and along the sequence.
+TEST(StateThresholds, AgreeWithTheCellRules) {
+  for (const RuleRow& r : kRules) {
+    std::unique_ptr<Stacks> cells =
+        MakeStacks(r.equalWidth ? kChoppingEqualWidth : kChoppingQuantile, r.k, r.nTh, r.N);
+    cells->Merge();
+    std::unique_ptr<Generator> g = MakeGenerator(r.method, r.nEmp);
+    const bool known =
+        kernel::WithStateRule(*cells, *g, [&](const MaxLanes&, const auto& rule, bool byThresholds) {
+          ASSERT_TRUE(byThresholds) << r.name;
+          StateThresholds t;
+          ASSERT_TRUE(t.Build(rule)) << r.name;
+          EXPECT_EQ(t.base() + t.count(), cells->mergedCount - 1) << r.name;
+          for (int j = 0; j < t.count(); ++j) {
+            const std::uint32_t e = t.thresholds()[j];
+            for (std::uint32_t s : {e - 1u, e, e + 1u})
+              ASSERT_EQ(t.CellOf(s), rule(s)) << r.name << " state " << s;
+          }
+          for (std::uint32_t b = 0; b < (1u << StateThresholds::kBits); ++b) {
+            for (std::uint32_t s : {b * kBucket, b * kBucket + (kBucket - 1u)})
+              ASSERT_EQ(t.CellOf(s), rule(s)) << r.name << " state " << s;
+          }
+          std::uint32_t s = 1u;
+          for (int i = 0; i < 100000; ++i) {
+            s = StepState(s);
+            ASSERT_EQ(t.CellOf(s), rule(s)) << r.name << " state " << s;
+          }
+        });
+    EXPECT_TRUE(known) << r.name;
+  }
 }
 
-// The state table of the inverse method needs u^(1/n) to rise from each state
-// to the next; the steps are many units in the last place even for n = 10000.
-TEST(StateCellTable, InverseVariatesRiseWithTheState) {
+// The state thresholds of the inverse method need u^(1/n) to rise from each
+// state to the next; the steps are many units in the last place even for n = 10000.
+TEST(StateThresholds, InverseVariatesRiseWithTheState) {
   const std::uint32_t starts[] = {1u, 1u << 20, 1u << 31, 4294967295u - 200000u};
   for (int n : {1, 2, 5, 777, 10000}) {
     const double power = 1.0 / n;
@@ -91,6 +219,68 @@ TEST(StateCellTable, InverseVariatesRiseWithTheState) {
         const double x = std::pow(UniformOf(s), power);
         ASSERT_GT(x, previous) << "n " << n << " state " << s;
         previous = x;
+      }
+    }
+  }
+}
+
+class CountAboveTest : public EveryLaneIsa {};
+INSTANTIATE_EVERY_LANE_ISA(CountAboveTest);
+
+// Every block of thresholds (1 to 8 at a time and their remainders) and every
+// tail of states (0 to 15 past whole vectors), with states on each threshold
+// and on its neighbours.
+TEST_P(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
+  std::vector<std::uint32_t> thresholds;
+  std::uint32_t s = 12345u;
+  for (int j = 0; j < 49; ++j) {
+    s = StepState(s);
+    thresholds.push_back(s);
+  }
+  thresholds.push_back(1u);
+  thresholds.push_back(~0u);
+  thresholds.push_back(0x80000000u);  // exact in its high half
+  thresholds.push_back(0x00010000u);  // exact, high half 1
+  thresholds.push_back(0x7FFFFFFFu);
+  std::sort(thresholds.begin(), thresholds.end());
+  std::vector<std::uint32_t> states;
+  for (std::uint32_t t : thresholds) {
+    states.push_back(t - 1u);
+    states.push_back(t);
+    states.push_back(t + 1u);
+  }
+  // States that share a threshold's high half, below and above it.
+  for (std::uint32_t t : thresholds) {
+    states.push_back(t & 0xFFFF0000u);
+    states.push_back(t | 0xFFFFu);
+  }
+  states.push_back(0u);
+  states.push_back(~0u);
+  // And long runs of states that share none, counted by their high halves alone.
+  for (int i = 0; i < 2000; ++i) {
+    s = StepState(s);
+    states.push_back(s);
+  }
+  for (int tc : {0, 1, 2, 5, 6, 7, 8, 9, 12, 13, 16, 17, 25, 49, static_cast<int>(thresholds.size())}) {
+    for (int n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 100, static_cast<int>(states.size())}) {
+      for (int from : {0, 3}) {
+        if (from + n > static_cast<int>(states.size())) continue;
+        for (bool halves : {true, false}) {
+          std::vector<std::int32_t> above(thresholds.size(), 5);
+          StateThresholds t;
+          t.Set(0, thresholds.data(), tc);
+          ASSERT_TRUE(t.halves().usable) << tc;
+          if (!halves) t.DropHalves();
+          kernel::CountAbove(states.data() + from, n, t, above.data());
+          for (int j = 0; j < static_cast<int>(thresholds.size()); ++j) {
+            std::int32_t expected = 5;
+            if (j < tc)
+              for (int v = from; v < from + n; ++v) expected += states[v] >= thresholds[j] ? 1 : 0;
+            ASSERT_EQ(above[j], expected)
+                << "thresholds " << tc << " states " << n << " from " << from << " j " << j
+                << (halves ? " by high halves " : " in full ") << Isa();
+          }
+        }
       }
     }
   }

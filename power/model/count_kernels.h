@@ -18,6 +18,22 @@
 
 namespace kernel {
 
+// above[j] += the number of the `count` states at or above threshold j, for
+// each of the thresholds; in the active lane instruction set.
+void CountAbove(const std::uint32_t* states, int count, const StateThresholds& thresholds,
+                std::int32_t* above);
+
+// From the numbers of `size` states at or above each rising threshold to the
+// number in each cell from `base` on: the difference of neighbours.
+inline void AddCellCounts(const std::int32_t* above, int thresholdCount, int base, int size, int* counts) {
+  int previous = size;
+  for (int j = 0; j < thresholdCount; ++j) {
+    counts[base + j] += previous - above[j];
+    previous = above[j];
+  }
+  counts[base + thresholdCount] += previous;
+}
+
 // GeneratorMax: the uniform of the largest state.
 struct MaxVariate {
   double operator()(std::uint32_t best) const { return UniformOf(best); }
@@ -49,26 +65,32 @@ struct StateRule {
   int operator()(std::uint32_t state) const { return cellMap[cell(variate(state))]; }
 };
 
-inline constexpr int kChunk = 256;
+// A chunk of variates is whole lane groups in every instruction set.
+inline constexpr int kChunk = MaxLanes::kWholeGroups;
 
 // Counts `size` variates after `state` into counts (not cleared); returns the
-// state after the last draw. A table, when given, answers for most states.
+// state after the last draw. Usable thresholds of the rule count them all by
+// comparison; otherwise each variate's cell is the rule's.
 template <class Rule>
-std::uint32_t CountSample(const MaxLanes& lanes, const Rule& rule, const StateCellTable* table, int size,
-                          std::uint32_t state, int* counts) {
+std::uint32_t CountSample(const MaxLanes& lanes, const Rule& rule, const StateThresholds* thresholds,
+                          int size, std::uint32_t state, int* counts) {
   std::uint32_t best[kChunk];
+  if (thresholds != nullptr && thresholds->usable()) {
+    const int t = thresholds->count();
+    std::int32_t above[StateThresholds::kMaxCells] = {};
+    for (int done = 0; done < size;) {
+      const int c = std::min(kChunk, size - done);
+      state = lanes.Run(state, c, best);
+      CountAbove(best, c, *thresholds, above);
+      done += c;
+    }
+    AddCellCounts(above, t, thresholds->base(), std::max(size, 0), counts);
+    return state;
+  }
   for (int done = 0; done < size;) {
     const int c = std::min(kChunk, size - done);
     state = lanes.Run(state, c, best);
-    if (table != nullptr) {
-      for (int j = 0; j < c; ++j) {
-        int g = table->Find(best[j]);
-        if (g < 0) g = rule(best[j]);
-        ++counts[g];
-      }
-    } else {
-      for (int j = 0; j < c; ++j) ++counts[rule(best[j])];
-    }
+    for (int j = 0; j < c; ++j) ++counts[rule(best[j])];
     done += c;
   }
   return state;
@@ -76,25 +98,25 @@ std::uint32_t CountSample(const MaxLanes& lanes, const Rule& rule, const StateCe
 
 // Largest exponent for which consecutive states give inverse variates far
 // enough apart (in units of the last place) for the rule to rise with the state.
-inline constexpr int kInverseTableMaxExponent = 10000;
+inline constexpr int kInverseThresholdMaxExponent = 10000;
 
-// Calls f(lanes, rule, tableable) with the concrete rule of built-in generator
+// Calls f(lanes, rule, byThresholds) with the concrete rule of built-in generator
 // and cell types and returns true; false, calling nothing, for other types.
 template <class F>
 bool WithStateRule(const Stacks& cells, const Generator& generator, F&& f);
 
 template <class Variate, class F>
-bool WithCellRule(const Stacks& cells, const MaxLanes& lanes, Variate variate, bool tableable, F&& f) {
+bool WithCellRule(const Stacks& cells, const MaxLanes& lanes, Variate variate, bool byThresholds, F&& f) {
   const std::type_info& type = typeid(cells);
   if (type == typeid(StacksH)) {
     f(lanes, StateRule<Variate, EqualWidth>{variate, EqualWidth{cells.cellCount}, cells.cellMap.data()},
-      tableable);
+      byThresholds);
     return true;
   }
   if (type == typeid(StacksQ) || type == typeid(StacksPV)) {
     f(lanes,
       StateRule<Variate, Quantile>{variate, Quantile{cells.cellCount, cells.exponent}, cells.cellMap.data()},
-      tableable);
+      byThresholds);
     return true;
   }
   return false;
@@ -110,7 +132,8 @@ bool WithStateRule(const Stacks& cells, const Generator& generator, F&& f) {
   if (type == typeid(GeneratorF_1)) {
     const int n = static_cast<const GeneratorF_1&>(generator).exponent;
     const MaxLanes lanes(1);
-    return WithCellRule(cells, lanes, InverseVariate{1.0 / n}, n >= 1 && n <= kInverseTableMaxExponent, f);
+    return WithCellRule(cells, lanes, InverseVariate{1.0 / n}, n >= 1 && n <= kInverseThresholdMaxExponent,
+                        f);
   }
   return false;
 }

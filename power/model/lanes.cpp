@@ -6,17 +6,11 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 
 #include "common/uniform.h"
 
 namespace {
-
-// Offsets 1..32 within one variate.
-constexpr int kWide = 32;
-constexpr LaneJumps<kWide> kPowers;
-constexpr std::uint32_t kJumpWide = JumpMultiplier(kWide);
 
 // One variate of `draws` draws after `base`, one draw at a time.
 inline std::uint32_t MaxOne(std::uint32_t base, int draws) {
@@ -33,36 +27,42 @@ inline std::uint32_t MaxOne(std::uint32_t base, int draws) {
 
 MaxLanes::MaxLanes(int draws) : draws_(std::max(draws, 1)) {
   jump_ = JumpMultiplier(static_cast<std::uint64_t>(draws_));
-  groupJump_ = PowMod32(jump_, kGroup);
-  std::uint32_t m = 1u;
-  for (int j = 0; j < kGroup; ++j) {
-    laneStart_[j] = m;
+  groupJump_[static_cast<int>(LaneIsa::kPortable)] = PowMod32(jump_, kGroupPortable);
+  groupJump_[static_cast<int>(LaneIsa::kAvx2)] = PowMod32(jump_, kGroupAvx2);
+  groupJump_[static_cast<int>(LaneIsa::kAvx512)] = PowMod32(jump_, kGroupAvx512);
+  std::uint32_t m = kUniformMultiplier;
+  for (int j = 0; j < kGroupAvx512; ++j) {
+    laneFirst_[j] = m;
     m *= jump_;
   }
 }
 
 std::uint32_t MaxLanes::Run(std::uint32_t state, int count, std::uint32_t* out) const {
-  if (ActiveLaneIsa() >= LaneIsa::kAvx2) return RunAvx2(state, count, out);
+  switch (ActiveLaneIsa()) {
+    case LaneIsa::kAvx512:
+      return RunAvx512(state, count, out);
+    case LaneIsa::kAvx2:
+      return RunAvx2(state, count, out);
+    case LaneIsa::kPortable:
+      break;
+  }
   return RunPortable(state, count, out);
 }
 
 std::uint32_t MaxLanes::RunPortable(std::uint32_t state, int count, std::uint32_t* out) const {
   int v = 0;
-  for (; v + kGroup <= count; v += kGroup) {
-    std::uint32_t lane[kGroup];
-    std::uint32_t best[kGroup];
-    for (int j = 0; j < kGroup; ++j) {
-      lane[j] = state * laneStart_[j];
-      best[j] = 0;
-    }
-    for (int i = 0; i < draws_; ++i) {
-      for (int j = 0; j < kGroup; ++j) {
+  for (; v + kGroupPortable <= count; v += kGroupPortable) {
+    std::uint32_t lane[kGroupPortable];
+    std::uint32_t best[kGroupPortable];
+    for (int j = 0; j < kGroupPortable; ++j) best[j] = lane[j] = state * laneFirst_[j];
+    for (int i = 1; i < draws_; ++i) {
+      for (int j = 0; j < kGroupPortable; ++j) {
         lane[j] = StepState(lane[j]);
         best[j] = std::max(best[j], lane[j]);
       }
     }
-    std::copy(best, best + kGroup, out + v);
-    state *= groupJump_;
+    std::copy(best, best + kGroupPortable, out + v);
+    state *= groupJump_[static_cast<int>(LaneIsa::kPortable)];
   }
   for (; v < count; ++v) {
     out[v] = MaxOne(state, draws_);
@@ -72,7 +72,14 @@ std::uint32_t MaxLanes::RunPortable(std::uint32_t state, int count, std::uint32_
 }
 
 #if POWER_LANES_X86
+// GCC 12's _mm512_max_epu32 passes the builtin an undefined source that it
+// masks off entirely, and warns of it wherever it is inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 namespace {
+
+// Offsets 1..64 within one variate, for variates whose draws fill many lanes.
+constexpr LaneJumps<64> kPowers;
 
 __attribute__((target("avx2"))) inline __m256i Load(const std::uint32_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -87,13 +94,14 @@ __attribute__((target("avx2"))) inline std::uint32_t HorizontalMax(__m256i v) {
 
 // One variate of many draws: 32 consecutive offsets at a time.
 __attribute__((target("avx2"))) std::uint32_t MaxOneAvx2(std::uint32_t base, int draws) {
+  constexpr int kWide = 32;
   const __m256i b = _mm256_set1_epi32(static_cast<int>(base));
   __m256i v0 = _mm256_mullo_epi32(b, Load(kPowers.m));
   __m256i v1 = _mm256_mullo_epi32(b, Load(kPowers.m + 8));
   __m256i v2 = _mm256_mullo_epi32(b, Load(kPowers.m + 16));
   __m256i v3 = _mm256_mullo_epi32(b, Load(kPowers.m + 24));
   __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
-  const __m256i step = _mm256_set1_epi32(static_cast<int>(kJumpWide));
+  const __m256i step = _mm256_set1_epi32(static_cast<int>(JumpMultiplier(kWide)));
   for (int c = draws / kWide; c > 0; --c) {
     a0 = _mm256_max_epu32(a0, v0);
     a1 = _mm256_max_epu32(a1, v1);
@@ -121,33 +129,66 @@ __attribute__((target("avx2"))) std::uint32_t MaxOneAvx2(std::uint32_t base, int
   return HorizontalMax(_mm256_max_epu32(_mm256_max_epu32(a0, a1), _mm256_max_epu32(a2, a3)));
 }
 
+// One variate of many draws: 64 consecutive offsets at a time.
+__attribute__((target("avx512f"))) std::uint32_t MaxOneAvx512(std::uint32_t base, int draws) {
+  constexpr int kWide = 64;
+  const __m512i b = _mm512_set1_epi32(static_cast<int>(base));
+  __m512i v0 = _mm512_mullo_epi32(b, _mm512_loadu_si512(kPowers.m));
+  __m512i v1 = _mm512_mullo_epi32(b, _mm512_loadu_si512(kPowers.m + 16));
+  __m512i v2 = _mm512_mullo_epi32(b, _mm512_loadu_si512(kPowers.m + 32));
+  __m512i v3 = _mm512_mullo_epi32(b, _mm512_loadu_si512(kPowers.m + 48));
+  __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, a3 = a0;
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(kWide)));
+  for (int c = draws / kWide; c > 0; --c) {
+    a0 = _mm512_max_epu32(a0, v0);
+    a1 = _mm512_max_epu32(a1, v1);
+    a2 = _mm512_max_epu32(a2, v2);
+    a3 = _mm512_max_epu32(a3, v3);
+    v0 = _mm512_mullo_epi32(v0, step);
+    v1 = _mm512_mullo_epi32(v1, step);
+    v2 = _mm512_mullo_epi32(v2, step);
+    v3 = _mm512_mullo_epi32(v3, step);
+  }
+  // Offsets past the last draw are left out of the maxima by the masks.
+  const int rest = draws % kWide;
+  auto part = [rest](int first) -> __mmask16 {
+    const int n = std::clamp(rest - first, 0, 16);
+    return static_cast<__mmask16>((1u << n) - 1u);
+  };
+  a0 = _mm512_mask_max_epu32(a0, part(0), a0, v0);
+  a1 = _mm512_mask_max_epu32(a1, part(16), a1, v1);
+  a2 = _mm512_mask_max_epu32(a2, part(32), a2, v2);
+  a3 = _mm512_mask_max_epu32(a3, part(48), a3, v3);
+  const __m512i a = _mm512_max_epu32(_mm512_max_epu32(a0, a1), _mm512_max_epu32(a2, a3));
+  return HorizontalMax(_mm256_max_epu32(_mm512_castsi512_si256(a), _mm512_extracti64x4_epi64(a, 1)));
+}
+
 }  // namespace
 
+// Six chains: with their maxima and the step, 13 of the 16 registers; eight
+// would spill in the inner loop.
 __attribute__((target("avx2"))) std::uint32_t MaxLanes::RunAvx2(std::uint32_t state, int count,
                                                                 std::uint32_t* out) const {
-  constexpr std::size_t kVectors = kGroup / 8;
-  __m256i q[kVectors];
-  for (std::size_t j = 0; j < kVectors; ++j) q[j] = Load(&laneStart_[8 * j]);
+  constexpr std::size_t kChains = kGroupAvx2 / 8;
   const __m256i step = _mm256_set1_epi32(static_cast<int>(kUniformMultiplier));
+  const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx2)];
   int v = 0;
-  for (; v + kGroup <= count; v += kGroup) {
+  for (; v + kGroupAvx2 <= count; v += kGroupAvx2) {
     const __m256i b = _mm256_set1_epi32(static_cast<int>(state));
-    __m256i lane[kVectors];
-    __m256i best[kVectors];
-    for (std::size_t j = 0; j < kVectors; ++j) {
-      lane[j] = _mm256_mullo_epi32(b, q[j]);
-      best[j] = _mm256_setzero_si256();
-    }
-    for (int i = 0; i < draws_; ++i) {
-      for (std::size_t j = 0; j < kVectors; ++j) {
+    __m256i lane[kChains];
+    __m256i best[kChains];
+    for (std::size_t j = 0; j < kChains; ++j)
+      best[j] = lane[j] = _mm256_mullo_epi32(b, Load(&laneFirst_[8 * j]));
+    for (int i = 1; i < draws_; ++i) {
+      for (std::size_t j = 0; j < kChains; ++j) {
         lane[j] = _mm256_mullo_epi32(lane[j], step);
         best[j] = _mm256_max_epu32(best[j], lane[j]);
       }
     }
-    for (std::size_t j = 0; j < kVectors; ++j) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(&out[static_cast<std::size_t>(v) + 8 * j]), best[j]);
+    for (std::size_t j = 0; j < kChains; ++j) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + v + 8 * j), best[j]);
     }
-    state *= groupJump_;
+    state *= groupJump;
   }
   for (; v < count; ++v) {
     out[v] = draws_ >= 8 ? MaxOneAvx2(state, draws_) : MaxOne(state, draws_);
@@ -155,8 +196,41 @@ __attribute__((target("avx2"))) std::uint32_t MaxLanes::RunAvx2(std::uint32_t st
   }
   return state;
 }
+
+// Eight chains: with their maxima and the step, 17 of the 32 registers.
+__attribute__((target("avx512f"))) std::uint32_t MaxLanes::RunAvx512(std::uint32_t state, int count,
+                                                                     std::uint32_t* out) const {
+  constexpr std::size_t kChains = kGroupAvx512 / 16;
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(kUniformMultiplier));
+  const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx512)];
+  int v = 0;
+  for (; v + kGroupAvx512 <= count; v += kGroupAvx512) {
+    const __m512i b = _mm512_set1_epi32(static_cast<int>(state));
+    __m512i lane[kChains];
+    __m512i best[kChains];
+    for (std::size_t j = 0; j < kChains; ++j)
+      best[j] = lane[j] = _mm512_mullo_epi32(b, _mm512_loadu_si512(&laneFirst_[16 * j]));
+    for (int i = 1; i < draws_; ++i) {
+      for (std::size_t j = 0; j < kChains; ++j) {
+        lane[j] = _mm512_mullo_epi32(lane[j], step);
+        best[j] = _mm512_max_epu32(best[j], lane[j]);
+      }
+    }
+    for (std::size_t j = 0; j < kChains; ++j) _mm512_storeu_si512(out + v + 16 * j, best[j]);
+    state *= groupJump;
+  }
+  for (; v < count; ++v) {
+    out[v] = draws_ >= 16 ? MaxOneAvx512(state, draws_) : MaxOne(state, draws_);
+    state *= jump_;
+  }
+  return state;
+}
+#pragma GCC diagnostic pop
 #else
 std::uint32_t MaxLanes::RunAvx2(std::uint32_t state, int count, std::uint32_t* out) const {
+  return RunPortable(state, count, out);
+}
+std::uint32_t MaxLanes::RunAvx512(std::uint32_t state, int count, std::uint32_t* out) const {
   return RunPortable(state, count, out);
 }
 #endif

@@ -11,8 +11,14 @@
 // (at least one), the draws following one another in the random sequence.
 class MaxLanes {
  public:
-  // Variates computed side by side, one per lane.
-  static constexpr int kGroup = 32;
+  // Variates computed side by side: one per lane, in as many independent
+  // chains as each instruction set keeps in its registers with their maxima
+  // and the step (portable 32; AVX2 6 x 8 of 16 registers; AVX-512 8 x 16 of 32).
+  static constexpr int kGroupPortable = 32;
+  static constexpr int kGroupAvx2 = 48;
+  static constexpr int kGroupAvx512 = 128;
+  // A run of this many variates is whole groups in every instruction set.
+  static constexpr int kWholeGroups = 768;
 
   explicit MaxLanes(int draws);
 
@@ -24,9 +30,11 @@ class MaxLanes {
  private:
   std::uint32_t RunPortable(std::uint32_t state, int count, std::uint32_t* out) const;
   std::uint32_t RunAvx2(std::uint32_t state, int count, std::uint32_t* out) const;
+  std::uint32_t RunAvx512(std::uint32_t state, int count, std::uint32_t* out) const;
 
   int draws_;
-  std::uint32_t jump_;               // one variate
-  std::uint32_t groupJump_;          // kGroup variates
-  std::uint32_t laneStart_[kGroup];  // lane j starts j variates later
+  std::uint32_t jump_;          // one variate
+  std::uint32_t groupJump_[3];  // a group of each instruction set, by LaneIsa
+  // Lane j's first draw: j variates and one draw after the start.
+  std::uint32_t laneFirst_[kGroupAvx512];
 };

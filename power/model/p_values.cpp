@@ -22,8 +22,8 @@ StacksPV::StacksPV(int k, int N, double alpha) : StacksQ(k, 1, N), alpha(alpha),
 
 namespace {
 
-// Below this many variates a run does not pay for building a state table.
-constexpr std::uint64_t kTableMinVariates = std::uint64_t{1} << 16;
+// Below this many variates a run does not pay for finding the thresholds.
+constexpr std::uint64_t kThresholdMinVariates = std::uint64_t{1} << 16;
 // Rough cost of one draw counted by the kernels, and of one test's statistic
 // and p-value, in nanoseconds: what the engine weighs a run by.
 constexpr double kDrawWork = 0.2;
@@ -43,12 +43,12 @@ template <class Rule>
 class PLevelsRun {
  public:
   PLevelsRun(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule& rule,
-             const StateCellTable* lookup)
+             const StateThresholds* thresholds)
       : bins_(bins),
         cells_(cells),
         lanes_(lanes),
         rule_(rule),
-        lookup_(lookup),
+        thresholds_(thresholds),
         tests_(std::max(bins.sampleSize, 0)),
         perTest_(static_cast<std::uint64_t>(std::max(cells.sampleSize, 0)) * lanes.draws()),
         start_(g_randomState) {}
@@ -104,7 +104,7 @@ class PLevelsRun {
     for (std::uint64_t t = first; t < last; ++t) {
       if (stop()) return t;
       std::fill(tally.counts, tally.counts + m, 0);
-      state = kernel::CountSample(lanes, rule, lookup_, size, state, tally.counts);
+      state = kernel::CountSample(lanes, rule, thresholds_, size, state, tally.counts);
       const double p = Chi2PValue(Chi2Statistic(cells_.probabilities.data(), tally.counts, m, size), df);
       if (p < bins_.alpha) ++*tally.hits;
       ++tally.pvCounts[bins_.cellMap[QuantileCell(p, bins_.cellCount, bins_.exponent)]];
@@ -116,24 +116,22 @@ class PLevelsRun {
   Stacks& cells_;
   const MaxLanes& lanes_;
   const Rule& rule_;
-  const StateCellTable* lookup_;
+  const StateThresholds* thresholds_;
   int tests_;
   std::uint64_t perTest_;
   std::uint32_t start_;
 };
 
 template <class Rule>
-void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule& rule, bool tableable,
+void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule& rule, bool byThresholds,
                 RunControl* control) {
   const int tests = std::max(bins.sampleSize, 0);
   if (control != nullptr) control->SetTotal(static_cast<std::uint64_t>(tests));
-  StateCellTable table;
-  const StateCellTable* lookup = nullptr;
-  if (tableable && static_cast<std::uint64_t>(tests) * std::max(cells.sampleSize, 0) >= kTableMinVariates) {
-    table.Build(rule);
-    lookup = &table;
-  }
-  PLevelsRun<Rule>(bins, cells, lanes, rule, lookup).Run(control);
+  StateThresholds thresholds;
+  if (byThresholds &&
+      static_cast<std::uint64_t>(tests) * std::max(cells.sampleSize, 0) >= kThresholdMinVariates)
+    thresholds.Build(rule);
+  PLevelsRun<Rule>(bins, cells, lanes, rule, &thresholds).Run(control);
 }
 
 }  // namespace
@@ -144,8 +142,8 @@ void StacksPV::Count(Generator& generator) {
     auto& pv = static_cast<GeneratorP_values&>(generator);
     if (pv.inner != nullptr && pv.cells != nullptr &&
         kernel::WithStateRule(*pv.cells, *pv.inner,
-                              [&](const MaxLanes& lanes, const auto& rule, bool tableable) {
-                                RunPLevels(*this, *pv.cells, lanes, rule, tableable, control_);
+                              [&](const MaxLanes& lanes, const auto& rule, bool byThresholds) {
+                                RunPLevels(*this, *pv.cells, lanes, rule, byThresholds, control_);
                               })) {
       return;
     }
