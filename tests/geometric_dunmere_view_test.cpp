@@ -52,8 +52,8 @@ void SetCurve(Repeats& r) {
   for (int i = 0; i < 21; ++i) r.curve[i] = i / 20.0;
 }
 
-// A time run whose longest time was `timeMax` ticks.
-void SetTime(CDunmereDoc& doc, int timeMax) {
+// A time run whose longest time was `timeMax` milliseconds.
+void SetTime(CDunmereDoc& doc, double timeMax) {
   doc.m_mode = CDunmereDoc::ModeTime;
   doc.m_timeMax = timeMax;
   for (int i = 0; i < 21; ++i) {
@@ -224,6 +224,41 @@ TEST(DunmereView, CaptionsAtTheTopLeftInArial15) {
        "Geometric distribution with p =  0.750. Sample size: 50. Significance level:  0.125. Number of "
        "repeats: "
        "20."},
+      // "%6.3f" would read 0.000 for these parameters: they get the digits
+      // their first three significant ones need.
+      {"sample of p 0.0001",
+       [](CDunmereDoc& d) {
+         SetSample(d, {50, 25}, {57, 21});
+         d.m_freq->p = 0.0001;
+         d.m_freq->sampleSize = 1000000;
+         d.m_freq->chi2 = 351493.0714;
+         d.m_freq->df = 37839;
+         d.m_freq->pValue = 0.0;
+       },
+       "Geometric distribution with p = 0.0001. Sample size: 1000000. Chi-square: 351493.071. Degree of "
+       "freedom: 37839. P-value:  0.000."},
+      {"p-levels of p 0.000125 against 0.0004999",
+       [](CDunmereDoc& d) {
+         d.m_mode = CDunmereDoc::ModePLevels;
+         SetCurve(*d.m_plev);
+         d.m_plev->p = 0.000125;
+         d.m_plev->sampleSize = 10;
+         d.m_plev->pHyp = 0.0004999;
+         d.m_plev->repeats = 3;
+       },
+       "Geometric distribution with p = 0.000125. Sample size: 10. Hypothesis H0 with p = 0.0005. Number of "
+       "repeats: 3."},
+      {"power at p 0.0005, alpha 0.00002",
+       [](CDunmereDoc& d) {
+         d.m_mode = CDunmereDoc::ModePower;
+         SetCurve(*d.m_power);
+         d.m_power->p = 0.0005;
+         d.m_power->sampleSize = 5;
+         d.m_power->alpha = 0.00002;
+         d.m_power->repeats = 2;
+       },
+       "Geometric distribution with p =  0.001. Sample size: 5. Significance level: 0.00002. Number of "
+       "repeats: 2."},
       {"time",
        [](CDunmereDoc& d) {
          SetTime(d, 12);
@@ -277,9 +312,9 @@ TEST(DunmereView, DiagonalOnlyInThePLevelDisplay) {
   }
 }
 
-TEST(DunmereView, TimeDisplayDrawsThreeCurvesOnTheIntegerScale) {
+TEST(DunmereView, TimeDisplayDrawsThreeCurvesOnTheScaleOfTheLongestTime) {
   Fixture f;
-  SetTime(f.doc, 40);
+  SetTime(f.doc, 40.0);
   f.Paint();
   int red = 0, green = 0, blue = 0;
   for (const RecordedSegment& s : f.surface.Segments()) {
@@ -290,10 +325,22 @@ TEST(DunmereView, TimeDisplayDrawsThreeCurvesOnTheIntegerScale) {
   EXPECT_EQ(red, 20);
   EXPECT_EQ(green, 20);
   EXPECT_EQ(blue, 20);
-  // The vertical axis carries only the longest time, once per curve.
+  // The vertical axis carries only the longest time with its unit, once per curve.
   const auto tops = f.TextsAt({90, 90});
   ASSERT_EQ(tops.size(), 3u);
-  for (const RecordedText& t : tops) EXPECT_EQ(t.text, "40");
+  for (const RecordedText& t : tops) EXPECT_EQ(t.text, "40 ms");
+  struct Row {
+    double ms;
+    const char* label;
+  } rows[] = {{11.4123, "11.4 ms"}, {0.8312, "0.831 ms"}, {2345.6, "2.35 s"}};
+  for (const auto& row : rows) {
+    Fixture g;
+    SetTime(g.doc, row.ms);
+    g.Paint();
+    const auto top = g.TextsAt({90, 90});
+    ASSERT_EQ(top.size(), 3u) << row.label;
+    EXPECT_EQ(top[0].text, row.label);
+  }
   // m_pFrom at the axis origin, left-aligned, in 12-pixel Arial, before the charts.
   const auto from = f.TextsAt({90, 455});
   ASSERT_FALSE(from.empty());
@@ -338,7 +385,7 @@ TEST(DunmereView, TimeDisplayWithoutMeasurableTimeShowsTheFrameOnly) {
   EXPECT_EQ(segments, frame);
   std::vector<RecordedText> expectedTexts = chart.Texts();
   for (RecordedText& t : expectedTexts)
-    if (t.at == DevicePoint{90, 90}) t.text = "0";
+    if (t.at == DevicePoint{90, 90}) t.text = "0 ms";
 
   std::vector<RecordedText> texts = f.surface.Texts();
   ASSERT_EQ(texts.size(), 1u + 20u + 1u + 1u);  // from, horizontal labels, top label, caption

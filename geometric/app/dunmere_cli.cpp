@@ -93,7 +93,7 @@ class DunmereRun : public CliRun {
       json.Key("freq");
       WriteFrequencies(json, *doc_.m_freq);
     } else if (kind_ == Kind::Time) {
-      json.Key("timeMax").Int(doc_.m_timeMax);
+      json.Key("timeMax").Number(doc_.m_timeMax);
       json.Key("timeBernulli").Numbers(doc_.m_timeBernulli, CDunmereDoc::kTimePoints);
       json.Key("timeExp").Numbers(doc_.m_timeExp, CDunmereDoc::kTimePoints);
       json.Key("timeInvF").Numbers(doc_.m_timeInvF, CDunmereDoc::kTimePoints);
@@ -154,8 +154,8 @@ std::string DunmereRun::RepeatsSummary() const {
 
 std::string DunmereRun::TimeSummary() const {
   const CDunmereDoc& doc = doc_;
-  std::string out = Sprintf("Time: sample size %d, p from %.4g to %.4g; longest time %d ms\n", doc.m_timeSize,
-                            doc.m_pFrom, doc.m_pTo, doc.m_timeMax);
+  std::string out = Sprintf("Time: sample size %d, p from %.4g to %.4g; longest time %s\n", doc.m_timeSize,
+                            doc.m_pFrom, doc.m_pTo, TimeText(doc.m_timeMax));
   out += "       p   Bernoulli  exponential  inverse  (share of the longest time)\n";
   for (int i = 0; i < CDunmereDoc::kTimePoints; ++i) {
     const double p = TimePoint(doc.m_pFrom, doc.m_pTo, i);

@@ -70,7 +70,7 @@ struct Saved {
   Frequencies freq;
   Repeats plev{0.5, 0.5, 0.05};
   Repeats power{0.5, 0.5, 0.05};
-  int timeMax = 0;
+  double timeMax = 0;
   std::vector<double> bernulli, exp, invF;
   std::uint32_t seed = 0, state = 0;
 };
@@ -150,7 +150,7 @@ Saved ReadSaved(const JsonValue& root) {
   saved.timeSize = time.m_size;
   saved.pFrom = time.m_pFrom;
   saved.pTo = time.m_pTo;
-  saved.timeMax = file.Int("timeMax", 0, INT_MAX);
+  saved.timeMax = file.Number("timeMax", 0.0, 1e300);
   saved.bernulli = file.Numbers("timeBernulli", CDunmereDoc::kTimePoints, 0.0, 1e300);
   saved.exp = file.Numbers("timeExp", CDunmereDoc::kTimePoints, 0.0, 1e300);
   saved.invF = file.Numbers("timeInvF", CDunmereDoc::kTimePoints, 0.0, 1e300);
@@ -220,7 +220,7 @@ std::string DunmereExperimentJson(const CDunmereDoc& doc) {
   WriteRepeats(json, *doc.m_plev);
   json.Key("power");
   WriteRepeats(json, *doc.m_power);
-  json.Key("timeMax").Int(doc.m_timeMax);
+  json.Key("timeMax").Number(doc.m_timeMax);
   json.Key("timeBernulli").Numbers(doc.m_timeBernulli, CDunmereDoc::kTimePoints);
   json.Key("timeExp").Numbers(doc.m_timeExp, CDunmereDoc::kTimePoints);
   json.Key("timeInvF").Numbers(doc.m_timeInvF, CDunmereDoc::kTimePoints);
@@ -327,7 +327,7 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
       csv.Header("pTo", doc.m_pTo);
       csv.Header("seed", std::to_string(doc.m_seed));
       csv.Header("randomState", std::to_string(g_randomState));
-      csv.Header("timeMax", Shortest(doc.m_timeMax));
+      csv.Header("timeMax", doc.m_timeMax);
       csv.Columns({"p", "bernoulli", "exponential", "inverse"});
       for (int i = 0; i < CDunmereDoc::kTimePoints; ++i) {
         const double p = TimePoint(doc.m_pFrom, doc.m_pTo, i);

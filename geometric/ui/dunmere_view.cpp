@@ -24,6 +24,18 @@ const Font kSmallFont{"Arial", 12};
 
 int Trunc(double v) { return TruncToDevice(v); }
 
+// A parameter in "%6.3f", unless that would read 0.000 for a value that is
+// not 0: then with the decimals its first three significant digits need
+// (0.0001, 0.000125).
+std::string Parameter(double value) {
+  std::string text = Sprintf("%6.3f", value);
+  if (value == 0.0 || !std::isfinite(value) || std::fabs(value) >= 0.0005) return text;
+  const int decimals = std::clamp(2 - static_cast<int>(std::floor(std::log10(std::fabs(value)))), 3, 20);
+  text = Sprintf("%6.*f", decimals, value);
+  while (text.back() == '0') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 void CDunmereView::OnDraw(Surface& surface) {
@@ -45,9 +57,9 @@ void CDunmereView::OnDraw(Surface& surface) {
       DrawBarChart(f.observed.data(), surface, window, n, top, kObservedColour, 0.27);
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,
-                      Sprintf("Geometric distribution with p = %6.3f. Sample size: %d. Chi-square: %6.3f. "
+                      Sprintf("Geometric distribution with p = %s. Sample size: %d. Chi-square: %6.3f. "
                               "Degree of freedom: %d. P-value: %6.3f.",
-                              f.p, f.sampleSize, f.chi2, f.df, f.pValue));
+                              Parameter(f.p), f.sampleSize, f.chi2, f.df, f.pValue));
       break;
     }
     case CDunmereDoc::ModePLevels: {
@@ -57,11 +69,10 @@ void CDunmereView::OnDraw(Surface& surface) {
       // x = 1) to the origin, with the surface's default pen.
       surface.LineTo(Trunc(0.1 * W), Trunc(0.9 * H));
       surface.SetTextAlign(TextAlign::Left);
-      surface.TextOut(
-          captionX, captionY,
-          Sprintf("Geometric distribution with p = %6.3f. Sample size: %d. Hypothesis H0 with p = "
-                  "%6.3f. Number of repeats: %d.",
-                  r.p, r.sampleSize, r.pHyp, r.repeats));
+      surface.TextOut(captionX, captionY,
+                      Sprintf("Geometric distribution with p = %s. Sample size: %d. Hypothesis H0 with p = "
+                              "%s. Number of repeats: %d.",
+                              Parameter(r.p), r.sampleSize, Parameter(r.pHyp), r.repeats));
       break;
     }
     case CDunmereDoc::ModePower: {
@@ -69,9 +80,9 @@ void CDunmereView::OnDraw(Surface& surface) {
       DrawCurveChart(r.curve.data(), surface, window, r.points - 1, 0, kRed, 0.0, 1.0);
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,
-                      Sprintf("Geometric distribution with p = %6.3f. Sample size: %d. Significance level: "
-                              "%6.3f. Number of repeats: %d.",
-                              r.p, r.sampleSize, r.alpha, r.repeats));
+                      Sprintf("Geometric distribution with p = %s. Sample size: %d. Significance level: "
+                              "%s. Number of repeats: %d.",
+                              Parameter(r.p), r.sampleSize, Parameter(r.alpha), r.repeats));
       break;
     }
     case CDunmereDoc::ModeTime: {
@@ -79,17 +90,15 @@ void CDunmereView::OnDraw(Surface& surface) {
       surface.TextOut(Trunc(0.09 * W), Trunc(0.91 * H), Sprintf("%4.3f", doc->m_pFrom));
       surface.SelectFont(captionFont);
       constexpr int kCount = CDunmereDoc::kTimePoints - 1;
-      if (doc->m_timeMax != 0) {
-        DrawCurveChart(doc->m_timeBernulli, surface, window, kCount, doc->m_timeMax, kRed, doc->m_pFrom,
-                       doc->m_pTo);
-        DrawCurveChart(doc->m_timeExp, surface, window, kCount, doc->m_timeMax, kGreen, doc->m_pFrom,
-                       doc->m_pTo);
-        DrawCurveChart(doc->m_timeInvF, surface, window, kCount, doc->m_timeMax, kBlue, doc->m_pFrom,
-                       doc->m_pTo);
+      // The scale's top is the longest time with its unit.
+      const std::string top = TimeText(doc->m_timeMax);
+      if (doc->m_timeMax > 0) {
+        DrawCurveChart(doc->m_timeBernulli, surface, window, kCount, top, kRed, doc->m_pFrom, doc->m_pTo);
+        DrawCurveChart(doc->m_timeExp, surface, window, kCount, top, kGreen, doc->m_pFrom, doc->m_pTo);
+        DrawCurveChart(doc->m_timeInvF, surface, window, kCount, top, kBlue, doc->m_pFrom, doc->m_pTo);
       } else {
-        // No sampler took a measurable time: the integer scale labelled 0,
-        // so the axis does not switch to probabilities.
-        DrawCurveFrame(surface, window, kCount, doc->m_timeMax, doc->m_pFrom, doc->m_pTo);
+        // No sampler took a measurable time: the frame alone, its scale 0 ms.
+        DrawCurveFrame(surface, window, kCount, top, doc->m_pFrom, doc->m_pTo);
       }
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,

@@ -367,6 +367,7 @@ void MainWindow::FileNew() {
   // The one document is reused; it keeps its settings and results.
   if (document_ && !document_->OnNewDocument()) return;
   path_.clear();
+  host_.SetFileName({});
   host_.SetDocumentTitle(kUntitled);
   host_.UpdateAllViews();
 }
@@ -419,7 +420,7 @@ void MainWindow::FileSave(bool askName) {
 
 void MainWindow::SetPath(const QString& path) {
   path_ = path;
-  host_.SetDocumentTitle(QFileInfo(path).fileName().toStdString());
+  host_.SetFileName(QFileInfo(path).fileName().toStdString());
   AddRecentFile(def_.applicationName, QFileInfo(path).absoluteFilePath());
   UpdateRecentFiles();
 }
