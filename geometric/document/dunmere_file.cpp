@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -263,6 +264,15 @@ std::string OpenExperiment(CDunmereDoc& doc, const std::string& path) {
   return {};
 }
 
+namespace {
+
+// The tests behind a share of `repeats` tests, as the whole number it was.
+std::string RepeatCount(double share, int repeats) {
+  return std::to_string(std::llround(share * static_cast<double>(repeats)));
+}
+
+}  // namespace
+
 std::string DunmereCsv(const CDunmereDoc& doc) {
   if (doc.m_mode < CDunmereDoc::ModeSample || doc.m_mode > CDunmereDoc::ModeTime) return {};
   static const char* const kMethods[] = {"bernoulli", "exponential", "inverse"};
@@ -283,12 +293,13 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
       csv.Header("df", Shortest(f.df));
       csv.Header("pValue", f.pValue);
       // Cell k holds the samples of value k; the last cell is the largest value drawn.
-      csv.Columns({"k", "lower", "upper", "expected", "observed"});
+      csv.Columns({"k", "expected count", "observed count", "expected probability", "observed share"});
       const int n =
           std::min({f.cells, static_cast<int>(f.observed.size()), static_cast<int>(f.expected.size())});
+      const double size = f.sampleSize;
       for (int k = 0; k < n; ++k)
-        csv.Row({Shortest(k), Shortest(k), Shortest(k), ShortestNumber(f.expected[k]),
-                 ShortestNumber(f.observed[k])});
+        csv.Row({Shortest(k), ShortestNumber(f.expected[k]), ShortestNumber(f.observed[k]),
+                 ShortestNumber(f.expected[k] / size), ShortestNumber(f.observed[k] / size)});
       break;
     }
     case CDunmereDoc::ModePLevels:
@@ -309,15 +320,21 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
       const int n = std::min(r.points, static_cast<int>(r.curve.size()));
       if (plev) {
         // Under the hypothesis the p-values are uniform: the share at most x is x.
-        csv.Columns({"x", "expected", "observed"});
+        csv.Columns({"x", "expected count at most x", "observed count at most x", "expected share at most x",
+                     "observed share at most x"});
         for (int i = 0; i < n; ++i) {
           const double x = static_cast<double>(i) / (r.points - 1);
-          csv.Row({ShortestNumber(x), ShortestNumber(x), ShortestNumber(r.curve[i])});
+          csv.Row({ShortestNumber(x), ShortestNumber(x * r.repeats), RepeatCount(r.curve[i], r.repeats),
+                   ShortestNumber(x), ShortestNumber(r.curve[i])});
         }
       } else {
-        csv.Columns({"pHyp", "observed"});
-        for (int i = 0; i < n; ++i)
-          csv.Row({ShortestNumber(static_cast<double>(i) / (r.points - 1)), ShortestNumber(r.curve[i])});
+        // The two ends are fixed at 1, not tested: they have no count.
+        csv.Columns({"pHyp", "rejections", "rejection rate"});
+        for (int i = 0; i < n; ++i) {
+          const bool fixed = i == 0 || i == r.points - 1;
+          csv.Row({ShortestNumber(static_cast<double>(i) / (r.points - 1)),
+                   fixed ? std::string() : RepeatCount(r.curve[i], r.repeats), ShortestNumber(r.curve[i])});
+        }
       }
       break;
     }
@@ -328,11 +345,15 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
       csv.Header("seed", std::to_string(doc.m_seed));
       csv.Header("randomState", std::to_string(g_randomState));
       csv.Header("timeMax", doc.m_timeMax);
-      csv.Columns({"p", "bernoulli", "exponential", "inverse"});
+      // The document keeps each time as its share of the longest.
+      csv.Columns({"p", "bernoulli ms", "exponential ms", "inverse ms", "bernoulli share of longest",
+                   "exponential share of longest", "inverse share of longest"});
       for (int i = 0; i < CDunmereDoc::kTimePoints; ++i) {
         const double p = TimePoint(doc.m_pFrom, doc.m_pTo, i);
-        csv.Row({ShortestNumber(p), ShortestNumber(doc.m_timeBernulli[i]), ShortestNumber(doc.m_timeExp[i]),
-                 ShortestNumber(doc.m_timeInvF[i])});
+        csv.Row({ShortestNumber(p), ShortestNumber(doc.m_timeBernulli[i] * doc.m_timeMax),
+                 ShortestNumber(doc.m_timeExp[i] * doc.m_timeMax),
+                 ShortestNumber(doc.m_timeInvF[i] * doc.m_timeMax), ShortestNumber(doc.m_timeBernulli[i]),
+                 ShortestNumber(doc.m_timeExp[i]), ShortestNumber(doc.m_timeInvF[i])});
       }
       break;
     }
