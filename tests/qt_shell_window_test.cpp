@@ -199,14 +199,16 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
        {"&File|&Open...|57601", "&File|&Save|57603", "&File|Save &As...|57604", "&File|-",
         "&File|(recent file)|57616", "&File|(recent file)|57617", "&File|(recent file)|57618",
         "&File|(recent file)|57619", "&File|-", "&File|E&xit|57665", "&View|&Toolbar|59392",
-        "&View|&Status Bar|59393", "&Model|&Sample test|32780", "&Model|&PLevels|32781",
+        "&View|&Status Bar|59393", "&View|-", "&View|Show 95% &Band|32900", "&View|Keep &Previous Curve|32901",
+        "&Model|&Sample test|32780", "&Model|&PLevels|32781",
         "&Model|Speed&test|32782", "&Model|-", "&Model|S&ettings...|32783", "&Help|&About|57664"}},
       {"Dunmere",
        DunmereResources(),
        {"&File|&Open...|57601", "&File|&Save|57603", "&File|Save &As...|57604", "&File|-",
         "&File|(recent file)|57616", "&File|(recent file)|57617", "&File|(recent file)|57618",
         "&File|(recent file)|57619", "&File|-", "&File|E&xit|57665", "Generate sample|32772",
-        "P-levels|32775", "Power|32782", "Time|32783", "&Help|&About|57664"}},
+        "P-levels|32775", "Power|32782", "Time|32783", "&View|Show 95% &Band|32900",
+        "&View|Keep &Previous Curve|32901", "&Help|&About|57664"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

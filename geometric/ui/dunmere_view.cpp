@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/binomial.h"
 #include "common/number_format.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/model/timing.h"
@@ -18,6 +19,9 @@ constexpr Rgb kObservedColour{0, 0, 255};
 constexpr Rgb kRed{250, 0, 0};
 constexpr Rgb kGreen{0, 250, 0};
 constexpr Rgb kBlue{0, 0, 250};
+
+constexpr Pen kBandPen{PenStyle::Solid, 1, {0, 120, 255}};
+constexpr Pen kPreviousPen{PenStyle::Solid, 2, {170, 170, 170}};
 
 const Font kCaptionFont{"Arial", 15};
 const Font kSmallFont{"Arial", 12};
@@ -36,12 +40,174 @@ std::string Parameter(double value) {
   return text;
 }
 
+// A line through values on [0, 1] at the curve chart's points first..last of
+// count intervals; NaN leaves a gap.
+void DrawOnCurveScale(Surface& surface, Size window, const std::vector<double>& values, int first, int last,
+                      int count) {
+  const double W = window.width, H = window.height;
+  bool drawing = false;
+  for (int j = first; j <= last && j < static_cast<int>(values.size()); ++j) {
+    if (!std::isfinite(values[j])) {
+      drawing = false;
+      continue;
+    }
+    const int x = Trunc(W * (0.1 + 0.8 * j / count)), y = Trunc(H * (0.9 - 0.7 * values[j]));
+    if (drawing) {
+      surface.LineTo(x, y);
+    } else {
+      surface.MoveTo(x, y);
+      drawing = true;
+    }
+  }
+}
+
+void DrawBand(Surface& surface, Size window, const Repeats& r, bool pLevels) {
+  const CurveBand band = BandOf(r, pLevels);
+  const Pen previous = surface.SelectPen(kBandPen);
+  DrawOnCurveScale(surface, window, band.lower, 0, r.points - 1, r.points - 1);
+  DrawOnCurveScale(surface, window, band.upper, 0, r.points - 1, r.points - 1);
+  surface.SelectPen(previous);
+}
+
 }  // namespace
+
+CurveBand BandOf(const Repeats& r, bool pLevels) {
+  CurveBand band;
+  const int points = std::min(r.points, static_cast<int>(r.curve.size()));
+  const double nan = std::nan("");
+  band.lower.assign(static_cast<std::size_t>(std::max(points, 0)), nan);
+  band.upper = band.lower;
+  if (points < 3 || r.repeats <= 0) return band;
+  const int n = r.repeats;
+  for (int i = 1; i < points - 1; ++i) {
+    const int count = static_cast<int>(std::llround(r.curve[i] * n));
+    const auto at = static_cast<std::size_t>(i);
+    bool outside = false;
+    if (pLevels) {
+      const double x = static_cast<double>(i) / (points - 1);
+      const CountInterval accepted = BinomialAcceptance(n, x);
+      band.lower[at] = static_cast<double>(accepted.lo) / n;
+      band.upper[at] = static_cast<double>(accepted.hi) / n;
+      outside = count < accepted.lo || count > accepted.hi;
+    } else {
+      const ProbabilityInterval ci = ClopperPearson(count, n);
+      band.lower[at] = ci.lower;
+      band.upper[at] = ci.upper;
+      outside = r.alpha < ci.lower || r.alpha > ci.upper;
+    }
+    ++band.tested;
+    band.outside += outside;
+  }
+  // The P-levels band closes on the curve's fixed ends.
+  if (pLevels) {
+    band.lower.front() = band.upper.front() = 0.0;
+    band.lower.back() = band.upper.back() = 1.0;
+  }
+  return band;
+}
+
+std::string BandNote(const Repeats& r, bool pLevels, const CurveBand& band) {
+  if (pLevels) {
+    return Sprintf("95%% band (exact binomial, %d tests per point): %d of %d points outside.", r.repeats,
+                   band.outside, band.tested);
+  }
+  return Sprintf(
+      "95%% band (exact Clopper-Pearson, %d tests per point): alpha = %s outside at %d of %d points.",
+      r.repeats, Parameter(r.alpha), band.outside, band.tested);
+}
+
+void CDunmereView::SetOption(ViewOption option, bool on) {
+  if (option == ViewOption::Band) band_ = on;
+  if (option == ViewOption::PreviousCurve) keepPrevious_ = on;
+}
+
+std::string CDunmereView::StatusNote() const {
+  if (!band_ || document_ == nullptr) return {};
+  const CDunmereDoc& doc = *document_;
+  if (doc.m_mode == CDunmereDoc::ModePLevels) return BandNote(*doc.m_plev, true, BandOf(*doc.m_plev, true));
+  if (doc.m_mode == CDunmereDoc::ModePower) return BandNote(*doc.m_power, false, BandOf(*doc.m_power, false));
+  return {};
+}
+
+CDunmereView::Curves CDunmereView::CurvesOnDisplay() const {
+  const CDunmereDoc& doc = *document_;
+  Curves c;
+  switch (doc.m_mode) {
+    case CDunmereDoc::ModePLevels:
+      c.values = doc.m_plev->curve;
+      break;
+    case CDunmereDoc::ModePower:
+      c.values = doc.m_power->curve;
+      break;
+    case CDunmereDoc::ModeTime:
+      c.values.assign(std::begin(doc.m_timeBernulli), std::end(doc.m_timeBernulli));
+      c.values.insert(c.values.end(), std::begin(doc.m_timeExp), std::end(doc.m_timeExp));
+      c.values.insert(c.values.end(), std::begin(doc.m_timeInvF), std::end(doc.m_timeInvF));
+      c.timeMax = doc.m_timeMax;
+      c.from = doc.m_pFrom;
+      c.to = doc.m_pTo;
+      break;
+    default:
+      break;
+  }
+  return c;
+}
+
+// A paint that finds other curves than the last one painted of its display
+// keeps that one as the curve before.
+void CDunmereView::Remember() {
+  const int mode = document_->m_mode;
+  if (mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return;
+  Curves now = CurvesOnDisplay();
+  if (now == shown_[mode]) return;
+  if (!shown_[mode].values.empty()) before_[mode] = std::move(shown_[mode]);
+  shown_[mode] = std::move(now);
+}
+
+void CDunmereView::DrawPrevious(Surface& surface) const {
+  const int mode = document_->m_mode;
+  if (mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return;
+  const Curves& before = before_[mode];
+  if (before.values.empty()) return;
+  const Size window = surface.ClientSize();
+  const Pen previous = surface.SelectPen(kPreviousPen);
+  if (mode != CDunmereDoc::ModeTime) {
+    DrawOnCurveScale(surface, window, before.values, 0, static_cast<int>(before.values.size()) - 1,
+                     static_cast<int>(before.values.size()) - 1);
+  } else {
+    // On the scale of this run's longest time, each point at its own p.
+    const CDunmereDoc& doc = *document_;
+    const double W = window.width, H = window.height;
+    const double scale = doc.m_timeMax > 0 ? before.timeMax / doc.m_timeMax : 0.0;
+    const double span = doc.m_pTo - doc.m_pFrom;
+    for (int curve = 0; curve < 3 && scale > 0; ++curve) {
+      bool drawing = false;
+      for (int i = 0; i < kTimePoints; ++i) {
+        const double p = TimePoint(before.from, before.to, i);
+        const double u = span > 0 ? (p - doc.m_pFrom) / span : static_cast<double>(i) / (kTimePoints - 1);
+        const double v = before.values[static_cast<std::size_t>(curve * kTimePoints + i)] * scale;
+        if (u < -1e-12 || u > 1 + 1e-12 || !std::isfinite(v)) {
+          drawing = false;
+          continue;
+        }
+        const int x = Trunc(W * (0.1 + 0.8 * u)), y = Trunc(H * (0.9 - 0.7 * v));
+        if (drawing) {
+          surface.LineTo(x, y);
+        } else {
+          surface.MoveTo(x, y);
+          drawing = true;
+        }
+      }
+    }
+  }
+  surface.SelectPen(previous);
+}
 
 void CDunmereView::OnDraw(Surface& surface) {
   const CDunmereDoc* doc = document_;
   if (doc == nullptr) return;
   host_.SetDocumentTitle("Geometric distribution");
+  Remember();
 
   const Size window = surface.ClientSize();
   const double W = window.width, H = window.height;
@@ -64,6 +230,8 @@ void CDunmereView::OnDraw(Surface& surface) {
     }
     case CDunmereDoc::ModePLevels: {
       const Repeats& r = *doc->m_plev;
+      if (band_) DrawBand(surface, window, r, true);
+      if (keepPrevious_) DrawPrevious(surface);
       DrawCurveChart(r.curve.data(), surface, window, r.points - 1, 0, kRed, 0.0, 1.0);
       // The uniform distribution function, from the curve's last point (1 at
       // x = 1) to the origin, with the surface's default pen.
@@ -77,6 +245,8 @@ void CDunmereView::OnDraw(Surface& surface) {
     }
     case CDunmereDoc::ModePower: {
       const Repeats& r = *doc->m_power;
+      if (band_) DrawBand(surface, window, r, false);
+      if (keepPrevious_) DrawPrevious(surface);
       DrawCurveChart(r.curve.data(), surface, window, r.points - 1, 0, kRed, 0.0, 1.0);
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,
@@ -93,6 +263,7 @@ void CDunmereView::OnDraw(Surface& surface) {
       // The scale's top is the longest time with its unit.
       const std::string top = TimeText(doc->m_timeMax);
       if (doc->m_timeMax > 0) {
+        if (keepPrevious_) DrawPrevious(surface);
         DrawCurveChart(doc->m_timeBernulli, surface, window, kCount, top, kRed, doc->m_pFrom, doc->m_pTo);
         DrawCurveChart(doc->m_timeExp, surface, window, kCount, top, kGreen, doc->m_pFrom, doc->m_pTo);
         DrawCurveChart(doc->m_timeInvF, surface, window, kCount, top, kBlue, doc->m_pFrom, doc->m_pTo);
