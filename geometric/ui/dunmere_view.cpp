@@ -111,9 +111,11 @@ std::string BandNote(const Repeats& r, bool pLevels, const CurveBand& band) {
     return Sprintf("95%% band (exact binomial, %d tests per point): %d of %d points outside.", r.repeats,
                    band.outside, band.tested);
   }
+  std::string alpha = Parameter(r.alpha);
+  alpha.erase(0, alpha.find_first_not_of(' '));
   return Sprintf(
       "95%% band (exact Clopper-Pearson, %d tests per point): alpha = %s outside at %d of %d points.",
-      r.repeats, Parameter(r.alpha), band.outside, band.tested);
+      r.repeats, alpha, band.outside, band.tested);
 }
 
 void CDunmereView::SetOption(ViewOption option, bool on) {
