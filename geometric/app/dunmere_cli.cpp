@@ -110,7 +110,31 @@ class DunmereRun : public CliRun {
 
   void Paint(Surface& surface) override {
     CDunmereView view(&doc_, host_);
+    view.SetOption(ViewOption::Band, showBand);
     view.OnDraw(surface);
+  }
+
+  // The interval of each point; Power's fixed ends have none (null).
+  void JsonBand(JsonWriter& json) const override {
+    if (kind_ != Kind::PLevels && kind_ != Kind::Power) return;
+    const bool plev = kind_ == Kind::PLevels;
+    const CurveBand band = BandOf(Record(), plev);
+    json.Key("band").BeginObject();
+    json.Key("interval")
+        .String(plev ? "exact binomial acceptance region of the share at most x"
+                     : "exact Clopper-Pearson interval of the rejection rate");
+    json.Key("level").Number(0.95);
+    json.Key("lower").Numbers(band.lower.data(), static_cast<int>(band.lower.size()));
+    json.Key("upper").Numbers(band.upper.data(), static_cast<int>(band.upper.size()));
+    json.Key("points").Int(band.tested);
+    json.Key("outside").Int(band.outside);
+    json.EndObject();
+  }
+
+  std::string BandNote() const override {
+    if (kind_ != Kind::PLevels && kind_ != Kind::Power) return {};
+    const bool plev = kind_ == Kind::PLevels;
+    return ::BandNote(Record(), plev, BandOf(Record(), plev));
   }
 
  private:

@@ -52,6 +52,7 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<Sub
 struct CommonSettings {
   std::optional<std::uint32_t> seed;  // already made odd
   bool json = false;
+  bool band = false;  // --band: the 95% band on the chart, in the JSON and the summary
   std::string chartPath;
   Size chartSize;
   std::string savePath;  // --save: the experiment file
