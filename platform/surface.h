@@ -70,11 +70,11 @@ class Surface {
   virtual Brush SelectBrush(const Brush& brush) = 0;
   virtual Font SelectFont(const Font& font) = 0;
   virtual TextAlign SetTextAlign(TextAlign align) = 0;
-  // The width in pixels TextOut would give the text in the current font. The
-  // estimate here is wide enough for digits and points in any of the charts'
-  // faces, so labels spaced by it cannot overlap.
+  // The width in pixels TextOut would give the text in the current font.
+  // The estimate here, half the font's height a character, is about a digit
+  // of the charts' sans-serif faces.
   virtual int TextWidth(std::string_view text) const {
-    return static_cast<int>(text.size()) * ((CurrentFontHeight() * 3 + 4) / 5);
+    return static_cast<int>(text.size()) * ((CurrentFontHeight() + 1) / 2);
   }
 
   // The client size of the view window the chart is laid out for. On a

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/number_format.h"
 #include "geometric/ui/charts.h"
 #include "platform/recording_surface.h"
 
@@ -362,9 +363,9 @@ TEST(BarChart, CellLabelsNeverOverlap) {
       {"117342 cells", 117342, kWindow, 0},
       {"narrow window", 45, Size{400, 300}, 0},
       {"one cell", 1, kWindow, 1},
-      // 18-pixel cells under two-digit labels of the recording's 18 pixels.
-      {"labels that just touch", 50, Size{1125, 400}, 1},
-      {"labels a pixel too wide", 50, Size{1124, 400}, 2},
+      // 16-pixel cells under two-digit labels of the recording's 16 pixels.
+      {"labels that just touch", 54, Size{1080, 400}, 1},
+      {"labels a pixel too wide", 54, Size{1070, 400}, 2},
   };
   for (const auto& c : cases) {
     const std::vector<double> values = Counts(c.n, -1);
@@ -400,5 +401,46 @@ TEST(BarChart, CellLabelsNeverOverlap) {
           << c.name << ", " << labels[k].text;
       previousRight = left + w;
     }
+  }
+}
+
+// In a small chart the interval's and the probabilities' labels thin out to
+// every 2nd, 4th, 5th or 10th tick; the ticks all stay.
+TEST(CurveChart, LabelsThinOutWhereTheyWouldOverlap) {
+  struct Case {
+    const char* name;
+    Size window;
+    int xStep, yStep;
+  } cases[] = {
+      {"as always", kWindow, 1, 1},
+      {"narrow and low", Size{400, 200}, 2, 2},
+      {"very narrow", Size{200, 500}, 4, 1},
+      {"very low", Size{1000, 120}, 1, 4},
+  };
+  std::vector<double> values(21);
+  for (int j = 0; j <= 20; ++j) values[j] = j / 20.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSurface surface(c.window);
+    DrawCurveChart(values.data(), surface, c.window, 20, 0, kRed, 0.0, 1.0);
+    std::vector<RecordedText> xLabels, yLabels;
+    for (const RecordedText& t : surface.Texts()) {
+      if (t.align == TextAlign::Right) yLabels.push_back(t);
+      if (t.align == TextAlign::Center && t.at.x > static_cast<int>(0.09 * c.window.width))
+        xLabels.push_back(t);
+    }
+    ASSERT_EQ(xLabels.size(), static_cast<std::size_t>(20 / c.xStep));
+    ASSERT_EQ(yLabels.size(), static_cast<std::size_t>(20 / c.yStep));
+    EXPECT_EQ(xLabels.back().text, "1.000");
+    EXPECT_EQ(yLabels.back().text, "1.000");
+    EXPECT_EQ(xLabels.front().text, Sprintf("%4.3f", c.xStep / 20.0));
+    surface.SelectFont(kArial12);
+    for (std::size_t k = 1; k < xLabels.size(); ++k) {
+      const int w = surface.TextWidth(xLabels[k].text);
+      EXPECT_GE(xLabels[k].at.x - w / 2, xLabels[k - 1].at.x - w / 2 + w) << xLabels[k].text;
+    }
+    for (std::size_t k = 1; k < yLabels.size(); ++k) EXPECT_GE(yLabels[k - 1].at.y - yLabels[k].at.y, 12);
+    // Axes, 20 ticks on each axis and the curve's 20 segments.
+    EXPECT_EQ(surface.Segments().size(), 2u + 20 + 20 + 20);
   }
 }

@@ -160,15 +160,39 @@ namespace {
 
 // The axes and the labelled ticks of the horizontal interval [from, to], in
 // the curve font, which is left selected.
+// Every tick's label where no two overlap (as they always were); otherwise
+// those of every 2nd, 4th, 5th, 10th, ... tick, the first step at which
+// `overlap(a, b)` holds for no two labelled ticks a < b.
+template <class Overlap>
+int TickLabelStep(int count, Overlap overlap) {
+  for (long long scale = 1; scale <= count; scale *= 10) {
+    for (const int base : {1, 2, 4, 5}) {
+      const long long step = base * scale;
+      if (step >= count) return std::max(count, 1);
+      bool fits = true;
+      for (long long k = step; fits && k + step <= count; k += step)
+        fits = !overlap(static_cast<int>(k), static_cast<int>(k + step));
+      if (fits) return static_cast<int>(step);
+    }
+  }
+  return std::max(count, 1);
+}
+
 Font DrawCurveAxes(Surface& surface, double W, double H, int count, double from, double to) {
   std::string text;
   DrawFrame(surface, W, H);
   Font previousFont = surface.SelectFont(kCurveFont);
+  const auto label = [&](int k) { return Sprintf("%4.3f", from + k * (to - from) / count); };
+  const int step = TickLabelStep(count, [&](int a, int b) {
+    const int wa = surface.TextWidth(label(a)), wb = surface.TextWidth(label(b));
+    const int rightA = TruncToDevice(XOf(W, a, count)) - wa / 2 + wa;
+    return rightA > TruncToDevice(XOf(W, b, count)) - wb / 2;
+  });
   for (int k = 1; k <= count; ++k) {
-    text = Sprintf("%4.3f", from + k * (to - from) / count);
+    text = label(k);
     surface.SetTextAlign(TextAlign::Center);
     const int xk = TruncToDevice(XOf(W, k, count));
-    surface.TextOut(xk, TruncToDevice(0.91 * H), text);
+    if (k % step == 0) surface.TextOut(xk, TruncToDevice(0.91 * H), text);
     surface.MoveTo(xk, TruncToDevice(0.9 * H + 2));
     surface.LineTo(xk, TruncToDevice(0.9 * H - 2));
   }
@@ -197,10 +221,15 @@ void DrawCurve(const double* values, Surface& surface, Size window, int count, c
   if (topLabel == nullptr) {
     text = Sprintf("%4.3f", from);
     surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(0.91 * H), text);
+    const int step = TickLabelStep(count, [&](int a, int b) {
+      return TruncToDevice(H * (0.89 - 0.7 * a / count)) - TruncToDevice(H * (0.89 - 0.7 * b / count)) <
+             kCurveFont.height;
+    });
     for (int k = 1; k <= count; ++k) {
       text = Sprintf("%4.3f", static_cast<double>(k) / count);
       surface.SetTextAlign(TextAlign::Right);
-      surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(H * (0.89 - 0.7 * k / count)), text);
+      if (k % step == 0)
+        surface.TextOut(TruncToDevice(0.09 * W), TruncToDevice(H * (0.89 - 0.7 * k / count)), text);
       const int yk = TruncToDevice(H * (0.9 - 0.7 * k / count));
       surface.MoveTo(TruncToDevice(0.1 * W - 2), yk);
       surface.LineTo(TruncToDevice(0.1 * W + 2), yk);

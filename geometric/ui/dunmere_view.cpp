@@ -187,7 +187,9 @@ void CDunmereView::DrawPrevious(Surface& surface) const {
       for (int i = 0; i < kTimePoints; ++i) {
         const double p = TimePoint(before.from, before.to, i);
         const double u = span > 0 ? (p - doc.m_pFrom) / span : static_cast<double>(i) / (kTimePoints - 1);
-        const double v = before.values[static_cast<std::size_t>(curve * kTimePoints + i)] * scale;
+        const double v =
+            before.values[static_cast<std::size_t>(curve) * kTimePoints + static_cast<std::size_t>(i)] *
+            scale;
         if (u < -1e-12 || u > 1 + 1e-12 || !std::isfinite(v)) {
           drawing = false;
           continue;
