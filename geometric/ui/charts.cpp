@@ -240,10 +240,16 @@ void DrawCurve(const double* values, Surface& surface, Size window, int count, c
   surface.SelectFont(previousFont);
 
   const Pen previousPen = surface.SelectPen(Pen{PenStyle::Solid, 2, colour});
-  // A value that is not a number leaves a gap: the curve resumes at the next
-  // finite value.
+  DrawCurveLine(values, surface, window, 0, std::max(count, 0), count);
+  surface.SelectPen(previousPen);
+}
+
+}  // namespace
+
+void DrawCurveLine(const double* values, Surface& surface, Size window, int first, int last, int count) {
+  const double W = window.width, H = window.height;
   bool drawing = false;
-  for (int j = 0; j <= std::max(count, 0); ++j) {
+  for (int j = first; j <= last; ++j) {
     if (!std::isfinite(values[j])) {
       drawing = false;
       continue;
@@ -257,10 +263,7 @@ void DrawCurve(const double* values, Surface& surface, Size window, int count, c
       drawing = true;
     }
   }
-  surface.SelectPen(previousPen);
 }
-
-}  // namespace
 
 void DrawCurveChart(const double* values, Surface& surface, Size window, int count, int top, Rgb colour,
                     double from, double to) {

@@ -23,6 +23,11 @@ void DrawBarChart(const double* values, Surface& surface, Size window, int n, in
 void DrawCurveChart(const double* values, Surface& surface, Size window, int count, int top, Rgb colour,
                     double from, double to);
 
+// The line of a curve chart through values[first..last] of count intervals,
+// with the surface's pen; a value that is not a number leaves a gap, the line
+// resuming at the next finite one. The current position is left at its end.
+void DrawCurveLine(const double* values, Surface& surface, Size window, int first, int last, int count);
+
 // The same on a scale whose top is labelled with a text ("11.4 ms").
 void DrawCurveChart(const double* values, Surface& surface, Size window, int count, std::string_view topLabel,
                     Rgb colour, double from, double to);

@@ -40,32 +40,12 @@ std::string Parameter(double value) {
   return text;
 }
 
-// A line through values on [0, 1] at the curve chart's points first..last of
-// count intervals; NaN leaves a gap.
-void DrawOnCurveScale(Surface& surface, Size window, const std::vector<double>& values, int first, int last,
-                      int count) {
-  const double W = window.width, H = window.height;
-  bool drawing = false;
-  for (int j = first; j <= last && j < static_cast<int>(values.size()); ++j) {
-    if (!std::isfinite(values[j])) {
-      drawing = false;
-      continue;
-    }
-    const int x = Trunc(W * (0.1 + 0.8 * j / count)), y = Trunc(H * (0.9 - 0.7 * values[j]));
-    if (drawing) {
-      surface.LineTo(x, y);
-    } else {
-      surface.MoveTo(x, y);
-      drawing = true;
-    }
-  }
-}
-
 void DrawBand(Surface& surface, Size window, const Repeats& r, bool pLevels) {
   const CurveBand band = BandOf(r, pLevels);
   const Pen previous = surface.SelectPen(kBandPen);
-  DrawOnCurveScale(surface, window, band.lower, 0, r.points - 1, r.points - 1);
-  DrawOnCurveScale(surface, window, band.upper, 0, r.points - 1, r.points - 1);
+  const int last = static_cast<int>(band.lower.size()) - 1;
+  DrawCurveLine(band.lower.data(), surface, window, 0, last, r.points - 1);
+  DrawCurveLine(band.upper.data(), surface, window, 0, last, r.points - 1);
   surface.SelectPen(previous);
 }
 
@@ -174,8 +154,8 @@ void CDunmereView::DrawPrevious(Surface& surface) const {
   const Size window = surface.ClientSize();
   const Pen previous = surface.SelectPen(kPreviousPen);
   if (mode != CDunmereDoc::ModeTime) {
-    DrawOnCurveScale(surface, window, before.values, 0, static_cast<int>(before.values.size()) - 1,
-                     static_cast<int>(before.values.size()) - 1);
+    const int last = static_cast<int>(before.values.size()) - 1;
+    DrawCurveLine(before.values.data(), surface, window, 0, last, last);
   } else {
     // On the scale of this run's longest time, each point at its own p.
     const CDunmereDoc& doc = *document_;
