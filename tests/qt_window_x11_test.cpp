@@ -482,6 +482,38 @@ TEST_F(X11Window, DunmereBandToggledFromTheViewMenu) {
   EXPECT_TRUE(Until([&] { return app.Chart() == off; })) << "with the band off the chart is as before";
 }
 
+// The same in Quillet0.2b, whose View menu has the bars' items first.
+TEST_F(X11Window, QuilletBandToggledFromTheViewMenu) {
+  const QString key = QStringLiteral("View/%1").arg(command::kViewBand);
+  struct Forget {
+    QString key;
+    ~Forget() { QSettings(kSettingsOrganization, "Quillet0.2b").remove(key); }
+  } forget{key};
+  QSettings(kSettingsOrganization, "Quillet0.2b").remove(key);
+
+  ProgramWindow<CQuillet02bDoc> app(QuilletProgram(), 12345);
+  app.Command(quillet_command::kMenuPLevels);
+  ASSERT_EQ(app.doc().m_mode, CQuillet02bDoc::ModePLevels);
+  QApplication::processEvents();
+  const QImage off = app.Chart();
+  EXPECT_EQ(BandPixels(off), 0);
+
+  Activate(&app.main);
+  Keys({"alt+v", "b"});
+  QAction* band = app.main.action(command::kViewBand);
+  EXPECT_TRUE(Until([&] { return band->isChecked(); }));
+  EXPECT_TRUE(Until([&] { return BandPixels(app.Chart()) > 100; })) << "no band drawn";
+  const QString note = app.main.messagePane()->text();
+  EXPECT_TRUE(note.contains("95% band (exact binomial, 1000 p-values):")) << note.toStdString();
+  EXPECT_TRUE(note.contains(" of 49 bars outside.")) << note.toStdString();
+
+  Activate(&app.main);
+  Keys({"alt+v", "b"});
+  EXPECT_TRUE(Until([&] { return !band->isChecked(); }));
+  EXPECT_TRUE(Until([&] { return app.Chart() == off; })) << "with the band off the chart is as before";
+  EXPECT_EQ(app.main.messagePane()->text().toStdString().find("95% band"), std::string::npos);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
