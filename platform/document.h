@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Host;
 class Surface;
@@ -29,10 +30,21 @@ class Document {
   Host& host_;
 };
 
+// What the View menu can add to a display; off by default, and a display
+// with every option off is drawn as it always was.
+enum class ViewOption {
+  Band,           // the pointwise 95% binomial interval around the expected line or the curve
+  PreviousCurve,  // the curve of the run before, in grey
+};
+
 class View {
  public:
   virtual ~View() = default;
   // Paints the document's current display. The surface's ClientSize() is the
   // view window's client size (also when printing).
   virtual void OnDraw(Surface& surface) = 0;
+  virtual void SetOption(ViewOption /*option*/, bool /*on*/) {}
+  // What the options show about the display for the status bar (the points
+  // outside the band); "" for nothing.
+  virtual std::string StatusNote() const { return {}; }
 };

@@ -85,6 +85,9 @@ class RecordingSurface : public Surface {
   const Font& CurrentFont() const { return font_; }
   TextAlign CurrentAlign() const { return align_; }
 
+ protected:
+  int CurrentFontHeight() const override { return font_.height; }
+
  private:
   RecordedCall& Record(CallKind kind);
 

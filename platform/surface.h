@@ -70,9 +70,18 @@ class Surface {
   virtual Brush SelectBrush(const Brush& brush) = 0;
   virtual Font SelectFont(const Font& font) = 0;
   virtual TextAlign SetTextAlign(TextAlign align) = 0;
+  // The width in pixels TextOut would give the text in the current font.
+  // The estimate here, half the font's height a character, is about a digit
+  // of the charts' sans-serif faces.
+  virtual int TextWidth(std::string_view text) const {
+    return static_cast<int>(text.size()) * ((CurrentFontHeight() + 1) / 2);
+  }
 
   // The client size of the view window the chart is laid out for. On a
   // printer this is still the window's size, so the page carries the window's
   // pixel coordinates.
   virtual Size ClientSize() const = 0;
+
+ protected:
+  virtual int CurrentFontHeight() const { return kDefaultFont.height; }
 };

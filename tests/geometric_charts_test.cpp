@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "common/number_format.h"
 #include "geometric/ui/charts.h"
 #include "platform/recording_surface.h"
 
@@ -215,5 +217,230 @@ TEST(Charts, LeaveFontPenAndBrushAsTheyFoundThem) {
     EXPECT_EQ(surface.CurrentAlign(), c.alignAfter) << c.name;
     // The axes are drawn with the pen the caller holds.
     EXPECT_EQ(surface.Segments()[0].pen, pen) << c.name;
+  }
+}
+
+namespace {
+
+// The bars as they were always drawn: one rectangle per cell between the
+// truncated corners (x(i + inset), 0.9 H) and (x(i + 1 - inset), y(value)).
+std::vector<RecordedBox> PlainBars(const std::vector<double>& values, Size window, int top, Rgb colour,
+                                   double inset) {
+  const double W = window.width, H = window.height;
+  const int n = static_cast<int>(values.size());
+  std::vector<RecordedBox> boxes;
+  for (int i = 0; i < n; ++i) {
+    const int a = static_cast<int>(W * (0.1 + 0.8 * (i + inset) / n));
+    const int b = static_cast<int>(W * (0.1 + 0.8 * (i + 1 - inset) / n));
+    const int y = static_cast<int>(H * (0.9 - 0.7 * values[i] / top));
+    const int base = static_cast<int>(0.9 * H);
+    boxes.push_back({std::min(a, b), std::min(y, base), std::max(a, b), std::max(y, base),
+                     Pen{PenStyle::Solid, 1, colour}, Brush{colour}});
+  }
+  return boxes;
+}
+
+// Counts that rise and fall, with one tall cell among short ones.
+std::vector<double> Counts(int n, int tallAt) {
+  std::vector<double> values(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = (i * 7919) % 13 + (i % 3 == 0 ? 0 : 2);
+  if (tallAt >= 0 && tallAt < n) values[static_cast<std::size_t>(tallAt)] = 40;
+  return values;
+}
+
+// The top painted in each pixel column of the plot, by the boxes in order
+// (later ones over earlier ones); INT_MAX where nothing is painted.
+std::vector<int> PaintedTops(const std::vector<RecordedBox>& boxes, int width) {
+  std::vector<int> tops(static_cast<std::size_t>(width), std::numeric_limits<int>::max());
+  for (const RecordedBox& b : boxes) {
+    if (b.bottom <= b.top) continue;
+    for (int c = std::max(b.left, 0); c < std::min(b.right, width); ++c)
+      tops[static_cast<std::size_t>(c)] = b.top;
+  }
+  return tops;
+}
+
+struct CellsCase {
+  const char* name;
+  int n;
+  double inset;
+  Size window;
+};
+
+}  // namespace
+
+// Where every bar keeps a pixel column of its own, the chart is drawn as it
+// always was, rectangle for rectangle.
+TEST(BarChart, BarsOfAPixelOrWiderAreDrawnAsAlways) {
+  const CellsCase cases[] = {
+      {"4 expected bars", 4, 0.9, kWindow},
+      {"60 observed bars", 60, 0.27, kWindow},
+      {"300 observed bars, 1.2 pixels each", 300, 0.27, kWindow},
+      {"600 expected bars, 1.07 pixels each", 600, 0.9, kWindow},
+      {"mirrored inset", 300, 0.73, kWindow},
+      {"small window", 50, 0.27, Size{400, 300}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> values = Counts(c.n, c.n / 2);
+    RecordingSurface surface(c.window);
+    DrawBarChart(values.data(), surface, c.window, c.n, 40, kPink, c.inset);
+    EXPECT_EQ(surface.Boxes(), PlainBars(values, c.window, 40, kPink, c.inset)) << c.name;
+  }
+}
+
+// Narrower bars: every pixel column shows the largest bar that falls in it,
+// so no count vanishes and none is made up.
+TEST(BarChart, EachPixelColumnShowsItsLargestBar) {
+  const CellsCase cases[] = {
+      {"observed bars of 0.69 pixels", 533, 0.27, kWindow},
+      {"expected bars of 0.6 pixels", 1070, 0.9, kWindow},
+      {"2000 cells, 0.4 pixels each", 2000, 0.9, kWindow},
+      {"117342 cells", 117342, 0.27, kWindow},
+      {"mirrored inset", 2000, 0.73, kWindow},
+  };
+  for (const auto& c : cases) {
+    const double W = c.window.width, H = c.window.height;
+    const std::vector<double> values = Counts(c.n, c.n / 3);
+    RecordingSurface surface(c.window);
+    DrawBarChart(values.data(), surface, c.window, c.n, 40, kPink, c.inset);
+    const auto boxes = surface.Boxes();
+    // One rectangle per run of equal columns at most, in the bars' colours.
+    EXPECT_LE(boxes.size(), static_cast<std::size_t>(0.8 * W) + 1) << c.name;
+    for (const RecordedBox& b : boxes) {
+      EXPECT_EQ(b.pen, (Pen{PenStyle::Solid, 1, kPink})) << c.name;
+      EXPECT_EQ(b.bottom, 450) << c.name;
+    }
+    const std::vector<int> painted = PaintedTops(boxes, c.window.width);
+    const double lo = std::min(c.inset, 1 - c.inset), hi = std::max(c.inset, 1 - c.inset);
+    std::vector<int> highest(static_cast<std::size_t>(c.window.width), std::numeric_limits<int>::max());
+    for (int i = 0; i < c.n; ++i) {
+      const double xa = W * (0.1 + 0.8 * (i + lo) / c.n), xb = W * (0.1 + 0.8 * (i + hi) / c.n);
+      const int y = static_cast<int>(H * (0.9 - 0.7 * values[static_cast<std::size_t>(i)] / 40));
+      const int first = static_cast<int>(xa);
+      // The column where a bar of some height starts shows it at that height or higher.
+      if (y < 450) {
+        ASSERT_LE(painted[static_cast<std::size_t>(first)], y) << c.name << ", cell " << i;
+      }
+      const int last = std::max(first, static_cast<int>(std::ceil(xb)) - 1);
+      for (int col = first; col <= last; ++col) {
+        int& h = highest[static_cast<std::size_t>(col)];
+        h = std::min(h, y);
+      }
+    }
+    // No column stands higher than the largest bar that touches it.
+    for (int col = 0; col < c.window.width; ++col) {
+      if (painted[static_cast<std::size_t>(col)] == std::numeric_limits<int>::max()) continue;
+      EXPECT_GE(painted[static_cast<std::size_t>(col)], highest[static_cast<std::size_t>(col)])
+          << c.name << ", column " << col;
+    }
+  }
+}
+
+// Drawn one by one, a short bar after a tall one in the same pixel column
+// hid the tall one, and a bar between two pixel edges vanished.
+TEST(BarChart, ATallCountIsNotHiddenByItsNeighbours) {
+  std::vector<double> values(4000, 1.0);
+  values[2001] = 40;  // shares its column with 2002, 2003, ...
+  RecordingSurface surface(kWindow);
+  DrawBarChart(values.data(), surface, kWindow, 4000, 40, kPink, 0.27);
+  const int column = static_cast<int>(1000 * (0.1 + 0.8 * (2001 + 0.27) / 4000));
+  EXPECT_EQ(PaintedTops(surface.Boxes(), 1000)[static_cast<std::size_t>(column)], 100);
+}
+
+// The cell labels: all of them where they fit, otherwise every 2nd, 5th,
+// 10th, 20th, ... cell, never overlapping and never touching.
+TEST(BarChart, CellLabelsNeverOverlap) {
+  struct Case {
+    const char* name;
+    int n;
+    Size window;
+    int step;  // 0: any round step
+  } cases[] = {
+      {"20 cells: every one", 20, kWindow, 1},
+      {"60 cells", 60, kWindow, 0},
+      {"224 cells", 224, kWindow, 0},
+      {"1070 cells", 1070, kWindow, 0},
+      {"117342 cells", 117342, kWindow, 0},
+      {"narrow window", 45, Size{400, 300}, 0},
+      {"one cell", 1, kWindow, 1},
+      // 16-pixel cells under two-digit labels of the recording's 16 pixels.
+      {"labels that just touch", 54, Size{1080, 400}, 1},
+      {"labels a pixel too wide", 54, Size{1070, 400}, 2},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> values = Counts(c.n, -1);
+    RecordingSurface surface(c.window);
+    DrawBarChart(values.data(), surface, c.window, c.n, 40, kPink, 0.9);
+    std::vector<RecordedText> labels;
+    for (const RecordedText& t : surface.Texts()) {
+      if (t.at.y == static_cast<int>(0.91 * c.window.height)) labels.push_back(t);
+    }
+    ASSERT_FALSE(labels.empty()) << c.name;
+    EXPECT_EQ(labels[0].text, "0") << c.name;
+    const int step = labels.size() > 1 ? std::stoi(labels[1].text) : c.n;
+    if (c.step != 0) {
+      EXPECT_EQ(step, c.step) << c.name;
+      if (c.step == 1) {
+        EXPECT_EQ(labels.size(), static_cast<std::size_t>(c.n)) << c.name;
+      }
+    } else {
+      // A round step: 2, 5 or 10 times a power of ten.
+      int mantissa = step;
+      while (mantissa % 10 == 0 && mantissa > 10) mantissa /= 10;
+      EXPECT_TRUE(mantissa == 2 || mantissa == 5 || mantissa == 10) << c.name << ": step " << step;
+    }
+    surface.SelectFont(kArial15);
+    int previousRight = std::numeric_limits<int>::min();
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+      EXPECT_EQ(labels[k].text, std::to_string(static_cast<int>(k) * step)) << c.name;
+      EXPECT_EQ(labels[k].at.x, static_cast<int>(c.window.width * (0.1 + 0.8 * (k * step + 0.5) / c.n)))
+          << c.name;
+      const int w = surface.TextWidth(labels[k].text);
+      const int left = labels[k].at.x - w / 2;
+      EXPECT_GE(left, previousRight + (step > 1 ? surface.TextWidth("8") : 0))
+          << c.name << ", " << labels[k].text;
+      previousRight = left + w;
+    }
+  }
+}
+
+// In a small chart the interval's and the probabilities' labels thin out to
+// every 2nd, 4th, 5th or 10th tick; the ticks all stay.
+TEST(CurveChart, LabelsThinOutWhereTheyWouldOverlap) {
+  struct Case {
+    const char* name;
+    Size window;
+    int xStep, yStep;
+  } cases[] = {
+      {"as always", kWindow, 1, 1},
+      {"narrow and low", Size{400, 200}, 2, 2},
+      {"very narrow", Size{200, 500}, 4, 1},
+      {"very low", Size{1000, 120}, 1, 4},
+  };
+  std::vector<double> values(21);
+  for (int j = 0; j <= 20; ++j) values[j] = j / 20.0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSurface surface(c.window);
+    DrawCurveChart(values.data(), surface, c.window, 20, 0, kRed, 0.0, 1.0);
+    std::vector<RecordedText> xLabels, yLabels;
+    for (const RecordedText& t : surface.Texts()) {
+      if (t.align == TextAlign::Right) yLabels.push_back(t);
+      if (t.align == TextAlign::Center && t.at.x > static_cast<int>(0.09 * c.window.width))
+        xLabels.push_back(t);
+    }
+    ASSERT_EQ(xLabels.size(), static_cast<std::size_t>(20 / c.xStep));
+    ASSERT_EQ(yLabels.size(), static_cast<std::size_t>(20 / c.yStep));
+    EXPECT_EQ(xLabels.back().text, "1.000");
+    EXPECT_EQ(yLabels.back().text, "1.000");
+    EXPECT_EQ(xLabels.front().text, Sprintf("%4.3f", c.xStep / 20.0));
+    surface.SelectFont(kArial12);
+    for (std::size_t k = 1; k < xLabels.size(); ++k) {
+      const int w = surface.TextWidth(xLabels[k].text);
+      EXPECT_GE(xLabels[k].at.x - w / 2, xLabels[k - 1].at.x - w / 2 + w) << xLabels[k].text;
+    }
+    for (std::size_t k = 1; k < yLabels.size(); ++k) EXPECT_GE(yLabels[k - 1].at.y - yLabels[k].at.y, 12);
+    // Axes, 20 ticks on each axis and the curve's 20 segments.
+    EXPECT_EQ(surface.Segments().size(), 2u + 20 + 20 + 20);
   }
 }

@@ -3,6 +3,7 @@
 // file that is not one of its experiments changes nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -316,16 +317,17 @@ TEST(DunmereCsv, SampleCellsWithExpectedAndObservedCounts) {
   EXPECT_EQ(csv.header[9], "df," + std::to_string(f.df));
   ExpectReadsBack(Cells(csv.header[10])[1], f.pValue);
   ASSERT_EQ(csv.table.size(), static_cast<std::size_t>(f.cells) + 1);
-  EXPECT_EQ(csv.table[0], "k,lower,upper,expected,observed");
+  // A cell is one value k: written once, its counts beside its probability and share.
+  EXPECT_EQ(csv.table[0], "k,expected count,observed count,expected probability,observed share");
   for (int k = 0; k < f.cells; ++k) {
     SCOPED_TRACE(k);
     const std::vector<std::string> row = Cells(csv.table[k + 1]);
     ASSERT_EQ(row.size(), 5u);
     EXPECT_EQ(row[0], std::to_string(k));
-    EXPECT_EQ(row[1], std::to_string(k));
-    EXPECT_EQ(row[2], std::to_string(k));
-    ExpectReadsBack(row[3], f.expected[k]);
-    ExpectReadsBack(row[4], f.observed[k]);
+    ExpectReadsBack(row[1], f.expected[k]);
+    EXPECT_EQ(row[2], std::to_string(static_cast<int>(f.observed[k])));
+    ExpectReadsBack(row[3], f.expected[k] / 200);
+    ExpectReadsBack(row[4], f.observed[k] / 200);
   }
 }
 
@@ -339,9 +341,17 @@ TEST(DunmereCsv, CurvesAndTimesOnePointPerRow) {
     std::string columns;
   };
   const std::vector<Row> rows = {
-      {"P-levels", {ID_P_LEVELS, PLevels}, "pHyp,0.45", "x,expected,observed"},
-      {"power", {ID_POWER, Power}, "alpha,0.1", "pHyp,observed"},
-      {"time", {ID_TIME, Time}, "pFrom,0.3", "p,bernoulli,exponential,inverse"},
+      {"P-levels",
+       {ID_P_LEVELS, PLevels},
+       "pHyp,0.45",
+       "x,expected count at most x,observed count at most x,expected share at most x,observed share at most "
+       "x"},
+      {"power", {ID_POWER, Power}, "alpha,0.1", "pHyp,rejections,rejection rate"},
+      {"time",
+       {ID_TIME, Time},
+       "pFrom,0.3",
+       "p,bernoulli ms,exponential ms,inverse ms,bernoulli share of longest,exponential share of longest,"
+       "inverse share of longest"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -355,16 +365,27 @@ TEST(DunmereCsv, CurvesAndTimesOnePointPerRow) {
     for (int i = 0; i < 21; ++i) {
       const std::vector<std::string> cells = Cells(csv.table[i + 1]);
       if (d.doc.m_mode == CDunmereDoc::ModeTime) {
-        ASSERT_EQ(cells.size(), 4u);
+        ASSERT_EQ(cells.size(), 7u);
         ExpectReadsBack(cells[0], ((0.5 - 0.3) * i) * 0.05 + 0.3);
-        ExpectReadsBack(cells[1], d.doc.m_timeBernulli[i]);
-        ExpectReadsBack(cells[3], d.doc.m_timeInvF[i]);
+        ExpectReadsBack(cells[1], d.doc.m_timeBernulli[i] * d.doc.m_timeMax);
+        ExpectReadsBack(cells[3], d.doc.m_timeInvF[i] * d.doc.m_timeMax);
+        ExpectReadsBack(cells[4], d.doc.m_timeBernulli[i]);
+        ExpectReadsBack(cells[6], d.doc.m_timeInvF[i]);
       } else {
         const Repeats& r = d.doc.m_mode == CDunmereDoc::ModePLevels ? *d.doc.m_plev : *d.doc.m_power;
         ExpectReadsBack(cells[0], i / 20.0);
         ExpectReadsBack(cells.back(), r.curve[i]);
-        if (cells.size() == 3) {
-          EXPECT_EQ(cells[1], cells[0]);
+        // The count of tests behind each share, a whole number.
+        const std::string count = std::to_string(std::lround(r.curve[i] * r.repeats));
+        if (d.doc.m_mode == CDunmereDoc::ModePLevels) {
+          ASSERT_EQ(cells.size(), 5u);
+          ExpectReadsBack(cells[1], i / 20.0 * r.repeats);
+          EXPECT_EQ(cells[2], count);
+          EXPECT_EQ(cells[3], cells[0]);
+        } else {
+          // The ends are fixed at 1 and were never tested.
+          ASSERT_EQ(cells.size(), 3u);
+          EXPECT_EQ(cells[1], i == 0 || i == 20 ? "" : count);
         }
       }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,8 +53,8 @@ void SetCurve(Repeats& r) {
   for (int i = 0; i < 21; ++i) r.curve[i] = i / 20.0;
 }
 
-// A time run whose longest time was `timeMax` ticks.
-void SetTime(CDunmereDoc& doc, int timeMax) {
+// A time run whose longest time was `timeMax` milliseconds.
+void SetTime(CDunmereDoc& doc, double timeMax) {
   doc.m_mode = CDunmereDoc::ModeTime;
   doc.m_timeMax = timeMax;
   for (int i = 0; i < 21; ++i) {
@@ -224,6 +225,41 @@ TEST(DunmereView, CaptionsAtTheTopLeftInArial15) {
        "Geometric distribution with p =  0.750. Sample size: 50. Significance level:  0.125. Number of "
        "repeats: "
        "20."},
+      // "%6.3f" would read 0.000 for these parameters: they get the digits
+      // their first three significant ones need.
+      {"sample of p 0.0001",
+       [](CDunmereDoc& d) {
+         SetSample(d, {50, 25}, {57, 21});
+         d.m_freq->p = 0.0001;
+         d.m_freq->sampleSize = 1000000;
+         d.m_freq->chi2 = 351493.0714;
+         d.m_freq->df = 37839;
+         d.m_freq->pValue = 0.0;
+       },
+       "Geometric distribution with p = 0.0001. Sample size: 1000000. Chi-square: 351493.071. Degree of "
+       "freedom: 37839. P-value:  0.000."},
+      {"p-levels of p 0.000125 against 0.0004999",
+       [](CDunmereDoc& d) {
+         d.m_mode = CDunmereDoc::ModePLevels;
+         SetCurve(*d.m_plev);
+         d.m_plev->p = 0.000125;
+         d.m_plev->sampleSize = 10;
+         d.m_plev->pHyp = 0.0004999;
+         d.m_plev->repeats = 3;
+       },
+       "Geometric distribution with p = 0.000125. Sample size: 10. Hypothesis H0 with p = 0.0005. Number of "
+       "repeats: 3."},
+      {"power at p 0.0005, alpha 0.00002",
+       [](CDunmereDoc& d) {
+         d.m_mode = CDunmereDoc::ModePower;
+         SetCurve(*d.m_power);
+         d.m_power->p = 0.0005;
+         d.m_power->sampleSize = 5;
+         d.m_power->alpha = 0.00002;
+         d.m_power->repeats = 2;
+       },
+       "Geometric distribution with p =  0.001. Sample size: 5. Significance level: 0.00002. Number of "
+       "repeats: 2."},
       {"time",
        [](CDunmereDoc& d) {
          SetTime(d, 12);
@@ -277,9 +313,9 @@ TEST(DunmereView, DiagonalOnlyInThePLevelDisplay) {
   }
 }
 
-TEST(DunmereView, TimeDisplayDrawsThreeCurvesOnTheIntegerScale) {
+TEST(DunmereView, TimeDisplayDrawsThreeCurvesOnTheScaleOfTheLongestTime) {
   Fixture f;
-  SetTime(f.doc, 40);
+  SetTime(f.doc, 40.0);
   f.Paint();
   int red = 0, green = 0, blue = 0;
   for (const RecordedSegment& s : f.surface.Segments()) {
@@ -290,10 +326,22 @@ TEST(DunmereView, TimeDisplayDrawsThreeCurvesOnTheIntegerScale) {
   EXPECT_EQ(red, 20);
   EXPECT_EQ(green, 20);
   EXPECT_EQ(blue, 20);
-  // The vertical axis carries only the longest time, once per curve.
+  // The vertical axis carries only the longest time with its unit, once per curve.
   const auto tops = f.TextsAt({90, 90});
   ASSERT_EQ(tops.size(), 3u);
-  for (const RecordedText& t : tops) EXPECT_EQ(t.text, "40");
+  for (const RecordedText& t : tops) EXPECT_EQ(t.text, "40 ms");
+  struct Row {
+    double ms;
+    const char* label;
+  } rows[] = {{11.4123, "11.4 ms"}, {0.8312, "0.831 ms"}, {2345.6, "2.35 s"}};
+  for (const auto& row : rows) {
+    Fixture g;
+    SetTime(g.doc, row.ms);
+    g.Paint();
+    const auto top = g.TextsAt({90, 90});
+    ASSERT_EQ(top.size(), 3u) << row.label;
+    EXPECT_EQ(top[0].text, row.label);
+  }
   // m_pFrom at the axis origin, left-aligned, in 12-pixel Arial, before the charts.
   const auto from = f.TextsAt({90, 455});
   ASSERT_FALSE(from.empty());
@@ -338,7 +386,7 @@ TEST(DunmereView, TimeDisplayWithoutMeasurableTimeShowsTheFrameOnly) {
   EXPECT_EQ(segments, frame);
   std::vector<RecordedText> expectedTexts = chart.Texts();
   for (RecordedText& t : expectedTexts)
-    if (t.at == DevicePoint{90, 90}) t.text = "0";
+    if (t.at == DevicePoint{90, 90}) t.text = "0 ms";
 
   std::vector<RecordedText> texts = f.surface.Texts();
   ASSERT_EQ(texts.size(), 1u + 20u + 1u + 1u);  // from, horizontal labels, top label, caption
@@ -361,4 +409,120 @@ TEST(DunmereView, NumbersKeepTheDecimalPointUnderTheUsersLocale) {
   const auto label = f.TextsAt({140, 455});
   ASSERT_FALSE(label.empty());
   EXPECT_EQ(label.back().text, "0.150");
+}
+
+namespace {
+
+const Pen kBandPen{PenStyle::Solid, 1, {0, 120, 255}};
+const Pen kGrey2{PenStyle::Solid, 2, {170, 170, 170}};
+
+std::vector<RecordedSegment> WithPen(const RecordingSurface& s, const Pen& pen) {
+  std::vector<RecordedSegment> found;
+  for (const RecordedSegment& seg : s.Segments())
+    if (seg.pen == pen) found.push_back(seg);
+  return found;
+}
+
+DevicePoint OnCurveScale(int j, double v) {
+  return {static_cast<int>(1000 * (0.1 + 0.8 * j / 20)), static_cast<int>(500 * (0.9 - 0.7 * v))};
+}
+
+}  // namespace
+
+TEST(DunmereView, BandAroundTheExpectedLineOfPLevels) {
+  struct Row {
+    const char* name;
+    double atHalf;  // the share at x = 0.5, whose band for 100 tests is [0.40, 0.60]
+    const char* note;
+  } rows[] = {
+      {"on the diagonal", 0.5, "95% band (exact binomial, 100 tests per point): 0 of 19 points outside."},
+      {"on the upper bound", 0.6, "95% band (exact binomial, 100 tests per point): 0 of 19 points outside."},
+      {"above it", 0.61, "95% band (exact binomial, 100 tests per point): 1 of 19 points outside."},
+      {"below the lower bound", 0.39,
+       "95% band (exact binomial, 100 tests per point): 1 of 19 points outside."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    f.doc.m_mode = CDunmereDoc::ModePLevels;
+    SetCurve(*f.doc.m_plev);
+    f.doc.m_plev->repeats = 100;
+    f.doc.m_plev->curve[10] = row.atHalf;
+    f.Paint();
+    const RecordingSurface off = f.surface;
+    f.view.SetOption(ViewOption::Band, true);
+    f.Paint();
+    EXPECT_EQ(f.view.StatusNote(), row.note);
+    const auto band = WithPen(f.surface, kBandPen);
+    ASSERT_EQ(band.size(), 40u);
+    EXPECT_EQ(band[0].from, OnCurveScale(0, 0.0));
+    EXPECT_EQ(band[9].to, OnCurveScale(10, 0.40));
+    EXPECT_EQ(band[29].to, OnCurveScale(10, 0.60));
+    EXPECT_EQ(band[39].to, OnCurveScale(20, 1.0));
+    // Drawn first, so the curve and the diagonal lie over it.
+    EXPECT_EQ(f.surface.Segments()[0].pen, kBandPen);
+    f.view.SetOption(ViewOption::Band, false);
+    f.Paint();
+    EXPECT_EQ(f.surface.Segments(), off.Segments());
+    EXPECT_EQ(f.surface.Texts(), off.Texts());
+  }
+}
+
+// Around the Power curve: the exact interval of each rejection rate; the
+// note counts the hypotheses whose interval leaves the level out.
+TEST(DunmereView, BandAroundThePowerCurve) {
+  Fixture f;
+  f.doc.m_mode = CDunmereDoc::ModePower;
+  Repeats& r = *f.doc.m_power;
+  r.points = 21;
+  r.repeats = 100;
+  r.alpha = 0.05;
+  r.curve.assign(21, 0.05);
+  r.curve[0] = r.curve[20] = 1.0;
+  r.curve[3] = 0.5;   // [0.398, 0.602]: alpha outside
+  r.curve[4] = 0.12;  // [0.0636, 0.2002]: alpha outside
+  r.curve[5] = 0.1;   // [0.049, 0.176]: alpha inside, just
+  f.view.SetOption(ViewOption::Band, true);
+  f.Paint();
+  EXPECT_EQ(
+      f.view.StatusNote(),
+      "95% band (exact Clopper-Pearson, 100 tests per point): alpha = 0.050 outside at 2 of 19 points.");
+  const CurveBand band = BandOf(r, false);
+  EXPECT_NEAR(band.lower[3], 0.3983211, 1e-6);
+  EXPECT_NEAR(band.upper[3], 0.6016789, 1e-6);
+  EXPECT_NEAR(band.lower[5], 0.0490047, 1e-6);
+  EXPECT_TRUE(std::isnan(band.lower[0]) && std::isnan(band.upper[20])) << "the fixed ends have none";
+  // Two lines over the 19 tested points.
+  EXPECT_EQ(WithPen(f.surface, kBandPen).size(), 2u * 18u);
+}
+
+TEST(DunmereView, KeepsThePreviousCurve) {
+  Fixture f;
+  f.view.SetOption(ViewOption::PreviousCurve, true);
+  f.doc.m_mode = CDunmereDoc::ModePLevels;
+  SetCurve(*f.doc.m_plev);
+  f.Paint();
+  EXPECT_TRUE(WithPen(f.surface, kGrey2).empty());
+  const std::vector<double> first = f.doc.m_plev->curve;
+  for (double& v : f.doc.m_plev->curve) v = v * v;
+  f.Paint();
+  const auto grey = WithPen(f.surface, kGrey2);
+  ASSERT_EQ(grey.size(), 20u);
+  for (int j = 1; j <= 20; ++j) EXPECT_EQ(grey[j - 1].to, OnCurveScale(j, first[j])) << j;
+
+  // Time: the curves before on this run's scale, at their own p.
+  SetTime(f.doc, 10.0);
+  f.Paint();
+  SetTime(f.doc, 20.0);
+  f.doc.m_pFrom = 0.01;
+  f.doc.m_pTo = 0.2;
+  f.Paint();
+  const auto times = WithPen(f.surface, kGrey2);
+  ASSERT_EQ(times.size(), 3u * 20u);
+  // The Bernoulli time before was 1 at p = 0.01 of its own 10 ms: half of 20 ms.
+  EXPECT_EQ(times[0].from, OnCurveScale(0, 0.5));
+
+  f.view.SetOption(ViewOption::PreviousCurve, false);
+  f.Paint();
+  EXPECT_TRUE(WithPen(f.surface, kGrey2).empty());
 }

@@ -27,31 +27,74 @@ TEST(ArrayMax, StartsFromZeroAndSkipsNaN) {
   for (const auto& row : rows) EXPECT_EQ(ArrayMax(row.values, row.count), row.max) << row.name;
 }
 
-long FrozenClock() { return 42; }
+std::int64_t FrozenClock() { return 42; }
 
-// t1 - t0 of the j-th measurement is j + 1 milliseconds.
+// t1 - t0 of the j-th measurement is (j + 1) * g_step nanoseconds.
 int g_calls = 0;
-long g_now = 0;
-long SteppingClock() {
-  if (g_calls % 2 == 1) g_now += g_calls / 2 + 1;
+std::int64_t g_now = 0;
+std::int64_t g_step = 1;
+std::int64_t SteppingClock() {
+  if (g_calls % 2 == 1) g_now += (g_calls / 2 + 1) * g_step;
   ++g_calls;
   return g_now;
 }
 
-TEST(RunTimes, ScalesByTheLongestTime) {
-  g_calls = 0;
-  g_now = 1000;
-  TimingResult out;
-  SeedFixed();
-  RunTimesOnClock(10, 0.1, 0.3, out, SteppingClock);
-  EXPECT_EQ(out.timeMax, 63);
-  const double s = 1.0 / 63;
-  for (int i = 0; i < kTimePoints; ++i) {
-    EXPECT_EQ(out.bernulli[i], (3 * i + 1) * s) << i;
-    EXPECT_EQ(out.exp[i], (3 * i + 2) * s) << i;
-    EXPECT_EQ(out.invF[i], (3 * i + 3) * s) << i;
+// Whole milliseconds would make the shorter times of these runs one value,
+// or 0; each time is kept to the nanosecond and divided by the exact longest.
+TEST(RunTimes, ScalesByTheExactLongestTime) {
+  struct Row {
+    const char* name;
+    std::int64_t step;  // nanoseconds
+    double timeMax;     // milliseconds
+  } rows[] = {
+      {"below a millisecond", 13'000, 63 * 13'000 / 1e6},
+      {"between milliseconds", 181'337, 63 * 181'337 / 1e6},
+      {"one nanosecond apart", 1, 63 / 1e6},
+  };
+  for (const auto& row : rows) {
+    g_calls = 0;
+    g_now = 1'000'000'007;
+    g_step = row.step;
+    TimingResult out;
+    SeedFixed();
+    RunTimesOnClock(10, 0.1, 0.3, out, SteppingClock);
+    EXPECT_EQ(out.timeMax, row.timeMax) << row.name;
+    const double longest = 63.0 * static_cast<double>(row.step);
+    for (int i = 0; i < kTimePoints; ++i) {
+      EXPECT_EQ(out.bernulli[i], (3 * i + 1) * static_cast<double>(row.step) / longest) << row.name << i;
+      EXPECT_EQ(out.exp[i], (3 * i + 2) * static_cast<double>(row.step) / longest) << row.name << i;
+      EXPECT_EQ(out.invF[i], (3 * i + 3) * static_cast<double>(row.step) / longest) << row.name << i;
+    }
+    EXPECT_EQ(out.invF[20], 1.0) << row.name;
+    // The shortest time is not rounded to the clock's millisecond tick.
+    EXPECT_GT(out.bernulli[0], 0.0) << row.name;
   }
-  EXPECT_EQ(out.invF[20], 1.0);
+}
+
+// The real clock: a sample of 1000 values takes well under a millisecond,
+// yet no time comes out 0 and each of the 63 has a value of its own scale.
+TEST(RunTimes, TheSteadyClockResolvesSmallSamples) {
+  SeedFixed();
+  TimingResult out;
+  RunTimes(1000, 0.05, 0.5, out);
+  EXPECT_GT(out.timeMax, 0.0);
+  int zeros = 0;
+  for (int i = 0; i < kTimePoints; ++i) {
+    for (const double t : {out.bernulli[i], out.exp[i], out.invF[i]}) zeros += t == 0.0;
+  }
+  EXPECT_EQ(zeros, 0);
+}
+
+TEST(TimeText, TheDigitsTheLongestTimeNeeds) {
+  struct Row {
+    double ms;
+    const char* text;
+  } rows[] = {
+      {11.4123, "11.4 ms"},    {0.83, "0.83 ms"},           {0.8301, "0.83 ms"}, {250.0, "250 ms"},
+      {999.4, "999 ms"},       {1523.0, "1.52 s"},          {1000.0, "1 s"},     {0.0123, "0.0123 ms"},
+      {0.0083, "8.3 \u00b5s"}, {0.000042, "0.042 \u00b5s"}, {5.0, "5 ms"},       {0.0, "0 ms"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(TimeText(row.ms), row.text) << row.ms;
 }
 
 // Mended: when every time is 0 the scale 1 / 0 is undefined; the times stay 0.

@@ -360,20 +360,28 @@ TEST(QuilletCsv, SampleTestCellsWithBoundsExpectedAndObserved) {
 
   const std::size_t t = TableStart(lines);
   ASSERT_EQ(lines.size(), t + 1 + 8);
-  EXPECT_EQ(lines[t], "cell,lower,upper,expected,observed");
+  // The chart's probabilities and shares, with the counts they stand for beside them.
+  EXPECT_EQ(lines[t], "cell,lower,upper,expected count,observed count,expected probability,observed share");
   const StacksQ cells(8, 5, 200);
   double observedTotal = 0.0;
+  long countTotal = 0;
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     const std::vector<std::string> row = Cells(lines[t + 1 + i]);
-    ASSERT_EQ(row.size(), 5u);
+    ASSERT_EQ(row.size(), 7u);
     EXPECT_EQ(row[0], std::to_string(i + 1));
     ExpectReadsBack(row[1], cells.edges[i]);
     ExpectReadsBack(row[2], cells.edges[i + 1]);
-    ExpectReadsBack(row[3], 1.0 / 8);
-    ExpectReadsBack(row[4], d.doc.m_sample.height[i]);
-    observedTotal += std::strtod(row[4].c_str(), nullptr);
+    ExpectReadsBack(row[3], 200.0 / 8);
+    const long count = std::stol(row[4]);
+    EXPECT_EQ(row[4], std::to_string(count)) << "a whole number";
+    EXPECT_EQ(count / 200.0, d.doc.m_sample.height[i]);
+    countTotal += count;
+    ExpectReadsBack(row[5], 1.0 / 8);
+    ExpectReadsBack(row[6], d.doc.m_sample.height[i]);
+    observedTotal += std::strtod(row[6].c_str(), nullptr);
   }
+  EXPECT_EQ(countTotal, 200);
   EXPECT_NEAR(observedTotal, 1.0, 1e-12);
 }
 
@@ -401,16 +409,26 @@ TEST(QuilletCsv, PLevelsCumulativeShareAgainstTheUniform) {
   ExpectReadsBack(header.back().second, d.doc.m_rejectRate);
   const std::size_t t = TableStart(lines);
   ASSERT_EQ(lines.size(), t + 1 + 10);
-  EXPECT_EQ(lines[t], "cell,lower,upper,expected,observed");
+  EXPECT_EQ(lines[t],
+            "cell,lower,upper,expected count below upper,observed count below upper,expected share below "
+            "upper,observed share below upper");
+  long previous = 0;
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     const std::vector<std::string> row = Cells(lines[t + 1 + i]);
-    ASSERT_EQ(row.size(), 5u);
+    ASSERT_EQ(row.size(), 7u);
     ExpectReadsBack(row[1], i / 10.0);
     ExpectReadsBack(row[2], (i + 1) / 10.0);
-    EXPECT_EQ(row[3], row[2]);
-    ExpectReadsBack(row[4], d.doc.m_pvDist.height[i]);
+    ExpectReadsBack(row[3], (i + 1) / 10.0 * d.doc.m_pvCycles);
+    // Cumulative: the counts never fall, and all p-values lie below 1.
+    const long count = std::stol(row[4]);
+    EXPECT_GE(count, previous);
+    EXPECT_NEAR(count, d.doc.m_pvDist.height[i] * d.doc.m_pvCycles, 1e-6);
+    previous = count;
+    EXPECT_EQ(row[5], row[2]);
+    ExpectReadsBack(row[6], d.doc.m_pvDist.height[i]);
   }
+  EXPECT_EQ(previous, d.doc.m_pvCycles);
 }
 
 TEST(QuilletCsv, SpeedTestOnePointPerExponentUnderACommaLocale) {

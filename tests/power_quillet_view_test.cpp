@@ -212,3 +212,102 @@ TEST(QuilletView, LaysTheChartOutFromEachPaintsClientSize) {
   for (const RecordedText& t : large.Texts()) found = found || (t.text == "alpha = 0.20000" && t.at.x == 820);
   EXPECT_TRUE(found);
 }
+
+namespace {
+
+const Pen kBandPen{PenStyle::Solid, 1, {0, 120, 255}};
+const Pen kGrey2{PenStyle::Solid, 2, {170, 170, 170}};
+
+std::vector<RecordedSegment> WithPen(const RecordingSurface& s, const Pen& pen) {
+  std::vector<RecordedSegment> found;
+  for (const RecordedSegment& seg : s.Segments())
+    if (seg.pen == pen) found.push_back(seg);
+  return found;
+}
+
+// Ten cumulative bars of 1000 p-values, the third far above its expected 0.3.
+void TenCells(CQuillet02bDoc& doc, double third) {
+  std::vector<double> left, right, height;
+  for (int i = 0; i < 10; ++i) {
+    left.push_back(i / 10.0 + 0.005);
+    right.push_back((i + 1) / 10.0 - 0.005);
+    height.push_back(i == 2 ? third : (i + 1) / 10.0);
+  }
+  Fill(doc.m_pvDist, left, right, height);
+  doc.m_pvCycles = 1000;
+}
+
+}  // namespace
+
+// The band follows the diagonal from the origin through the exact binomial
+// bounds at each cell's upper edge; the note counts the bars outside it.
+TEST(QuilletView, BandAroundTheExpectedLineOfPLevels) {
+  struct Row {
+    const char* name;
+    double third;
+    const char* note;
+  } rows[] = {
+      {"every bar inside", 0.3, "95% band (exact binomial, 1000 p-values): 0 of 9 bars outside."},
+      {"the third bar above", 0.36, "95% band (exact binomial, 1000 p-values): 1 of 9 bars outside."},
+      // 0.272 is 272 of 1000, the band's lower bound at 0.3.
+      {"on the lower bound", 0.272, "95% band (exact binomial, 1000 p-values): 0 of 9 bars outside."},
+      {"one below it", 0.271, "95% band (exact binomial, 1000 p-values): 1 of 9 bars outside."},
+  };
+  for (const auto& row : rows) {
+    Painted p;
+    TenCells(p.doc, row.third);
+    p.Paint(1);
+    const RecordingSurface off = p.surface;
+    EXPECT_EQ(p.view.StatusNote(), "") << row.name;
+    p.view.SetOption(ViewOption::Band, true);
+    p.Paint(1);
+    EXPECT_EQ(p.view.StatusNote(), row.note) << row.name;
+    const auto band = WithPen(p.surface, kBandPen);
+    ASSERT_EQ(band.size(), 20u) << row.name;
+    EXPECT_EQ(band[0].from, (DevicePoint{45, 380})) << row.name;
+    // At x = 0.3 the share of 1000 uniform p-values lies in [0.272, 0.329].
+    EXPECT_EQ(band[2].to, (DevicePoint{p.doc.m_frame.X(0.3), p.doc.m_frame.Y(0.272)})) << row.name;
+    EXPECT_EQ(band[12].to, (DevicePoint{p.doc.m_frame.X(0.3), p.doc.m_frame.Y(0.329)})) << row.name;
+    EXPECT_EQ(band[9].to, (DevicePoint{545, 80})) << row.name;
+    p.ExpectRestored();
+    // Off again: the paint is call for call the one before.
+    p.view.SetOption(ViewOption::Band, false);
+    p.Paint(1);
+    EXPECT_EQ(p.surface.Segments(), off.Segments()) << row.name;
+    EXPECT_EQ(p.surface.Boxes(), off.Boxes()) << row.name;
+    EXPECT_EQ(p.surface.Texts(), off.Texts()) << row.name;
+  }
+}
+
+// The run before stays on the chart in grey once a new result is painted,
+// in P-Levels and in the speed test, each display keeping its own.
+TEST(QuilletView, KeepsThePreviousCurveOfEachDisplay) {
+  Painted p;
+  p.view.SetOption(ViewOption::PreviousCurve, true);
+  TenCells(p.doc, 0.3);
+  p.Paint(1);
+  EXPECT_TRUE(WithPen(p.surface, kGrey2).empty()) << "no run before the first";
+  const BarSeries first = p.doc.m_pvDist;
+  TenCells(p.doc, 0.4);
+  p.Paint(1);
+  const auto grey = WithPen(p.surface, kGrey2);
+  ASSERT_EQ(grey.size(), 19u);
+  EXPECT_EQ(grey[4].to, (DevicePoint{p.doc.m_frame.X(first.right[2]), p.doc.m_frame.Y(0.3)}));
+  // A repaint of the same result keeps the same run before.
+  p.Paint(1);
+  EXPECT_EQ(WithPen(p.surface, kGrey2), grey);
+
+  Fill(p.doc.m_speedMax, {1, 2}, {1, 2}, {0.1, 0.2});
+  Fill(p.doc.m_speedInv, {1, 2}, {1, 2}, {0.05, 0.1});
+  p.Paint(2);
+  EXPECT_TRUE(WithPen(p.surface, kGrey2).empty());
+  Fill(p.doc.m_speedMax, {1, 2}, {1, 2}, {0.3, 0.4});
+  p.Paint(2);
+  EXPECT_EQ(WithPen(p.surface, kGrey2).size(), 3u + 3u);
+  // Back on P-Levels, its own run before is still there.
+  p.Paint(1);
+  EXPECT_EQ(WithPen(p.surface, kGrey2), grey);
+  p.view.SetOption(ViewOption::PreviousCurve, false);
+  p.Paint(1);
+  EXPECT_TRUE(WithPen(p.surface, kGrey2).empty());
+}

@@ -371,6 +371,30 @@ TEST(QtSurface, TextHangsBelowItsAnchorOnOpaqueWhite) {
   EXPECT_GE(centre.top(), 36);
 }
 
+// Labels are spaced by TextWidth: it must be the width of the white box
+// TextOut paints, in every font the charts use.
+TEST(QtSurface, TextWidthIsTheBoxTextOutPaints) {
+  struct Row {
+    Font font;
+    const char* text;
+  } rows[] = {{{"Arial", 15}, "117340"}, {{"Arial", 12}, "0.050"}, {kDefaultFont, "p-value cicles:"}};
+  for (const auto& row : rows) {
+    int width = -1;
+    const QImage image = RenderChart({200, 30}, [&](Surface& s) {
+      s.SelectPen({PenStyle::Null, 1, {0, 0, 0}});
+      s.SelectBrush({{160, 200, 255}});
+      s.Rectangle(0, 0, 201, 31);
+      s.SelectFont(row.font);
+      width = s.TextWidth(row.text);
+      s.TextOut(10, 5, row.text);
+    });
+    int white = 0;
+    for (int x = 0; x < 200; ++x) white += image.pixel(x, 5) == kWhite;
+    EXPECT_GT(width, 0) << row.text;
+    EXPECT_EQ(white, width) << row.text;
+  }
+}
+
 TEST(QtSurface, FontCellHeights) {
   struct Case {
     const char* name;
@@ -490,6 +514,41 @@ TEST(QtCharts, DunmereSample) {
   ASSERT_FALSE(top.isNull());
   EXPECT_LT(top.right(), 90);
   EXPECT_GE(top.top(), 90);
+}
+
+// 117342 cells, as a sample of p = 0.0001 gives: one tall count among short
+// ones shows at its full height, and the cell labels stand apart.
+TEST(QtCharts, DunmereSampleOfManyCells) {
+  const int n = 117342;
+  std::vector<double> expected(n), observed(n);
+  for (int i = 0; i < n; ++i) {
+    expected[i] = 100.0 * std::exp(-i / 10000.0);
+    observed[i] = (i * 7919) % 130;
+  }
+  observed[783] = 957;
+  const QImage image = RenderChart({1000, 500}, [&](Surface& s) {
+    DrawBarChart(expected.data(), s, {1000, 500}, n, 957, {255, 192, 203}, 0.9);
+    DrawBarChart(observed.data(), s, {1000, 500}, n, 957, {0, 0, 255}, 0.27);
+  });
+  SaveArtifact(image, "dunmere_many_cells.png");
+  const int column = static_cast<int>(1000 * (0.1 + 0.8 * (783 + 0.27) / n));
+  EXPECT_EQ(image.pixel(column, 100), qRgb(0, 0, 255));
+  EXPECT_EQ(image.pixel(column, 99), kWhite);
+  // The label row: runs of ink apart by at least a few white columns.
+  int previousInk = -100, groups = 0;
+  bool inGroup = false;
+  for (int x = 0; x < 1000; ++x) {
+    const bool ink = !Ink(image, QRect(x, 455, 1, 16)).isNull();
+    if (ink && !inGroup) {
+      ++groups;
+      if (groups > 1) {
+        EXPECT_GE(x - previousInk, 5) << "label at x " << x;
+      }
+    }
+    if (ink) previousInk = x;
+    inGroup = ink || (inGroup && x - previousInk < 3);
+  }
+  EXPECT_GE(groups, 6);
 }
 
 TEST(QtCharts, DunmerePLevels) {

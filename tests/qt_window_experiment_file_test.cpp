@@ -110,7 +110,8 @@ TEST(ExperimentFileWindows, QuilletSavedThroughTheFileMenuOpensInANewWindowAndCo
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle() && QFile::exists(path); }, kWait));
     EXPECT_SCRIPT_DONE(script);
   }
-  EXPECT_EQ(a.main.windowTitle(), "quillet.json - Quillet0.2b");
+  // The file's name stands before the display's title, and stays there.
+  EXPECT_EQ(a.main.windowTitle(), "quillet.json - Sample test - Quillet 1.1");
   const std::uint32_t stateAtSave = g_randomState;
 
   ProgramWindow<CQuillet02bDoc> b(QuilletProgram(), 999);
@@ -129,6 +130,7 @@ TEST(ExperimentFileWindows, QuilletSavedThroughTheFileMenuOpensInANewWindowAndCo
   // The next sample test in each window, from the state of the file.
   Keys(&b.main, {"alt+m", "s"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return b.doc().m_seed == stateAtSave; }, kWait));
+  EXPECT_EQ(b.main.windowTitle(), "quillet.json - Sample test - Quillet 1.1");
   const std::uint32_t stateAfter = g_randomState;
   g_randomState = stateAtSave;
   Keys(&a.main, {"alt+m", "s"});
@@ -176,7 +178,11 @@ TEST(ExperimentFileWindows, DunmereSavedWithItsKeyOpensFromTheFileMenuAndContinu
   ExpectSameWindow(a, b, "dunmere_reopened");
   EXPECT_EQ(DunmereExperimentJson(b.doc()), DunmereExperimentJson(a.doc()));
 
+  // The view names the display at every paint; the file's name stays before it.
+  EXPECT_EQ(b.main.windowTitle(), "dunmere.json - Geometric distribution - Dunmere");
   generate(b);
+  QApplication::processEvents();
+  EXPECT_EQ(b.main.windowTitle(), "dunmere.json - Geometric distribution - Dunmere");
   const std::uint32_t stateAfter = g_randomState;
   g_randomState = stateAtSave;
   generate(a);

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -542,6 +543,90 @@ TEST_F(X11Window, LockPanesShowTheKeyboardsLocks) {
   SetIndicator("Scroll Lock", false);
   Keys({"Num_Lock"});  // as the next test expects the keyboard
   EXPECT_TRUE(Until([&] { return !num->isEnabled() && !scroll->isEnabled(); }));
+}
+
+// The pixels of the band's pen in a chart.
+int BandPixels(const QImage& chart) {
+  int n = 0;
+  for (int y = 0; y < chart.height(); ++y)
+    for (int x = 0; x < chart.width(); ++x) n += chart.pixel(x, y) == qRgb(0, 120, 255);
+  return n;
+}
+
+// View > Show 95% Band from the keyboard, as a student opens the menu: the
+// band appears around the P-levels diagonal with its count on the status
+// bar, stays on for the next run and the next window, and once off again
+// the chart is the same, pixel for pixel, as before.
+TEST_F(X11Window, DunmereBandToggledFromTheViewMenu) {
+  const QString key = QStringLiteral("View/%1").arg(command::kViewBand);
+  struct Forget {
+    QString key;
+    ~Forget() { QSettings(kSettingsOrganization, "Dunmere").remove(key); }
+  } forget{key};
+  QSettings(kSettingsOrganization, "Dunmere").remove(key);
+
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  QAction* band = app.main.action(command::kViewBand);
+  ASSERT_NE(band, nullptr);
+  EXPECT_FALSE(band->isChecked()) << "off by default";
+  ModalScript script({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+  app.MenuBarItem(ID_P_LEVELS);
+  EXPECT_SCRIPT_DONE(script);
+  ASSERT_EQ(app.doc().m_mode, CDunmereDoc::ModePLevels);
+  QApplication::processEvents();
+  const QImage off = app.Chart();
+  EXPECT_EQ(BandPixels(off), 0);
+
+  Activate(&app.main);
+  Keys({"alt+v", "b"});
+  EXPECT_TRUE(Until([&] { return band->isChecked(); })) << "the menu item did not toggle";
+  EXPECT_TRUE(Until([&] { return BandPixels(app.Chart()) > 100; })) << "no band drawn";
+  const QString note = app.main.messagePane()->text();
+  EXPECT_TRUE(note.contains("95% band (exact binomial, 100 tests per point):")) << note.toStdString();
+  EXPECT_TRUE(note.contains(" of 19 points outside.")) << note.toStdString();
+  EXPECT_TRUE(QSettings(kSettingsOrganization, "Dunmere").value(key).toBool()) << "not remembered";
+
+  {
+    ProgramWindow<CDunmereDoc> next(DunmereProgram(), 1);
+    EXPECT_TRUE(next.main.action(command::kViewBand)->isChecked()) << "a new window starts with the band";
+  }
+
+  Activate(&app.main);
+  Keys({"alt+v", "b"});
+  EXPECT_TRUE(Until([&] { return !band->isChecked(); }));
+  EXPECT_TRUE(Until([&] { return app.Chart() == off; })) << "with the band off the chart is as before";
+}
+
+// The same in Quillet0.2b, whose View menu has the bars' items first.
+TEST_F(X11Window, QuilletBandToggledFromTheViewMenu) {
+  const QString key = QStringLiteral("View/%1").arg(command::kViewBand);
+  struct Forget {
+    QString key;
+    ~Forget() { QSettings(kSettingsOrganization, "Quillet0.2b").remove(key); }
+  } forget{key};
+  QSettings(kSettingsOrganization, "Quillet0.2b").remove(key);
+
+  ProgramWindow<CQuillet02bDoc> app(QuilletProgram(), 12345);
+  app.Command(quillet_command::kMenuPLevels);
+  ASSERT_EQ(app.doc().m_mode, CQuillet02bDoc::ModePLevels);
+  QApplication::processEvents();
+  const QImage off = app.Chart();
+  EXPECT_EQ(BandPixels(off), 0);
+
+  Activate(&app.main);
+  Keys({"alt+v", "b"});
+  QAction* band = app.main.action(command::kViewBand);
+  EXPECT_TRUE(Until([&] { return band->isChecked(); }));
+  EXPECT_TRUE(Until([&] { return BandPixels(app.Chart()) > 100; })) << "no band drawn";
+  const QString note = app.main.messagePane()->text();
+  EXPECT_TRUE(note.contains("95% band (exact binomial, 1000 p-values):")) << note.toStdString();
+  EXPECT_TRUE(note.contains(" of 49 bars outside.")) << note.toStdString();
+
+  Activate(&app.main);
+  Keys({"alt+v", "b"});
+  EXPECT_TRUE(Until([&] { return !band->isChecked(); }));
+  EXPECT_TRUE(Until([&] { return app.Chart() == off; })) << "with the band off the chart is as before";
+  EXPECT_EQ(app.main.messagePane()->text().toStdString().find("95% band"), std::string::npos);
 }
 
 }  // namespace

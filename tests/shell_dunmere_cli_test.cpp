@@ -302,3 +302,28 @@ TEST(DunmereCli, DrawsAreCountedAndAPassedPeriodIsTold) {
     }
   }
 }
+
+// --band draws the band on the chart and puts its interval in the JSON;
+// without it the JSON and the chart are those of a run without the band.
+TEST(DunmereCli, BandOnTheChartAndInTheJson) {
+  for (const char* experiment : {"p-levels", "power"}) {
+    SCOPED_TRACE(experiment);
+    const fs::path plain = WorkDir() / (std::string(experiment) + "_plain.png");
+    const fs::path band = WorkDir() / (std::string(experiment) + "_band.png");
+    const Result without = RunDunmere({experiment, "--json", "--chart", plain.string()});
+    const Result with = RunDunmere({experiment, "--json", "--band", "--chart", band.string()});
+    ASSERT_EQ(without.code, 0) << without.err;
+    ASSERT_EQ(with.code, 0) << with.err;
+    EXPECT_EQ(without.out.find("\"band\""), std::string::npos);
+    const std::size_t at = with.out.find(",\"band\":{\"interval\":\"exact ");
+    ASSERT_NE(at, std::string::npos) << with.out;
+    // The same object with the band's key taken out.
+    const std::size_t end = with.out.find("},\"draws\"", at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(with.out.substr(0, at) + with.out.substr(end + 1), without.out);
+    EXPECT_NE(with.out.find("\"points\":19,\"outside\":"), std::string::npos);
+    EXPECT_NE(ReadAll(plain), ReadAll(band)) << "the chart shows the band";
+    const Result summary = RunDunmere({experiment, "--band"});
+    EXPECT_NE(summary.out.find("95% band (exact "), std::string::npos) << summary.out;
+  }
+}

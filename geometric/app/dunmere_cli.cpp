@@ -74,7 +74,7 @@ class DunmereRun : public CliRun {
       json.Key("freq");
       WriteFrequencies(json, *doc_.m_freq);
     } else if (kind_ == Kind::Time) {
-      json.Key("timeMax").Int(doc_.m_timeMax);
+      json.Key("timeMax").Number(doc_.m_timeMax);
       json.Key("timeBernulli").Numbers(doc_.m_timeBernulli, CDunmereDoc::kTimePoints);
       json.Key("timeExp").Numbers(doc_.m_timeExp, CDunmereDoc::kTimePoints);
       json.Key("timeInvF").Numbers(doc_.m_timeInvF, CDunmereDoc::kTimePoints);
@@ -91,7 +91,31 @@ class DunmereRun : public CliRun {
 
   void Paint(Surface& surface) override {
     CDunmereView view(&doc_, host_);
+    view.SetOption(ViewOption::Band, showBand);
     view.OnDraw(surface);
+  }
+
+  // The interval of each point; Power's fixed ends have none (null).
+  void JsonBand(JsonWriter& json) const override {
+    if (kind_ != Kind::PLevels && kind_ != Kind::Power) return;
+    const bool plev = kind_ == Kind::PLevels;
+    const CurveBand band = BandOf(Record(), plev);
+    json.Key("band").BeginObject();
+    json.Key("interval")
+        .String(plev ? "exact binomial acceptance region of the share at most x"
+                     : "exact Clopper-Pearson interval of the rejection rate");
+    json.Key("level").Number(0.95);
+    json.Key("lower").Numbers(band.lower.data(), static_cast<int>(band.lower.size()));
+    json.Key("upper").Numbers(band.upper.data(), static_cast<int>(band.upper.size()));
+    json.Key("points").Int(band.tested);
+    json.Key("outside").Int(band.outside);
+    json.EndObject();
+  }
+
+  std::string BandNote() const override {
+    if (kind_ != Kind::PLevels && kind_ != Kind::Power) return {};
+    const bool plev = kind_ == Kind::PLevels;
+    return ::BandNote(Record(), plev, BandOf(Record(), plev));
   }
 
  protected:
@@ -154,8 +178,8 @@ std::string DunmereRun::RepeatsSummary() const {
 
 std::string DunmereRun::TimeSummary() const {
   const CDunmereDoc& doc = doc_;
-  std::string out = Sprintf("Time: sample size %d, p from %.4g to %.4g; longest time %d ms\n", doc.m_timeSize,
-                            doc.m_pFrom, doc.m_pTo, doc.m_timeMax);
+  std::string out = Sprintf("Time: sample size %d, p from %.4g to %.4g; longest time %s\n", doc.m_timeSize,
+                            doc.m_pFrom, doc.m_pTo, TimeText(doc.m_timeMax));
   out += "       p   Bernoulli  exponential  inverse  (share of the longest time)\n";
   for (int i = 0; i < CDunmereDoc::kTimePoints; ++i) {
     const double p = TimePoint(doc.m_pFrom, doc.m_pTo, i);

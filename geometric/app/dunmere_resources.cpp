@@ -36,6 +36,8 @@ ProgramDefinition DunmereResources() {
       M::Command(kPLevels, "P-levels"),
       M::Command(kPower, "Power"),
       M::Command(kTime, "Time"),
+      M::Popup("&View", {M::Command(command::kViewBand, "Show 95% &Band"),
+                         M::Command(command::kViewPreviousCurve, "Keep &Previous Curve")}),
       M::Popup("&Help", {M::Command(command::kAppAbout, "&About")}),
   };
   def.toolbar = {
@@ -51,6 +53,11 @@ ProgramDefinition DunmereResources() {
   def.strings = {
       {kResourceId, "Dunmere\n\nDunmere\n\n\nDunmere.Document\nDunmere.Document"},
       {strings::kAppTitle, "Dunmere"},
+      {command::kViewBand,
+       "Show the 95% binomial interval around the expected line of P-levels and around the Power curve\nShow "
+       "95% "
+       "Band"},
+      {command::kViewPreviousCurve, "Draw the curve of the run before in grey\nKeep Previous Curve"},
   };
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();

@@ -76,7 +76,7 @@ class CDunmereDoc : public Document {
   int m_timeSize = 100000;  // of the times below
   double m_pFrom = 0.01;
   double m_pTo = 0.2;
-  int m_timeMax = 0;
+  double m_timeMax = 0;  // milliseconds
   double m_timeBernulli[kTimePoints] = {};
   double m_timeExp[kTimePoints] = {};
   double m_timeInvF[kTimePoints] = {};

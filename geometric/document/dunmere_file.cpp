@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <iterator>
 #include <vector>
 
@@ -38,7 +39,7 @@ struct Saved {
   Frequencies freq;
   Repeats plev = UnrunRecord(PLevelsSettings{});
   Repeats power = UnrunRecord(PowerSettings{});
-  int timeMax = 0;
+  double timeMax = 0;
   std::vector<double> bernulli, exp, invF;
   std::uint32_t seed = 0, state = 0;
 };
@@ -123,7 +124,7 @@ Saved ReadSaved(const JsonValue& root) {
   saved.timeSize = time.m_size;
   saved.pFrom = time.m_pFrom;
   saved.pTo = time.m_pTo;
-  saved.timeMax = file.Int("timeMax", 0, INT_MAX);
+  saved.timeMax = file.Number("timeMax", 0.0, 1e300);
   saved.bernulli = file.Numbers("timeBernulli", CDunmereDoc::kTimePoints, 0.0, 1e300);
   saved.exp = file.Numbers("timeExp", CDunmereDoc::kTimePoints, 0.0, 1e300);
   saved.invF = file.Numbers("timeInvF", CDunmereDoc::kTimePoints, 0.0, 1e300);
@@ -205,7 +206,7 @@ std::string DunmereExperimentJson(const CDunmereDoc& doc) {
   WriteRepeats(json, *doc.m_plev);
   json.Key("power");
   WriteRepeats(json, *doc.m_power);
-  json.Key("timeMax").Int(doc.m_timeMax);
+  json.Key("timeMax").Number(doc.m_timeMax);
   json.Key("timeBernulli").Numbers(doc.m_timeBernulli, CDunmereDoc::kTimePoints);
   json.Key("timeExp").Numbers(doc.m_timeExp, CDunmereDoc::kTimePoints);
   json.Key("timeInvF").Numbers(doc.m_timeInvF, CDunmereDoc::kTimePoints);
@@ -265,6 +266,15 @@ Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) {
   return {};
 }
 
+namespace {
+
+// The tests behind a share of `repeats` tests, as the whole number it was.
+std::string RepeatCount(double share, int repeats) {
+  return std::to_string(std::llround(share * static_cast<double>(repeats)));
+}
+
+}  // namespace
+
 std::string DunmereCsv(const CDunmereDoc& doc) {
   if (doc.m_mode < CDunmereDoc::ModeSample || doc.m_mode > CDunmereDoc::ModeTime) return {};
   // The words of the command line's --method; any other index is the inverse function.
@@ -288,12 +298,13 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
       csv.Header("df", Shortest(f.df));
       csv.Header("pValue", f.pValue);
       // Cell k holds the samples of value k; the last cell is the largest value drawn.
-      csv.Columns({"k", "lower", "upper", "expected", "observed"});
+      csv.Columns({"k", "expected count", "observed count", "expected probability", "observed share"});
       const int n =
           std::min({f.cells, static_cast<int>(f.observed.size()), static_cast<int>(f.expected.size())});
+      const double size = f.sampleSize;
       for (int k = 0; k < n; ++k)
-        csv.Row({Shortest(k), Shortest(k), Shortest(k), ShortestNumber(f.expected[k]),
-                 ShortestNumber(f.observed[k])});
+        csv.Row({Shortest(k), ShortestNumber(f.expected[k]), ShortestNumber(f.observed[k]),
+                 ShortestNumber(f.expected[k] / size), ShortestNumber(f.observed[k] / size)});
       break;
     }
     case CDunmereDoc::ModePLevels:
@@ -314,15 +325,21 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
       const int n = std::min(r.points, static_cast<int>(r.curve.size()));
       if (plev) {
         // Under the hypothesis the p-values are uniform: the share at most x is x.
-        csv.Columns({"x", "expected", "observed"});
+        csv.Columns({"x", "expected count at most x", "observed count at most x", "expected share at most x",
+                     "observed share at most x"});
         for (int i = 0; i < n; ++i) {
           const double x = static_cast<double>(i) / (r.points - 1);
-          csv.Row({ShortestNumber(x), ShortestNumber(x), ShortestNumber(r.curve[i])});
+          csv.Row({ShortestNumber(x), ShortestNumber(x * r.repeats), RepeatCount(r.curve[i], r.repeats),
+                   ShortestNumber(x), ShortestNumber(r.curve[i])});
         }
       } else {
-        csv.Columns({"pHyp", "observed"});
-        for (int i = 0; i < n; ++i)
-          csv.Row({ShortestNumber(static_cast<double>(i) / (r.points - 1)), ShortestNumber(r.curve[i])});
+        // The two ends are fixed at 1, not tested: they have no count.
+        csv.Columns({"pHyp", "rejections", "rejection rate"});
+        for (int i = 0; i < n; ++i) {
+          const bool fixed = i == 0 || i == r.points - 1;
+          csv.Row({ShortestNumber(static_cast<double>(i) / (r.points - 1)),
+                   fixed ? std::string() : RepeatCount(r.curve[i], r.repeats), ShortestNumber(r.curve[i])});
+        }
       }
       break;
     }
@@ -332,12 +349,16 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
       csv.Header("pTo", doc.m_pTo);
       csv.Header("seed", std::to_string(doc.m_seed));
       csv.Header("randomState", std::to_string(g_randomState));
-      csv.Header("timeMax", Shortest(doc.m_timeMax));
-      csv.Columns({"p", "bernoulli", "exponential", "inverse"});
+      csv.Header("timeMax", doc.m_timeMax);
+      // The document keeps each time as its share of the longest.
+      csv.Columns({"p", "bernoulli ms", "exponential ms", "inverse ms", "bernoulli share of longest",
+                   "exponential share of longest", "inverse share of longest"});
       for (int i = 0; i < CDunmereDoc::kTimePoints; ++i) {
         const double p = TimePoint(doc.m_pFrom, doc.m_pTo, i);
-        csv.Row({ShortestNumber(p), ShortestNumber(doc.m_timeBernulli[i]), ShortestNumber(doc.m_timeExp[i]),
-                 ShortestNumber(doc.m_timeInvF[i])});
+        csv.Row({ShortestNumber(p), ShortestNumber(doc.m_timeBernulli[i] * doc.m_timeMax),
+                 ShortestNumber(doc.m_timeExp[i] * doc.m_timeMax),
+                 ShortestNumber(doc.m_timeInvF[i] * doc.m_timeMax), ShortestNumber(doc.m_timeBernulli[i]),
+                 ShortestNumber(doc.m_timeExp[i]), ShortestNumber(doc.m_timeInvF[i])});
       }
       break;
     }

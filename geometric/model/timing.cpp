@@ -1,6 +1,10 @@
 #include "geometric/model/timing.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/clock.h"
+#include "common/number_format.h"
 #include "common/run_control.h"
 #include "geometric/model/sample.h"
 
@@ -23,11 +27,11 @@ std::uint64_t DrawsOf(int method, const Sample& sample) {
   return draws;
 }
 
-double TimeOneSample(int method, int size, double p, MillisecondClock clock, std::uint64_t& draws) {
+double TimeOneSample(int method, int size, double p, NanosecondClock clock, std::uint64_t& draws) {
   const auto sampler = MakeSample(method, size, p);
-  const long t0 = clock();
+  const std::int64_t t0 = clock();
   sampler->Generate();
-  const long t1 = clock();
+  const std::int64_t t1 = clock();
   draws += DrawsOf(method, *sampler);
   return static_cast<double>(t1 - t0);
 }
@@ -35,10 +39,10 @@ double TimeOneSample(int method, int size, double p, MillisecondClock clock, std
 }  // namespace
 
 void RunTimes(int size, double pFrom, double pTo, TimingResult& out, RunControl* control) {
-  RunTimesOnClock(size, pFrom, pTo, out, ClockMs, control);
+  RunTimesOnClock(size, pFrom, pTo, out, ClockNs, control);
 }
 
-void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, MillisecondClock clock,
+void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, NanosecondClock clock,
                      RunControl* control) {
   if (control != nullptr) control->SetTotal(kTimePoints);
   out.draws = 0;
@@ -55,12 +59,35 @@ void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, Mill
   if (e > largest) largest = e;
   const double f = ArrayMax(out.invF, kTimePoints);
   if (f > largest) largest = f;
-  out.timeMax = static_cast<int>(largest);
-  // Every time 0 (or below one tick): nothing to scale by; store zeros.
-  const double s = out.timeMax == 0 ? 0.0 : 1.0 / out.timeMax;
+  out.timeMax = largest / 1e6;
+  // Every time 0 (a clock too coarse for the sample): nothing to scale by;
+  // store zeros. Dividing by the longest itself leaves it exactly 1.
+  if (largest == 0.0) return;
   for (int i = 0; i < kTimePoints; ++i) {
-    out.bernulli[i] *= s;
-    out.exp[i] *= s;
-    out.invF[i] *= s;
+    out.bernulli[i] /= largest;
+    out.exp[i] /= largest;
+    out.invF[i] /= largest;
   }
+}
+
+std::string TimeText(double milliseconds) {
+  if (!std::isfinite(milliseconds) || milliseconds <= 0.0) return "0 ms";
+  double value = milliseconds;
+  const char* unit = "ms";
+  if (value >= 1000.0) {
+    value /= 1000.0;
+    unit = "s";
+  } else if (value < 0.01) {
+    value *= 1000.0;
+    unit = "\u00b5s";
+  }
+  // Rounding may carry into a fourth digit (999.96 ms reads 1000 ms); that
+  // still says the time rightly.
+  const int decimals = std::clamp(2 - static_cast<int>(std::floor(std::log10(value))), 0, 6);
+  std::string text = FormatFixed(value, decimals);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text + " " + unit;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class RunControl;
 
@@ -13,7 +14,7 @@ inline constexpr int kTimePoints = 21;
 double ArrayMax(const double* values, int count);
 
 struct TimingResult {
-  int timeMax = 0;  // longest measured time in milliseconds
+  double timeMax = 0;  // longest measured time in milliseconds, to the nanosecond
   double bernulli[kTimePoints] = {};
   double exp[kTimePoints] = {};
   double invF[kTimePoints] = {};
@@ -24,12 +25,18 @@ struct TimingResult {
 inline double TimePoint(double pFrom, double pTo, int i) { return ((pTo - pFrom) * i) * 0.05 + pFrom; }
 
 // Point i uses p = TimePoint(pFrom, pTo, i); at each point the three
-// plain samplers run back to back and only Generate() is timed. Times are
-// divided by the longest; when every time is 0 all stay 0 and timeMax is 0.
+// plain samplers run back to back and only Generate() is timed, on the
+// steady clock in nanoseconds. Times are divided by the longest, so it
+// becomes exactly 1; when every time is 0 all stay 0 and timeMax is 0.
 // Stops early when the run is cancelled; `out` is then incomplete.
 void RunTimes(int size, double pFrom, double pTo, TimingResult& out, RunControl* control = nullptr);
 
-// The same run read from another millisecond clock.
-using MillisecondClock = long (*)();
-void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, MillisecondClock clock,
+// The same run read from another nanosecond clock.
+using NanosecondClock = std::int64_t (*)();
+void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, NanosecondClock clock,
                      RunControl* control = nullptr);
+
+// A time in milliseconds with its unit and the digits it needs: three
+// significant ones, trailing zeros dropped ("11.4 ms", "0.83 ms", "250 ms");
+// seconds from 1000 ms on, microseconds below 0.01 ms.
+std::string TimeText(double milliseconds);

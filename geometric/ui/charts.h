@@ -4,10 +4,15 @@
 // left as the last label set it.
 #pragma once
 
+#include <string_view>
+
 #include "platform/surface.h"
 
 // n bars over n numbered cells on a vertical scale from 0 to top. Each bar is
 // set in from its cell's edges by inset (a fraction of the cell's width).
+// Where some bar is narrower than a pixel, each pixel column shows the
+// largest bar in it; where the cell labels would overlap, only every 2nd,
+// 5th, 10th, ... cell is labelled.
 void DrawBarChart(const double* values, Surface& surface, Size window, int n, int top, Rgb colour,
                   double inset);
 
@@ -18,7 +23,16 @@ void DrawBarChart(const double* values, Surface& surface, Size window, int n, in
 void DrawCurveChart(const double* values, Surface& surface, Size window, int count, int top, Rgb colour,
                     double from, double to);
 
+// The line of a curve chart through values[first..last] of count intervals,
+// with the surface's pen; a value that is not a number leaves a gap, the line
+// resuming at the next finite one. The current position is left at its end.
+void DrawCurveLine(const double* values, Surface& surface, Size window, int first, int last, int count);
+
+// The same on a scale whose top is labelled with a text ("11.4 ms").
+void DrawCurveChart(const double* values, Surface& surface, Size window, int count, std::string_view topLabel,
+                    Rgb colour, double from, double to);
+
 // The frame of a curve chart without a curve: the axes, the interval's
-// labels and the integer scale labelled with top alone, whatever top is (0
-// included).
-void DrawCurveFrame(Surface& surface, Size window, int count, int top, double from, double to);
+// labels and the scale's top labelled with a text.
+void DrawCurveFrame(Surface& surface, Size window, int count, std::string_view topLabel, double from,
+                    double to);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/binomial.h"
 #include "common/number_format.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/model/timing.h"
@@ -19,17 +20,178 @@ constexpr Rgb kRed{250, 0, 0};
 constexpr Rgb kGreen{0, 250, 0};
 constexpr Rgb kBlue{0, 0, 250};
 
+constexpr Pen kBandPen{PenStyle::Solid, 1, {0, 120, 255}};
+constexpr Pen kPreviousPen{PenStyle::Solid, 2, {170, 170, 170}};
+
 const Font kCaptionFont{"Arial", 15};
 const Font kSmallFont{"Arial", 12};
 
 int Trunc(double v) { return TruncToDevice(v); }
 
+// A parameter in "%6.3f", unless that would read 0.000 for a value that is
+// not 0: then with the decimals its first three significant digits need
+// (0.0001, 0.000125).
+std::string Parameter(double value) {
+  std::string text = Sprintf("%6.3f", value);
+  if (value == 0.0 || !std::isfinite(value) || std::fabs(value) >= 0.0005) return text;
+  const int decimals = std::clamp(2 - static_cast<int>(std::floor(std::log10(std::fabs(value)))), 3, 20);
+  text = Sprintf("%6.*f", decimals, value);
+  while (text.back() == '0') text.pop_back();
+  return text;
+}
+
+void DrawBand(Surface& surface, Size window, const Repeats& r, bool pLevels) {
+  const CurveBand band = BandOf(r, pLevels);
+  const Pen previous = surface.SelectPen(kBandPen);
+  const int last = static_cast<int>(band.lower.size()) - 1;
+  DrawCurveLine(band.lower.data(), surface, window, 0, last, r.points - 1);
+  DrawCurveLine(band.upper.data(), surface, window, 0, last, r.points - 1);
+  surface.SelectPen(previous);
+}
+
 }  // namespace
+
+CurveBand BandOf(const Repeats& r, bool pLevels) {
+  CurveBand band;
+  const int points = std::min(r.points, static_cast<int>(r.curve.size()));
+  const double nan = std::nan("");
+  band.lower.assign(static_cast<std::size_t>(std::max(points, 0)), nan);
+  band.upper = band.lower;
+  if (points < 3 || r.repeats <= 0) return band;
+  const int n = r.repeats;
+  for (int i = 1; i < points - 1; ++i) {
+    const int count = static_cast<int>(std::llround(r.curve[i] * n));
+    const auto at = static_cast<std::size_t>(i);
+    bool outside = false;
+    if (pLevels) {
+      const double x = static_cast<double>(i) / (points - 1);
+      const CountInterval accepted = BinomialAcceptance(n, x);
+      band.lower[at] = static_cast<double>(accepted.lo) / n;
+      band.upper[at] = static_cast<double>(accepted.hi) / n;
+      outside = count < accepted.lo || count > accepted.hi;
+    } else {
+      const ProbabilityInterval ci = ClopperPearson(count, n);
+      band.lower[at] = ci.lower;
+      band.upper[at] = ci.upper;
+      outside = r.alpha < ci.lower || r.alpha > ci.upper;
+    }
+    ++band.tested;
+    band.outside += outside;
+  }
+  // The P-levels band closes on the curve's fixed ends.
+  if (pLevels) {
+    band.lower.front() = band.upper.front() = 0.0;
+    band.lower.back() = band.upper.back() = 1.0;
+  }
+  return band;
+}
+
+std::string BandNote(const Repeats& r, bool pLevels, const CurveBand& band) {
+  if (pLevels) {
+    return Sprintf("95%% band (exact binomial, %d tests per point): %d of %d points outside.", r.repeats,
+                   band.outside, band.tested);
+  }
+  std::string alpha = Parameter(r.alpha);
+  alpha.erase(0, alpha.find_first_not_of(' '));
+  return Sprintf(
+      "95%% band (exact Clopper-Pearson, %d tests per point): alpha = %s outside at %d of %d points.",
+      r.repeats, alpha, band.outside, band.tested);
+}
+
+void CDunmereView::SetOption(ViewOption option, bool on) {
+  if (option == ViewOption::Band) band_ = on;
+  if (option == ViewOption::PreviousCurve) keepPrevious_ = on;
+}
+
+std::string CDunmereView::StatusNote() const {
+  if (!band_ || document_ == nullptr) return {};
+  const CDunmereDoc& doc = *document_;
+  if (doc.m_mode == CDunmereDoc::ModePLevels) return BandNote(*doc.m_plev, true, BandOf(*doc.m_plev, true));
+  if (doc.m_mode == CDunmereDoc::ModePower) return BandNote(*doc.m_power, false, BandOf(*doc.m_power, false));
+  return {};
+}
+
+CDunmereView::Curves CDunmereView::CurvesOnDisplay() const {
+  const CDunmereDoc& doc = *document_;
+  Curves c;
+  switch (doc.m_mode) {
+    case CDunmereDoc::ModePLevels:
+      c.values = doc.m_plev->curve;
+      break;
+    case CDunmereDoc::ModePower:
+      c.values = doc.m_power->curve;
+      break;
+    case CDunmereDoc::ModeTime:
+      c.values.assign(std::begin(doc.m_timeBernulli), std::end(doc.m_timeBernulli));
+      c.values.insert(c.values.end(), std::begin(doc.m_timeExp), std::end(doc.m_timeExp));
+      c.values.insert(c.values.end(), std::begin(doc.m_timeInvF), std::end(doc.m_timeInvF));
+      c.timeMax = doc.m_timeMax;
+      c.from = doc.m_pFrom;
+      c.to = doc.m_pTo;
+      break;
+    default:
+      break;
+  }
+  return c;
+}
+
+// A paint that finds other curves than the last one painted of its display
+// keeps that one as the curve before.
+void CDunmereView::Remember() {
+  const int mode = document_->m_mode;
+  if (mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return;
+  Curves now = CurvesOnDisplay();
+  if (now == shown_[mode]) return;
+  if (!shown_[mode].values.empty()) before_[mode] = std::move(shown_[mode]);
+  shown_[mode] = std::move(now);
+}
+
+void CDunmereView::DrawPrevious(Surface& surface) const {
+  const int mode = document_->m_mode;
+  if (mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return;
+  const Curves& before = before_[mode];
+  if (before.values.empty()) return;
+  const Size window = surface.ClientSize();
+  const Pen previous = surface.SelectPen(kPreviousPen);
+  if (mode != CDunmereDoc::ModeTime) {
+    const int last = static_cast<int>(before.values.size()) - 1;
+    DrawCurveLine(before.values.data(), surface, window, 0, last, last);
+  } else {
+    // On the scale of this run's longest time, each point at its own p.
+    const CDunmereDoc& doc = *document_;
+    const double W = window.width, H = window.height;
+    const double scale = doc.m_timeMax > 0 ? before.timeMax / doc.m_timeMax : 0.0;
+    const double span = doc.m_pTo - doc.m_pFrom;
+    for (int curve = 0; curve < 3 && scale > 0; ++curve) {
+      bool drawing = false;
+      for (int i = 0; i < kTimePoints; ++i) {
+        const double p = TimePoint(before.from, before.to, i);
+        const double u = span > 0 ? (p - doc.m_pFrom) / span : static_cast<double>(i) / (kTimePoints - 1);
+        const double v =
+            before.values[static_cast<std::size_t>(curve) * kTimePoints + static_cast<std::size_t>(i)] *
+            scale;
+        if (u < -1e-12 || u > 1 + 1e-12 || !std::isfinite(v)) {
+          drawing = false;
+          continue;
+        }
+        const int x = Trunc(W * (0.1 + 0.8 * u)), y = Trunc(H * (0.9 - 0.7 * v));
+        if (drawing) {
+          surface.LineTo(x, y);
+        } else {
+          surface.MoveTo(x, y);
+          drawing = true;
+        }
+      }
+    }
+  }
+  surface.SelectPen(previous);
+}
 
 void CDunmereView::OnDraw(Surface& surface) {
   const CDunmereDoc* doc = document_;
   if (doc == nullptr) return;
   host_.SetDocumentTitle("Geometric distribution");
+  Remember();
 
   const Size window = surface.ClientSize();
   const double W = window.width, H = window.height;
@@ -45,33 +207,36 @@ void CDunmereView::OnDraw(Surface& surface) {
       DrawBarChart(f.observed.data(), surface, window, n, top, kObservedColour, 0.27);
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,
-                      Sprintf("Geometric distribution with p = %6.3f. Sample size: %d. Chi-square: %6.3f. "
+                      Sprintf("Geometric distribution with p = %s. Sample size: %d. Chi-square: %6.3f. "
                               "Degree of freedom: %d. P-value: %6.3f.",
-                              f.p, f.sampleSize, f.chi2, f.df, f.pValue));
+                              Parameter(f.p), f.sampleSize, f.chi2, f.df, f.pValue));
       break;
     }
     case CDunmereDoc::ModePLevels: {
       const Repeats& r = *doc->m_plev;
+      if (band_) DrawBand(surface, window, r, true);
+      if (keepPrevious_) DrawPrevious(surface);
       DrawCurveChart(r.curve.data(), surface, window, r.points - 1, 0, kRed, 0.0, 1.0);
       // The uniform distribution function, from the curve's last point (1 at
       // x = 1) to the origin, with the surface's default pen.
       surface.LineTo(Trunc(0.1 * W), Trunc(0.9 * H));
       surface.SetTextAlign(TextAlign::Left);
-      surface.TextOut(
-          captionX, captionY,
-          Sprintf("Geometric distribution with p = %6.3f. Sample size: %d. Hypothesis H0 with p = "
-                  "%6.3f. Number of repeats: %d.",
-                  r.p, r.sampleSize, r.pHyp, r.repeats));
+      surface.TextOut(captionX, captionY,
+                      Sprintf("Geometric distribution with p = %s. Sample size: %d. Hypothesis H0 with p = "
+                              "%s. Number of repeats: %d.",
+                              Parameter(r.p), r.sampleSize, Parameter(r.pHyp), r.repeats));
       break;
     }
     case CDunmereDoc::ModePower: {
       const Repeats& r = *doc->m_power;
+      if (band_) DrawBand(surface, window, r, false);
+      if (keepPrevious_) DrawPrevious(surface);
       DrawCurveChart(r.curve.data(), surface, window, r.points - 1, 0, kRed, 0.0, 1.0);
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,
-                      Sprintf("Geometric distribution with p = %6.3f. Sample size: %d. Significance level: "
-                              "%6.3f. Number of repeats: %d.",
-                              r.p, r.sampleSize, r.alpha, r.repeats));
+                      Sprintf("Geometric distribution with p = %s. Sample size: %d. Significance level: "
+                              "%s. Number of repeats: %d.",
+                              Parameter(r.p), r.sampleSize, Parameter(r.alpha), r.repeats));
       break;
     }
     case CDunmereDoc::ModeTime: {
@@ -79,17 +244,16 @@ void CDunmereView::OnDraw(Surface& surface) {
       surface.TextOut(Trunc(0.09 * W), Trunc(0.91 * H), Sprintf("%4.3f", doc->m_pFrom));
       surface.SelectFont(captionFont);
       constexpr int kCount = CDunmereDoc::kTimePoints - 1;
-      if (doc->m_timeMax != 0) {
-        DrawCurveChart(doc->m_timeBernulli, surface, window, kCount, doc->m_timeMax, kRed, doc->m_pFrom,
-                       doc->m_pTo);
-        DrawCurveChart(doc->m_timeExp, surface, window, kCount, doc->m_timeMax, kGreen, doc->m_pFrom,
-                       doc->m_pTo);
-        DrawCurveChart(doc->m_timeInvF, surface, window, kCount, doc->m_timeMax, kBlue, doc->m_pFrom,
-                       doc->m_pTo);
+      // The scale's top is the longest time with its unit.
+      const std::string top = TimeText(doc->m_timeMax);
+      if (doc->m_timeMax > 0) {
+        if (keepPrevious_) DrawPrevious(surface);
+        DrawCurveChart(doc->m_timeBernulli, surface, window, kCount, top, kRed, doc->m_pFrom, doc->m_pTo);
+        DrawCurveChart(doc->m_timeExp, surface, window, kCount, top, kGreen, doc->m_pFrom, doc->m_pTo);
+        DrawCurveChart(doc->m_timeInvF, surface, window, kCount, top, kBlue, doc->m_pFrom, doc->m_pTo);
       } else {
-        // No sampler took a measurable time: the integer scale labelled 0,
-        // so the axis does not switch to probabilities.
-        DrawCurveFrame(surface, window, kCount, doc->m_timeMax, doc->m_pFrom, doc->m_pTo);
+        // No sampler took a measurable time: the frame alone, its scale 0 ms.
+        DrawCurveFrame(surface, window, kCount, top, doc->m_pFrom, doc->m_pTo);
       }
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,

@@ -2,12 +2,27 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/document.h"
 
 class CDunmereDoc;
 class Host;
 class Surface;
+struct Repeats;
+
+// The 95% band of a P-levels or Power curve, point by point. P-levels: the
+// exact equal-tailed binomial acceptance region of the share of `repeats`
+// p-values at most x, around the expected x. Power: the exact Clopper-Pearson
+// interval of each rejection rate. The two fixed ends carry no interval.
+struct CurveBand {
+  std::vector<double> lower, upper;  // one per curve point
+  int tested = 0;                    // points with an interval
+  int outside = 0;  // P-levels: curve points outside; Power: points whose interval leaves out alpha
+};
+CurveBand BandOf(const Repeats& r, bool pLevels);
+// The status bar's sentence about a band.
+std::string BandNote(const Repeats& r, bool pLevels, const CurveBand& band);
 
 class CDunmereView : public View {
  public:
@@ -15,8 +30,23 @@ class CDunmereView : public View {
   CDunmereView(CDunmereDoc* document, Host& host) : document_(document), host_(host) {}
 
   void OnDraw(Surface& surface) override;
+  void SetOption(ViewOption option, bool on) override;
+  std::string StatusNote() const override;
 
  private:
+  // A display's curves as last painted, to be shown in grey after the next run.
+  struct Curves {
+    std::vector<double> values;  // P-levels, Power: the curve; Time: the three, one after the other
+    double timeMax = 0, from = 0, to = 0;
+    bool operator==(const Curves&) const = default;
+  };
+  Curves CurvesOnDisplay() const;
+  void Remember();
+  void DrawPrevious(Surface& surface) const;
+
   CDunmereDoc* document_;
   Host& host_;
+  bool band_ = false;
+  bool keepPrevious_ = false;
+  Curves shown_[5], before_[5];  // by display mode
 };

@@ -190,11 +190,18 @@ void QtSurface::ThinLine(int x0, int y0, int x1, int y1, const QColor& colour) {
   fill(runX, runY, run);
 }
 
+int QtSurface::TextWidth(std::string_view text) const {
+  if (text.empty()) return 0;
+  const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QFontMetricsF metrics(qfont_, painter_.device());
+  return static_cast<int>(std::ceil(metrics.horizontalAdvance(qtext)));
+}
+
 void QtSurface::TextOut(int x, int y, std::string_view text) {
   if (text.empty()) return;
   const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   const QFontMetricsF metrics(qfont_, painter_.device());
-  const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(qtext)));
+  const int width = TextWidth(text);
   x = Clip(x);
   y = Clip(y);
   int left = x;

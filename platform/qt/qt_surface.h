@@ -31,6 +31,7 @@ class QtSurface : public Surface {
   Font SelectFont(const Font& font) override;
   TextAlign SetTextAlign(TextAlign align) override;
   Size ClientSize() const override { return client_; }
+  int TextWidth(std::string_view text) const override;
 
   // The Qt font that stands for a face and cell height on a device of the
   // given vertical resolution: the face or its metric-compatible substitute

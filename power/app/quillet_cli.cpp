@@ -64,7 +64,27 @@ class QuilletRun : public CliRun {
 
   void Paint(Surface& surface) override {
     CQuillet02bView view(doc_, host_);
+    view.SetOption(ViewOption::Band, showBand);
     view.OnDraw(surface);
+  }
+
+  // At each p-value cell's upper bound, the interval of the share below it.
+  void JsonBand(JsonWriter& json) const override {
+    if (doc_.m_mode != CQuillet02bDoc::ModePLevels) return;
+    const PLevelBand band = BandOf(doc_);
+    json.Key("band").BeginObject();
+    json.Key("interval").String("exact binomial acceptance region of the share below x");
+    json.Key("level").Number(0.95);
+    json.Key("x").Numbers(band.x.data(), static_cast<int>(band.x.size()));
+    json.Key("lower").Numbers(band.lower.data(), static_cast<int>(band.lower.size()));
+    json.Key("upper").Numbers(band.upper.data(), static_cast<int>(band.upper.size()));
+    json.Key("points").Int(band.tested);
+    json.Key("outside").Int(band.outside);
+    json.EndObject();
+  }
+
+  std::string BandNote() const override {
+    return doc_.m_mode == CQuillet02bDoc::ModePLevels ? ::BandNote(doc_, BandOf(doc_)) : std::string();
   }
 
  private:

@@ -34,7 +34,9 @@ ProgramDefinition QuilletResources() {
   def.menu = {
       FrameworkFileMenu(),
       M::Popup("&View", {M::Command(command::kViewToolbar, "&Toolbar"),
-                         M::Command(command::kViewStatusBar, "&Status Bar")}),
+                         M::Command(command::kViewStatusBar, "&Status Bar"), M::Separator(),
+                         M::Command(command::kViewBand, "Show 95% &Band"),
+                         M::Command(command::kViewPreviousCurve, "Keep &Previous Curve")}),
       M::Popup("&Model", {M::Command(kMenuSampleTest, "&Sample test"), M::Command(kMenuPLevels, "&PLevels"),
                           M::Command(kMenuSpeedtest, "Speed&test"), M::Separator(),
                           M::Command(kMenuSettings, "S&ettings...")}),
@@ -57,6 +59,9 @@ ProgramDefinition QuilletResources() {
       {kToolSpeedtest, "Speedtest\nSpeedtest"},
       {kToolPLevels, "P-Levels\nP-Levels"},
       {strings::kAppTitle, "Quillet0.2b"},
+      {command::kViewBand,
+       "Show the 95% binomial interval around the expected line of P-Levels\nShow 95% Band"},
+      {command::kViewPreviousCurve, "Draw the curve of the run before in grey\nKeep Previous Curve"},
   };
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -201,6 +202,13 @@ Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
   return {};
 }
 
+namespace {
+
+// A count kept as its share of `total`, back as the whole number it was.
+std::string CountOf(double share, double total) { return std::to_string(std::llround(share * total)); }
+
+}  // namespace
+
 std::string QuilletCsv(const CQuillet02bDoc& doc) {
   if (doc.m_mode < CQuillet02bDoc::ModeSampleTest || doc.m_mode > CQuillet02bDoc::ModeSpeedTest) return {};
   const QuilletSettings& shown = doc.m_shown;
@@ -230,10 +238,14 @@ std::string QuilletCsv(const CQuillet02bDoc& doc) {
     }
     // The cells before merging, as the histogram shows them.
     const auto cells = MakeStacks(shown.m_chopping, shown.m_intervals, shown.m_nTh, shown.m_sampleSize);
-    csv.Columns({"cell", "lower", "upper", "expected", "observed"});
+    // The chart shows probabilities and shares; the counts stand beside them.
+    csv.Columns({"cell", "lower", "upper", "expected count", "observed count", "expected probability",
+                 "observed share"});
     const int n = std::min({doc.m_theory.count, doc.m_sample.count, cells->cellCount});
+    const double size = shown.m_sampleSize;
     for (int i = 0; i < n; ++i) {
       csv.Row({std::to_string(i + 1), ShortestNumber(cells->edges[i]), ShortestNumber(cells->edges[i + 1]),
+               ShortestNumber(doc.m_theory.height[i] * size), CountOf(doc.m_sample.height[i], size),
                ShortestNumber(doc.m_theory.height[i]), ShortestNumber(doc.m_sample.height[i])});
     }
   } else if (doc.m_mode == CQuillet02bDoc::ModePLevels) {
@@ -241,10 +253,14 @@ std::string QuilletCsv(const CQuillet02bDoc& doc) {
     // The p-value cells are equiprobable cells of the uniform distribution;
     // under the hypothesis the share below an upper bound is that bound.
     const StacksQ cells(shown.m_pvIntervals, 1, shown.m_pvCycles);
-    csv.Columns({"cell", "lower", "upper", "expected", "observed"});
+    // The bars are cumulative: the p-values below each cell's upper bound.
+    csv.Columns({"cell", "lower", "upper", "expected count below upper", "observed count below upper",
+                 "expected share below upper", "observed share below upper"});
     const int n = std::min(doc.m_pvDist.count, cells.cellCount);
+    const double cycles = shown.m_pvCycles;
     for (int i = 0; i < n; ++i) {
       csv.Row({std::to_string(i + 1), ShortestNumber(cells.edges[i]), ShortestNumber(cells.edges[i + 1]),
+               ShortestNumber(cells.edges[i + 1] * cycles), CountOf(doc.m_pvDist.height[i], cycles),
                ShortestNumber(cells.edges[i + 1]), ShortestNumber(doc.m_pvDist.height[i])});
     }
   } else {

@@ -1,5 +1,10 @@
 #include "power/ui/quillet_view.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "common/binomial.h"
+#include "common/number_format.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 #include "power/document/quillet_doc.h"
@@ -13,6 +18,19 @@ constexpr Pen kNullPen{PenStyle::Null, 2, {0, 0, 0}};
 constexpr Pen kDiagonalPen{PenStyle::Solid, 2, {200, 0, 0}};
 constexpr Brush kRedBrush{{255, 0, 0}};
 constexpr Brush kGreenBrush{{0, 255, 0}};
+constexpr Pen kBandPen{PenStyle::Solid, 1, {0, 120, 255}};
+constexpr Pen kPreviousPen{PenStyle::Solid, 2, {170, 170, 170}};
+
+bool SameSeries(const BarSeries& a, const BarSeries& b) {
+  return a.count == b.count && a.left == b.left && a.right == b.right && a.height == b.height;
+}
+
+// A line from the origin through the band's bound at each cell's upper edge.
+void DrawBandLine(const ChartFrame& frame, Surface& dc, const std::vector<double>& x,
+                  const std::vector<double>& y) {
+  dc.MoveTo(frame.X(0), frame.Y(0));
+  for (std::size_t i = 0; i < x.size(); ++i) dc.LineTo(frame.X(x[i]), frame.Y(y[i]));
+}
 
 void DrawSampleTest(const CQuillet02bDoc& doc, Surface& dc) {
   const ChartFrame& frame = doc.m_frame;
@@ -29,10 +47,23 @@ void DrawSampleTest(const CQuillet02bDoc& doc, Surface& dc) {
   frame.DrawLegend(dc, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
 }
 
-void DrawPLevels(const CQuillet02bDoc& doc, Surface& dc) {
+// previous: the bars of the run before, drawn as their outline in grey.
+void DrawPLevels(const CQuillet02bDoc& doc, Surface& dc, bool band, const BarSeries* previous) {
   const ChartFrame& frame = doc.m_frame;
   frame.DrawAxisTitles(dc, " x", "P(pv < x)");
   frame.DrawBars(dc, doc.m_pvDist);
+  if (band) {
+    const PLevelBand b = BandOf(doc);
+    const Pen pen = dc.SelectPen(kBandPen);
+    DrawBandLine(frame, dc, b.x, b.lower);
+    DrawBandLine(frame, dc, b.x, b.upper);
+    dc.SelectPen(pen);
+  }
+  if (previous != nullptr) {
+    const Pen pen = dc.SelectPen(kPreviousPen);
+    frame.DrawPolyline(dc, *previous);
+    dc.SelectPen(pen);
+  }
   const Pen oldPen = dc.SelectPen(kDiagonalPen);
   frame.DrawDiagonal(dc);
   dc.SelectPen(oldPen);
@@ -55,8 +86,65 @@ void DrawSpeedtest(const CQuillet02bDoc& doc, Surface& dc) {
 
 }  // namespace
 
+PLevelBand BandOf(const CQuillet02bDoc& doc) {
+  PLevelBand band;
+  const BarSeries& bars = doc.m_pvDist;
+  const int cells = std::min({bars.count, static_cast<int>(bars.height.size())});
+  const int n = doc.m_shown.m_pvCycles;
+  for (int i = 0; i < cells; ++i) {
+    const double x = static_cast<double>(i + 1) / cells;
+    const CountInterval accepted = i + 1 < cells && n > 0 ? BinomialAcceptance(n, x) : CountInterval{n, n};
+    band.x.push_back(x);
+    band.lower.push_back(n > 0 ? static_cast<double>(accepted.lo) / n : x);
+    band.upper.push_back(n > 0 ? static_cast<double>(accepted.hi) / n : x);
+    if (i + 1 == cells || n <= 0) continue;
+    const long long count = std::llround(bars.height[static_cast<std::size_t>(i)] * n);
+    ++band.tested;
+    band.outside += count < accepted.lo || count > accepted.hi;
+  }
+  return band;
+}
+
+std::string BandNote(const CQuillet02bDoc& doc, const PLevelBand& band) {
+  return Sprintf("95%% band (exact binomial, %d p-values): %d of %d bars outside.", doc.m_shown.m_pvCycles,
+                 band.outside, band.tested);
+}
+
+void CQuillet02bView::SetOption(ViewOption option, bool on) {
+  if (option == ViewOption::Band) band_ = on;
+  if (option == ViewOption::PreviousCurve) keepPrevious_ = on;
+}
+
+std::string CQuillet02bView::StatusNote() const {
+  if (!band_ || document_.m_mode != CQuillet02bDoc::ModePLevels) return {};
+  return BandNote(document_, BandOf(document_));
+}
+
+// A paint that finds other series than the last painted of its display keeps
+// those as the ones before.
+void CQuillet02bView::Remember() {
+  const int mode = document_.m_mode;
+  if (mode != CQuillet02bDoc::ModePLevels && mode != CQuillet02bDoc::ModeSpeedTest) return;
+  const BarSeries& a = mode == CQuillet02bDoc::ModePLevels ? document_.m_pvDist : document_.m_speedMax;
+  const BarSeries empty;
+  const BarSeries& b = mode == CQuillet02bDoc::ModePLevels ? empty : document_.m_speedInv;
+  Series& shown = shown_[mode];
+  if (SameSeries(shown.a, a) && SameSeries(shown.b, b)) return;
+  if (shown.a.count > 0) before_[mode] = std::move(shown);
+  shown = Series{a, b};
+}
+
+void CQuillet02bView::DrawPrevious(Surface& dc) const {
+  const Series& before = before_[CQuillet02bDoc::ModeSpeedTest];
+  const Pen pen = dc.SelectPen(kPreviousPen);
+  document_.m_frame.DrawPolyline(dc, before.a);
+  document_.m_frame.DrawPolyline(dc, before.b);
+  dc.SelectPen(pen);
+}
+
 void CQuillet02bView::OnDraw(Surface& dc) {
   CQuillet02bDoc& doc = document_;
+  Remember();
   if (doc.m_mode == CQuillet02bDoc::ModeNone) {
     host_.SetTitle(kQuilletTitle);
     return;
@@ -74,9 +162,10 @@ void CQuillet02bView::OnDraw(Surface& dc) {
       DrawSampleTest(doc, dc);
       break;
     case 1:
-      DrawPLevels(doc, dc);
+      DrawPLevels(doc, dc, band_, keepPrevious_ ? &before_[1].a : nullptr);
       break;
     case 2:
+      if (keepPrevious_) DrawPrevious(dc);
       DrawSpeedtest(doc, dc);
       break;
     default:

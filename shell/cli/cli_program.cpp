@@ -119,6 +119,7 @@ std::string Json(const CliProgram& program, const CliSubcommand& sub, std::uint3
   const std::string refusal = run.Refusal();
   if (!refusal.empty()) json.Key("error").String(refusal);
   run.JsonResults(json);
+  if (run.showBand) run.JsonBand(json);
   if (const std::optional<std::uint64_t> draws = run.Draws())
     json.Key("draws").Int(static_cast<long long>(*draws));
   json.Key("randomState").Int(g_randomState);
@@ -145,11 +146,14 @@ int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const Par
     program.seed();
   }
   const std::uint32_t seed = g_randomState;
+  run->showBand = common.band;
   run->Run();
 
   const std::string refusal = run->Refusal();
   const std::string out = common.json       ? Json(program, sub, seed, *run)
-                          : refusal.empty() ? run->Summary(seed)
+                          : refusal.empty() ? run->Summary(seed) + (common.band && !run->BandNote().empty()
+                                                                        ? run->BandNote() + "\n"
+                                                                        : std::string())
                                             : std::string();
   // Every file of the run is whole before anything is printed.
   if (!common.chartPath.empty()) {

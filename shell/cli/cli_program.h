@@ -43,6 +43,11 @@ class CliRun {
   virtual std::string Summary(std::uint32_t seed) const = 0;
   // Paints what the view would show.
   virtual void Paint(Surface& surface) = 0;
+  // With --band: the chart shows the band, the JSON object carries its
+  // interval under "band" and the summary ends with the view's note.
+  virtual void JsonBand(JsonWriter& /*json*/) const {}
+  virtual std::string BandNote() const { return {}; }
+  bool showBand = false;
 };
 
 // The settings of one experiment as a CliRun holds them, reached through

@@ -13,6 +13,7 @@ const std::vector<OptionInfo>& CommonOptions() {
       {"json", false, "print the result as one JSON object"},
       {"chart", true, "also render the chart the window would show to FILE (.png, .svg or .pdf)"},
       {"chart-size", true, "size of the rendered chart as WxH pixels (each 1 to 10000)"},
+      {"band", false, "draw the 95% band of P-levels and Power on the chart; the JSON and summary give it"},
       {"save", true, "also write the experiment to FILE, the file the window's Open reads"},
       {"threads", true, "threads for the experiments (1 to 1024; default all hardware threads)"},
       {"help", false, "print this help and exit"},
@@ -132,6 +133,7 @@ Outcome<ParsedArgs> ParseArgs(const std::vector<std::string>& args,
 Outcome<CommonSettings> ReadCommon(const ParsedArgs& args, Size defaultChartSize) {
   CommonSettings s;
   s.json = args.Has("json");
+  s.band = args.Has("band");
   s.chartSize = defaultChartSize;
   if (const std::string* v = args.Value("seed")) {
     const Outcome<long long> seed = StrictInRange("seed", *v, 0, 4294967295LL);

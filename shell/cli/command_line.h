@@ -48,6 +48,7 @@ Outcome<ParsedArgs> ParseArgs(const std::vector<std::string>& args,
 struct CommonSettings {
   std::optional<std::uint32_t> seed;  // already made odd
   bool json = false;
+  bool band = false;  // --band: the 95% band on the chart, in the JSON and the summary
   std::string chartPath;
   Size chartSize;
   std::string savePath;  // --save: the experiment file

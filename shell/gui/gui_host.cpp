@@ -22,13 +22,35 @@ constexpr int kPollMilliseconds = 40;
 GuiHost::GuiHost(QWidget* window, std::string applicationName)
     : window_(window), applicationName_(std::move(applicationName)) {}
 
-void GuiHost::SetTitle(const std::string& title) {
+void GuiHost::Show(const std::string& title) {
   if (window_) window_->setWindowTitle(QString::fromStdString(title));
+}
+
+std::string GuiHost::WithFileName(const std::string& title) const {
+  return fileName_.empty() || title == fileName_ ? title : fileName_ + " - " + title;
+}
+
+void GuiHost::SetTitle(const std::string& title) {
+  title_ = title;
+  lastTitle_ = LastTitle::Program;
+  Show(WithFileName(title));
 }
 
 void GuiHost::SetDocumentTitle(const std::string& title) {
   documentTitle_ = title;
-  SetTitle(title + " - " + applicationName_);
+  lastTitle_ = LastTitle::Document;
+  Show(WithFileName(title) + " - " + applicationName_);
+}
+
+void GuiHost::SetFileName(const std::string& name) {
+  fileName_ = name;
+  if (lastTitle_ == LastTitle::Program) {
+    SetTitle(title_);
+  } else if (!name.empty()) {
+    SetDocumentTitle(name);
+  } else if (lastTitle_ == LastTitle::Document) {
+    SetDocumentTitle(documentTitle_);
+  }
 }
 
 void GuiHost::ShowMessage(const std::string& text, MessageIcon icon) {

@@ -27,6 +27,9 @@ class GuiHost : public Host {
   bool RunJob(const std::function<void(RunControl&)>& job) override;
 
   const std::string& documentTitle() const { return documentTitle_; }
+  // The experiment file on display ("" for none). It becomes the document's
+  // title, and every title the document or view sets later starts with it.
+  void SetFileName(const std::string& name);
   bool Running() const { return run_ != nullptr; }
   // The main window is being closed: cancels a run in progress and closes the
   // window once the run has stopped. False when nothing runs.
@@ -37,6 +40,11 @@ class GuiHost : public Host {
   QPointer<QWidget> view_;
   std::string applicationName_;
   std::string documentTitle_;
+  std::string fileName_;
+  std::string title_;  // as the document or view set it last
+  enum class LastTitle { None, Program, Document } lastTitle_ = LastTitle::None;
+  void Show(const std::string& title);
+  std::string WithFileName(const std::string& title) const;
   JobRun* run_ = nullptr;
   std::function<void()> stopWaiting_;  // ends the progress dialog's loop
   bool closeRequested_ = false;

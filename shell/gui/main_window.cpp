@@ -100,6 +100,40 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   // dialog blocks the window; a run must stop and the window close.
   closeDuringRun_ = std::make_unique<CloseRequestFilter>(this, [this] { return host_.CloseDuringRun(); });
   UpdateRecentFiles();
+  // The View menu's display options, as they were left last time.
+  for (const auto& [id, option] : {std::pair{command::kViewBand, ViewOption::Band},
+                                   std::pair{command::kViewPreviousCurve, ViewOption::PreviousCurve}}) {
+    if (QAction* item = action(id)) {
+      item->setCheckable(true);
+      const QSettings settings(QString::fromLatin1(kSettingsOrganization), Q(def_.applicationName));
+      item->setChecked(settings.value(QStringLiteral("View/%1").arg(id), false).toBool());
+      if (view_) view_->SetOption(option, item->isChecked());
+    }
+  }
+}
+
+bool MainWindow::ViewOptionCommand(int id) {
+  if (id != command::kViewBand && id != command::kViewPreviousCurve) return false;
+  QAction* item = action(id);
+  if (item == nullptr) return false;
+  // A click has toggled the item already; a command from elsewhere toggles it here.
+  if (sender() != item) item->setChecked(!item->isChecked());
+  QSettings(QString::fromLatin1(kSettingsOrganization), Q(def_.applicationName))
+      .setValue(QStringLiteral("View/%1").arg(id), item->isChecked());
+  if (view_)
+    view_->SetOption(id == command::kViewBand ? ViewOption::Band : ViewOption::PreviousCurve,
+                     item->isChecked());
+  host_.UpdateAllViews();
+  return true;
+}
+
+// The options' note (the points outside the band) after the other notes.
+void MainWindow::ShowViewNote() {
+  const std::string note = view_ ? view_->StatusNote() : std::string();
+  if (note.empty()) return;
+  const QString idle = Q(def_.String(strings::kIdleMessage));
+  const QString text = messagePane_->text();
+  messagePane_->setText(text == idle || text.isEmpty() ? Q(note) : text + "  " + Q(note));
 }
 
 MainWindow::~MainWindow() {
@@ -288,6 +322,7 @@ QPrinter& MainWindow::printer() {
 void MainWindow::ShowPeriodNote() {
   const std::string note = document_ ? PeriodNote(document_->Draws()) : std::string();
   messagePane_->setText(Q(note.empty() ? def_.String(strings::kIdleMessage) : note));
+  ShowViewNote();
 }
 
 void MainWindow::Trigger(int id) {
@@ -305,6 +340,7 @@ void MainWindow::Trigger(int id) {
 bool MainWindow::Dispatch(int id) {
   if (host_.Running()) return false;
   if (ViewCommand(id)) return true;
+  if (ViewOptionCommand(id)) return true;
   if (document_ && document_->OnCommand(id)) return true;
   if (DocumentFrameworkCommand(id)) return true;
   if (FrameCommand(id)) return true;
@@ -367,6 +403,7 @@ void MainWindow::FileNew() {
   // The one document is reused; it keeps its settings and results.
   if (document_ && !document_->OnNewDocument()) return;
   path_.clear();
+  host_.SetFileName({});
   host_.SetDocumentTitle(kUntitled);
   host_.UpdateAllViews();
 }
@@ -419,7 +456,7 @@ void MainWindow::FileSave(bool askName) {
 
 void MainWindow::SetPath(const QString& path) {
   path_ = path;
-  host_.SetDocumentTitle(QFileInfo(path).fileName().toStdString());
+  host_.SetFileName(QFileInfo(path).fileName().toStdString());
   AddRecentFile(def_.applicationName, QFileInfo(path).absoluteFilePath());
   UpdateRecentFiles();
 }

@@ -81,6 +81,8 @@ class MainWindow : public QMainWindow {
   void About();
   void SetPath(const QString& path);
   void UpdateBarChecks();
+  bool ViewOptionCommand(int id);
+  void ShowViewNote();
 
   ProgramDefinition def_;
   GuiHost host_;

@@ -37,6 +37,9 @@ inline constexpr int kNextPane = 57680;
 inline constexpr int kPrevPane = 57681;
 inline constexpr int kViewToolbar = 59392;
 inline constexpr int kViewStatusBar = 59393;
+// The View menu's display options (ViewOption), ours rather than the framework's.
+inline constexpr int kViewBand = 32900;
+inline constexpr int kViewPreviousCurve = 32901;
 }  // namespace command
 
 // String identifiers of the framework's texts.
