@@ -81,13 +81,16 @@ void WriteSettings(JsonWriter& json, std::span<const EditField<Owner>> table, co
 // alter, throws ExperimentFileError naming the member, `refusedBy` and the
 // range ("settings.alpha is refused by the Settings dialog (\"Please enter a
 // number between 0 and 1.\")"). `objectOf` gives the object that holds a
-// row's member. Numbers keep every digit the file gives.
+// row's member, or nullptr where the file keeps no such member (the row then
+// keeps its value in `settings`). Numbers keep every digit the file gives.
 template <class Owner>
 Owner ReadSettings(std::span<const EditField<Owner>> table, Owner settings,
-                   const std::function<const JsonFields&(const FieldRow&)>& objectOf,
+                   const std::function<const JsonFields*(const FieldRow&)>& objectOf,
                    std::string_view refusedBy) {
   for (const EditField<Owner>& row : table) {
-    const JsonFields& object = objectOf(row);
+    const JsonFields* held = objectOf(row);
+    if (held == nullptr) continue;
+    const JsonFields& object = *held;
     double value = 0.0;
     if (row.type == FieldType::Double)
       value = object.Number(row.key);

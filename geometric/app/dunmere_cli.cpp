@@ -38,37 +38,10 @@ const char* MethodName(int method) {
 // A table of counts is cut after this many rows; --json has them all.
 constexpr int kPlainRows = 30;
 
-// The confirmed settings of each experiment in the document.
-const SampleSettings& Confirmed(const CDunmereDoc& d, const SampleSettings*) { return d.m_settings.sample; }
-const PLevelsSettings& Confirmed(const CDunmereDoc& d, const PLevelsSettings*) {
-  return d.m_settings.pLevels;
-}
-const PowerSettings& Confirmed(const CDunmereDoc& d, const PowerSettings*) { return d.m_settings.power; }
-const TimeSettings& Confirmed(const CDunmereDoc& d, const TimeSettings*) { return d.m_settings.time; }
-
 class DunmereRun : public CliRun {
  public:
   DunmereRun(CliHost& host, Kind kind) : doc_(host), host_(host), kind_(kind) {}
 
- protected:
-  void RunExperiment() {
-    switch (kind_) {
-      case Kind::Sample:
-        doc_.RunSample();
-        break;
-      case Kind::PLevels:
-        doc_.RunPLevels();
-        break;
-      case Kind::Power:
-        doc_.RunPower();
-        break;
-      case Kind::Time:
-        doc_.RunTime();
-        break;
-    }
-  }
-
- public:
   void JsonResults(JsonWriter& json) const override {
     if (kind_ == Kind::Sample) {
       json.Key("freq");
@@ -129,23 +102,32 @@ class DunmereRun : public CliRun {
   Kind kind_;
 };
 
+// One experiment: its settings in the document, and the document's run of it.
+template <class Settings>
+struct Experiment {
+  Kind kind;
+  Settings DunmereSettings::*settings;
+  void (CDunmereDoc::*run)();
+};
+
 // The run of one experiment with its settings.
 template <class Settings>
 class DunmereExperiment : public DunmereRun {
  public:
-  DunmereExperiment(CliHost& host, Kind kind)
-      : DunmereRun(host, kind), settings_(Confirmed(doc_, static_cast<const Settings*>(nullptr))) {}
+  DunmereExperiment(CliHost& host, const Experiment<Settings>& e)
+      : DunmereRun(host, e.kind), experiment_(e), settings_(doc_.m_settings.*e.settings) {}
 
   double Setting(const FieldRow& field) const override { return settings_.Get(field); }
   void SetSetting(const FieldRow& field, double value) override { settings_.Set(field, value); }
   void Run() override {
     doc_.Confirm(settings_.value);
     // As OK stored them: Time's segment in order.
-    settings_.value = Confirmed(doc_, static_cast<const Settings*>(nullptr));
-    RunExperiment();
+    settings_.value = doc_.m_settings.*experiment_.settings;
+    (doc_.*experiment_.run)();
   }
 
  private:
+  Experiment<Settings> experiment_;
   CliSettings<Settings> settings_;
 };
 
@@ -197,9 +179,9 @@ std::string DunmereRun::Summary(std::uint32_t seed) const {
 }
 
 template <class Settings>
-CliSubcommand Experiment(const char* name, Kind kind, const char* help) {
-  return {name, help, CliSettings<Settings>::Rows(), [kind](CliHost& host) -> std::unique_ptr<CliRun> {
-            return std::make_unique<DunmereExperiment<Settings>>(host, kind);
+CliSubcommand Subcommand(const char* name, const Experiment<Settings>& e, const char* help) {
+  return {name, help, CliSettings<Settings>::Rows(), [e](CliHost& host) -> std::unique_ptr<CliRun> {
+            return std::make_unique<DunmereExperiment<Settings>>(host, e);
           }};
 }
 
@@ -208,17 +190,20 @@ CliProgram MakeProgram() {
   program.name = "Dunmere";
   program.version = std::string("Dunmere ") + SIM_VERSION;
   program.subcommands = {
-      Experiment<SampleSettings>("sample", Kind::Sample,
-                                 "draw one sample and test it against its own parameter (Generate sample)"),
-      Experiment<PLevelsSettings>(
-          "p-levels", Kind::PLevels,
+      Subcommand("sample",
+                 Experiment<SampleSettings>{Kind::Sample, &DunmereSettings::sample, &CDunmereDoc::RunSample},
+                 "draw one sample and test it against its own parameter (Generate sample)"),
+      Subcommand(
+          "p-levels",
+          Experiment<PLevelsSettings>{Kind::PLevels, &DunmereSettings::pLevels, &CDunmereDoc::RunPLevels},
           "distribution of the p-values of repeated tests against a hypothesis (P-levels)"),
-      Experiment<PowerSettings>(
-          "power", Kind::Power,
-          "rejection rate at a significance level over the hypotheses 0.05 to 0.95 (Power)"),
-      Experiment<TimeSettings>("time", Kind::Time,
-                               "running time of the three samplers at 21 parameters from a to b (Time)"),
+      Subcommand("power",
+                 Experiment<PowerSettings>{Kind::Power, &DunmereSettings::power, &CDunmereDoc::RunPower},
+                 "rejection rate at a significance level over the hypotheses 0.05 to 0.95 (Power)"),
+      Subcommand("time", Experiment<TimeSettings>{Kind::Time, &DunmereSettings::time, &CDunmereDoc::RunTime},
+                 "running time of the three samplers at 21 parameters from a to b (Time)"),
   };
+
   program.defaultChartSize = {1000, 500};
   program.helpNote =
       "\nThe random state starts at 1 unless --seed is given, so results repeat from run to run;\n"

@@ -76,45 +76,32 @@ void CDunmereDoc::Restored() { host_.UpdateAllViews(); }
 
 namespace {
 
-// Shows a dialog filled with `settings`; true on OK, with `settings` then
-// holding the confirmed values.
+// An experiment command: its dialog shows the confirmed settings; OK confirms
+// the dialog's values and runs the experiment.
 template <class Dialog>
-bool Ask(Host& host, typename Dialog::Settings& settings) {
+void Command(CDunmereDoc& doc, Host& host, typename Dialog::Settings DunmereSettings::*settings,
+             void (CDunmereDoc::*run)()) {
+  using Settings = typename Dialog::Settings;
   Dialog dlg;
-  static_cast<typename Dialog::Settings&>(dlg) = settings;
-  if (!host.RunDialog(dlg)) return false;
-  settings = dlg;
-  return true;
+  static_cast<Settings&>(dlg) = doc.m_settings.*settings;
+  if (!host.RunDialog(dlg)) return;
+  doc.Confirm(static_cast<const Settings&>(dlg));
+  (doc.*run)();
 }
 
 }  // namespace
 
 void CDunmereDoc::OnGenerateSample() {
-  SampleSettings s = m_settings.sample;
-  if (!Ask<CDialparam>(host_, s)) return;
-  Confirm(s);
-  RunSample();
+  Command<CDialparam>(*this, host_, &DunmereSettings::sample, &CDunmereDoc::RunSample);
 }
-
 void CDunmereDoc::OnPLevels() {
-  PLevelsSettings s = m_settings.pLevels;
-  if (!Ask<CDialplev>(host_, s)) return;
-  Confirm(s);
-  RunPLevels();
+  Command<CDialplev>(*this, host_, &DunmereSettings::pLevels, &CDunmereDoc::RunPLevels);
 }
-
 void CDunmereDoc::OnPower() {
-  PowerSettings s = m_settings.power;
-  if (!Ask<CDialpower>(host_, s)) return;
-  Confirm(s);
-  RunPower();
+  Command<CDialpower>(*this, host_, &DunmereSettings::power, &CDunmereDoc::RunPower);
 }
-
 void CDunmereDoc::OnTime() {
-  TimeSettings s = m_settings.time;
-  if (!Ask<CDialtime>(host_, s)) return;
-  Confirm(s);
-  RunTime();
+  Command<CDialtime>(*this, host_, &DunmereSettings::time, &CDunmereDoc::RunTime);
 }
 
 // A run computes into a result of its own inside the host's job; only a

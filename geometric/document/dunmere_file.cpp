@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "common/atomic_file.h"
@@ -21,11 +23,23 @@ constexpr int kMaxCells = 4000000;
 constexpr int kCurvePoints = 21;
 constexpr int kConstructedPoints = 20;
 
-// A table's settings from one object of the file.
+// The settings that the records and the "settings" object hold as members of
+// their own; any other setting is kept only with the confirmed ones.
+using Keys = std::span<const std::string_view>;
+bool Holds(Keys keys, std::string_view key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+constexpr std::string_view kFrequenciesKeys[] = {"p", "sampleSize"};
+constexpr std::string_view kRepeatsKeys[] = {"method", "p", "sampleSize", "pHyp", "alpha", "repeats"};
+constexpr std::string_view kDocumentKeys[] = {"method", "timeSize", "pFrom", "pTo"};
+
+// A table's settings from one object of the file: all of them, or only the
+// members in `held`.
 template <class Settings>
-Settings ReadFrom(const JsonFields& object, std::string_view caption) {
+Settings ReadFrom(const JsonFields& object, std::string_view caption, Keys held = {}) {
   return ReadSettings<Settings>(
-      Settings::EditFields(), Settings{}, [&object](const FieldRow&) -> const JsonFields& { return object; },
+      Settings::EditFields(), Settings{},
+      [&object, held](const FieldRow& row) {
+        return held.empty() || Holds(held, row.key) ? &object : nullptr;
+      },
       "the dialog \"" + std::string(caption) + "\"");
 }
 
@@ -49,7 +63,10 @@ struct Saved {
 SampleSettings ReadSampleSettings(const JsonFields& record, const JsonFields& settings) {
   return ReadSettings<SampleSettings>(
       SampleSettings::EditFields(), SampleSettings{},
-      [&](const FieldRow& row) -> const JsonFields& { return row.IsEdit() ? record : settings; },
+      [&](const FieldRow& row) -> const JsonFields* {
+        if (Holds(kFrequenciesKeys, row.key)) return &record;
+        return Holds(kDocumentKeys, row.key) ? &settings : nullptr;
+      },
       "the dialog \"" + CDialparam::Resource().caption + "\"");
 }
 
@@ -79,13 +96,13 @@ Repeats ReadRepeats(const JsonFields& file, const char* key, bool plev, bool sho
   const JsonFields r = file.Object(key);
   Repeats out = UnrunRecord(PLevelsSettings{});
   if (plev) {
-    const auto s = ReadFrom<PLevelsSettings>(r, CDialplev::Resource().caption);
+    const auto s = ReadFrom<PLevelsSettings>(r, CDialplev::Resource().caption, kRepeatsKeys);
     constexpr double alpha = PLevelsSettings::kAlpha;
     if (r.Number("alpha") != alpha) r.Fail("alpha", "must be " + ShortestNumber(alpha) + " for P-levels");
     out = UnrunRecord(s);
     out.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, alpha);
   } else {
-    const auto s = ReadFrom<PowerSettings>(r, CDialpower::Resource().caption);
+    const auto s = ReadFrom<PowerSettings>(r, CDialpower::Resource().caption, kRepeatsKeys);
     constexpr double pHyp = PowerSettings::kPHyp;
     if (r.Number("pHyp") != pHyp) r.Fail("pHyp", "must be " + ShortestNumber(pHyp) + " for Power");
     out = UnrunRecord(s);
@@ -119,7 +136,7 @@ Saved ReadSaved(const JsonValue& root) {
   saved.plev = ReadRepeats(file, "plev", true, saved.mode == CDunmereDoc::ModePLevels);
   saved.power = ReadRepeats(file, "power", false, saved.mode == CDunmereDoc::ModePower);
 
-  const auto time = ReadFrom<TimeSettings>(settings, CDialtime::Resource().caption);
+  const auto time = ReadFrom<TimeSettings>(settings, CDialtime::Resource().caption, kDocumentKeys);
   if (time.m_pTo < time.m_pFrom) settings.Fail("pTo", "must not be below pFrom");
   saved.timeSize = time.m_size;
   saved.pFrom = time.m_pFrom;

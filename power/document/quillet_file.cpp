@@ -38,8 +38,8 @@ struct Saved {
 QuilletSettings SettingsAt(const JsonFields& file, std::string_view key) {
   const JsonFields s = file.Object(key);
   return ReadSettings<QuilletSettings>(
-      QuilletSettings::EditFields(), CQuillet02bDoc::kDefaultSettings,
-      [&s](const FieldRow&) -> const JsonFields& { return s; }, "the Settings dialog");
+      QuilletSettings::EditFields(), CQuillet02bDoc::kDefaultSettings, [&s](const FieldRow&) { return &s; },
+      "the Settings dialog");
 }
 
 // Heights from `lowest` up: shares and probabilities are never negative; a
