@@ -7,6 +7,7 @@
 // command line accepts them.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -114,6 +115,14 @@ void NoFiles(const Scratch& s) { EXPECT_TRUE(s.Entries().empty()); }
 [[maybe_unused]] void AChart(const Scratch& s) { EXPECT_TRUE(IsPng(ReadWholeFile(s.path() / "c.png"))); }
 
 std::string Nothing(Scratch&, ProgramOptions&) { return ""; }
+
+// A window offscreen, quiet about what the offscreen platform cannot do.
+void OffscreenWindow(Scratch& s, ProgramOptions& p) {
+  p.env = {{"QT_QPA_PLATFORM", "offscreen"},
+           {"QT_LOGGING_RULES", "default.warning=false"},
+           {"XDG_RUNTIME_DIR", s.path().string()}};
+  p.seconds = 30;
+}
 
 std::vector<Fault> Faults() {
   const auto output = [](Output o) {
@@ -254,6 +263,65 @@ std::vector<Fault> Faults() {
        "",
        true,
        AChart},
+      // The window given a pipe or a refused file as its argument: the
+      // refusal's message box is answered like any other, the window drawn.
+      {"a pipe as the window's file",
+       kDunmere,
+       {"@/f.json", "--screenshot", "@/shot.png"},
+       [](Scratch& s, ProgramOptions& p) {
+         OffscreenWindow(s, p);
+         return ::mkfifo((s.path() / "f.json").c_str(), 0600) == 0 ? std::string() : std::string("no pipe");
+       },
+       0,
+       "",
+       false,
+       [](const Scratch& s) { EXPECT_TRUE(IsPng(ReadWholeFile(s.path() / "shot.png"))); }},
+      {"a refused file as the window's file",
+       kQuillet,
+       {"@/f.json", "--screenshot", "@/shot.png"},
+       [](Scratch& s, ProgramOptions& p) {
+         OffscreenWindow(s, p);
+         WriteFile(s.path() / "f.json", "{\"program\":\"Dunmere\",\"version\":\"1.1\"}");
+         return std::string();
+       },
+       0,
+       "",
+       false,
+       [](const Scratch& s) { EXPECT_TRUE(IsPng(ReadWholeFile(s.path() / "shot.png"))); }},
+      // Vector charts stream into their file: the largest chart fits in
+      // 600 MB of address space, with room to spare.
+      {"the largest SVG chart in a tight address space",
+       kDunmere,
+       {"sample", "--p", "0.0001", "--size", "1000000", "--method", "inverse", "--chart", "@/c.svg"},
+       [](Scratch&, ProgramOptions& p) {
+         if (kSanitized) return std::string("a sanitized build needs more address space");
+         p.addressSpaceLimit = 600000u << 10;
+         return std::string();
+       },
+       0,
+       "",
+       true,
+       [](const Scratch& s) {
+         EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.svg"});
+         const std::string svg = ReadWholeFile(s.path() / "c.svg");
+         EXPECT_GT(svg.size(), 10u << 20);
+         EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+       }},
+      {"the largest PDF chart in a tight address space",
+       kDunmere,
+       {"sample", "--p", "0.0001", "--size", "1000000", "--method", "inverse", "--chart", "@/c.pdf"},
+       [](Scratch&, ProgramOptions& p) {
+         if (kSanitized) return std::string("a sanitized build needs more address space");
+         p.addressSpaceLimit = 600000u << 10;
+         return std::string();
+       },
+       0,
+       "",
+       true,
+       [](const Scratch& s) {
+         EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.pdf"});
+         EXPECT_EQ(ReadWholeFile(s.path() / "c.pdf").rfind("%PDF-", 0), 0u);
+       }},
       {"too little memory for the chart",
        kDunmere,
        {"sample", "--threads", "1", "--chart", "@/c.png", "--chart-size", "10000x10000"},
