@@ -226,7 +226,27 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
        "settings.alpha"},
       {"a fractional count",
        [&](const std::string& v) { return settingOf(v, "\"sampleSize\":200", "\"sampleSize\":200.5"); },
-       "must be an integer"},
+       "settings.sampleSize must be an integer from 10 to 10000."},
+      {"a key twice",
+       [&](const std::string& v) {
+         return settingOf(v, "\"sampleSize\":200", "\"sampleSize\":200,\"sampleSize\":300");
+       },
+       "the key \"sampleSize\" is given twice"},
+      {"a p-value its statistic does not give",
+       [](const std::string& v) { return ReplaceOnce(v, "\"pValue\":", "\"pValue\":0.999,\"x\":"); },
+       "pValue is not the p-value of its statistic and degrees of freedom ("},
+      {"a statistic without degrees of freedom",
+       [](const std::string& v) {
+         return ReplaceOnce(ReplaceOnce(v, "\"chi2\":", "\"chi2\":1e300,\"x\":"),
+                            "\"df\":", "\"df\":0,\"y\":");
+       },
+       "chi2 must be 0 with no degree of freedom"},
+      {"a short left edge",
+       [](const std::string& v) {
+         const std::size_t at = v.find("\"theory\":{\"left\":[") + 18;
+         return v.substr(0, at) + v.substr(v.find(',', at) + 1);
+       },
+       "theory.left must have 8 bars"},
       {"a huge count",
        [&](const std::string& v) { return settingOf(v, "\"intervals\":8", "\"intervals\":1e12"); },
        "settings.intervals"},
@@ -236,10 +256,10 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
        [](const std::string& v) {
          return ReplaceOnce(v, "\"theory\":{\"left\":[", "\"theory\":{\"left\":[0.5,");
        },
-       "theory.right must hold 9 numbers"},
+       "theory.left must have 8 bars for the settings of the display"},
       {"bars of another number of cells",
        [&](const std::string& v) { return settingOf(v, "\"intervals\":8", "\"intervals\":9"); },
-       "theory must have 9 bars"},
+       "theory.left must have 9 bars"},
       {"an array of text",
        [](const std::string& v) { return ReplaceOnce(v, "\"height\":[", "\"height\":[\"x\","); },
        "must hold numbers only"},

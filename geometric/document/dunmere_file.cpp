@@ -8,9 +8,11 @@
 #include "common/atomic_file.h"
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
+#include "geometric/document/dunmere_file_checks.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
 #include "platform/experiment_file.h"
+#include "platform/file_checks.h"
 #include "platform/json_writer.h"
 
 namespace {
@@ -40,15 +42,16 @@ void CheckByDialog(Dialog& dialog, const std::vector<Source>& sources, const Jso
       if (s.id == id) return s;
     return sources.front();
   };
+  const std::string caption = "is refused by the dialog \"" + Dialog::Resource().caption + "\"";
   for (const EditField<Dialog>& f : Dialog::EditFields()) {
     const Source& s = sourceOf(f.id);
+    if (f.IsEdit()) CheckFieldValue(*s.fields, s.key, f, caption);
     if (f.type == FieldType::Int) {
       controls.SetText(f.id, std::to_string(s.fields->Int(s.key, INT_MIN, INT_MAX)));
     } else {
       controls.SetNumber(f.id, s.fields->Number(s.key));
     }
   }
-  const std::string caption = "is refused by the dialog \"" + Dialog::Resource().caption + "\"";
   if (!dialog.OnOK(controls)) {
     const Source& s = sourceOf(controls.focus());
     s.fields->Fail(s.key, caption + " (\"" + controls.warning() + "\")");
@@ -82,7 +85,7 @@ Frequencies ReadFrequencies(const JsonFields& file, const JsonFields& settings) 
   Frequencies f;
   f.p = dialog.m_p;
   f.sampleSize = dialog.m_size;
-  f.cells = r.Int("cells", 0, kMaxCells);
+  f.cells = r.Int("cells", 0, DunmereMaxCells(f.p, f.sampleSize));
   f.observed = r.Numbers("observed", static_cast<std::size_t>(f.cells), 0.0, 1e9);
   f.expected = r.Numbers("expected", static_cast<std::size_t>(f.cells), 0.0, 1e300);
   double total = 0.0;
@@ -95,6 +98,7 @@ Frequencies ReadFrequencies(const JsonFields& file, const JsonFields& settings) 
   f.pHyp = r.Number("pHyp", 0.0, 1.0);
   f.chi2 = r.Number("chi2", 0.0, 1e300);
   f.pValue = r.Number("pValue", 0.0, 1.0);
+  CheckFrequencyTest(r, f);
   return f;
 }
 
