@@ -216,12 +216,36 @@ std::vector<Fault> Faults() {
        "Dunmere: --chart: @/none/c.png: No such file or directory\n",
        false,
        NoFiles},
+      // A refused experiment writes no file, so a missing folder is never tried.
       {"missing folder, merge refused",
        kQuillet,
        {"sample-test", "--seed", "7", "--sample-size", "10", "--intervals", "5", "--chart", "@/none/c.png"},
        Nothing,
        1,
-       "Quillet0.2b: --chart: @/none/c.png: No such file or directory\n",
+       "d.f. == 0!\n",
+       false,
+       NoFiles},
+      {"a refused merge leaves earlier files as they were",
+       kQuillet,
+       {"sample-test", "--seed", "1", "--sample-size", "10", "--chart", "@/c.png", "--save", "@/r.json"},
+       [](Scratch& s, ProgramOptions& p) {
+         WriteFile(s.path() / "r.json", "earlier");
+         return Earlier(s, p);
+       },
+       1,
+       "d.f. == 0!\n",
+       false,
+       [](const Scratch& s) {
+         EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
+         EXPECT_EQ(ReadWholeFile(s.path() / "r.json"), "earlier");
+         EXPECT_EQ(s.Entries().size(), 2u);
+       }},
+      {"an empty --save",
+       kDunmere,
+       {"sample", "--save", ""},
+       Nothing,
+       2,
+       "Dunmere: --save: give the name of the file to write\nTry 'Dunmere --help'.\n",
        false,
        NoFiles},
       // The chart file must not take the closed stream's number.
@@ -446,8 +470,10 @@ TEST(ShellFaults, RefusalsNameTheRangeTheCommandLineAccepts) {
        "--alpha: Please enter a number above 0 up to 1.",
        "above 0 up to 1"},
       {kDunmere, {"power", "--alpha", "0.001", "--size", "10", "--repeats", "2"}, "", "above 0 up to 1"},
+      // The largest double below 1, although its 15 shown digits round to 1.
+      {kDunmere, {"time", "--from", "0.99999999999999989", "--size", "10"}, "", "0.01 to below 1"},
       {kDunmere,
-       {"time", "--from", "0.9999999999999999"},
+       {"time", "--from", "1"},
        "--from: Please enter a number from 0.01 to below 1.",
        "0.01 to below 1"},
       {kDunmere, {"time", "--from", "0.995", "--size", "10"}, "", "0.01 to below 1"},

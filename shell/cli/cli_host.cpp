@@ -33,11 +33,22 @@ void Enter(Controls& controls, const FieldEntry& e) {
   }
 }
 
+// A number inside the field's range that its 15 shown digits round onto an
+// open bound (0.99999999999999989 shows as 1): the dialog cannot keep it,
+// yet the range the command line names takes it.
+bool LostOnlyToShownDigits(const FieldRow& row, double v) {
+  const FieldClamp& c = row.clamp;
+  const bool inside = v >= row.validMin && v <= row.validMax && (c.minInclusive ? v >= c.min : v > c.min) &&
+                      (c.maxInclusive ? v <= c.max : v < c.max);
+  return row.type == FieldType::Double && inside && !row.Accepts(v);
+}
+
 }  // namespace
 
 bool CliHost::RunDialog(DialogLogic& dialog) {
   const std::vector<FieldEntry> given = std::move(entries);
   entries.clear();
+  std::vector<std::pair<const FieldRow*, double>> exact;
   for (const FieldEntry& e : given) {
     CliControls controls;
     dialog.OnInitDialog(controls);
@@ -47,6 +58,11 @@ bool CliHost::RunDialog(DialogLogic& dialog) {
       const std::optional<double> typed = ScanDouble(e.text);
       const std::optional<double> read = fields->value(dialog, *e.field);
       kept = typed && read && *typed == *read && e.field->Accepts(*read);
+    }
+    const std::optional<double> typed = ScanDouble(e.text);
+    if (!kept && typed && fields != nullptr && fields->set && LostOnlyToShownDigits(*e.field, *typed)) {
+      exact.push_back({e.field, *typed});
+      kept = true;
     }
     if (!kept) {
       refusal = "--" + std::string(e.field->option) + ": " + e.field->RangeMessage();
@@ -59,6 +75,7 @@ bool CliHost::RunDialog(DialogLogic& dialog) {
     refusal = "a setting: " + (controls.warnings.empty() ? std::string("refused") : controls.warnings.back());
     return false;
   }
+  for (const auto& [row, value] : exact) fields->set(dialog, *row, value);
   return true;
 }
 

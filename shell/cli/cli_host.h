@@ -34,6 +34,8 @@ class CliControls : public Controls {
 struct DialogFields {
   std::vector<const FieldRow*> rows;
   std::function<std::optional<double>(const DialogLogic&, const FieldRow&)> value;
+  // Sets a Double row's member, for a value the dialog's shown digits would lose.
+  std::function<void(DialogLogic&, const FieldRow&, double)> set;
 };
 
 template <class Dialog, class Owner>
@@ -46,6 +48,12 @@ DialogFields FieldsOf(std::span<const EditField<Owner>> table) {
     for (const EditField<Owner>& row : table)
       if (&row == &field) return row.Value(*dialog);
     return std::nullopt;
+  };
+  fields.set = [table](DialogLogic& logic, const FieldRow& field, double v) {
+    auto* dialog = dynamic_cast<Dialog*>(&logic);
+    for (const EditField<Owner>& row : table)
+      if (dialog != nullptr && &row == &field && row.type == FieldType::Double)
+        (*dialog).*row.doubleMember = v;
   };
   return fields;
 }

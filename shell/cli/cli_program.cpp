@@ -144,7 +144,8 @@ int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const Par
                           : refusal.empty() ? run->Summary(seed)
                                             : std::string();
   // Every file of the run is whole before anything is printed.
-  if (!common.chartPath.empty()) {
+  // A refused experiment writes no file: the targets stay as they were.
+  if (refusal.empty() && !common.chartPath.empty()) {
     const std::string error =
         WriteChart(common.chartPath, common.chartSize, [&run](Surface& surface) { run->Paint(surface); });
     if (!error.empty()) {
@@ -152,7 +153,7 @@ int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const Par
       return 1;
     }
   }
-  if (!common.savePath.empty()) {
+  if (refusal.empty() && !common.savePath.empty()) {
     const std::string error = run->Save(common.savePath);
     if (!error.empty()) {
       std::fprintf(stderr, "%s: --save: %s\n", program.name.c_str(), error.c_str());

@@ -165,7 +165,10 @@ CommonSettings ReadCommon(const ParsedArgs& args, Size defaultChartSize) {
       throw UsageError("--chart: the file name must end in .png, .svg or .pdf");
     s.chartPath = *v;
   }
-  if (const std::string* v = args.Value("save")) s.savePath = *v;
+  if (const std::string* v = args.Value("save")) {
+    if (v->empty()) throw UsageError("--save: give the name of the file to write");
+    s.savePath = *v;
+  }
   return s;
 }
 
