@@ -6,10 +6,15 @@
 // refusals: values that are not strictly numbers, and ranges named as the
 // command line accepts them.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -510,4 +515,45 @@ TEST(ShellFaults, RefusalsNameTheRangeTheCommandLineAccepts) {
     ASSERT_NE(line, std::string::npos) << option;
     EXPECT_NE(help.substr(line, help.find('\n', line) - line).find(row.help), std::string::npos) << option;
   }
+}
+
+// Interrupted on a terminal, a run ends its progress line before it goes,
+// and the exit status still shows the signal.
+TEST(ShellFaults, AnInterruptEndsTheProgressLine) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(kDunmere, kDunmere, "p-levels", "--repeats", "100000", "--size", "100000", "--threads", "1",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  bool interrupted = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char buffer[256];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // the terminal closed with the program
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!interrupted && seen.find('%') != std::string::npos) {
+      kill(pid, SIGINT);
+      interrupted = true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(master);
+  ASSERT_TRUE(interrupted) << seen;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), '\n') << seen;
+  EXPECT_LT(seen.rfind('%'), seen.rfind('\n'));
 }

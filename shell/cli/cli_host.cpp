@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/run_control.h"
+#include "common/signal_cleanup.h"
 
 std::string CliControls::Text(int id) const {
   auto it = texts.find(id);
@@ -110,10 +111,12 @@ bool CliHost::RunJob(const std::function<void(RunControl&)>& job) {
       std::fprintf(stderr, "\r  %5.1f%%", 100.0 * control.Fraction());
       std::fflush(stderr);
       shown = true;
+      SetOpenLine(true);  // an interrupt ends the line before the process goes
     }
   }
   worker.join();
   if (shown) std::fprintf(stderr, "\r        \r");
+  SetOpenLine(false);
   if (failure) std::rethrow_exception(failure);
   return true;
 }
