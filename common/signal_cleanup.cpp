@@ -30,9 +30,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void OnSignal(int signal) {
   const int saved = errno;
-  for (Slot& slot : g_slots) {
-    if (slot.state.load() == kLive) ::unlinkat(slot.dirfd, slot.name, 0);
-  }
+  RemoveRecordedTemporaries();
   if (g_openLine.load()) {
     const ssize_t ignored = ::write(STDERR_FILENO, "\n", 1);
     (void)ignored;
@@ -59,6 +57,12 @@ void Install() {
 }
 
 }  // namespace
+
+void RemoveRecordedTemporaries() {
+  for (Slot& slot : g_slots) {
+    if (slot.state.load() == kLive) ::unlinkat(slot.dirfd, slot.name, 0);
+  }
+}
 
 int RecordTemporary(int dirfd, const char* name) {
   if (std::strlen(name) > NAME_MAX) return -1;

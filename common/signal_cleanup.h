@@ -14,6 +14,9 @@
 // recording it (SignalBlock), so no signal falls between the two.
 int RecordTemporary(int dirfd, const char* name);
 void ForgetTemporary(int slot);
+// Removes every recorded temporary now, for a process about to end without
+// unwinding (async-signal-safe).
+void RemoveRecordedTemporaries();
 
 // A line on standard error without its end yet (a progress figure); a
 // signal ends it before the process goes.

@@ -351,6 +351,18 @@ std::vector<Fault> Faults() {
          EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.pdf"});
          EXPECT_EQ(ReadWholeFile(s.path() / "c.pdf").rfind("%PDF-", 0), 0u);
        }},
+      {"too few descriptors for the chart",
+       kDunmere,
+       {"sample", "--chart", "@/c.png"},
+       [](Scratch& s, ProgramOptions& p) {
+         p.descriptorLimit = 5;
+         p.env = {{"TMPDIR", s.path().string()}, {"XDG_RUNTIME_DIR", std::nullopt}};
+         return Earlier(s, p);
+       },
+       1,
+       "Dunmere: --chart: the offscreen display platform could not start (Too many open files)\n",
+       false,
+       EarlierKept},
       {"too little memory for the chart",
        kDunmere,
        {"sample", "--threads", "1", "--chart", "@/c.png", "--chart-size", "10000x10000"},
