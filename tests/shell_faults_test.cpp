@@ -355,6 +355,8 @@ std::vector<Fault> Faults() {
        kDunmere,
        {"sample", "--chart", "@/c.png"},
        [](Scratch& s, ProgramOptions& p) {
+         // The sanitizers' own checks need descriptors of their own.
+         if (kSanitized) return std::string("a sanitized build needs more descriptors");
          p.descriptorLimit = 5;
          p.env = {{"TMPDIR", s.path().string()}, {"XDG_RUNTIME_DIR", std::nullopt}};
          return Earlier(s, p);

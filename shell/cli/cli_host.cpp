@@ -108,10 +108,10 @@ bool CliHost::RunJob(const std::function<void(RunControl&)>& job) {
   while (!done.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500) && !done.load()) {
+      SetOpenLine(true);  // before the figure: an interrupt ends the line before the process goes
       std::fprintf(stderr, "\r  %5.1f%%", 100.0 * control.Fraction());
       std::fflush(stderr);
       shown = true;
-      SetOpenLine(true);  // an interrupt ends the line before the process goes
     }
   }
   worker.join();
