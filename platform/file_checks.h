@@ -7,6 +7,15 @@
 #include "platform/experiment_file.h"
 #include "platform/fields.h"
 
+// A number inside the field's range that its 15 shown digits round onto an
+// open bound (0.99999999999999989 shows as 1): a dialog cannot keep it, yet
+// the range takes it, so the command line and files keep it as it is.
+bool LostToShownDigits(const FieldRow& row, double v);
+
+// A value the field's dialog keeps, to stand in for one LostToShownDigits
+// while the dialog's other checks run.
+double ShownStandIn(const FieldRow& row);
+
 // The member `key` of `fields`, read as the value of the dialog field `row`:
 // an integer field takes a whole number, and either kind only a value the
 // field keeps once confirmed. A failure names the member and the field's

@@ -401,3 +401,27 @@ TEST(DunmereFileClaims, TheLargestRealSamplesOpen) {
     EXPECT_GE(DunmereMaxCells(p, 1), largest + 1) << p;
   }
 }
+
+// The command line takes every double below 1 for the time segment; the file
+// it saves opens again.
+TEST(DunmereFileClaims, ATimeSegmentEndingJustBelowOneOpens) {
+  g_randomState = 1;
+  QuietHost host;
+  CDunmereDoc doc(host);
+  host.answer = [](DialogLogic& d) {
+    auto& dlg = dynamic_cast<CDialtime&>(d);
+    dlg.m_size = 10;
+    dlg.m_pFrom = 0.5;
+    dlg.m_pTo = std::nextafter(1.0, 0.0);
+  };
+  doc.OnCommand(ID_TIME);
+  ASSERT_EQ(doc.m_pTo, std::nextafter(1.0, 0.0));
+  const std::string saved = DunmereExperimentJson(doc);
+  const std::string path = ScratchPath("dunmere_hostile", "below_one.json");
+  WriteWholeFile(path, saved);
+  QuietHost other;
+  CDunmereDoc opened(other);
+  EXPECT_EQ(OpenExperiment(opened, path), "");
+  EXPECT_EQ(opened.m_pTo, std::nextafter(1.0, 0.0));
+  EXPECT_EQ(DunmereExperimentJson(opened), saved);
+}

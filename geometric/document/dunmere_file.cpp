@@ -43,21 +43,25 @@ void CheckByDialog(Dialog& dialog, const std::vector<Source>& sources, const Jso
     return sources.front();
   };
   const std::string caption = "is refused by the dialog \"" + Dialog::Resource().caption + "\"";
+  std::vector<std::pair<const EditField<Dialog>*, double>> exact;  // kept past the dialog's shown digits
   for (const EditField<Dialog>& f : Dialog::EditFields()) {
     const Source& s = sourceOf(f.id);
     if (f.IsEdit()) CheckFieldValue(*s.fields, s.key, f, caption);
     if (f.type == FieldType::Int) {
       controls.SetText(f.id, std::to_string(s.fields->Int(s.key, INT_MIN, INT_MAX)));
     } else {
-      controls.SetNumber(f.id, s.fields->Number(s.key));
+      const double v = s.fields->Number(s.key);
+      if (LostToShownDigits(f, v)) exact.push_back({&f, v});
+      controls.SetNumber(f.id, LostToShownDigits(f, v) ? ShownStandIn(f) : v);
     }
   }
   if (!dialog.OnOK(controls)) {
     const Source& s = sourceOf(controls.focus());
     s.fields->Fail(s.key, caption + " (\"" + controls.warning() + "\")");
   }
+  for (const auto& [f, v] : exact) dialog.*(f->doubleMember) = v;
   for (const EditField<Dialog>& f : Dialog::EditFields()) {
-    if (!f.Accepts(f.Value(dialog))) {
+    if (!f.Accepts(f.Value(dialog)) && !LostToShownDigits(f, f.Value(dialog))) {
       const Source& s = sourceOf(f.id);
       s.fields->Fail(s.key, caption);
     }

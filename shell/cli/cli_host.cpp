@@ -9,6 +9,7 @@
 
 #include "common/run_control.h"
 #include "common/signal_cleanup.h"
+#include "platform/file_checks.h"
 
 std::string CliControls::Text(int id) const {
   auto it = texts.find(id);
@@ -34,16 +35,6 @@ void Enter(Controls& controls, const FieldEntry& e) {
   }
 }
 
-// A number inside the field's range that its 15 shown digits round onto an
-// open bound (0.99999999999999989 shows as 1): the dialog cannot keep it,
-// yet the range the command line names takes it.
-bool LostOnlyToShownDigits(const FieldRow& row, double v) {
-  const FieldClamp& c = row.clamp;
-  const bool inside = v >= row.validMin && v <= row.validMax && (c.minInclusive ? v >= c.min : v > c.min) &&
-                      (c.maxInclusive ? v <= c.max : v < c.max);
-  return row.type == FieldType::Double && inside && !row.Accepts(v);
-}
-
 }  // namespace
 
 bool CliHost::RunDialog(DialogLogic& dialog) {
@@ -61,7 +52,7 @@ bool CliHost::RunDialog(DialogLogic& dialog) {
       kept = typed && read && *typed == *read && e.field->Accepts(*read);
     }
     const std::optional<double> typed = ScanDouble(e.text);
-    if (!kept && typed && fields != nullptr && fields->set && LostOnlyToShownDigits(*e.field, *typed)) {
+    if (!kept && typed && fields != nullptr && fields->set && LostToShownDigits(*e.field, *typed)) {
       exact.push_back({e.field, *typed});
       kept = true;
     }
