@@ -178,6 +178,22 @@ TEST_F(AtomicWrite, APlantedLinkInASharedFolderIsRefused) {
   fs::create_symlink(theirs, byOwner);
   EXPECT_EQ(InChild([&] { return WriteFileAtomically(byOwner.string(), "b").empty() ? 0 : 1; }, other), 0);
   EXPECT_EQ(ReadWholeFile(theirs), "b");
+
+  // The other user's own link, written by them, is theirs to follow.
+  const fs::path ownByOther = shared / "own-by-other.txt";
+  ASSERT_EQ(InChild([&] { return ::symlink(theirs.c_str(), ownByOther.c_str()) == 0 ? 0 : 1; }, other), 0);
+  EXPECT_EQ(InChild([&] { return WriteFileAtomically(ownByOther.string(), "c").empty() ? 0 : 1; }, other), 0);
+  EXPECT_EQ(ReadWholeFile(theirs), "c");
+
+  // A sticky folder that only its group may write to is not shared: the kernel follows there.
+  const fs::path team = dir_ / "team";
+  fs::create_directory(team);
+  ASSERT_EQ(::chown(team.c_str(), 0, other->pw_gid), 0);
+  ASSERT_EQ(::chmod(team.c_str(), 01775), 0);
+  const fs::path teamLink = team / "chart.png";
+  ASSERT_EQ(InChild([&] { return ::symlink(secret.c_str(), teamLink.c_str()) == 0 ? 0 : 1; }, other), 0);
+  EXPECT_EQ(WriteFileAtomically(teamLink.string(), "team"), "");
+  EXPECT_EQ(ReadWholeFile(secret), "team");
 }
 
 // As root, replacing a user's file leaves it theirs; set-ID bits go.
