@@ -379,7 +379,7 @@ TEST(DunmereFileClaims, EachRefusalNamesTheMemberAtFault) {
 // the methods whose values reach furthest, open as saved, and a sample whose
 // cells are near the bound's edge still opens.
 TEST(DunmereFileClaims, TheLargestRealSamplesOpen) {
-  for (const int method : {1, 2}) {
+  for (const int method : {0, 1, 2}) {
     SCOPED_TRACE(method);
     g_randomState = 1;
     QuietHost host;
