@@ -129,6 +129,13 @@ void OffscreenWindow(Scratch& s, ProgramOptions& p) {
   p.seconds = 30;
 }
 
+// The address space of `ulimit -v 600000`.
+std::string TightAddressSpace(Scratch&, ProgramOptions& p) {
+  if (kSanitized) return "a sanitized build needs more address space";
+  p.addressSpaceLimit = 600000u << 10;
+  return "";
+}
+
 std::vector<Fault> Faults() {
   const auto output = [](Output o) {
     return [o](Scratch&, ProgramOptions& p) {
@@ -322,11 +329,7 @@ std::vector<Fault> Faults() {
       {"the largest SVG chart in a tight address space",
        kDunmere,
        {"sample", "--p", "0.0001", "--size", "1000000", "--method", "inverse", "--chart", "@/c.svg"},
-       [](Scratch&, ProgramOptions& p) {
-         if (kSanitized) return std::string("a sanitized build needs more address space");
-         p.addressSpaceLimit = 600000u << 10;
-         return std::string();
-       },
+       TightAddressSpace,
        0,
        "",
        true,
@@ -339,11 +342,7 @@ std::vector<Fault> Faults() {
       {"the largest PDF chart in a tight address space",
        kDunmere,
        {"sample", "--p", "0.0001", "--size", "1000000", "--method", "inverse", "--chart", "@/c.pdf"},
-       [](Scratch&, ProgramOptions& p) {
-         if (kSanitized) return std::string("a sanitized build needs more address space");
-         p.addressSpaceLimit = 600000u << 10;
-         return std::string();
-       },
+       TightAddressSpace,
        0,
        "",
        true,
