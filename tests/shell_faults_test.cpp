@@ -5,6 +5,7 @@
 // and leaves an earlier chart as it was. Then the command line's own
 // refusals: values that are not strictly numbers, and ranges named as the
 // command line accepts them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/program_run.h"
@@ -569,4 +571,37 @@ TEST(ShellFaults, AnInterruptEndsTheProgressLine) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), '\n') << seen;
   EXPECT_LT(seen.rfind('%'), seen.rfind('\n'));
+}
+
+// SIGTERM while a large chart is being written: the temporary goes with the
+// process, the earlier chart stays, and the exit status shows the signal.
+TEST(ShellFaults, ASignalDuringAChartWriteLeavesTheEarlierChart) {
+  Scratch scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path chart = scratch.path() / "c.svg";
+  WriteFile(chart, kEarlier);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(kDunmere, kDunmere, "sample", "--p", "0.0001", "--size", "1000000", "--method", "inverse",
+          "--chart", chart.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The temporary appears once the run is done and the chart is being drawn.
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!seen && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+    for (const std::string& name : scratch.Entries()) seen = seen || name.rfind(".c.svg.", 0) == 0;
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (seen) kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(seen) << "the chart was written before a temporary was seen";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(ReadWholeFile(chart), kEarlier);
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"c.svg"});
 }
