@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -310,6 +311,56 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
   std::filesystem::create_directories(folder);
   EXPECT_NE(OpenExperiment(d.doc, folder).find("it is a folder"), std::string::npos);
   EXPECT_EQ(QuilletExperimentJson(d.doc), before);
+}
+
+// A sample test whose results were changed after the run, each change made
+// consistent with everything but the counts: the member that no longer
+// agrees with the counts is named.
+TEST(QuilletFile, ASampleTestMustBeWhatItsCountsGive) {
+  struct Row {
+    const char* name;
+    std::function<void(CQuillet02bDoc&)> change;
+    const char* says;
+  };
+  const std::vector<Row> rows = {
+      {"a count moved to another cell",
+       [](CQuillet02bDoc& d) {
+         int from = 0;
+         while (d.m_sample.height[from] == 0.0) ++from;
+         const int to = from == 0 ? 1 : 0;
+         d.m_sample.height[from] = (std::round(d.m_sample.height[from] * 200) - 1) / 200;
+         d.m_sample.height[to] = (std::round(d.m_sample.height[to] * 200) + 1) / 200;
+       },
+       "chi2 does not match the counts, which give "},
+      {"a share of no whole count", [](CQuillet02bDoc& d) { d.m_sample.height[0] += 1e-9; },
+       "sample.height does not hold shares of whole counts of the sample size"},
+      {"a count too many",
+       [](CQuillet02bDoc& d) { d.m_sample.height[0] = (std::round(d.m_sample.height[0] * 200) + 1) / 200; },
+       "sample.height does not add up to the sample size"},
+      {"another probability", [](CQuillet02bDoc& d) { d.m_theory.height[3] *= 1.5; },
+       "theory.height does not hold the cell probabilities of the settings"},
+      {"fewer degrees of freedom, its p-value with them",
+       [](CQuillet02bDoc& d) {
+         d.m_df -= 1;
+         d.m_pValue = Chi2PValue(d.m_chi2, d.m_df);
+       },
+       "df does not match the counts, which give "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    g_randomState = 1001;
+    Doc saved;
+    Quick(saved.doc);
+    saved.doc.OnCommand(cmd::kMenuSampleTest);
+    ASSERT_GT(saved.doc.m_df, 1);
+    row.change(saved.doc);
+    const std::string path = ScratchPath("quillet_file", "changed.json");
+    WriteWholeFile(path, QuilletExperimentJson(saved.doc));
+    Doc opened;
+    const std::string message = OpenExperiment(opened.doc, path);
+    EXPECT_NE(message.find(row.says), std::string::npos) << message;
+    EXPECT_EQ(opened.doc.m_mode, CQuillet02bDoc::ModeNone);
+  }
 }
 
 TEST(QuilletFile, SavingIntoAMissingFolderSaysWhyAndWritesNothing) {

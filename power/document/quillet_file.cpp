@@ -118,6 +118,8 @@ Saved ReadSaved(const JsonValue& root) {
     if (saved.refusal != "d.f. == 0" && saved.refusal != "d.f. == 0!")
       file.Fail("error", "is not a refusal of the merge");
   }
+  if (saved.mode == CQuillet02bDoc::ModeSampleTest && saved.refusal.empty())
+    CheckSampleTestCounts(file, s, saved.theory, saved.sample, saved.chi2, saved.df, saved.pValue);
   return saved;
 }
 

@@ -1,8 +1,11 @@
 #include "power/document/quillet_file_checks.h"
 
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "platform/file_checks.h"
+#include "power/model/stacks.h"
 
 void CheckSeriesLength(const JsonFields& file, std::string_view key, int count) {
   const JsonFields series = file.Object(key);
@@ -22,4 +25,34 @@ void CheckSampleTest(const JsonFields& file, double chi2, int df, double pValue)
     return;
   }
   CheckPValue(file, "pValue", chi2, df, pValue);
+}
+
+void CheckSampleTestCounts(const JsonFields& file, const QuilletSettings& s, const BarSeries& theory,
+                           const BarSeries& sample, double chi2, int df, double pValue) {
+  const std::unique_ptr<Stacks> cells = MakeStacks(s.m_chopping, s.m_intervals, s.m_nTh, s.m_sampleSize);
+  const JsonFields theoryFields = file.Object("theory"), sampleFields = file.Object("sample");
+  const double n = s.m_sampleSize;
+  long long total = 0;
+  for (int i = 0; i < cells->cellCount; ++i) {
+    if (!(theory.height[i] == cells->probabilities[i]))
+      theoryFields.Fail("height", "does not hold the cell probabilities of the settings");
+    const double count = std::round(sample.height[i] * n);
+    if (!(count >= 0.0 && count <= n && count / n == sample.height[i]))
+      sampleFields.Fail("height", "does not hold shares of whole counts of the sample size");
+    cells->counts[i] = static_cast<int>(count);
+    total += cells->counts[i];
+  }
+  if (total != s.m_sampleSize) sampleFields.Fail("height", "does not add up to the sample size");
+  try {
+    cells->Merge();
+  } catch (const MergeError& e) {
+    file.Fail("df", std::string("belongs to counts whose merge is refused (\"") + e.what() + "\")");
+  }
+  const double statistic = cells->Statistic();
+  const int degrees = cells->mergedCount - 1;
+  if (df != degrees) file.Fail("df", "does not match the counts, which give " + std::to_string(degrees));
+  if (!(chi2 == statistic))
+    file.Fail("chi2", "does not match the counts, which give " + ShortestNumber(statistic));
+  if (!(pValue == cells->PValue(statistic)))
+    file.Fail("pValue", "does not match the counts, which give " + ShortestNumber(cells->PValue(statistic)));
 }
