@@ -5,6 +5,7 @@
 #pragma once
 
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -92,13 +93,14 @@ Owner ReadSettings(std::span<const EditField<Owner>> table, Owner settings,
     if (held == nullptr) continue;
     const JsonFields& object = *held;
     double value = 0.0;
-    if (row.type == FieldType::Double)
+    if (row.IsEdit()) {
       value = object.Number(row.key);
-    else if (row.type == FieldType::Int)
-      value = object.Int(row.key, INT_MIN, INT_MAX);
-    else
+      if (row.type == FieldType::Int && value != std::floor(value))
+        object.Fail(row.key, "must be an integer from " + row.RangeText());
+    } else {
       value = object.Int(row.key, 0, static_cast<long long>(row.choiceIds.size()) - 1);
-    if (!row.Accepts(value))
+    }
+    if (!row.Admits(value))
       object.Fail(row.key, "is refused by " + std::string(refusedBy) + " (\"" + row.RangeMessage() + "\")");
     row.Set(settings, value);
   }

@@ -42,7 +42,15 @@ std::optional<int> FieldRow::ChoiceIndex(std::string_view word) const {
   return std::nullopt;
 }
 
+bool FieldRow::LostToShownDigits(double v) const {
+  const bool inside = v >= validMin && v <= validMax &&
+                      (clamp.minInclusive ? v >= clamp.min : v > clamp.min) &&
+                      (clamp.maxInclusive ? v <= clamp.max : v < clamp.max);
+  return type == FieldType::Double && inside && !Accepts(v);
+}
+
 Outcome<double> FieldRow::Take(double value) const {
+  if (LostToShownDigits(value)) return value;
   if (!Accepts(value)) return Failure(RangeMessage());
   return type == FieldType::Double ? FieldClamp::AsShown(value) : value;
 }

@@ -83,10 +83,17 @@ struct FieldRow {
   FieldRange Kept() const;
   // Whether a confirmed value comes through unchanged.
   bool Accepts(double value) const { return value >= validMin && value <= validMax && clamp.Keeps(value); }
+  // A number inside the range that its 15 shown digits round onto an open
+  // bound (0.99999999999999989 shows as 1): a dialog cannot keep it, yet the
+  // range takes it, so the command line and files keep it exactly.
+  bool LostToShownDigits(double value) const;
+  // What the command line and files take: Accepts, or LostToShownDigits.
+  bool Admits(double value) const { return Accepts(value) || LostToShownDigits(value); }
   // A value from outside the window (the command line, a file), taken as the
   // dialog would take it: refused with RangeMessage() when OK would refuse it
   // or a change handler would alter it; otherwise the value as its field
-  // shows it (15 digits for a number), which is what OK reads back.
+  // shows it (15 digits for a number), which is what OK reads back, except a
+  // value LostToShownDigits, kept as it is.
   Outcome<double> Take(double value) const;
   // "1 to 100000", "above 0 up to 1", "0.01 to below 1".
   std::string RangeText() const;

@@ -1,9 +1,11 @@
 #include "platform/json_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <system_error>
+#include <unordered_set>
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
   if (type != Type::Object) return nullptr;
@@ -51,6 +53,14 @@ class Parser {
   std::size_t position() const { return i_; }
 
  private:
+  // A key as a message shows it: quoted when short and printable.
+  static std::string Shown(const std::string& key) {
+    const bool printable = key.size() <= 40 && std::all_of(key.begin(), key.end(), [](char c) {
+                             return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+                           });
+    return printable ? "\"" + key + "\"" : std::string("of a member");
+  }
+
   [[noreturn]] void Fail(std::string what) const { throw Failure{i_, std::move(what)}; }
 
   void SkipSpace() {
@@ -122,11 +132,18 @@ class Parser {
     ++i_;
     SkipSpace();
     if (Take('}')) return;
+    // A key given twice would leave readers to disagree on which one counts.
+    std::unordered_set<std::string> keys;
     for (;;) {
       SkipSpace();
       if (i_ >= s_.size() || s_[i_] != '"') Fail("expected a key in double quotes");
       JsonMember member;
+      const std::size_t keyAt = i_;
       String(member.key);
+      if (!keys.insert(member.key).second) {
+        i_ = keyAt;
+        Fail("the key " + Shown(member.key) + " is given twice");
+      }
       SkipSpace();
       Expect(':');
       SkipSpace();

@@ -1,6 +1,6 @@
 // A small JSON reader for the files the programs write back in. It refuses
-// whatever is not strict JSON, and bounds nesting and the number of values so
-// that no input can exhaust the stack or the memory.
+// whatever is not strict JSON (and a key given twice in one object), and bounds nesting and the number of
+// values so that no input can exhaust the stack or the memory.
 #pragma once
 
 #include <cstddef>
@@ -24,7 +24,7 @@ struct JsonValue {
   std::vector<JsonMember> members;  // an Object's, in file order
 
   bool IsNumberArray() const { return type == Type::Array && items.empty(); }
-  // The member of an Object by key (the first of that name); null when absent.
+  // The member of an Object by key (keys are unique); null when absent.
   const JsonValue* Find(std::string_view key) const;
 };
 

@@ -1,10 +1,15 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "common/atomic_file.h"
@@ -14,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AtomicFile : public ::testing::Test {
+class AtomicWrite : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/atomic_file_test.XXXXXX";
@@ -28,7 +33,7 @@ class AtomicFile : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(AtomicFile, WritesANewFileWithTheUsualMode) {
+TEST_F(AtomicWrite, WritesANewFileWithTheUsualMode) {
   const fs::path target = dir_ / "chart.png";
   EXPECT_EQ(WriteFileAtomically(target.string(), std::string("abc\0def", 7)), "");
   EXPECT_EQ(ReadWholeFile(target), std::string("abc\0def", 7));
@@ -38,7 +43,7 @@ TEST_F(AtomicFile, WritesANewFileWithTheUsualMode) {
   EXPECT_EQ(Entries(), 1);
 }
 
-TEST_F(AtomicFile, ReplacesAnEarlierFileAndKeepsItsMode) {
+TEST_F(AtomicWrite, ReplacesAnEarlierFileAndKeepsItsMode) {
   const fs::path target = dir_ / "data.csv";
   std::ofstream(target) << "old";
   fs::permissions(target, static_cast<fs::perms>(0640));
@@ -48,12 +53,12 @@ TEST_F(AtomicFile, ReplacesAnEarlierFileAndKeepsItsMode) {
   EXPECT_EQ(Entries(), 1);
 }
 
-TEST_F(AtomicFile, AFolderThatIsMissingNamesTheFileAndItsReason) {
+TEST_F(AtomicWrite, AFolderThatIsMissingNamesTheFileAndItsReason) {
   const std::string target = (dir_ / "missing" / "c.png").string();
   EXPECT_EQ(WriteFileAtomically(target, "x"), target + ": No such file or directory");
 }
 
-TEST_F(AtomicFile, AnUnwritableFolderLeavesTheEarlierFile) {
+TEST_F(AtomicWrite, AnUnwritableFolderLeavesTheEarlierFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
   const fs::path target = dir_ / "c.svg";
   std::ofstream(target) << "good";
@@ -64,12 +69,12 @@ TEST_F(AtomicFile, AnUnwritableFolderLeavesTheEarlierFile) {
   EXPECT_EQ(ReadWholeFile(target), "good");
 }
 
-TEST_F(AtomicFile, DevicesAreWrittenInPlaceWithTheirErrorsChecked) {
+TEST_F(AtomicWrite, DevicesAreWrittenInPlaceWithTheirErrorsChecked) {
   EXPECT_EQ(WriteFileAtomically("/dev/null", "x"), "");
   EXPECT_EQ(WriteFileAtomically("/dev/full", "x"), "/dev/full: No space left on device");
 }
 
-TEST_F(AtomicFile, ALinkStaysALinkToTheReplacedFile) {
+TEST_F(AtomicWrite, ALinkStaysALinkToTheReplacedFile) {
   const fs::path real = dir_ / "real.png";
   const fs::path link = dir_ / "link.png";
   std::ofstream(real) << "old";
@@ -79,11 +84,251 @@ TEST_F(AtomicFile, ALinkStaysALinkToTheReplacedFile) {
   EXPECT_EQ(ReadWholeFile(real), "new");
 }
 
-TEST_F(AtomicFile, AFolderAsTargetIsRefusedAndStaysAFolder) {
+TEST_F(AtomicWrite, AFolderAsTargetIsRefusedAndStaysAFolder) {
   const fs::path target = dir_ / "sub";
   fs::create_directory(target);
   EXPECT_NE(WriteFileAtomically(target.string(), "x"), "");
   EXPECT_TRUE(fs::is_directory(target));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `body` in a child process, as `user` when given (which needs root);
+// returns the child's exit code, or 128 + the signal that ended it.
+int InChild(const std::function<int()>& body, const passwd* user = nullptr) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (user != nullptr &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(user->pw_gid, user->pw_gid, user->pw_gid) != 0 ||
+         ::setresuid(user->pw_uid, user->pw_uid, user->pw_uid) != 0))
+      ::_exit(99);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// The second user of the two-user cases: root plus `nobody`.
+const passwd* OtherUser() { return ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr; }
+
+TEST_F(AtomicWrite, ALinkGoesWhereItSaysFromTheLinksOwnFolder) {
+  fs::create_directory(dir_ / "sub");
+  WriteWholeFile(dir_ / "sub" / "real.png", "old");
+  fs::create_symlink("real.png", dir_ / "sub" / "link.png");  // relative to sub/, not to the working folder
+  fs::create_symlink("sub/link.png", dir_ / "chain.png");
+  EXPECT_EQ(WriteFileAtomically((dir_ / "chain.png").string(), "new"), "");
+  EXPECT_EQ(ReadWholeFile(dir_ / "sub" / "real.png"), "new");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "chain.png"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "sub" / "link.png"));
+  EXPECT_EQ(Entries(), 2);
+  EXPECT_EQ(static_cast<int>(std::distance(fs::directory_iterator(dir_ / "sub"), {})), 2);
+}
+
+TEST_F(AtomicWrite, LinkEdges) {
+  // A dangling link makes the file it names, as a shell's '>' would.
+  fs::create_symlink("made.csv", dir_ / "dangling.csv");
+  EXPECT_EQ(WriteFileAtomically((dir_ / "dangling.csv").string(), "x"), "");
+  EXPECT_EQ(ReadWholeFile(dir_ / "made.csv"), "x");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.csv"));
+  // A link to a device is written through and both stay.
+  fs::create_symlink("/dev/null", dir_ / "null.png");
+  EXPECT_EQ(WriteFileAtomically((dir_ / "null.png").string(), "x"), "");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "null.png"));
+  // A loop is named as such.
+  fs::create_symlink("b.png", dir_ / "a.png");
+  fs::create_symlink("a.png", dir_ / "b.png");
+  const std::string a = (dir_ / "a.png").string();
+  EXPECT_EQ(WriteFileAtomically(a, "x"), a + ": Too many levels of symbolic links");
+  EXPECT_EQ(Entries(), 5);
+}
+
+// As root: another user's link in a shared sticky folder is not followed,
+// while the writer's own link there and a link in a folder of one's own are.
+TEST_F(AtomicWrite, APlantedLinkInASharedFolderIsRefused) {
+  const passwd* other = OtherUser();
+  if (other == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  const fs::path shared = dir_ / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, static_cast<fs::perms>(01777));
+  fs::permissions(dir_, static_cast<fs::perms>(0755));
+  const fs::path secret = dir_ / "private.conf";
+  WriteWholeFile(secret, "secret");
+  const fs::path planted = shared / "chart.png";
+  ASSERT_EQ(InChild([&] { return ::symlink(secret.c_str(), planted.c_str()) == 0 ? 0 : 1; }, other), 0);
+
+  EXPECT_EQ(WriteFileAtomically(planted.string(), "png"),
+            planted.string() + ": not following a symbolic link that another user owns in a shared folder");
+  EXPECT_EQ(ReadWholeFile(secret), "secret");
+  EXPECT_TRUE(fs::is_symlink(planted));
+  EXPECT_EQ(static_cast<int>(std::distance(fs::directory_iterator(shared), {})), 1);
+
+  // Root's own link in the same folder is followed.
+  const fs::path own = shared / "own.png";
+  fs::create_symlink(secret, own);
+  EXPECT_EQ(WriteFileAtomically(own.string(), "mine"), "");
+  EXPECT_EQ(ReadWholeFile(secret), "mine");
+
+  // The folder's owner (root) planted a link: the other user follows it to a file of theirs.
+  const fs::path theirs = shared / "theirs.txt";
+  ASSERT_EQ(InChild([&] { return WriteFileAtomically(theirs.string(), "a").empty() ? 0 : 1; }, other), 0);
+  const fs::path byOwner = shared / "by-owner.txt";
+  fs::create_symlink(theirs, byOwner);
+  EXPECT_EQ(InChild([&] { return WriteFileAtomically(byOwner.string(), "b").empty() ? 0 : 1; }, other), 0);
+  EXPECT_EQ(ReadWholeFile(theirs), "b");
+
+  // The other user's own link, written by them, is theirs to follow.
+  const fs::path ownByOther = shared / "own-by-other.txt";
+  ASSERT_EQ(InChild([&] { return ::symlink(theirs.c_str(), ownByOther.c_str()) == 0 ? 0 : 1; }, other), 0);
+  EXPECT_EQ(InChild([&] { return WriteFileAtomically(ownByOther.string(), "c").empty() ? 0 : 1; }, other), 0);
+  EXPECT_EQ(ReadWholeFile(theirs), "c");
+
+  // A sticky folder that only its group may write to is not shared: the kernel follows there.
+  const fs::path team = dir_ / "team";
+  fs::create_directory(team);
+  ASSERT_EQ(::chown(team.c_str(), 0, other->pw_gid), 0);
+  ASSERT_EQ(::chmod(team.c_str(), 01775), 0);
+  const fs::path teamLink = team / "chart.png";
+  ASSERT_EQ(InChild([&] { return ::symlink(secret.c_str(), teamLink.c_str()) == 0 ? 0 : 1; }, other), 0);
+  EXPECT_EQ(WriteFileAtomically(teamLink.string(), "team"), "");
+  EXPECT_EQ(ReadWholeFile(secret), "team");
+}
+
+// As root, replacing a user's file leaves it theirs; set-ID bits go.
+TEST_F(AtomicWrite, ReplacingKeepsTheOwnerAndDropsSetIdBits) {
+  const passwd* other = OtherUser();
+  if (other == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  const fs::path mine = dir_ / "user.json";
+  WriteWholeFile(mine, "old");
+  ASSERT_EQ(::chown(mine.c_str(), other->pw_uid, other->pw_gid), 0);
+  ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+  EXPECT_EQ(WriteFileAtomically(mine.string(), "new"), "");
+  struct stat st {};
+  ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, other->pw_uid);
+  EXPECT_EQ(st.st_gid, other->pw_gid);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadWholeFile(mine), "new");
+}
+
+TEST_F(AtomicWrite, SetIdBitsAreNotCarriedOver) {
+  const fs::path tool = dir_ / "tool";
+  WriteWholeFile(tool, "old");
+  ASSERT_EQ(::chmod(tool.c_str(), 06755), 0);
+  EXPECT_EQ(WriteFileAtomically(tool.string(), "new"), "");
+  EXPECT_EQ(fs::status(tool).permissions(), static_cast<fs::perms>(0755));
+}
+
+TEST_F(AtomicWrite, AReadOnlyFileIsRefusedAndKept) {
+  const fs::path kept = dir_ / "kept.csv";
+  WriteWholeFile(kept, "old");
+  fs::permissions(kept, static_cast<fs::perms>(0444));
+  EXPECT_EQ(WriteFileAtomically(kept.string(), "new"), kept.string() + ": the file is read-only");
+  EXPECT_EQ(ReadWholeFile(kept), "old");
+  EXPECT_EQ(Entries(), 1);
+}
+
+// A plain user cannot replace a file that is not theirs to write, even in a
+// folder they may write to.
+TEST_F(AtomicWrite, AnotherUsersFileIsRefusedToAPlainUser) {
+  const passwd* other = OtherUser();
+  if (other == nullptr) GTEST_SKIP() << "needs root and the user nobody";
+  fs::permissions(dir_, static_cast<fs::perms>(0777));
+  const fs::path roots = dir_ / "root.csv";
+  WriteWholeFile(roots, "old");
+  fs::permissions(roots, static_cast<fs::perms>(0644));
+  EXPECT_EQ(InChild(
+                [&] {
+                  return WriteFileAtomically(roots.string(), "new") == roots.string() + ": Permission denied"
+                             ? 0
+                             : 1;
+                },
+                other),
+            0);
+  EXPECT_EQ(ReadWholeFile(roots), "old");
+  // And the unwritable folder of the earlier case, as a plain user.
+  fs::permissions(dir_, static_cast<fs::perms>(0755));
+  const fs::path fresh = dir_ / "fresh.csv";
+  EXPECT_EQ(
+      InChild(
+          [&] {
+            return WriteFileAtomically(fresh.string(), "x") == fresh.string() + ": Permission denied" ? 0 : 1;
+          },
+          other),
+      0);
+  EXPECT_EQ(Entries(), 1);
+}
+
+TEST_F(AtomicWrite, NamesUpToTheSystemsLimitWork) {
+  const long limit = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 16);
+  for (const long length : {limit - 9, limit - 8, limit - 7, limit - 1, limit}) {
+    SCOPED_TRACE(length);
+    const fs::path target = dir_ / (std::string(static_cast<std::size_t>(length) - 4, 'n') + ".png");
+    EXPECT_EQ(WriteFileAtomically(target.string(), "a"), "");
+    EXPECT_EQ(WriteFileAtomically(target.string(), "b"), "");  // and again, replacing it
+    EXPECT_EQ(ReadWholeFile(target), "b");
+    fs::remove(target);
+    EXPECT_EQ(Entries(), 0);
+  }
+  const std::string over = (dir_ / std::string(static_cast<std::size_t>(limit) + 1, 'n')).string();
+  EXPECT_EQ(WriteFileAtomically(over, "x"), over + ": File name too long");
+}
+
+TEST_F(AtomicWrite, AFileNotCommittedLeavesTheEarlierOne) {
+  const fs::path target = dir_ / "big.svg";
+  WriteWholeFile(target, "earlier");
+  {
+    AtomicFile file(target.string());
+    ASSERT_EQ(file.Error(), "");
+    const std::string chunk(100000, 'x');
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(file.Write(chunk));
+    EXPECT_EQ(Entries(), 2);
+  }
+  EXPECT_EQ(ReadWholeFile(target), "earlier");
+  EXPECT_EQ(Entries(), 1);
+  // Small and large writes in turn arrive in order.
+  AtomicFile file(target.string());
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string piece(static_cast<std::size_t>(i % 3 == 0 ? 70000 : 17),
+                            static_cast<char>('a' + i % 26));
+    expected += piece;
+    file.Write(piece);
+  }
+  EXPECT_EQ(file.Commit(), "");
+  EXPECT_EQ(ReadWholeFile(target), expected);
+}
+
+// A signal that ends the process mid-write takes the temporary with it and
+// still ends the process by that signal; one the process ignores does neither.
+TEST_F(AtomicWrite, ASignalDuringAWriteRemovesTheTemporary) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const fs::path target = dir_ / "c.svg";
+    WriteWholeFile(target, "earlier");
+    const int code = InChild([&] {
+      AtomicFile file(target.string());
+      file.Write(std::string(200000, 'x'));
+      ::raise(signal);
+      return 0;
+    });
+    EXPECT_EQ(code, 128 + signal);
+    EXPECT_EQ(ReadWholeFile(target), "earlier");
+    EXPECT_EQ(Entries(), 1);
+  }
+  const fs::path target = dir_ / "nohup.svg";
+  const int code = InChild([&] {
+    ::signal(SIGHUP, SIG_IGN);
+    AtomicFile file(target.string());
+    file.Write("whole");
+    ::raise(SIGHUP);
+    return file.Commit().empty() ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadWholeFile(target), "whole");
 }
 
 }  // namespace

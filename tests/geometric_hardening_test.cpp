@@ -4,7 +4,9 @@
 // continue one sequence, and a cancelled run stops between two samples.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,10 +14,13 @@
 #include "common/run_control.h"
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
+#include "geometric/document/dunmere_file.h"
+#include "geometric/document/dunmere_file_checks.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
 #include "platform/host.h"
+#include "tests/file_support.h"
 #include "tests/sequence_support.h"
 
 namespace {
@@ -267,4 +272,156 @@ TEST(DunmereSequence, CancelledCommandLeavesTheDocumentAndContinues) {
   doc.OnCommand(commands[0].id);
   std::uint32_t plain = before;
   EXPECT_EQ(g_randomState, Advance(before, commands[0].draws(plain)));
+}
+
+// ---- experiment files that are what they claim ----
+
+namespace {
+
+class QuietHost : public Host {
+ public:
+  void SetTitle(const std::string&) override {}
+  void SetDocumentTitle(const std::string&) override {}
+  void ShowMessage(const std::string&, MessageIcon) override {}
+  void UpdateAllViews() override {}
+  bool RunDialog(DialogLogic& dialog) override {
+    if (answer) answer(dialog);
+    return static_cast<bool>(answer);
+  }
+  bool RunJob(const std::function<void(RunControl&)>& job) override {
+    RunControl control;
+    job(control);
+    return true;
+  }
+  std::function<void(DialogLogic&)> answer;
+};
+
+// A saved sample of 200 values by the exponential method at p = 0.3.
+std::string SavedSample() {
+  g_randomState = 1;
+  QuietHost host;
+  CDunmereDoc doc(host);
+  host.answer = [](DialogLogic& d) {
+    auto& dlg = dynamic_cast<CDialparam&>(d);
+    dlg.m_method = 1;
+    dlg.m_p = 0.3;
+    dlg.m_size = 200;
+  };
+  doc.OnCommand(ID_GENERATE_SAMPLE);
+  return DunmereExperimentJson(doc);
+}
+
+// The message for opening `text` as a Dunmere file; "" when it opened.
+std::string Opened(const std::string& text) {
+  const std::string path = ScratchPath("dunmere_hostile", "file.json");
+  WriteWholeFile(path, text);
+  QuietHost host;
+  CDunmereDoc doc(host);
+  return OpenExperiment(doc, path).message();
+}
+
+// Replaces the value of `key` in the first object that has it.
+std::string WithValue(const std::string& text, const std::string& key, const std::string& value) {
+  const std::size_t at = text.find("\"" + key + "\":");
+  if (at == std::string::npos) return text;
+  const std::size_t from = at + key.size() + 3;
+  std::size_t to = from;
+  if (text[from] == '[') {
+    to = text.find(']', from) + 1;
+  } else {
+    while (to < text.size() && text[to] != ',' && text[to] != '}') ++to;
+  }
+  return text.substr(0, from) + value + text.substr(to);
+}
+
+}  // namespace
+
+TEST(DunmereFileClaims, EachRefusalNamesTheMemberAtFault) {
+  const std::string valid = SavedSample();
+  ASSERT_EQ(Opened(valid), "");
+  const int reach = DunmereMaxCells(0.3, 200);
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string says;
+  };
+  const std::vector<Row> rows = {
+      {"p above 1", WithValue(valid, "p", "2"),
+       "freq.p is refused by the dialog \"Generate sample\" (\"Please enter a number between 0.0001 and "
+       "1.\")"},
+      {"p negative", WithValue(valid, "p", "-0.5"), "freq.p is refused"},
+      {"a sample size of a fraction", WithValue(valid, "sampleSize", "200.5"),
+       "freq.sampleSize must be an integer from 1 to 1000000."},
+      {"repeats of a fraction", WithValue(valid, "repeats", "7.5"),
+       "plev.repeats must be an integer from 1 to"},
+      {"a key twice", ReplaceOnce(valid, "\"pHyp\":", "\"pHyp\":0.5,\"pHyp\":"),
+       "the key \"pHyp\" is given twice"},
+      {"a statistic its counts do not give", WithValue(WithValue(valid, "chi2", "1e300"), "pValue", "0.999"),
+       "freq.chi2 does not match the counts, which give "},
+      {"d.f. 50 for the cells", WithValue(valid, "df", "50"),
+       "freq.df does not match the counts, which give "},
+      {"a p-value of another statistic", WithValue(valid, "pValue", "0.5"),
+       "freq.pValue does not match the counts, which give "},
+      {"cells beyond the sample's reach", WithValue(valid, "cells", std::to_string(reach + 1)),
+       "freq.cells must be an integer from 0 to " + std::to_string(reach) + "."},
+      {"four million cells for the largest sample",
+       WithValue(WithValue(WithValue(valid, "p", "0.0001"), "sampleSize", "1000000"), "cells", "4000000"),
+       "freq.cells must be an integer from 0 to " + std::to_string(DunmereMaxCells(0.0001, 1000000)) + "."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string message = Opened(row.text);
+    EXPECT_NE(message.find(row.says), std::string::npos) << message;
+  }
+}
+
+// The bound holds every real run: the largest samples the dialog allows, by
+// the methods whose values reach furthest, open as saved, and a sample whose
+// cells are near the bound's edge still opens.
+TEST(DunmereFileClaims, TheLargestRealSamplesOpen) {
+  for (const int method : {0, 1, 2}) {
+    SCOPED_TRACE(method);
+    g_randomState = 1;
+    QuietHost host;
+    CDunmereDoc doc(host);
+    host.answer = [method](DialogLogic& d) {
+      auto& dlg = dynamic_cast<CDialparam&>(d);
+      dlg.m_method = method;
+      dlg.m_p = 0.0001;
+      dlg.m_size = 1000000;
+    };
+    doc.OnCommand(ID_GENERATE_SAMPLE);
+    ASSERT_GT(doc.m_freq->cells, 100000);
+    EXPECT_LT(doc.m_freq->cells, DunmereMaxCells(0.0001, 1000000));
+    EXPECT_EQ(Opened(DunmereExperimentJson(doc)), "");
+  }
+  // The exponential method's largest value, from the smallest uniform 2^-32.
+  for (const double p : {0.0001, 0.001, 0.3, 0.9, 1.0}) {
+    const int largest = static_cast<int>(std::floor(std::log(2.32830643654e-10) / std::log1p(-p)));
+    EXPECT_GE(DunmereMaxCells(p, 1), largest + 1) << p;
+  }
+}
+
+// The command line takes every double below 1 for the time segment; the file
+// it saves opens again.
+TEST(DunmereFileClaims, ATimeSegmentEndingJustBelowOneOpens) {
+  g_randomState = 1;
+  QuietHost host;
+  CDunmereDoc doc(host);
+  host.answer = [](DialogLogic& d) {
+    auto& dlg = dynamic_cast<CDialtime&>(d);
+    dlg.m_size = 10;
+    dlg.m_pFrom = 0.5;
+    dlg.m_pTo = std::nextafter(1.0, 0.0);
+  };
+  doc.OnCommand(ID_TIME);
+  ASSERT_EQ(doc.m_pTo, std::nextafter(1.0, 0.0));
+  const std::string saved = DunmereExperimentJson(doc);
+  const std::string path = ScratchPath("dunmere_hostile", "below_one.json");
+  WriteWholeFile(path, saved);
+  QuietHost other;
+  CDunmereDoc opened(other);
+  EXPECT_EQ(OpenExperiment(opened, path).message(), "");
+  EXPECT_EQ(opened.m_pTo, std::nextafter(1.0, 0.0));
+  EXPECT_EQ(DunmereExperimentJson(opened), saved);
 }

@@ -2,6 +2,7 @@
 // OK's range narrowed by the change handler's clamp, open ends named as open.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/fields.h"
@@ -43,7 +44,7 @@ const Row kRows[] = {
     {"number, open high end",
      DoubleField<Owner>(2, "m_level", "level", "level", "", &Owner::level, 0.0, 1.0,
                         FieldClamp{0.01, true, 1.0, false, 0.01, 0.99}),
-     "0.01 to below 1", "Please enter a number from 0.01 to below 1.", 0.995, 0.9999999999999999},
+     "0.01 to below 1", "Please enter a number from 0.01 to below 1.", 0.995, 1.0},
     {"number, both ends open",
      DoubleField<Owner>(2, "m_level", "level", "level", "", &Owner::level, 0.0, 1.0,
                         FieldClamp{0.0, false, 1.0, false, 0.5, 0.5}),
@@ -72,6 +73,24 @@ TEST(FieldTable, RangesAreTheValuesKeptUnchanged) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.message(), row.rangeMessage);
   }
+}
+
+// The largest double below an open bound shows as the bound in 15 digits, so
+// a dialog cannot keep it; the command line and files take it exactly.
+TEST(FieldTable, ANumberJustBelowAnOpenBoundIsTakenExactly) {
+  struct Owner {
+    double level = 0.0;
+  };
+  const auto field = DoubleField<Owner>(2, "m_level", "level", "level", "", &Owner::level, 0.0, 1.0,
+                                        FieldClamp{0.01, true, 1.0, false, 0.01, 0.99});
+  const double below = std::nextafter(1.0, 0.0);
+  EXPECT_FALSE(field.Accepts(below));
+  EXPECT_TRUE(field.Admits(below));
+  const Outcome<double> taken = field.Take(below);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(*taken, below);
+  EXPECT_FALSE(field.Take(1.0));
+  EXPECT_FALSE(field.Admits(0.0099));
 }
 
 // A number is taken as its field shows it, 15 digits, which is what the

@@ -72,6 +72,13 @@ TEST(JsonReader, RefusesWhatIsNotStrictJson) {
       {"missing colon", "{\"a\" 1}", "expected ':'"},
       {"second line", "{\n  \"a\": tru\n}", "line 2, column 8"},
       {"too deep", std::string(17, '[') + std::string(17, ']'), "nested too deeply"},
+      {"a key twice", "{\"cells\":1,\"x\":2,\"cells\":3}",
+       "line 1, column 18: the key \"cells\" is given twice"},
+      {"a key twice, nested", "{\"a\":{\"b\":1},\"c\":{\"b\":1,\"b\":2}}",
+       "column 25: the key \"b\" is given twice"},
+      {"an escaped twin", R"({"p":1,"\u0070":2})", "the key \"p\" is given twice"},
+      {"a long key twice", "{\"" + std::string(100, 'k') + "\":1,\"" + std::string(100, 'k') + "\":2}",
+       "the key of a member is given twice"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -82,6 +89,19 @@ TEST(JsonReader, RefusesWhatIsNotStrictJson) {
     EXPECT_NE(error.find(row.says), std::string::npos) << error;
     EXPECT_EQ(v.type, JsonValue::Type::Bool) << "the output is left alone";
   }
+}
+
+// The same key in different objects is no clash, and many keys in one
+// object are checked without a scan per key.
+TEST(JsonReader, KeysAreUniquePerObject) {
+  std::string text = "{\"a\":{\"k\":1},\"b\":{\"k\":2},\"many\":{";
+  for (int i = 0; i < 150000; ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+  text += "}}";
+  JsonValue v;
+  std::string error;
+  ASSERT_TRUE(ParseJson(text, v, error)) << error;
+  EXPECT_EQ(v.Find("b")->Find("k")->number, 2.0);
+  EXPECT_EQ(v.Find("many")->members.size(), 150000u);
 }
 
 TEST(JsonReader, SixteenLevelsAreRead) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -226,7 +227,27 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
        "settings.alpha"},
       {"a fractional count",
        [&](const std::string& v) { return settingOf(v, "\"sampleSize\":200", "\"sampleSize\":200.5"); },
-       "must be an integer"},
+       "settings.sampleSize must be an integer from 10 to 10000."},
+      {"a key twice",
+       [&](const std::string& v) {
+         return settingOf(v, "\"sampleSize\":200", "\"sampleSize\":200,\"sampleSize\":300");
+       },
+       "the key \"sampleSize\" is given twice"},
+      {"a p-value its statistic does not give",
+       [](const std::string& v) { return ReplaceOnce(v, "\"pValue\":", "\"pValue\":0.999,\"x\":"); },
+       "pValue is not the p-value of its statistic and degrees of freedom ("},
+      {"a statistic without degrees of freedom",
+       [](const std::string& v) {
+         return ReplaceOnce(ReplaceOnce(v, "\"chi2\":", "\"chi2\":1e300,\"x\":"),
+                            "\"df\":", "\"df\":0,\"y\":");
+       },
+       "chi2 must be 0 with no degree of freedom"},
+      {"a short left edge",
+       [](const std::string& v) {
+         const std::size_t at = v.find("\"theory\":{\"left\":[") + 18;
+         return v.substr(0, at) + v.substr(v.find(',', at) + 1);
+       },
+       "theory.left must have 8 bars"},
       {"a huge count",
        [&](const std::string& v) { return settingOf(v, "\"intervals\":8", "\"intervals\":1e12"); },
        "settings.intervals"},
@@ -236,10 +257,10 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
        [](const std::string& v) {
          return ReplaceOnce(v, "\"theory\":{\"left\":[", "\"theory\":{\"left\":[0.5,");
        },
-       "theory.right must hold 9 numbers"},
+       "theory.left must have 8 bars for the settings of the display"},
       {"bars of another number of cells",
        [&](const std::string& v) { return settingOf(v, "\"intervals\":8", "\"intervals\":9"); },
-       "theory must have 9 bars"},
+       "theory.left must have 9 bars"},
       {"an array of text",
        [](const std::string& v) { return ReplaceOnce(v, "\"height\":[", "\"height\":[\"x\","); },
        "must hold numbers only"},
@@ -291,6 +312,56 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
   std::filesystem::create_directories(folder);
   EXPECT_NE(OpenExperiment(d.doc, folder).message().find("it is a folder"), std::string::npos);
   EXPECT_EQ(QuilletExperimentJson(d.doc), before);
+}
+
+// A sample test whose results were changed after the run, each change made
+// consistent with everything but the counts: the member that no longer
+// agrees with the counts is named.
+TEST(QuilletFile, ASampleTestMustBeWhatItsCountsGive) {
+  struct Row {
+    const char* name;
+    std::function<void(CQuillet02bDoc&)> change;
+    const char* says;
+  };
+  const std::vector<Row> rows = {
+      {"a count moved to another cell",
+       [](CQuillet02bDoc& d) {
+         int from = 0;
+         while (d.m_sample.height[from] == 0.0) ++from;
+         const int to = from == 0 ? 1 : 0;
+         d.m_sample.height[from] = (std::round(d.m_sample.height[from] * 200) - 1) / 200;
+         d.m_sample.height[to] = (std::round(d.m_sample.height[to] * 200) + 1) / 200;
+       },
+       "chi2 does not match the counts, which give "},
+      {"a share of no whole count", [](CQuillet02bDoc& d) { d.m_sample.height[0] += 1e-9; },
+       "sample.height does not hold shares of whole counts of the sample size"},
+      {"a count too many",
+       [](CQuillet02bDoc& d) { d.m_sample.height[0] = (std::round(d.m_sample.height[0] * 200) + 1) / 200; },
+       "sample.height does not add up to the sample size"},
+      {"another probability", [](CQuillet02bDoc& d) { d.m_theory.height[3] *= 1.5; },
+       "theory.height does not hold the cell probabilities of the settings"},
+      {"fewer degrees of freedom, its p-value with them",
+       [](CQuillet02bDoc& d) {
+         d.m_df -= 1;
+         d.m_pValue = Chi2PValue(d.m_chi2, d.m_df);
+       },
+       "df does not match the counts, which give "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    g_randomState = 1001;
+    Doc saved;
+    Quick(saved.doc);
+    saved.doc.OnCommand(cmd::kMenuSampleTest);
+    ASSERT_GT(saved.doc.m_df, 1);
+    row.change(saved.doc);
+    const std::string path = ScratchPath("quillet_file", "changed.json");
+    WriteWholeFile(path, QuilletExperimentJson(saved.doc));
+    Doc opened;
+    const std::string message = OpenExperiment(opened.doc, path).message();
+    EXPECT_NE(message.find(row.says), std::string::npos) << message;
+    EXPECT_EQ(opened.doc.m_mode, CQuillet02bDoc::ModeNone);
+  }
 }
 
 TEST(QuilletFile, SavingIntoAMissingFolderSaysWhyAndWritesNothing) {

@@ -36,7 +36,8 @@ struct ProgramOptions {
   std::vector<std::pair<std::string, std::optional<std::string>>> env;  // set, or unset when empty
   std::optional<rlim_t> fileSizeLimit;                                  // ulimit -f, in bytes
   std::optional<rlim_t> addressSpaceLimit;                              // ulimit -v, in bytes
-  std::string directory;                                                // working folder, "" for ours
+  std::optional<rlim_t> descriptorLimit;  // ulimit -n, with descriptor 3 held open as a shell might
+  std::string directory;                  // working folder, "" for ours
   int seconds = 120;
 };
 
@@ -79,6 +80,12 @@ inline ProgramResult RunBuiltProgram(const std::string& program, const std::vect
     if (options.addressSpaceLimit) {
       const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
       setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.descriptorLimit) {
+      if (dup2(in, 3) != 3) _exit(127);
+      for (int fd = 4; fd < 1024; ++fd) close(fd);
+      const rlimit limit{*options.descriptorLimit, *options.descriptorLimit};
+      setrlimit(RLIMIT_NOFILE, &limit);
     }
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(127);
     execv(program.c_str(), argv.data());

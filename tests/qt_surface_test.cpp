@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSvgGenerator>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -83,6 +85,15 @@ void SaveArtifact(const QImage& image, const char* name) {
   if (dir == nullptr || *dir == '\0') return;
   QDir().mkpath(dir);
   EXPECT_TRUE(image.save(QDir(dir).filePath(name), "PNG")) << name;
+}
+
+QImage Rasterised(const QSvgRenderer& renderer, Size size) {
+  QImage image(size.width, size.height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  const_cast<QSvgRenderer&>(renderer).render(&painter);
+  painter.end();
+  return image;
 }
 
 std::string ArtifactPath(const char* name) {
@@ -636,4 +647,112 @@ TEST(ChartExport, Refusals) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(c.path))) << c.name;
   }
   EXPECT_TRUE(RenderChart({0, 10}, QuilletSampleTest).isNull());
+}
+
+namespace {
+
+// A chart drawn through QtSurface on Qt's own SVG generator, rasterised.
+QImage ThroughQtSvg(Size size, const Paint& paint) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QSvgGenerator svg;
+  svg.setOutputDevice(&buffer);
+  svg.setSize(QSize(size.width, size.height));
+  svg.setViewBox(QRect(0, 0, size.width, size.height));
+  svg.setResolution(96);
+  QPainter painter(&svg);
+  painter.fillRect(QRect(0, 0, size.width, size.height), Qt::white);
+  {
+    QtSurface surface(painter, size);
+    paint(surface);
+  }
+  painter.end();
+  return Rasterised(QSvgRenderer(bytes), size);
+}
+
+// Every drawing rule once: pens of several widths and styles, rectangles in
+// any corner order, text in each alignment and font, lines in all directions.
+void EveryRule(Surface& s) {
+  s.SelectBrush({{0, 0, 255}});
+  s.Rectangle(10, 10, 60, 40);
+  s.SelectPen({PenStyle::Null, 1, {0, 0, 0}});
+  s.Rectangle(80, 40, 70, 10);
+  s.SelectPen({PenStyle::Solid, 3, {255, 0, 0}});
+  s.SelectBrush({{0, 255, 0}});
+  s.Rectangle(100, 10, 150, 50);
+  s.MoveTo(10, 80);
+  s.LineTo(150, 80);
+  s.SelectPen({PenStyle::Solid, 1, {0, 0, 0}});
+  s.LineTo(150, 120);
+  s.LineTo(10, 60);
+  s.SelectFont({"Arial", 15});
+  s.TextOut(20, 130, "Chi-square: 6.145 & <p> \"0.5\"");
+  s.SetTextAlign(TextAlign::Right);
+  s.TextOut(190, 150, "right");
+  s.SelectFont({"", 20});
+  s.SetTextAlign(TextAlign::Center);
+  s.TextOut(100, 170, "centre");
+}
+
+}  // namespace
+
+// The streamed SVG draws what Qt's generator drew through the painter
+// surface, element for element, in a file that grows with the chart only.
+TEST(ChartExport, StreamedSvgPaintsWhatTheGeneratorPainted) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Case {
+    const char* name;
+    Size size;
+    Paint paint;
+  } cases[] = {
+      {"every rule", {200, 200}, EveryRule},
+      {"Quillet sample test", {745, 405}, QuilletSampleTest},
+      {"Dunmere sample", {1000, 500}, DunmereSample},
+      {"Dunmere p-levels", {1000, 500}, DunmerePLevels},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.filePath("c.svg").toStdString();
+    ASSERT_EQ(ExportChart(path, c.size, c.paint), "");
+    const QSvgRenderer renderer(QString::fromStdString(path));
+    ASSERT_TRUE(renderer.isValid());
+    const QImage streamed = Rasterised(renderer, c.size);
+    const QImage generated = ThroughQtSvg(c.size, c.paint);
+    // Glyph edges may differ by a shade, from the font size's last digits.
+    const auto far = [](QRgb a, QRgb b) {
+      return std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
+             std::abs(qBlue(a) - qBlue(b)) > 8;
+    };
+    int differ = 0;
+    for (int y = 0; y < c.size.height; ++y)
+      for (int x = 0; x < c.size.width; ++x) differ += far(streamed.pixel(x, y), generated.pixel(x, y));
+    EXPECT_EQ(differ, 0);
+  }
+}
+
+// Memory that runs out halfway through a chart, in any format: the one
+// message, no file, no temporary, and the earlier file as it was.
+TEST(ChartExport, MemoryThatRunsOutMidwayLeavesTheEarlierFile) {
+  for (const char* name : {"c.png", "c.svg", "c.pdf"}) {
+    SCOPED_TRACE(name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(name);
+    {
+      QFile earlier(path);
+      ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+      earlier.write("earlier");
+    }
+    const std::string error = ExportChart(path.toStdString(), {300, 200}, [](Surface& s) {
+      QuilletSampleTest(s);
+      throw std::bad_alloc();
+    });
+    EXPECT_EQ(error, "not enough memory for a 300x200 chart");
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+  }
 }

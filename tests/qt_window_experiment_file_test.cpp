@@ -4,6 +4,7 @@
 // reopened window paints the same chart pixels under the same title, and the
 // next experiment in it gives what the saving window gives from the same state.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -216,6 +217,65 @@ TEST(ExperimentFileWindows, ARefusedFileIsExplainedAndTheWindowStaysAsItWas) {
   EXPECT_EQ(QuilletExperimentJson(w.doc()), before);
   EXPECT_EQ(w.main.windowTitle(), title);
   EXPECT_TRUE(w.Chart() == chart);
+}
+
+// A pipe named as an experiment file, by Open, by a recent-files entry and
+// directly: each is refused at once with a message, the window answering
+// throughout, instead of waiting for a writer that never comes.
+QString Pipe() {
+  const QString path = QDir(Folder()).filePath(QStringLiteral("pipe.json"));
+  QFile::remove(path);
+  EXPECT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+  return path;
+}
+
+const char* const kPipeRefused =
+    "The file \"pipe.json\" is not an experiment of Dunmere: it is not a regular file (a pipe, a device or a "
+    "socket).";
+
+// Runs offscreen as well: no keys are typed.
+TEST(ExperimentFileWindows, APipeIsRefusedAtOnce) {
+  const QString pipe = Pipe();
+  ProgramWindow<CDunmereDoc> w(DunmereProgram(), 1);
+  const std::string before = DunmereExperimentJson(w.doc());
+  SeenBox seen;
+  ModalScript script({Box(seen)});
+  EXPECT_FALSE(w.main.OpenFile(pipe));
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(seen.icon, QMessageBox::Warning);
+  EXPECT_EQ(seen.text.toStdString(), kPipeRefused);
+  EXPECT_EQ(DunmereExperimentJson(w.doc()), before);
+  QFile::remove(pipe);
+}
+
+TEST(ExperimentFileWindows, APipeFromTheOpenDialogOrTheRecentFilesIsRefused) {
+  if (!UnderXvfb()) GTEST_SKIP() << "runs under tests/xvfb_window.sh";
+  const QString pipe = Pipe();
+  QSettings settings(kSettingsOrganization, "Dunmere");
+  settings.remove("Recent File List");
+  settings.setValue("Recent File List/File1", pipe);
+  settings.sync();
+  ProgramWindow<CDunmereDoc> w(DunmereProgram(), 1);
+  const std::string before = DunmereExperimentJson(w.doc());
+  {
+    SeenBox seen;
+    ModalScript script({TypeFileName(Folder(), QStringLiteral("pipe.json")), Box(seen)});
+    Keys(&w.main, {"alt+f", "o"});  // File, Open
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle(); }, kWait));
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_EQ(seen.text.toStdString(), kPipeRefused);
+  }
+  {
+    SeenBox seen;
+    ModalScript script({Box(seen)});
+    Keys(&w.main, {"alt+f", "1"});  // File, the first recent file
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle(); }, kWait));
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_EQ(seen.text.toStdString(), kPipeRefused);
+  }
+  EXPECT_EQ(DunmereExperimentJson(w.doc()), before);
+  settings.remove("Recent File List");
+  QFile::remove(pipe);
 }
 
 // The file the view's Save Data as CSV writes holds the export, whole.

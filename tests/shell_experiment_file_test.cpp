@@ -148,6 +148,11 @@ TEST(ExperimentFileCli, SaveWritesWhatJsonPrintsAndOpensAgain) {
     args.insert(args.end(), {"--json", "--save", path});
     const Result r = RunProgram(row.exe, args);
     ASSERT_LE(r.code, 1) << r.err;
+    if (r.code == 1) {
+      // A refused experiment writes no file.
+      EXPECT_FALSE(fs::exists(path));
+      continue;
+    }
     const std::string text = ReadAll(path);
     const JsonValue printed = Parse(r.out);
     const JsonValue saved = Parse(text);

@@ -5,14 +5,22 @@
 // and leaves an earlier chart as it was. Then the command line's own
 // refusals: values that are not strictly numbers, and ranges named as the
 // command line accepts them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/program_run.h"
@@ -115,6 +123,21 @@ void NoFiles(const Scratch& s) { EXPECT_TRUE(s.Entries().empty()); }
 
 std::string Nothing(Scratch&, ProgramOptions&) { return ""; }
 
+// A window offscreen, quiet about what the offscreen platform cannot do.
+void OffscreenWindow(Scratch& s, ProgramOptions& p) {
+  p.env = {{"QT_QPA_PLATFORM", "offscreen"},
+           {"QT_LOGGING_RULES", "default.warning=false"},
+           {"XDG_RUNTIME_DIR", s.path().string()}};
+  p.seconds = 30;
+}
+
+// The address space of `ulimit -v 600000`.
+std::string TightAddressSpace(Scratch&, ProgramOptions& p) {
+  if (kSanitized) return "a sanitized build needs more address space";
+  p.addressSpaceLimit = 600000u << 10;
+  return "";
+}
+
 std::vector<Fault> Faults() {
   const auto output = [](Output o) {
     return [o](Scratch&, ProgramOptions& p) {
@@ -207,12 +230,36 @@ std::vector<Fault> Faults() {
        "Dunmere: --chart: @/none/c.png: No such file or directory\n",
        false,
        NoFiles},
+      // A refused experiment writes no file, so a missing folder is never tried.
       {"missing folder, merge refused",
        kQuillet,
        {"sample-test", "--seed", "7", "--sample-size", "10", "--intervals", "5", "--chart", "@/none/c.png"},
        Nothing,
        1,
-       "Quillet0.2b: --chart: @/none/c.png: No such file or directory\n",
+       "d.f. == 0!\n",
+       false,
+       NoFiles},
+      {"a refused merge leaves earlier files as they were",
+       kQuillet,
+       {"sample-test", "--seed", "1", "--sample-size", "10", "--chart", "@/c.png", "--save", "@/r.json"},
+       [](Scratch& s, ProgramOptions& p) {
+         WriteFile(s.path() / "r.json", "earlier");
+         return Earlier(s, p);
+       },
+       1,
+       "d.f. == 0!\n",
+       false,
+       [](const Scratch& s) {
+         EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
+         EXPECT_EQ(ReadWholeFile(s.path() / "r.json"), "earlier");
+         EXPECT_EQ(s.Entries().size(), 2u);
+       }},
+      {"an empty --save",
+       kDunmere,
+       {"sample", "--save", ""},
+       Nothing,
+       2,
+       "Dunmere: --save: give the name of the file to write\nTry 'Dunmere --help'.\n",
        false,
        NoFiles},
       // The chart file must not take the closed stream's number.
@@ -254,6 +301,71 @@ std::vector<Fault> Faults() {
        "",
        true,
        AChart},
+      // The window given a pipe or a refused file as its argument: the
+      // refusal's message box is answered like any other, the window drawn.
+      {"a pipe as the window's file",
+       kDunmere,
+       {"@/f.json", "--screenshot", "@/shot.png"},
+       [](Scratch& s, ProgramOptions& p) {
+         OffscreenWindow(s, p);
+         return ::mkfifo((s.path() / "f.json").c_str(), 0600) == 0 ? std::string() : std::string("no pipe");
+       },
+       0,
+       "",
+       false,
+       [](const Scratch& s) { EXPECT_TRUE(IsPng(ReadWholeFile(s.path() / "shot.png"))); }},
+      {"a refused file as the window's file",
+       kQuillet,
+       {"@/f.json", "--screenshot", "@/shot.png"},
+       [](Scratch& s, ProgramOptions& p) {
+         OffscreenWindow(s, p);
+         WriteFile(s.path() / "f.json", "{\"program\":\"Dunmere\",\"version\":\"1.1\"}");
+         return std::string();
+       },
+       0,
+       "",
+       false,
+       [](const Scratch& s) { EXPECT_TRUE(IsPng(ReadWholeFile(s.path() / "shot.png"))); }},
+      // Vector charts stream into their file: the largest chart fits in
+      // 600 MB of address space, with room to spare.
+      {"the largest SVG chart in a tight address space",
+       kDunmere,
+       {"sample", "--p", "0.0001", "--size", "1000000", "--method", "inverse", "--chart", "@/c.svg"},
+       TightAddressSpace,
+       0,
+       "",
+       true,
+       [](const Scratch& s) {
+         EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.svg"});
+         const std::string svg = ReadWholeFile(s.path() / "c.svg");
+         EXPECT_GT(svg.size(), 100u << 10);
+         EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+       }},
+      {"the largest PDF chart in a tight address space",
+       kDunmere,
+       {"sample", "--p", "0.0001", "--size", "1000000", "--method", "inverse", "--chart", "@/c.pdf"},
+       TightAddressSpace,
+       0,
+       "",
+       true,
+       [](const Scratch& s) {
+         EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.pdf"});
+         EXPECT_EQ(ReadWholeFile(s.path() / "c.pdf").rfind("%PDF-", 0), 0u);
+       }},
+      {"too few descriptors for the chart",
+       kDunmere,
+       {"sample", "--chart", "@/c.png"},
+       [](Scratch& s, ProgramOptions& p) {
+         // The sanitizers' own checks need descriptors of their own.
+         if (kSanitized) return std::string("a sanitized build needs more descriptors");
+         p.descriptorLimit = 5;
+         p.env = {{"TMPDIR", s.path().string()}, {"XDG_RUNTIME_DIR", std::nullopt}};
+         return Earlier(s, p);
+       },
+       1,
+       "Dunmere: --chart: the offscreen display platform could not start (Too many open files)\n",
+       false,
+       EarlierKept},
       {"too little memory for the chart",
        kDunmere,
        {"sample", "--threads", "1", "--chart", "@/c.png", "--chart-size", "10000x10000"},
@@ -378,8 +490,10 @@ TEST(ShellFaults, RefusalsNameTheRangeTheCommandLineAccepts) {
        "--alpha: Please enter a number above 0 up to 1.",
        "above 0 up to 1"},
       {kDunmere, {"power", "--alpha", "0.001", "--size", "10", "--repeats", "2"}, "", "above 0 up to 1"},
+      // The largest double below 1, although its 15 shown digits round to 1.
+      {kDunmere, {"time", "--from", "0.99999999999999989", "--size", "10"}, "", "0.01 to below 1"},
       {kDunmere,
-       {"time", "--from", "0.9999999999999999"},
+       {"time", "--from", "1"},
        "--from: Please enter a number from 0.01 to below 1.",
        "0.01 to below 1"},
       {kDunmere, {"time", "--from", "0.995", "--size", "10"}, "", "0.01 to below 1"},
@@ -416,4 +530,78 @@ TEST(ShellFaults, RefusalsNameTheRangeTheCommandLineAccepts) {
     ASSERT_NE(line, std::string::npos) << option;
     EXPECT_NE(help.substr(line, help.find('\n', line) - line).find(row.help), std::string::npos) << option;
   }
+}
+
+// Interrupted on a terminal, a run ends its progress line before it goes,
+// and the exit status still shows the signal.
+TEST(ShellFaults, AnInterruptEndsTheProgressLine) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(kDunmere, kDunmere, "p-levels", "--repeats", "100000", "--size", "100000", "--threads", "1",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  bool interrupted = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char buffer[256];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // the terminal closed with the program
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!interrupted && seen.find('%') != std::string::npos) {
+      kill(pid, SIGINT);
+      interrupted = true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      break;
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  close(master);
+  ASSERT_TRUE(interrupted) << seen;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), '\n') << seen;
+  EXPECT_LT(seen.rfind('%'), seen.rfind('\n'));
+}
+
+// SIGTERM while a large chart is being written: the temporary goes with the
+// process, the earlier chart stays, and the exit status shows the signal.
+TEST(ShellFaults, ASignalDuringAChartWriteLeavesTheEarlierChart) {
+  Scratch scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path chart = scratch.path() / "c.svg";
+  WriteFile(chart, kEarlier);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(kDunmere, kDunmere, "sample", "--p", "0.0001", "--size", "1000000", "--method", "inverse",
+          "--chart", chart.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The temporary appears once the run is done and the chart is being drawn.
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!seen && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+    for (const std::string& name : scratch.Entries()) seen = seen || name.rfind(".c.svg.", 0) == 0;
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (seen) kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(seen) << "the chart was written before a temporary was seen";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(ReadWholeFile(chart), kEarlier);
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"c.svg"});
 }

@@ -11,9 +11,11 @@
 #include "common/atomic_file.h"
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
+#include "geometric/document/dunmere_file_checks.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
 #include "platform/experiment_file.h"
+#include "platform/file_checks.h"
 #include "platform/json_writer.h"
 
 namespace {
@@ -76,7 +78,7 @@ Frequencies ReadFrequencies(const JsonFields& file, const JsonFields& settings) 
   Frequencies f;
   f.p = shown.m_p;
   f.sampleSize = shown.m_size;
-  f.cells = r.Int("cells", 0, kMaxCells);
+  f.cells = r.Int("cells", 0, DunmereMaxCells(f.p, f.sampleSize));
   f.observed = r.Numbers("observed", static_cast<std::size_t>(f.cells), 0.0, 1e9);
   f.expected = r.Numbers("expected", static_cast<std::size_t>(f.cells), 0.0, 1e300);
   double total = 0.0;
@@ -89,6 +91,7 @@ Frequencies ReadFrequencies(const JsonFields& file, const JsonFields& settings) 
   f.pHyp = r.Number("pHyp", 0.0, 1.0);
   f.chi2 = r.Number("chi2", 0.0, 1e300);
   f.pValue = r.Number("pValue", 0.0, 1.0);
+  CheckFrequencyTest(r, f);
   return f;
 }
 

@@ -1,18 +1,18 @@
 #include "platform/qt/chart_export.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 #include <new>
 #include <string_view>
 
 #include "common/atomic_file.h"
 #include "platform/qt/qt_surface.h"
+#include "platform/qt/svg_surface.h"
 
 namespace {
 
@@ -24,17 +24,46 @@ void PaintOnWhite(QPainter& painter, Size size, const ChartPaint& paint) {
   paint(surface);
 }
 
-// Paints on a device that streams into `buffer`; the painter is checked
-// before any drawing, so a device that cannot start paints nothing.
-template <class Device>
-bool PaintVector(Device& device, Size size, const ChartPaint& paint) {
+// The temporary file as a device for Qt's writers; what fails is kept by the file.
+class FileDevice : public QIODevice {
+ public:
+  explicit FileDevice(AtomicFile& file) : file_(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    return file_.Write(std::string_view(data, static_cast<std::size_t>(size))) ? size : -1;
+  }
+
+ private:
+  AtomicFile& file_;
+};
+
+bool PaintPdf(AtomicFile& file, Size size, const QString& title, const ChartPaint& paint) {
+  FileDevice device(file);
+  QPdfWriter pdf(&device);
+  pdf.setResolution(72);
+  pdf.setPageLayout(QPageLayout(
+      QPageSize(QSizeF(size.width, size.height), QPageSize::Point, QString(), QPageSize::ExactMatch),
+      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  pdf.setTitle(title);
   QPainter painter;
-  if (!painter.begin(&device)) return false;
-  PaintOnWhite(painter, size, paint);
+  if (!painter.begin(&pdf)) return false;
+  try {
+    PaintOnWhite(painter, size, paint);
+  } catch (...) {
+    // Ending the page writes it out, which may fail the same way; the
+    // file is abandoned either way.
+    try {
+      painter.end();
+    } catch (...) {
+    }
+    throw;
+  }
   return painter.end();
 }
 
-std::string Render(const std::string& path, Size size, const ChartPaint& paint, QByteArray* bytes) {
+std::string Export(const std::string& path, Size size, const ChartPaint& paint) {
   const QString file = QString::fromStdString(path);
   const QString suffix = QFileInfo(file).suffix().toLower();
   if (suffix != "png" && suffix != "svg" && suffix != "pdf")
@@ -45,32 +74,27 @@ std::string Render(const std::string& path, Size size, const ChartPaint& paint, 
   }
   if (!HaveGuiApplication()) return "Chart export needs a QGuiApplication.";
 
-  QBuffer buffer(bytes);
-  buffer.open(QIODevice::WriteOnly);
+  AtomicFile out(path);
+  if (!out.Error().empty()) return out.Error();
+  const QString title = QFileInfo(file).completeBaseName();
   bool painted = false;
   if (suffix == "png") {
     const QImage image = RenderChart(size, paint);
     if (image.isNull()) return ChartMemoryMessage(size);
-    painted = image.save(&buffer, "PNG");
+    FileDevice device(out);
+    painted = image.save(&device, "PNG");
   } else if (suffix == "svg") {
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(QSize(size.width, size.height));
-    svg.setViewBox(QRect(0, 0, size.width, size.height));
-    svg.setResolution(96);
-    svg.setTitle(QFileInfo(file).completeBaseName());
-    painted = PaintVector(svg, size, paint);
+    SvgSurface svg(out, size, title.toStdString());
+    paint(svg);
+    svg.Finish();
+    painted = true;
   } else {
-    QPdfWriter pdf(&buffer);
-    pdf.setResolution(72);
-    pdf.setPageLayout(QPageLayout(
-        QPageSize(QSizeF(size.width, size.height), QPageSize::Point, QString(), QPageSize::ExactMatch),
-        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    pdf.setTitle(QFileInfo(file).completeBaseName());
-    painted = PaintVector(pdf, size, paint);
+    painted = PaintPdf(out, size, title, paint);
   }
-  if (!painted || bytes->isEmpty()) return ChartMemoryMessage(size);
-  return std::string();
+  // A failed write is the file's reason; a device that could not paint had no memory.
+  if (!out.Error().empty()) return out.Error();
+  if (!painted) return ChartMemoryMessage(size);
+  return out.Commit();
 }
 
 }  // namespace
@@ -91,19 +115,10 @@ QImage RenderChart(Size size, const ChartPaint& paint) {
   return image;
 }
 
-std::string RenderChartFile(const std::string& path, Size size, const ChartPaint& paint, QByteArray* bytes) {
+std::string ExportChart(const std::string& path, Size size, const ChartPaint& paint) {
   try {
-    return Render(path, size, paint, bytes);
+    return Export(path, size, paint);
   } catch (const std::bad_alloc&) {
-    bytes->clear();
     return ChartMemoryMessage(size);
   }
-}
-
-std::string ExportChart(const std::string& path, Size size, const ChartPaint& paint) {
-  QByteArray bytes;
-  std::string error = RenderChartFile(path, size, paint, &bytes);
-  if (!error.empty()) return error;
-  return WriteFileAtomically(path,
-                             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

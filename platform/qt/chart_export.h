@@ -1,9 +1,8 @@
-// Painting a chart off screen: into an image, into the bytes of a PNG, SVG or
-// PDF file, or into such a file written whole. All need a QGuiApplication
-// (for the fonts), which the caller creates.
+// Painting a chart off screen: into an image, or into a PNG, SVG or PDF file
+// written whole. All need a QGuiApplication (for the fonts), which the
+// caller creates.
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
 #include <functional>
 #include <string>
@@ -19,12 +18,9 @@ QImage RenderChart(Size size, const ChartPaint& paint);
 // "not enough memory for a WxH chart".
 std::string ChartMemoryMessage(Size size);
 
-// The file's bytes of the chart in memory, the format chosen by the
-// extension of `path` (.png, .svg, .pdf, any case; the PDF page is the
-// chart's size at one point per pixel). "" on success, else the message.
-std::string RenderChartFile(const std::string& path, Size size, const ChartPaint& paint, QByteArray* bytes);
-
-// Renders the chart, then writes it to a temporary file beside `path` and
-// renames it over `path` when whole; a failure leaves any earlier file as it
-// was. "" on success, else the message naming the file and the reason.
+// Paints the chart straight into a temporary file beside `path`, in the
+// format its extension names (.png, .svg, .pdf, any case; the PDF page is
+// the chart's size at one point per pixel), and renames it over `path` when
+// whole; a failure leaves any earlier file as it was. "" on success, else the
+// message naming the file and the reason, or ChartMemoryMessage.
 std::string ExportChart(const std::string& path, Size size, const ChartPaint& paint);

@@ -14,10 +14,7 @@ namespace {
 
 QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
 
-// Coordinates beyond any device are brought in to where the size arithmetic
-// cannot overflow; what lies there is clipped away all the same.
-constexpr int kFar = 1 << 24;
-int Clip(int v) { return std::clamp(v, -kFar, kFar); }
+using surface_geometry::Clip;
 
 // Thin lines are traced pixel by pixel, so a line reaching far beyond any
 // device is first cut to this square (Liang-Barsky). An end inside stays exact.
@@ -78,6 +75,52 @@ QFont::StyleHint HintFor(const QStringList& candidates) {
 
 }  // namespace
 
+namespace surface_geometry {
+
+// What lies beyond is clipped away all the same.
+int Clip(int v) {
+  constexpr int kFar = 1 << 24;
+  return std::clamp(v, -kFar, kFar);
+}
+
+RectangleParts RectangleOf(int left, int top, int right, int bottom, const Pen& pen) {
+  left = Clip(left), top = Clip(top), right = Clip(right), bottom = Clip(bottom);
+  int l = std::min(left, right), r = std::max(left, right);
+  int t = std::min(top, bottom), b = std::max(top, bottom);
+  RectangleParts parts;
+  if (pen.style == PenStyle::Null) {
+    --r;
+    --b;
+  }
+  if (r <= l || b <= t) return parts;
+  parts.filled = true;
+  parts.fill = QRect(l, t, r - l, b - t);
+  if (pen.style == PenStyle::Null) return parts;
+  // The outline's outermost pixels lie on [l, r) x [t, b); a wider pen grows
+  // it inwards and outwards by turns.
+  const int w = PenWidth(pen), out = (w - 1) / 2, in = w - 1 - out;
+  const int outerL = l - out, outerT = t - out, outerW = r - l + 2 * out, outerH = b - t + 2 * out;
+  parts.outlined = true;
+  parts.edges[0] = QRect(outerL, outerT, outerW, w);
+  parts.edges[1] = QRect(outerL, b - 1 - in, outerW, w);
+  parts.edges[2] = QRect(outerL, outerT, w, outerH);
+  parts.edges[3] = QRect(r - 1 - in, outerT, w, outerH);
+  return parts;
+}
+
+QRect TextCell(int x, int y, int width, TextAlign align, const Font& font) {
+  x = Clip(x);
+  y = Clip(y);
+  int left = x;
+  if (align == TextAlign::Center) left = x - width / 2;
+  if (align == TextAlign::Right) left = x - width;
+  return QRect(left, y, width, std::clamp(font.height, 1, kMaxFontHeight));
+}
+
+int PenWidth(const Pen& pen) { return std::clamp(pen.width, 1, kMaxPenWidth); }
+
+}  // namespace surface_geometry
+
 QFont QtSurface::ResolveFont(const Font& font, int dpiY) {
   const QStringList candidates = Candidates(font.face);
   QFont qfont;
@@ -111,7 +154,15 @@ QtSurface::QtSurface(QPainter& painter, Size client) : painter_(painter), client
   qfont_ = ResolveFont(font_, painter_.device() != nullptr ? painter_.device()->logicalDpiY() : 96);
 }
 
-QtSurface::~QtSurface() { painter_.restore(); }
+QtSurface::~QtSurface() {
+  // A paint cut short by an exception (no memory for the device's output)
+  // abandons the painter; restoring it may fail the same way, and must not
+  // end the process while the first failure is on its way.
+  try {
+    painter_.restore();
+  } catch (...) {
+  }
+}
 
 void QtSurface::MoveTo(int x, int y) {
   x_ = x;
@@ -134,7 +185,7 @@ void QtSurface::LineTo(int x, int y) {
     qpen.setWidth(1);
     qpen.setCapStyle(Qt::FlatCap);
   } else {
-    qpen.setWidth(std::min(pen_.width, kMaxPenWidth));
+    qpen.setWidth(surface_geometry::PenWidth(pen_));
     qpen.setCapStyle(Qt::RoundCap);
     qpen.setJoinStyle(Qt::RoundJoin);
   }
@@ -202,37 +253,21 @@ void QtSurface::TextOut(int x, int y, std::string_view text) {
   const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   const QFontMetricsF metrics(qfont_, painter_.device());
   const int width = TextWidth(text);
-  x = Clip(x);
-  y = Clip(y);
-  int left = x;
-  if (align_ == TextAlign::Center) left = x - width / 2;
-  if (align_ == TextAlign::Right) left = x - width;
-  painter_.fillRect(QRect(left, y, width, std::clamp(font_.height, 1, kMaxFontHeight)), Qt::white);
+  const QRect cell = surface_geometry::TextCell(x, y, width, align_, font_);
+  painter_.fillRect(cell, Qt::white);
   painter_.setFont(qfont_);
   painter_.setPen(Qt::black);
-  painter_.drawText(QPointF(left, y + metrics.ascent()), qtext);
+  painter_.drawText(QPointF(cell.left(), cell.top() + metrics.ascent()), qtext);
 }
 
 void QtSurface::Rectangle(int left, int top, int right, int bottom) {
-  left = Clip(left), top = Clip(top), right = Clip(right), bottom = Clip(bottom);
-  int l = std::min(left, right), r = std::max(left, right);
-  int t = std::min(top, bottom), b = std::max(top, bottom);
-  if (pen_.style == PenStyle::Null) {
-    --r;
-    --b;
-  }
-  if (r <= l || b <= t) return;
-  painter_.fillRect(QRect(l, t, r - l, b - t), ToQColor(brush_.color));
-  if (pen_.style == PenStyle::Null) return;
-  // The outline's outermost pixels lie on [l, r) x [t, b); a wider pen grows
-  // it inwards and outwards by turns.
+  const surface_geometry::RectangleParts parts =
+      surface_geometry::RectangleOf(left, top, right, bottom, pen_);
+  if (!parts.filled) return;
+  painter_.fillRect(parts.fill, ToQColor(brush_.color));
+  if (!parts.outlined) return;
   const QColor colour = ToQColor(pen_.color);
-  const int w = std::clamp(pen_.width, 1, kMaxPenWidth), out = (w - 1) / 2, in = w - 1 - out;
-  const int outerL = l - out, outerT = t - out, outerW = r - l + 2 * out, outerH = b - t + 2 * out;
-  painter_.fillRect(QRect(outerL, outerT, outerW, w), colour);
-  painter_.fillRect(QRect(outerL, b - 1 - in, outerW, w), colour);
-  painter_.fillRect(QRect(outerL, outerT, w, outerH), colour);
-  painter_.fillRect(QRect(r - 1 - in, outerT, w, outerH), colour);
+  for (const QRect& edge : parts.edges) painter_.fillRect(edge, colour);
 }
 
 Pen QtSurface::SelectPen(const Pen& pen) { return std::exchange(pen_, pen); }

@@ -7,14 +7,41 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 
 #include "platform/surface.h"
 
 class QPainter;
 
+// The device-context geometry both Qt surfaces and the SVG writer paint by.
+namespace surface_geometry {
+
+// Coordinates beyond any device, brought in to where size arithmetic cannot overflow.
+int Clip(int v);
+
+// What a Rectangle covers: its fill, then (unless the pen is null) the four
+// bands of its outline, each in the pen's colour.
+struct RectangleParts {
+  bool filled = false;
+  QRect fill;
+  bool outlined = false;
+  QRect edges[4];
+};
+RectangleParts RectangleOf(int left, int top, int right, int bottom, const Pen& pen);
+
+// The cell of a text of `width` pixels anchored at (x, y) with `align`, as
+// high as the font's cell.
+QRect TextCell(int x, int y, int width, TextAlign align, const Font& font);
+
+// The pen's width as drawn, bounded.
+int PenWidth(const Pen& pen);
+
+}  // namespace surface_geometry
+
 class QtSurface : public Surface {
  public:
-  // The painter must be active; its state is restored when the surface goes.
+  // The painter must be active; its state is restored when the surface goes
+  // (unless the painting is being abandoned for an exception).
   QtSurface(QPainter& painter, Size client);
   ~QtSurface() override;
   QtSurface(const QtSurface&) = delete;

@@ -9,9 +9,11 @@
 #include "common/atomic_file.h"
 #include "common/uniform.h"
 #include "platform/experiment_file.h"
+#include "platform/file_checks.h"
 #include "platform/json_writer.h"
 #include "power/document/quillet_doc.h"
 #include "power/model/speed_test.h"
+#include "power/document/quillet_file_checks.h"
 #include "power/model/stacks.h"
 
 namespace {
@@ -56,11 +58,6 @@ BarSeries ReadSeries(const JsonFields& file, std::string_view key, std::size_t m
   return series;
 }
 
-void RequireCount(const JsonFields& file, std::string_view key, const BarSeries& series, int count) {
-  if (series.count != count)
-    file.Fail(key, "must have " + std::to_string(count) + " bars for the settings of the display");
-}
-
 Saved ReadSaved(const JsonValue& root) {
   const JsonFields file(root, "");
   Saved saved;
@@ -80,20 +77,22 @@ Saved ReadSaved(const JsonValue& root) {
   saved.rejectRate = file.Number("rejectRate", -1.0, 1.0);
   if (saved.rejectRate < 0.0 && saved.rejectRate != -1.0)
     file.Fail("rejectRate", "must be -1 or from 0 to 1");
+  CheckSampleTest(file, saved.chi2, saved.df, saved.pValue);
+  // The displayed series first, so that a short array is named itself.
+  if (saved.mode == CQuillet02bDoc::ModeSampleTest) {
+    CheckSeriesLength(file, "theory", s.m_intervals);
+    CheckSeriesLength(file, "sample", s.m_intervals);
+  } else if (saved.mode == CQuillet02bDoc::ModePLevels) {
+    CheckSeriesLength(file, "pvDist", s.m_pvIntervals);
+  } else if (saved.mode == CQuillet02bDoc::ModeSpeedTest) {
+    CheckSeriesLength(file, "speedMax", kSpeedPoints);
+    CheckSeriesLength(file, "speedInv", kSpeedPoints);
+  }
   saved.theory = ReadSeries(file, "theory", kMaxCells);
   saved.sample = ReadSeries(file, "sample", kMaxCells);
   saved.pvDist = ReadSeries(file, "pvDist", kMaxCells);
   saved.speedMax = ReadSeries(file, "speedMax", kSpeedPoints, -1e300);
   saved.speedInv = ReadSeries(file, "speedInv", kSpeedPoints, -1e300);
-  if (saved.mode == CQuillet02bDoc::ModeSampleTest) {
-    RequireCount(file, "theory", saved.theory, s.m_intervals);
-    RequireCount(file, "sample", saved.sample, s.m_intervals);
-  } else if (saved.mode == CQuillet02bDoc::ModePLevels) {
-    RequireCount(file, "pvDist", saved.pvDist, s.m_pvIntervals);
-  } else if (saved.mode == CQuillet02bDoc::ModeSpeedTest) {
-    RequireCount(file, "speedMax", saved.speedMax, kSpeedPoints);
-    RequireCount(file, "speedInv", saved.speedInv, kSpeedPoints);
-  }
   const JsonFields frame = file.Object("frame");
   saved.xMax = frame.Number("xMax", 1e-300, 1e300);
   saved.yMax = frame.Number("yMax", 1e-300, 1e300);
@@ -102,6 +101,8 @@ Saved ReadSaved(const JsonValue& root) {
     if (saved.refusal != "d.f. == 0" && saved.refusal != "d.f. == 0!")
       file.Fail("error", "is not a refusal of the merge");
   }
+  if (saved.mode == CQuillet02bDoc::ModeSampleTest && saved.refusal.empty())
+    CheckSampleTestCounts(file, s, saved.theory, saved.sample, saved.chi2, saved.df, saved.pValue);
   return saved;
 }
 

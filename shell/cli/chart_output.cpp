@@ -5,20 +5,46 @@
 
 #include <QGuiApplication>
 #include <QtGlobal>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "common/signal_cleanup.h"
 #include "platform/qt/chart_export.h"
 #endif
 
 #ifdef SIM_HAVE_QT
 namespace {
 
+// The private runtime folder while the application starts, for a fatal
+// start to remove; empty otherwise.
+char g_runtimeFolder[4096] = {};
+// The system's reason of the toolkit's last complaint ("Too many open files").
+std::string g_lastReason;
+
 // The command line reports its own failures; the toolkit's diagnostics
-// (painter warnings, a missing runtime folder) would only repeat them.
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+// (painter warnings, a missing runtime folder) would only repeat them. A
+// fatal one (no platform plugin could be loaded, as under a descriptor
+// limit) would abort the process: it ends instead with one line, leaving
+// nothing behind.
+void Quiet(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) {
+    const qsizetype colon = message.lastIndexOf(QStringLiteral(": "));
+    if (colon >= 0) g_lastReason = message.mid(colon + 2).toStdString();
+    return;
+  }
+  RemoveRecordedTemporaries();
+  if (g_runtimeFolder[0] != '\0') rmdir(g_runtimeFolder);
+  std::fprintf(stderr, "%s: --chart: the offscreen display platform could not start%s\n",
+               program_invocation_short_name,
+               g_lastReason.empty() ? "" : (" (" + g_lastReason + ")").c_str());
+  std::fflush(stderr);
+  _exit(1);
+}
 
 std::optional<std::string> Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -43,14 +69,18 @@ std::unique_ptr<QGuiApplication> OffscreenApplication() {
   std::string pattern = (tmp.empty() ? std::string("/tmp") : tmp) + "/chart-runtime-XXXXXX";
   std::vector<char> folder(pattern.begin(), pattern.end());
   folder.push_back('\0');
-  const bool made = mkdtemp(folder.data()) != nullptr;
-  if (made) setenv("XDG_RUNTIME_DIR", folder.data(), 1);
+  const bool made = mkdtemp(folder.data()) != nullptr && folder.size() <= sizeof g_runtimeFolder;
+  if (made) {
+    setenv("XDG_RUNTIME_DIR", folder.data(), 1);
+    std::memcpy(g_runtimeFolder, folder.data(), folder.size());
+  }
   static int argc = 1;
   static char name[] = "chart";
   static char* argv[] = {name, nullptr};
   auto app = std::make_unique<QGuiApplication>(argc, argv);
   if (made) {
     rmdir(folder.data());
+    g_runtimeFolder[0] = '\0';
     Restore("XDG_RUNTIME_DIR", runtime);
   }
   return app;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/run_control.h"
+#include "common/signal_cleanup.h"
 
 bool CliHost::RunJob(const std::function<void(RunControl&)>& job) {
   RunControl control;
@@ -37,6 +38,7 @@ bool CliHost::RunJob(const std::function<void(RunControl&)>& job) {
   while (!done.load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500) && !done.load()) {
+      SetOpenLine(true);  // before the figure: an interrupt ends the line before the process goes
       std::fprintf(stderr, "\r  %5.1f%%", 100.0 * control.Fraction());
       std::fflush(stderr);
       shown = true;
@@ -44,6 +46,7 @@ bool CliHost::RunJob(const std::function<void(RunControl&)>& job) {
   }
   worker.join();
   if (shown) std::fprintf(stderr, "\r        \r");
+  SetOpenLine(false);
   if (failure) std::rethrow_exception(failure);
   return true;
 }

@@ -156,7 +156,8 @@ int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const Par
                                                                         : std::string())
                                             : std::string();
   // Every file of the run is whole before anything is printed.
-  if (!common.chartPath.empty()) {
+  // A refused experiment writes no file: the targets stay as they were.
+  if (refusal.empty() && !common.chartPath.empty()) {
     const std::string error =
         WriteChart(common.chartPath, common.chartSize, [&run](Surface& surface) { run->Paint(surface); });
     if (!error.empty()) {
@@ -164,7 +165,7 @@ int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const Par
       return 1;
     }
   }
-  if (!common.savePath.empty()) {
+  if (refusal.empty() && !common.savePath.empty()) {
     if (const Outcome<> saved = run->Save(common.savePath); !saved) {
       std::fprintf(stderr, "%s: --save: %s\n", program.name.c_str(), saved.message().c_str());
       return 1;

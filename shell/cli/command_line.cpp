@@ -169,7 +169,10 @@ Outcome<CommonSettings> ReadCommon(const ParsedArgs& args, Size defaultChartSize
       return Failure("--chart: the file name must end in .png, .svg or .pdf");
     s.chartPath = *v;
   }
-  if (const std::string* v = args.Value("save")) s.savePath = *v;
+  if (const std::string* v = args.Value("save")) {
+    if (v->empty()) return Failure("--save: give the name of the file to write");
+    s.savePath = *v;
+  }
   return s;
 }
 

@@ -20,7 +20,9 @@
 #include <exception>
 #include <functional>
 
+#include "common/regular_file.h"
 #include "common/uniform.h"
+#include "platform/experiment_file.h"
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/chart_view.h"
 #include "shell/gui/close_request.h"
@@ -416,7 +418,11 @@ void MainWindow::FileOpen() {
 
 bool MainWindow::OpenFile(const QString& path) {
   if (document_ && def_.openFile) {
-    const std::string refused = def_.openFile(*document_, path.toStdString());
+    // A pipe or a device would block the window before anything is read.
+    const std::string problem = RegularFileProblem(path.toStdString());
+    const std::string refused = !problem.empty()
+                                    ? ExperimentFileMessage(path.toStdString(), def_.applicationName, problem)
+                                    : def_.openFile(*document_, path.toStdString());
     if (!refused.empty()) {
       host_.ShowMessage(refused, MessageIcon::Warning);
       return false;

@@ -1,6 +1,7 @@
 #include "shell/gui/run_gui.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,7 +47,12 @@ int RunGui(ProgramDefinition def, int argc, char** argv, const std::string& file
 
   MainWindow window(std::move(def));
   window.show();
-  if (!file.empty()) window.OpenFile(QString::fromLocal8Bit(file.c_str()));
+  // The screenshot's answering of message boxes starts first, and the file
+  // opens once the window is drawn: a refusal's message box is then answered.
   ScheduleScreenshot(window, screenshot, [](int code) { QCoreApplication::exit(code); });
+  if (!file.empty()) {
+    QTimer::singleShot(0, &window,
+                       [&window, path = QString::fromLocal8Bit(file.c_str())] { window.OpenFile(path); });
+  }
   return QApplication::exec();
 }

@@ -120,8 +120,9 @@ void ScheduleScreenshot(MainWindow& window, const ScreenshotRequest& request,
         std::fprintf(stderr, "command %d failed: %s\n", id, error.what());
       }
     }
-    answer->stop();
-    QTimer::singleShot(kSettleMilliseconds, &window, [&window, path = request.path, done] {
+    // Message boxes the commands leave behind are answered until the grab.
+    QTimer::singleShot(kSettleMilliseconds, &window, [&window, path = request.path, done, answer] {
+      answer->stop();
       const bool saved = window.grab().save(path, "PNG");
       if (!saved) std::fprintf(stderr, "could not write the screenshot %s\n", qPrintable(path));
       done(saved ? 0 : 1);
