@@ -24,6 +24,8 @@ namespace {
 
 // Below this many variates a run does not pay for finding the thresholds.
 constexpr std::uint64_t kThresholdMinVariates = std::uint64_t{1} << 16;
+// Share of vectors of 32 states above which counting by high halves loses.
+constexpr double kMostSharedVectors = 0.05;
 // Rough cost of one draw counted by the kernels, and of one test's statistic
 // and p-value, in nanoseconds: what the engine weighs a run by.
 constexpr double kDrawWork = 0.2;
@@ -129,8 +131,12 @@ void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule
   if (control != nullptr) control->SetTotal(static_cast<std::uint64_t>(tests));
   StateThresholds thresholds;
   if (byThresholds &&
-      static_cast<std::uint64_t>(tests) * std::max(cells.sampleSize, 0) >= kThresholdMinVariates)
-    thresholds.Build(rule);
+      static_cast<std::uint64_t>(tests) * std::max(cells.sampleSize, 0) >= kThresholdMinVariates &&
+      thresholds.Build(rule) && 32.0 * thresholds.SharedHalfShare(lanes.draws()) > kMostSharedVectors) {
+    // Variates crowd where the thresholds are: the high halves would send too
+    // many vectors to the full comparison, at a mispredicted branch each.
+    thresholds.DropHalves();
+  }
   PLevelsRun<Rule>(bins, cells, lanes, rule, &thresholds).Run(control);
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/distributions.h"
+
 class StateThresholds {
  public:
   // The rise is checked at both ends of 2^kBits ranges of states.
@@ -81,9 +83,23 @@ class StateThresholds {
     return static_cast<std::uint16_t>(high * multiplier) >> 10;
   }
   const Halves& halves() const { return halves_; }
-  // Counts every state in full from now on, as when no tables are found; for
-  // comparing the two ways.
+  // Counts every state in full from now on, as when no tables are found.
   void DropHalves() { halves_.usable = false; }
+
+  // The share of states, each the largest of `draws` uniform ones, that fall
+  // in the high half of an inexact threshold: those a vector of 32 states
+  // sends to the full comparison.
+  double SharedHalfShare(int draws) const {
+    double share = 0.0;
+    std::uint32_t previous = 0x10000u;  // no high half
+    for (int j = 0; j < count_; ++j) {
+      const std::uint32_t high = thresholds_[j] >> 16;
+      if ((thresholds_[j] & 0xFFFFu) == 0u || high == previous) continue;
+      previous = high;
+      share += IntPow((high + 1.0) / 65536.0, draws) - IntPow(high / 65536.0, draws);
+    }
+    return share;
+  }
 
   bool usable() const { return usable_; }
   // The cell of state 0, and the thresholds in rising order (a cell that no
