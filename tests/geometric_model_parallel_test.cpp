@@ -431,27 +431,46 @@ TEST(ScanBernoulli, StopsAtTheLastValueAndWritesNothingPastItsRoom) {
     SCOPED_TRACE(LaneIsaName(isa));
     for (const double p : {1.0, 0.99, 0.93}) {
       const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
-      for (int count = 1; count <= 200; ++count) {
-        for (const std::int64_t blocks :
-             {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{5}, INT64_MAX}) {
-          const auto room =
-              static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
-          g_randomState = 12345u;
-          const std::vector<int> plain = PlainValues(0, count, p);
-          BernoulliScan scan{12345u, 0};
-          std::vector<int> out(static_cast<std::size_t>(room) + 64, -7);
-          const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
-          ASSERT_LE(got, room) << p << " count " << count << " blocks " << blocks;
-          for (int i = 0; i < got; ++i)
-            ASSERT_EQ(out[i], plain[i]) << p << " count " << count << " blocks " << blocks;
-          for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)
-            ASSERT_EQ(out[i], -7) << p << " count " << count << " blocks " << blocks << " at " << i;
-          if (got == count) {
-            ASSERT_EQ(scan.state, g_randomState) << p << " count " << count << " blocks " << blocks;
-            ASSERT_EQ(scan.failures, 0) << p << " count " << count;
-          }
+      // A start whose first 48 draws succeed and whose next 16 do not all:
+      // a pair of blocks whose values nearly fill the room of 63.
+      std::uint32_t dense = 12345u;
+      for (std::uint32_t seed = 1u; p < 1.0; seed += 2u) {
+        std::uint32_t s = seed;
+        int run = 0;
+        int hits = 0;
+        for (int i = 0; i < 64; ++i) {
+          s = StepState(s);
+          const bool success = s >= threshold;
+          hits += success ? 1 : 0;
+          if (success && run == i) ++run;
+        }
+        if (run >= 48 && hits < 64) {
+          dense = seed;
+          break;
         }
       }
+      for (const std::uint32_t start : {12345u, dense})
+        for (int count = 1; count <= 200; ++count) {
+          for (const std::int64_t blocks :
+               {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{5}, INT64_MAX}) {
+            const auto room =
+                static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
+            g_randomState = start;
+            const std::vector<int> plain = PlainValues(0, count, p);
+            BernoulliScan scan{start, 0};
+            std::vector<int> out(static_cast<std::size_t>(room) + 64, -7);
+            const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
+            ASSERT_LE(got, room) << p << " count " << count << " blocks " << blocks;
+            for (int i = 0; i < got; ++i)
+              ASSERT_EQ(out[i], plain[i]) << p << " count " << count << " blocks " << blocks;
+            for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)
+              ASSERT_EQ(out[i], -7) << p << " count " << count << " blocks " << blocks << " at " << i;
+            if (got == count) {
+              ASSERT_EQ(scan.state, g_randomState) << p << " count " << count << " blocks " << blocks;
+              ASSERT_EQ(scan.failures, 0) << p << " count " << count;
+            }
+          }
+        }
     }
   }
 }

@@ -89,8 +89,12 @@ struct StreamPlan {
 
   StreamPlan(std::int64_t sampleSize, std::int64_t needed, double p, int threads) {
     // Some kStretchValues values or a sample's per stretch, but
-    // kStretchesPerThread stretches per thread at least.
-    const double values = std::min(std::max(static_cast<double>(sampleSize), kStretchValues),
+    // kStretchesPerThread stretches per thread at least. Every thread takes
+    // the one lock a few times a stretch, so beyond four threads stretches
+    // grow with them (up to four times, kWholeStretchValues), and the lock
+    // stays as seldom taken.
+    const double stretch = kStretchValues * std::clamp(threads / 4.0, 1.0, 4.0);
+    const double values = std::min(std::max(static_cast<double>(sampleSize), stretch),
                                    static_cast<double>(needed) / (kStretchesPerThread * threads));
     blocks = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::ceil(values / p / kBlockDraws)),
                                       kMinStretchBlocks, kMaxStretchBlocks);
