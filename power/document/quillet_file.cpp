@@ -12,8 +12,8 @@
 #include "platform/file_checks.h"
 #include "platform/json_writer.h"
 #include "power/document/quillet_doc.h"
-#include "power/model/speed_test.h"
 #include "power/document/quillet_file_checks.h"
+#include "power/model/speed_test.h"
 #include "power/model/stacks.h"
 
 namespace {
