@@ -64,8 +64,10 @@ class FakeDocument : public Document {
   }
 
   std::uint64_t Draws() const override { return draws; }
+  bool HasDisplay() const override { return display; }
 
   std::vector<int> commands;
+  bool display = true;
   int newDocuments = 0;
   int result = 7;  // stands for the results a document keeps
   std::uint64_t draws = 0;
@@ -196,17 +198,51 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
   const std::vector<Row> rows = {
       {"Quillet",
        QuilletResources(),
-       {"&File|&Open...|57601", "&File|&Save|57603", "&File|Save &As...|57604", "&File|-",
-        "&File|(recent file)|57616", "&File|(recent file)|57617", "&File|(recent file)|57618",
-        "&File|(recent file)|57619", "&File|-", "&File|E&xit|57665", "&View|&Toolbar|59392",
-        "&View|&Status Bar|59393", "&Model|&Sample test|32780", "&Model|&PLevels|32781",
-        "&Model|Speed&test|32782", "&Model|-", "&Model|S&ettings...|32783", "&Help|&About|57664"}},
+       {"&File|&Open...|57601",
+        "&File|&Save|57603",
+        "&File|Save &As...|57604",
+        "&File|-",
+        "&File|&Print...|57607",
+        "&File|Export &Chart...|32901",
+        "&File|Export &Data as CSV...|32902",
+        "&File|-",
+        "&File|(recent file)|57616",
+        "&File|(recent file)|57617",
+        "&File|(recent file)|57618",
+        "&File|(recent file)|57619",
+        "&File|-",
+        "&File|E&xit|57665",
+        "&Edit|&Copy Chart|57634",
+        "&View|&Toolbar|59392",
+        "&View|&Status Bar|59393",
+        "&Model|&Sample test|32780",
+        "&Model|&PLevels|32781",
+        "&Model|Speed&test|32782",
+        "&Model|-",
+        "&Model|S&ettings...|32783",
+        "&Help|&About|57664"}},
       {"Dunmere",
        DunmereResources(),
-       {"&File|&Open...|57601", "&File|&Save|57603", "&File|Save &As...|57604", "&File|-",
-        "&File|(recent file)|57616", "&File|(recent file)|57617", "&File|(recent file)|57618",
-        "&File|(recent file)|57619", "&File|-", "&File|E&xit|57665", "Generate sample|32772",
-        "P-levels|32775", "Power|32782", "Time|32783", "&Help|&About|57664"}},
+       {"&File|&Open...|57601",
+        "&File|&Save|57603",
+        "&File|Save &As...|57604",
+        "&File|-",
+        "&File|&Print...|57607",
+        "&File|Export &Chart...|32901",
+        "&File|Export &Data as CSV...|32902",
+        "&File|-",
+        "&File|(recent file)|57616",
+        "&File|(recent file)|57617",
+        "&File|(recent file)|57618",
+        "&File|(recent file)|57619",
+        "&File|-",
+        "&File|E&xit|57665",
+        "&Edit|&Copy Chart|57634",
+        "Generate sample|32772",
+        "P-levels|32775",
+        "Power|32782",
+        "Time|32783",
+        "&Help|&About|57664"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -307,14 +343,15 @@ TEST(ShellTables, TooltipsAndStatusPromptsComeFromTheStringTable) {
   };
   const std::vector<Row> rows = {
       {"Quillet settings", true, 32775, "Settings", "Settings"},
-      {"Quillet sample test: prompt only", true, 32776, "Sample test", ""},
+      {"Quillet sample test", true, 32776, "Sample test", "Sample test"},
       {"Quillet speedtest", true, 32778, "Speedtest", "Speedtest"},
       {"Quillet P-Levels", true, 32779, "P-Levels", "P-Levels"},
       {"Quillet about", true, 57664, "Display program information, version number and copyright", "About"},
-      {"Dunmere generate sample", false, 32772, "", ""},
-      {"Dunmere P-levels", false, 32775, "", ""},
-      {"Dunmere power", false, 32782, "", ""},
-      {"Dunmere time", false, 32783, "", ""},
+      {"Dunmere generate sample", false, 32772, "Draw a sample by one of the three methods and test it",
+       "Generate sample"},
+      {"Dunmere P-levels", false, 32775, "The distribution of the p-levels of repeated tests", "P-levels"},
+      {"Dunmere power", false, 32782, "The power of the test over the hypotheses 0.05 to 0.95", "Power"},
+      {"Dunmere time", false, 32783, "The running time of the three methods over 21 values of p", "Time"},
   };
   Window quillet(WithFakes(QuilletResources()));
   Window dunmere(WithFakes(DunmereResources()));
@@ -339,9 +376,15 @@ TEST(ShellTables, TooltipsAndStatusPromptsComeFromTheStringTable) {
   }
 }
 
-TEST(ShellTables, MenuItemsWithoutStringsHaveNoPrompt) {
+// Quillet's menu items send other ids than their toolbar buttons; each says
+// what its button says.
+TEST(ShellTables, MenuItemsSayWhatTheirButtonsSay) {
   Window w(WithFakes(QuilletResources()));
-  for (int id : {32780, 32781, 32782, 32783}) EXPECT_EQ(w.main.action(id)->statusTip(), QString()) << id;
+  for (auto [item, button] : {std::pair{32780, 32776}, {32781, 32779}, {32782, 32778}, {32783, 32775}}) {
+    EXPECT_EQ(w.main.action(item)->statusTip(), w.main.action(button)->statusTip()) << item;
+    EXPECT_EQ(w.main.action(item)->toolTip(), w.main.action(button)->toolTip()) << item;
+    EXPECT_FALSE(w.main.action(item)->statusTip().isEmpty()) << item;
+  }
   EXPECT_EQ(w.main.action(57665)->statusTip(), "Quit the application; prompts to save documents");
   EXPECT_EQ(w.main.action(59392)->statusTip(), "Show or hide the toolbar");
 }
@@ -470,11 +513,9 @@ TEST(ShellAccelerators, EditingAndPaneKeysDoNothing) {
   const std::vector<Row> rows = {
       {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, 57643},
       {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, 57635},
-      {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, 57634},
       {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, 57637},
       {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier, 57643},
       {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, 57635},
-      {"Ctrl+Insert", Qt::Key_Insert, Qt::ControlModifier, 57634},
       {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier, 57637},
       {"F6", Qt::Key_F6, Qt::NoModifier, 57680},
       {"Shift+F6", Qt::Key_F6, Qt::ShiftModifier, 57681},
@@ -721,9 +762,58 @@ TEST(ShellView, WithoutADocumentTheViewStaysWhite) {
 
 TEST(ShellView, CopiesTheChartToTheClipboard) {
   Window w(WithFakes(QuilletResources()));
-  w.main.chartView()->UpdateActions();
-  ASSERT_TRUE(w.main.chartView()->copyChartAction()->isEnabled());
-  w.main.chartView()->copyChartAction()->trigger();
+  ASSERT_TRUE(w.main.action(command::kEditCopy)->isEnabled());
+  w.main.action(command::kEditCopy)->trigger();
+  const QImage image = QGuiApplication::clipboard()->image();
+  EXPECT_EQ(image.size(), w.main.chartView()->size());
+  EXPECT_EQ(PixelAt(image, 20, 20), kRed);
+}
+
+// The context menu holds the very actions of the File and Edit menus, so a
+// state, a key or a text is the same wherever the command is found.
+TEST(ShellView, ContextMenuSharesTheMenusActions) {
+  Window w(WithFakes(DunmereResources()));
+  QMenu* context = w.main.chartView()->findChild<QMenu*>();
+  ASSERT_NE(context, nullptr);
+  std::vector<QAction*> expected;
+  for (int id : {command::kFilePrint, command::kEditCopy, command::kFileExportChart, command::kFileExportCsv})
+    expected.push_back(w.main.action(id));
+  const QList<QAction*> shown = context->actions();
+  EXPECT_EQ(std::vector<QAction*>(shown.begin(), shown.end()), expected);
+  EXPECT_EQ(w.main.action(command::kFilePrint)->shortcut(), QKeySequence("Ctrl+P"));
+  EXPECT_EQ(w.main.action(command::kEditCopy)->shortcut(), QKeySequence("Ctrl+C"));
+}
+
+// Before the first run there is nothing to print, copy or export: the items
+// are greyed and their keys open nothing; a run enables them.
+TEST(ShellView, ChartCommandsWaitForADisplay) {
+  Window w(WithFakes(QuilletResources()));
+  w.doc().display = false;
+  w.main.action(32783)->trigger();  // any command brings the states up to date
+  for (int id : {command::kFilePrint, command::kEditCopy, command::kFileExportChart, command::kFileExportCsv})
+    EXPECT_FALSE(w.main.action(id)->isEnabled()) << id;
+  QGuiApplication::clipboard()->clear();
+  bool modal = false;
+  WhenModal modalHandler([&](QWidget* dialog) {
+    modal = true;
+    dialog->close();
+  });
+  EXPECT_TRUE(w.main.Dispatch(command::kFilePrint)) << "taken, and nothing done";
+  EXPECT_TRUE(w.main.Dispatch(command::kEditCopy));
+  QApplication::processEvents();
+  EXPECT_FALSE(modal) << "no print dialog for a blank page";
+  EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+
+  w.doc().display = true;
+  w.main.action(32780)->trigger();
+  for (int id : {command::kFilePrint, command::kEditCopy, command::kFileExportChart})
+    EXPECT_TRUE(w.main.action(id)->isEnabled()) << id;
+}
+
+TEST(ShellView, CtrlCCopiesTheChart) {
+  Window w(WithFakes(DunmereResources()));
+  QGuiApplication::clipboard()->clear();
+  Press(w.main, Qt::Key_C, Qt::ControlModifier);
   const QImage image = QGuiApplication::clipboard()->image();
   EXPECT_EQ(image.size(), w.main.chartView()->size());
   EXPECT_EQ(PixelAt(image, 20, 20), kRed);
@@ -752,7 +842,7 @@ TEST(ShellView, SaveChartAsTakesTheExtensionOfTheChosenFilter) {
   const QString path = ArtifactPath("typed_without_extension");
   QFile::remove(path + ".svg");
   WhenModal modalHandler([&](QWidget* modal) { ChooseFile(modal, path, "SVG image (*.svg)"); });
-  w.main.chartView()->saveChartAction()->trigger();
+  w.main.action(command::kFileExportChart)->trigger();
   EXPECT_EQ(Head(path + ".svg", 5), QByteArray("<?xml"));
 }
 
@@ -770,8 +860,9 @@ TEST(ShellView, SaveDataAsCsvOnlyWhenThereAreData) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Window w(WithFakes(QuilletResources(), row.csv));
-    w.main.chartView()->UpdateActions();
-    EXPECT_EQ(w.main.chartView()->saveCsvAction()->isEnabled(), row.enabled);
+    QMenu* file = w.main.menuBar()->actions().front()->menu();
+    emit file->aboutToShow();
+    EXPECT_EQ(w.main.action(command::kFileExportCsv)->isEnabled(), row.enabled);
     const QString path = ArtifactPath("data.csv");
     QString error;
     EXPECT_EQ(w.main.chartView()->SaveCsv(path, &error), row.enabled);

@@ -31,6 +31,7 @@ ProgramDefinition DunmereResources() {
   def.resourceId = kResourceId;
   def.menu = {
       FrameworkFileMenu(),
+      FrameworkEditMenu(),
       M::Command(kGenerateSample, "Generate sample"),
       M::Command(kPLevels, "P-levels"),
       M::Command(kPower, "Power"),
@@ -50,6 +51,10 @@ ProgramDefinition DunmereResources() {
   def.strings = {
       {kResourceId, "Dunmere\n\nDunmere\n\n\nDunmere.Document\nDunmere.Document"},
       {strings::kAppTitle, "Dunmere"},
+      {kGenerateSample, "Draw a sample by one of the three methods and test it\nGenerate sample"},
+      {kPLevels, "The distribution of the p-levels of repeated tests\nP-levels"},
+      {kPower, "The power of the test over the hypotheses 0.05 to 0.95\nPower"},
+      {kTime, "The running time of the three methods over 21 values of p\nTime"},
   };
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();

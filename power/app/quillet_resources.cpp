@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "power/app/quillet_program.h"
 #include "shell/gui/framework_tables.h"
 #include "shell/gui/program.h"
@@ -34,6 +36,7 @@ ProgramDefinition QuilletResources() {
   def.resourceId = kResourceId;
   def.menu = {
       FrameworkFileMenu(),
+      FrameworkEditMenu(),
       M::Popup("&View", {M::Command(command::kViewToolbar, "&Toolbar"),
                          M::Command(command::kViewStatusBar, "&Status Bar")}),
       M::Popup("&Model", {M::Command(kMenuSampleTest, "&Sample test"), M::Command(kMenuPLevels, "&PLevels"),
@@ -55,11 +58,16 @@ ProgramDefinition QuilletResources() {
       {100, "OLE initialization failed.  Make sure that the OLE libraries are the correct version."},
       {kResourceId, "Quillet0.2b\n\nQuillet0.2b\n\n\nQuillet02b.Document\nQuillet0.2b.Document"},
       {kBarSettings, "Settings\nSettings"},
-      {kBarSampleTest, "Sample test"},
+      {kBarSampleTest, "Sample test\nSample test"},
       {kBarSpeedtest, "Speedtest\nSpeedtest"},
       {kBarPLevels, "P-Levels\nP-Levels"},
       {strings::kAppTitle, "Quillet0.2b"},
   };
+  // A menu item says what its toolbar button says.
+  for (auto [item, button] :
+       {std::pair{kMenuSampleTest, kBarSampleTest}, std::pair{kMenuPLevels, kBarPLevels},
+        std::pair{kMenuSpeedtest, kBarSpeedtest}, std::pair{kMenuSettings, kBarSettings}})
+    def.strings[item] = def.strings[button];
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();
   def.minTrackSize = {600, 400};

@@ -113,6 +113,13 @@ void MainWindow::CreateView() {
   if (document_ && def_.makeView) view_ = def_.makeView(*document_, host_);
   chartView_->SetView(view_.get());
   if (document_ && def_.csv) chartView_->SetCsv([this] { return def_.csv(*document_); });
+  QList<QAction*> chartActions;
+  for (int id :
+       {command::kFilePrint, command::kEditCopy, command::kFileExportChart, command::kFileExportCsv}) {
+    if (QAction* command = action(id)) chartActions.append(command);
+  }
+  chartView_->SetContextMenu(chartActions, [this] { UpdateChartCommands(true); });
+  UpdateChartCommands(false);
 }
 
 QAction* MainWindow::MakeAction(int id, const std::string& text) {
@@ -203,6 +210,7 @@ void MainWindow::CreateMenus() {
         fill(menu, item.items);
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateBarChecks);
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateRecentFiles);
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateChartCommands(true); });
         break;
       }
     }
@@ -295,6 +303,7 @@ void MainWindow::Trigger(int id) {
   try {
     Dispatch(id);
     ShowPeriodNote();
+    UpdateChartCommands(false);
   } catch (const std::exception& error) {
     host_.ShowMessage(error.what(), MessageIcon::Warning);
   } catch (...) {
@@ -312,7 +321,24 @@ bool MainWindow::Dispatch(int id) {
 }
 
 bool MainWindow::ViewCommand(int id) {
-  if (id != command::kFilePrint) return false;
+  const bool chartCommand = id == command::kFilePrint || id == command::kEditCopy ||
+                            id == command::kFileExportChart || id == command::kFileExportCsv;
+  if (!chartCommand || view_ == nullptr) return false;
+  // A key may still reach here when nothing is on display: a blank page helps no one.
+  if (document_ && !document_->HasDisplay()) return true;
+  switch (id) {
+    case command::kEditCopy:
+      chartView_->CopyChart();
+      return true;
+    case command::kFileExportChart:
+      chartView_->AskAndSaveChart();
+      return true;
+    case command::kFileExportCsv:
+      chartView_->AskAndSaveCsv();
+      return true;
+    default:
+      break;
+  }
   QString error;
   if (chartView_->PrintWithDialog(printer(), &error) == PrintResult::Failed) {
     const QString text = QStringLiteral("The chart could not be printed.");
@@ -388,6 +414,7 @@ bool MainWindow::OpenFile(const QString& path) {
   SetPath(path);
   host_.UpdateAllViews();
   ShowPeriodNote();
+  UpdateChartCommands(false);
   return true;
 }
 
@@ -449,6 +476,17 @@ void MainWindow::PrintSetup() {
 void MainWindow::About() {
   AboutDialog about(def_.about, def_.icon, this);
   about.exec();
+}
+
+void MainWindow::UpdateChartCommands(bool askCsv) {
+  const bool shown = view_ != nullptr && (document_ == nullptr || document_->HasDisplay());
+  for (int id : {command::kFilePrint, command::kEditCopy, command::kFileExportChart}) {
+    if (QAction* command = action(id)) command->setEnabled(shown);
+  }
+  // The data are written out only to know whether there are any, so that is
+  // left to the moment a menu shows the item (it has no key).
+  if (QAction* csv = action(command::kFileExportCsv))
+    csv->setEnabled(shown && (!askCsv || chartView_->HasCsv()));
 }
 
 void MainWindow::UpdateBarChecks() {

@@ -81,6 +81,9 @@ class MainWindow : public QMainWindow {
   void About();
   void SetPath(const QString& path);
   void UpdateBarChecks();
+  // Print, Copy and Export act only on a chart on display; `askCsv` also
+  // asks whether the display has data to export.
+  void UpdateChartCommands(bool askCsv);
 
   ProgramDefinition def_;
   GuiHost host_;

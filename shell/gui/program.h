@@ -38,6 +38,9 @@ inline constexpr int kNextPane = 57680;
 inline constexpr int kPrevPane = 57681;
 inline constexpr int kViewToolbar = 59392;
 inline constexpr int kViewStatusBar = 59393;
+// Ours: the chart and its data written to a file.
+inline constexpr int kFileExportChart = 32901;
+inline constexpr int kFileExportCsv = 32902;
 }  // namespace command
 
 // String identifiers of the framework's texts.
