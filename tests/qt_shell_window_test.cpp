@@ -623,6 +623,102 @@ TEST(ShellAccelerators, RecentFilesInTheFileMenuOpenAgain) {
   EXPECT_EQ(w.main.action(command::kFileMru1 + 1)->text(), "&2 five.dat");
 }
 
+// Save As offers experiment files first and gives a bare name their suffix;
+// Open offers them first too.
+TEST(ShellFileDialogs, ExperimentFilterAndSuffix) {
+  QTemporaryDir dir;
+  Window w(WithFakes(QuilletResources()));
+  QStringList saveFilters, openFilters;
+  QString suffix;
+  WhenModal saveDialog([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    saveFilters = dialog->nameFilters();
+    suffix = dialog->defaultSuffix();
+    ChooseFile(modal, dir.filePath("exp1"));
+  });
+  w.main.action(command::kFileSaveAs)->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(saveFilters, (QStringList{"Experiment files (*.json)", "All Files (*)"}));
+  EXPECT_EQ(suffix, "json");
+  EXPECT_TRUE(QFile::exists(dir.filePath("exp1.json"))) << "typing exp1 writes exp1.json";
+  EXPECT_FALSE(QFile::exists(dir.filePath("exp1")));
+  EXPECT_EQ(w.main.windowTitle(), "exp1.json - Quillet0.2b");
+
+  WhenModal openDialog([&](QWidget* modal) {
+    openFilters = qobject_cast<QFileDialog*>(modal)->nameFilters();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  w.main.action(command::kFileOpen)->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(openFilters, (QStringList{"Experiment files (*.json)", "All Files (*)"}));
+}
+
+// Every file dialog opens where the last one chose a file, in this window
+// and in the next start of the program (a new window reads the settings).
+TEST(ShellFileDialogs, StartInTheFolderLastUsed) {
+  // Settings of its own: other tests running at the same time choose files too.
+  const QString application = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName("Last folder test");
+  QSettings().remove("File Dialogs");
+  QTemporaryDir first, second;
+  QString shown;
+  auto opensIn = [&](MainWindow& main, int id, const QString& choose) {
+    shown.clear();
+    WhenModal modalHandler([&](QWidget* modal) {
+      shown = QDir(qobject_cast<QFileDialog*>(modal)->directory()).absolutePath();
+      if (choose.isEmpty()) {
+        static_cast<QDialog*>(modal)->reject();
+      } else {
+        ChooseFile(modal, choose);
+      }
+    });
+    ASSERT_TRUE(main.Dispatch(id));
+    QApplication::processEvents();
+  };
+  {
+    Window w(WithFakes(DunmereResources()));
+    opensIn(w.main, command::kFileSaveAs, QDir(first.path()).filePath("a.json"));
+    opensIn(w.main, command::kFileOpen, {});
+    EXPECT_EQ(shown, QDir(first.path()).absolutePath()) << "Open after Save As";
+    opensIn(w.main, command::kFileExportChart, QDir(second.path()).filePath("chart.png"));
+    EXPECT_EQ(shown, QDir(first.path()).absolutePath()) << "Export after Save As";
+  }
+  Window again(WithFakes(DunmereResources()));
+  opensIn(again.main, command::kFileExportCsv, {});
+  EXPECT_EQ(shown, QDir(second.path()).absolutePath()) << "remembered between runs";
+  QCoreApplication::setApplicationName(application);
+}
+
+// A recent file deleted since says so and leaves the list; nothing else changes.
+TEST(ShellFileDialogs, AMissingRecentFileLeavesTheList) {
+  ProgramDefinition def = QuilletResources();
+  def.applicationName = "Missing recent file test";
+  QSettings(kSettingsOrganization, def.applicationName.c_str()).remove("Recent File List");
+  QTemporaryDir dir;
+  Window w(WithFakes(def));
+  for (const char* name : {"kept.json", "gone.json"}) {
+    WhenModal modalHandler([&](QWidget* modal) { ChooseFile(modal, dir.filePath(name)); });
+    w.main.action(command::kFileSaveAs)->trigger();
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(w.main.action(command::kFileMru1)->text(), "&1 gone.json");
+  ASSERT_TRUE(QFile::remove(dir.filePath("gone.json")));
+  w.main.host().SetDocumentTitle("Shown");
+  QString message;
+  WhenModal box([&](QWidget* modal) {
+    message = static_cast<QMessageBox*>(modal)->text();
+    static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+  });
+  w.main.action(command::kFileMru1)->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(message, "The file " + QDir::toNativeSeparators(dir.filePath("gone.json")) +
+                         " no longer exists. It has been taken off the list of recent files.");
+  EXPECT_EQ(w.main.action(command::kFileMru1)->text(), "&1 kept.json");
+  EXPECT_FALSE(w.main.action(command::kFileMru1 + 1)->isVisible());
+  EXPECT_EQ(w.main.windowTitle(), "Shown - Missing recent file test");
+}
+
 TEST(ShellAccelerators, PrintGoesThroughThePrintDialogToAPdfFile) {
   Window w(WithFakes(QuilletResources()));
   const QString path = ArtifactPath("quillet_print.pdf");

@@ -37,11 +37,13 @@ const QString kAllFiles = QStringLiteral("All Files (*)");
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The framework keeps a short list of the files last opened or saved.
-void AddRecentFile(const std::string& application, const QString& path) {
+// The framework keeps a short list of the files last opened or saved: `path`
+// first, or without `path` when `keep` is false.
+void PutRecentFile(const std::string& application, const QString& path, bool keep) {
   QSettings settings(QString::fromLatin1(kSettingsOrganization), Q(application));
   settings.beginGroup(QStringLiteral("Recent File List"));
-  QStringList files{path};
+  QStringList files;
+  if (keep) files.append(path);
   for (int i = 1; i <= kRecentFiles; ++i) {
     const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
     if (!file.isEmpty() && file != path) files.append(file);
@@ -55,6 +57,14 @@ void AddRecentFile(const std::string& application, const QString& path) {
     }
   }
   settings.endGroup();
+}
+
+void AddRecentFile(const std::string& application, const QString& path) {
+  PutRecentFile(application, path, true);
+}
+
+void RemoveRecentFile(const std::string& application, const QString& path) {
+  PutRecentFile(application, path, false);
 }
 
 QStringList RecentFiles(const std::string& application) {
@@ -398,7 +408,8 @@ void MainWindow::FileNew() {
 }
 
 void MainWindow::FileOpen() {
-  const QString path = AskFileName(this, QStringLiteral("Open"), FileDialogMode::Open, {kAllFiles});
+  const QString path =
+      AskFileName(this, QStringLiteral("Open"), FileDialogMode::Open, {kExperimentFilter, kAllFiles});
   if (path.isEmpty()) return;
   OpenFile(path);
 }
@@ -420,12 +431,26 @@ bool MainWindow::OpenFile(const QString& path) {
 
 void MainWindow::OpenRecentFile(int index) {
   const QStringList files = RecentFiles(def_.applicationName);
-  if (index < files.size()) OpenFile(files.at(index));
+  if (index >= files.size()) return;
+  const QString& file = files.at(index);
+  if (!QFileInfo::exists(file)) {
+    // Deleted or moved since: say so, and drop the entry that can only fail.
+    RemoveRecentFile(def_.applicationName, file);
+    UpdateRecentFiles();
+    host_.ShowMessage("The file " + QDir::toNativeSeparators(file).toStdString() +
+                          " no longer exists. It has been taken off the list of recent files.",
+                      MessageIcon::Warning);
+    return;
+  }
+  OpenFile(file);
 }
 
 void MainWindow::FileSave(bool askName) {
   QString path = askName ? QString() : path_;
-  if (path.isEmpty()) path = AskFileName(this, QStringLiteral("Save As"), FileDialogMode::Save, {kAllFiles});
+  if (path.isEmpty()) {
+    path = AskFileName(this, QStringLiteral("Save As"), FileDialogMode::Save, {kExperimentFilter, kAllFiles},
+                       nullptr, kExperimentSuffix);
+  }
   if (path.isEmpty()) return;
   if (document_ && def_.saveFile) {
     const std::string failed = def_.saveFile(*document_, path.toStdString());
