@@ -42,9 +42,14 @@ constexpr std::uint32_t Advance(std::uint32_t state, std::uint64_t k) { return s
 // The generator's period from an odd state: after it every draw repeats.
 inline constexpr std::uint64_t kPeriod = std::uint64_t{1} << 30;
 
+// How a period note reads: the whole sentence with plain digits (the command
+// line), the whole sentence with the digits grouped (a tooltip), or a short
+// one that fits a window's status bar.
+enum class NoteForm { Plain, Grouped, Short };
+
 // What a run that drew `draws` numbers must tell about its samples: "" within
 // the period, else that they repeat.
-std::string PeriodNote(std::uint64_t draws);
+std::string PeriodNote(std::uint64_t draws, NoteForm form = NoteForm::Plain);
 
 // A seed is made odd by adding 1 to an even value, so the state never reaches 0.
 constexpr std::uint32_t OddSeed(std::uint32_t value) { return (value % 2u == 0u) ? value + 1u : value; }

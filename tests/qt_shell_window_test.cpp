@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "common/run_control.h"
+#include "common/uniform.h"
 #include "geometric/app/dunmere_program.h"
 #include "platform/document.h"
 #include "platform/qt/message_box.h"
@@ -42,6 +44,7 @@
 #include "shell/gui/lock_keys.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/program.h"
+#include "shell/gui/progress_text.h"
 #include "shell/gui/screenshot.h"
 #include "tests/qt_shell_support.h"
 
@@ -1190,20 +1193,77 @@ TEST(ShellHost, ExitClosesTheWindow) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunShellTests(argc, argv); }
-
 // After a command the status pane says whether the display's run drew more
-// numbers than the generator's period; within it the pane is idle again.
+// numbers than the generator's period, short enough to show whole in the
+// default window of either program; the pane's tooltip has the whole
+// sentence. Within the period the pane is idle again.
 TEST(ShellStatusBar, TellsWhenARunPassedThePeriod) {
-  Window w(WithFakes(QuilletResources()));
-  auto& doc = static_cast<FakeDocument&>(*w.main.document());
-  doc.draws = (std::uint64_t{1} << 30) + 1;
-  w.main.action(32780)->trigger();
-  EXPECT_EQ(
-      w.main.messagePane()->text().toStdString(),
-      "This run drew 1073741825 random numbers, more than the generator's period of 2^30 = 1073741824: its "
-      "samples repeat.");
-  doc.draws = std::uint64_t{1} << 30;
-  w.main.action(32780)->trigger();
-  EXPECT_EQ(w.main.messagePane()->text(), "Ready");
+  struct Row {
+    const char* name;
+    std::function<ProgramDefinition()> program;
+    int command;
+    std::uint64_t draws;
+    std::string text, tooltip;
+  };
+  const Row rows[] = {
+      {"Quillet, one past the period", QuilletResources, 32780, (std::uint64_t{1} << 30) + 1,
+       "Drew 1,073,741,825 numbers, more than the period 2^30: samples repeat",
+       "This run drew 1,073,741,825 random numbers, more than the generator's period of 2^30 = "
+       "1,073,741,824: "
+       "its samples repeat."},
+      {"Quillet, far past it", QuilletResources, 32780, 999'999'999'999'999'999,
+       "Drew 999,999,999,999,999,999 numbers, more than the period 2^30: samples repeat",
+       "This run drew 999,999,999,999,999,999 random numbers, more than the generator's period of 2^30 = "
+       "1,073,741,824: its samples repeat."},
+      {"Dunmere, far past it", DunmereResources, 32772, 999'999'999'999'999'999,
+       "Drew 999,999,999,999,999,999 numbers, more than the period 2^30: samples repeat",
+       "This run drew 999,999,999,999,999,999 random numbers, more than the generator's period of 2^30 = "
+       "1,073,741,824: its samples repeat."},
+      {"Quillet, within it", QuilletResources, 32780, std::uint64_t{1} << 30, "Ready", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(row.program()));
+    QApplication::processEvents();
+    w.doc().draws = row.draws;
+    w.main.action(row.command)->trigger();
+    QApplication::processEvents();
+    QLabel* pane = w.main.messagePane();
+    EXPECT_EQ(pane->text().toStdString(), row.text);
+    EXPECT_EQ(pane->toolTip().toStdString(), row.tooltip);
+    EXPECT_LE(pane->fontMetrics().horizontalAdvance(pane->text()), pane->contentsRect().width())
+        << "the pane shows its whole text";
+  }
+  // The command line keeps the whole sentence with plain digits.
+  EXPECT_EQ(PeriodNote((std::uint64_t{1} << 30) + 1),
+            "This run drew 1073741825 random numbers, more than the generator's period of 2^30 = 1073741824: "
+            "its samples repeat.");
 }
+
+// The progress dialog's line names the run and counts its units.
+TEST(ShellRun, ProgressTextNamesTheExperimentAndItsCount) {
+  struct Row {
+    const char* name;
+    const char* experiment;
+    const char* unit;
+    std::uint64_t total, done;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"unnamed", nullptr, nullptr, 100, 5, "Running the experiment..."},
+      {"count not known yet", "Sample test", "values", 0, 0, "Sample test..."},
+      {"Dunmere's P-levels", "P-levels", "tests", 100000, 12000, "P-levels: 12,000 of 100,000 tests"},
+      {"Quillet's speed test, done", "Speedtest", "timings", 20, 20, "Speedtest: 20 of 20 timings"},
+      {"reported past the end", "Time", "points", 21, 25, "Time: 21 of 21 points"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunControl control;
+    if (row.experiment != nullptr) control.Name(row.experiment, row.unit);
+    control.SetTotal(row.total);
+    control.AddDone(row.done);
+    EXPECT_EQ(ProgressText(control), row.text);
+  }
+}
+
+int main(int argc, char** argv) { return RunShellTests(argc, argv); }

@@ -85,6 +85,7 @@ void CDunmereDoc::OnGenerateSample() {
   Frequencies freq;
   SampleRun drawn;
   const bool done = Job([&](RunControl& control) {
+    control.Name("Generate sample", "values");
     const std::unique_ptr<Sample> sample = MakeSample(method, size, p);
     drawn = GenerateSample(*sample, method, &control);
     if (!drawn.complete) return;
@@ -112,7 +113,11 @@ void CDunmereDoc::OnPLevels() {
 
   Repeats run(dlg.m_p, dlg.m_pHyp, 0.05);
   run.Configure(dlg.m_size, dlg.m_repeats, dlg.m_method, dlg.m_p, dlg.m_pHyp, 0.05);
-  if (!Job([&](RunControl& control) { run.RunPLevels(&control); })) return;
+  if (!Job([&](RunControl& control) {
+        control.Name("P-levels", "tests");
+        run.RunPLevels(&control);
+      }))
+    return;
 
   m_draws = run.draws;
   m_mode = ModePLevels;
@@ -131,7 +136,11 @@ void CDunmereDoc::OnPower() {
 
   Repeats run(dlg.m_p, 0.5, dlg.m_alpha);
   run.Configure(dlg.m_size, dlg.m_repeats, dlg.m_method, dlg.m_p, 0.5, dlg.m_alpha);
-  if (!Job([&](RunControl& control) { run.RunPower(&control); })) return;
+  if (!Job([&](RunControl& control) {
+        control.Name("Power", "tests");
+        run.RunPower(&control);
+      }))
+    return;
 
   m_draws = run.draws;
   m_mode = ModePower;
@@ -153,7 +162,11 @@ void CDunmereDoc::OnTime() {
   double to = dlg.m_pTo;
   if (to < from) std::swap(from, to);
   TimingResult times;
-  if (!Job([&](RunControl& control) { RunTimes(size, from, to, times, &control); })) return;
+  if (!Job([&](RunControl& control) {
+        control.Name("Time", "points");
+        RunTimes(size, from, to, times, &control);
+      }))
+    return;
 
   m_draws = times.draws;
   m_pFrom = from;

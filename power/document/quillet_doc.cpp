@@ -185,10 +185,13 @@ bool CQuillet02bDoc::Run(const Settings& s, bool rebuild, int mode) {
   const std::uint32_t seed = g_randomState;
   const bool finished = host_.RunJob([&s, &out, mode](RunControl& control) {
     if (mode == ModeSpeedTest) {
+      control.Name("Speedtest", "timings");
       Speedtest(s, out, control);
     } else if (mode == ModeSampleTest) {
+      control.Name("Sample test", "values");
       SampleTest(s, out);
     } else {
+      control.Name("P-Levels", "tests");
       PLevels(s, out, control);
     }
   });

@@ -5,10 +5,12 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <chrono>
+#include <utility>
 
 #include "platform/qt/message_box.h"
 #include "platform/qt/qt_dialog.h"
 #include "shell/gui/job_run.h"
+#include "shell/gui/progress_text.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ bool GuiHost::RunDialog(DialogLogic& dialog) { return RunQtDialog(dialog, window
 bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
   // The progress dialog is modal, so no second command can start a run.
   if (run_ != nullptr) return false;
+  cancelled_ = false;
   JobRun run(job);
   run_ = &run;
 
@@ -52,7 +55,7 @@ bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
   if (!run.WaitFor(kQuietRun)) {
     QProgressDialog progress(window_);
     progress.setWindowTitle(QString::fromStdString(applicationName_));
-    progress.setLabelText(QStringLiteral("Running the experiment..."));
+    progress.setLabelText(QString::fromStdString(ProgressText(run.control())));
     progress.setCancelButtonText(QStringLiteral("Cancel"));
     progress.setRange(0, kProgressSteps);
     progress.setMinimumDuration(0);
@@ -73,6 +76,7 @@ bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
         return;
       }
       progress.setValue(static_cast<int>(run.control().Fraction() * kProgressSteps));
+      progress.setLabelText(QString::fromStdString(ProgressText(run.control())));
     });
     QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { stopWaiting_(); });
     progress.show();
@@ -93,10 +97,13 @@ bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
       if (window) window->close();
     });
   }
-  if (run.control().Cancelled()) return false;
+  cancelled_ = run.control().Cancelled();
+  if (cancelled_) return false;
   run.Rethrow();
   return true;
 }
+
+bool GuiHost::TakeCancelled() { return std::exchange(cancelled_, false); }
 
 bool GuiHost::CloseDuringRun() {
   if (run_ == nullptr) return false;

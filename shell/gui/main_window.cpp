@@ -304,15 +304,22 @@ QPrinter& MainWindow::printer() {
 }
 
 void MainWindow::ShowPeriodNote() {
-  const std::string note = document_ ? PeriodNote(document_->Draws()) : std::string();
+  const std::uint64_t draws = document_ ? document_->Draws() : 0;
+  const std::string note = PeriodNote(draws, NoteForm::Short);
   messagePane_->setText(Q(note.empty() ? def_.String(strings::kIdleMessage) : note));
+  // The pane has room for the short form; the whole sentence rests on it.
+  messagePane_->setToolTip(Q(PeriodNote(draws, NoteForm::Grouped)));
 }
 
 void MainWindow::Trigger(int id) {
   // Nothing a command throws may unwind through Qt's event loop.
   try {
     Dispatch(id);
-    ShowPeriodNote();
+    if (host_.TakeCancelled()) {
+      messagePane_->setText(QStringLiteral("Cancelled"));
+    } else {
+      ShowPeriodNote();
+    }
     UpdateChartCommands(false);
   } catch (const std::exception& error) {
     host_.ShowMessage(error.what(), MessageIcon::Warning);
