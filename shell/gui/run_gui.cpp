@@ -1,6 +1,9 @@
 #include "shell/gui/run_gui.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,6 +33,21 @@ bool DisplayAvailable(const char* program) {
 
 }  // namespace
 
+void ShowWindowWithFile(MainWindow& window, const QString& file) {
+  window.show();
+  if (file.isEmpty()) return;
+  // Until the window manager has mapped the window Qt knows no place for it,
+  // and a box centred on it would stand at the screen's corner.
+  constexpr int kMostMilliseconds = 2000;
+  QElapsedTimer waited;
+  waited.start();
+  while (!(window.windowHandle() != nullptr && window.windowHandle()->isExposed()) &&
+         waited.elapsed() < kMostMilliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  window.OpenFile(file);
+}
+
 int RunGui(ProgramDefinition def, int argc, char** argv, const std::string& file) {
   const char* program = argc > 0 ? argv[0] : def.applicationName.c_str();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -45,8 +63,7 @@ int RunGui(ProgramDefinition def, int argc, char** argv, const std::string& file
   QCoreApplication::setApplicationName(QString::fromStdString(def.applicationName));
 
   MainWindow window(std::move(def));
-  window.show();
-  if (!file.empty()) window.OpenFile(QString::fromLocal8Bit(file.c_str()));
+  ShowWindowWithFile(window, QString::fromLocal8Bit(file.c_str()));
   ScheduleScreenshot(window, screenshot, [](int code) { QCoreApplication::exit(code); });
   return QApplication::exec();
 }
