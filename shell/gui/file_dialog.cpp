@@ -32,7 +32,7 @@ QString AskFileName(QWidget* parent, const QString& caption, FileDialogMode mode
   if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   if (selectedFilter != nullptr) *selectedFilter = dialog.selectedNameFilter();
-  const QString chosen = dialog.selectedFiles().front();
+  QString chosen = dialog.selectedFiles().front();
   QSettings().setValue(kLastFolderKey, QFileInfo(chosen).absolutePath());
   return chosen;
 }
