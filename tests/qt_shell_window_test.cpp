@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "common/number_format.h"
 #include "common/run_control.h"
 #include "common/uniform.h"
 #include "geometric/app/dunmere_program.h"
@@ -1263,6 +1264,12 @@ TEST(ShellRun, ProgressTextNamesTheExperimentAndItsCount) {
     control.SetTotal(row.total);
     control.AddDone(row.done);
     EXPECT_EQ(ProgressText(control), row.text);
+    if (row.experiment != nullptr && row.total != 0) {
+      const std::string all = FormatGrouped(row.total);
+      EXPECT_EQ(ProgressText(control, true),
+                std::string(row.experiment) + ": " + all + " of " + all + " " + row.unit)
+          << "as wide as the line gets";
+    }
   }
 }
 

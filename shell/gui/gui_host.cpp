@@ -55,7 +55,8 @@ bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
   if (!run.WaitFor(kQuietRun)) {
     QProgressDialog progress(window_);
     progress.setWindowTitle(QString::fromStdString(applicationName_));
-    progress.setLabelText(QString::fromStdString(ProgressText(run.control())));
+    // Sized once for the whole count, so the dialog does not grow as the digits do.
+    progress.setLabelText(QString::fromStdString(ProgressText(run.control(), true)));
     progress.setCancelButtonText(QStringLiteral("Cancel"));
     progress.setRange(0, kProgressSteps);
     progress.setMinimumDuration(0);
@@ -79,6 +80,8 @@ bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
       progress.setLabelText(QString::fromStdString(ProgressText(run.control())));
     });
     QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { stopWaiting_(); });
+    progress.adjustSize();
+    progress.setLabelText(QString::fromStdString(ProgressText(run.control())));
     progress.show();
     poll.start();
     if (!run.Done() && !run.control().Cancelled()) loop.exec();
