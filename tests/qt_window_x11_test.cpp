@@ -761,6 +761,37 @@ TEST_F(X11Window, TheProcessEndsSoonAfterExitOrTheCloseButton) {
     EXPECT_LT(ms, 1500) << "a loose bound; the time itself is printed";
   }
 }
+
+// On a real display, in each program's window at its first size, the period
+// note shows whole, and resting the mouse on it shows the whole sentence.
+TEST_F(X11Window, ThePeriodNoteShowsWholeInTheWindow) {
+  struct Row {
+    const char* name;
+    std::function<ProgramDefinition()> program;
+  };
+  const Row rows[] = {{"Quillet0.2b", QuilletProgram}, {"Dunmere", DunmereProgram}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWindow<Document> app(row.program(), 1);
+    // Far past the period, with eighteen digits to show.
+    const std::uint64_t draws = 999'999'999'999'999'999;
+    if (auto* quillet = dynamic_cast<CQuillet02bDoc*>(&app.doc())) quillet->m_draws = draws;
+    if (auto* dunmere = dynamic_cast<CDunmereDoc*>(&app.doc())) dunmere->m_draws = draws;
+    app.main.ShowPeriodNote();
+    QApplication::processEvents();
+    QLabel* pane = app.main.messagePane();
+    EXPECT_TRUE(pane->text().startsWith("Drew 999,999,999,999,999,999 numbers"))
+        << pane->text().toStdString();
+    EXPECT_LE(pane->fontMetrics().horizontalAdvance(pane->text()), pane->contentsRect().width())
+        << "cut off at the default width";
+    Activate(&app.main);
+    MouseOver(pane);
+    EXPECT_TRUE(Until([&] { return QToolTip::isVisible() && QToolTip::text() == pane->toolTip(); }));
+    EXPECT_TRUE(pane->toolTip().startsWith("This run drew 999,999,999,999,999,999 random numbers"));
+    Xdo({"mousemove", "--sync", "0", "0"});
+    QToolTip::hideText();
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
