@@ -193,6 +193,27 @@ void Press(MainWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
   QTest::keyClick(&window, key, modifiers);
 }
 
+// The File and Edit menus both programs share, then each program's own.
+std::vector<std::string> WithFrameworkMenus(std::vector<std::string> own) {
+  std::vector<std::string> rows = {"&File|&Open...|57601",
+                                   "&File|&Save|57603",
+                                   "&File|Save &As...|57604",
+                                   "&File|-",
+                                   "&File|&Print...|57607",
+                                   "&File|Export &Chart...|32901",
+                                   "&File|Export &Data as CSV...|32902",
+                                   "&File|-",
+                                   "&File|(recent file)|57616",
+                                   "&File|(recent file)|57617",
+                                   "&File|(recent file)|57618",
+                                   "&File|(recent file)|57619",
+                                   "&File|-",
+                                   "&File|E&xit|57665",
+                                   "&Edit|&Copy Chart|57634"};
+  rows.insert(rows.end(), own.begin(), own.end());
+  return rows;
+}
+
 TEST(ShellTables, MenusHaveTheirTextsAndIds) {
   struct Row {
     const char* name;
@@ -200,53 +221,13 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
     std::vector<std::string> rows;
   };
   const std::vector<Row> rows = {
-      {"Quillet",
-       QuilletResources(),
-       {"&File|&Open...|57601",
-        "&File|&Save|57603",
-        "&File|Save &As...|57604",
-        "&File|-",
-        "&File|&Print...|57607",
-        "&File|Export &Chart...|32901",
-        "&File|Export &Data as CSV...|32902",
-        "&File|-",
-        "&File|(recent file)|57616",
-        "&File|(recent file)|57617",
-        "&File|(recent file)|57618",
-        "&File|(recent file)|57619",
-        "&File|-",
-        "&File|E&xit|57665",
-        "&Edit|&Copy Chart|57634",
-        "&View|&Toolbar|59392",
-        "&View|&Status Bar|59393",
-        "&Model|&Sample test|32780",
-        "&Model|&PLevels|32781",
-        "&Model|Speed&test|32782",
-        "&Model|-",
-        "&Model|S&ettings...|32783",
-        "&Help|&About|57664"}},
-      {"Dunmere",
-       DunmereResources(),
-       {"&File|&Open...|57601",
-        "&File|&Save|57603",
-        "&File|Save &As...|57604",
-        "&File|-",
-        "&File|&Print...|57607",
-        "&File|Export &Chart...|32901",
-        "&File|Export &Data as CSV...|32902",
-        "&File|-",
-        "&File|(recent file)|57616",
-        "&File|(recent file)|57617",
-        "&File|(recent file)|57618",
-        "&File|(recent file)|57619",
-        "&File|-",
-        "&File|E&xit|57665",
-        "&Edit|&Copy Chart|57634",
-        "Generate sample|32772",
-        "P-levels|32775",
-        "Power|32782",
-        "Time|32783",
-        "&Help|&About|57664"}},
+      {"Quillet", QuilletResources(),
+       WithFrameworkMenus({"&View|&Toolbar|59392", "&View|&Status Bar|59393", "&Model|&Sample test|32780",
+                           "&Model|&PLevels|32781", "&Model|Speed&test|32782", "&Model|-",
+                           "&Model|S&ettings...|32783", "&Help|&About|57664"})},
+      {"Dunmere", DunmereResources(),
+       WithFrameworkMenus(
+           {"Generate sample|32772", "P-levels|32775", "Power|32782", "Time|32783", "&Help|&About|57664"})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

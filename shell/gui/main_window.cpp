@@ -17,8 +17,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <functional>
+#include <iterator>
 
 #include "common/uniform.h"
 #include "shell/gui/about_dialog.h"
@@ -34,6 +36,9 @@ constexpr const char* kHasTooltip = "hasTooltip";
 constexpr const char* kUntitled = "Untitled";
 constexpr int kRecentFiles = command::kFileMruCount;
 const QString kAllFiles = QStringLiteral("All Files (*)");
+// The commands on the chart itself, in the order of its context menu.
+constexpr int kChartCommands[] = {command::kFilePrint, command::kEditCopy, command::kFileExportChart,
+                                  command::kFileExportCsv};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -124,8 +129,7 @@ void MainWindow::CreateView() {
   chartView_->SetView(view_.get());
   if (document_ && def_.csv) chartView_->SetCsv([this] { return def_.csv(*document_); });
   QList<QAction*> chartActions;
-  for (int id :
-       {command::kFilePrint, command::kEditCopy, command::kFileExportChart, command::kFileExportCsv}) {
+  for (int id : kChartCommands) {
     if (QAction* command = action(id)) chartActions.append(command);
   }
   chartView_->SetContextMenu(chartActions, [this] { UpdateChartCommands(true); });
@@ -338,9 +342,9 @@ bool MainWindow::Dispatch(int id) {
 }
 
 bool MainWindow::ViewCommand(int id) {
-  const bool chartCommand = id == command::kFilePrint || id == command::kEditCopy ||
-                            id == command::kFileExportChart || id == command::kFileExportCsv;
-  if (!chartCommand || view_ == nullptr) return false;
+  if (std::find(std::begin(kChartCommands), std::end(kChartCommands), id) == std::end(kChartCommands) ||
+      view_ == nullptr)
+    return false;
   // A key may still reach here when nothing is on display: a blank page helps no one.
   if (document_ && !document_->HasDisplay()) return true;
   switch (id) {
@@ -512,13 +516,13 @@ void MainWindow::About() {
 
 void MainWindow::UpdateChartCommands(bool askCsv) {
   const bool shown = view_ != nullptr && (document_ == nullptr || document_->HasDisplay());
-  for (int id : {command::kFilePrint, command::kEditCopy, command::kFileExportChart}) {
+  for (int id : kChartCommands) {
     if (QAction* command = action(id)) command->setEnabled(shown);
   }
   // The data are written out only to know whether there are any, so that is
   // left to the moment a menu shows the item (it has no key).
-  if (QAction* csv = action(command::kFileExportCsv))
-    csv->setEnabled(shown && (!askCsv || chartView_->HasCsv()));
+  if (QAction* csv = action(command::kFileExportCsv); csv != nullptr && shown && askCsv)
+    csv->setEnabled(chartView_->HasCsv());
 }
 
 void MainWindow::UpdateBarChecks() {
