@@ -722,6 +722,12 @@ TEST_F(X11Window, TheProcessEndsSoonAfterExitOrTheCloseButton) {
        {"alt", "Right", "Right", "Return", "Return"},
        false},
       {"Dunmere, close button", DUNMERE_EXE, {}, true},
+      // A chart of many cells on display (p 0.0001, size 100000).
+      {"Dunmere, close button after a sample of many cells",
+       DUNMERE_EXE,
+       {"alt", "Right", "Right", "Return", "Tab", "Tab", "Tab", "type:0.0001", "Tab", "type:100000",
+        "Return"},
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -733,7 +739,11 @@ TEST_F(X11Window, TheProcessEndsSoonAfterExitOrTheCloseButton) {
     ASSERT_FALSE(window.isEmpty()) << "no window";
     Xdo({"windowactivate", "--sync", window});
     for (const QString& key : row.before) {
-      Xdo({"key", key});
+      if (key.startsWith("type:")) {
+        TypeText(key.mid(5));
+      } else {
+        Xdo({"key", key});
+      }
       QTest::qWait(300);
     }
     Xdo({"windowactivate", "--sync", window});
