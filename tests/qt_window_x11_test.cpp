@@ -652,6 +652,7 @@ TEST_F(X11Window, ProgressNamesTheRunAndCancelSaysCancelled) {
                                   !label->text().startsWith("P-levels: 0 ");
                          });
                          counting = label->text();
+                         SaveArtifact(progress->grab().toImage(), "dunmere_progress.png");
                          Activate(progress);
                          QPushButton* cancel = ButtonWithText(progress, "Cancel");
                          if (cancel != nullptr) MouseOver(cancel);
@@ -798,6 +799,7 @@ TEST_F(X11Window, ThePeriodNoteShowsWholeInTheWindow) {
     MouseOver(pane);
     EXPECT_TRUE(Until([&] { return QToolTip::isVisible() && QToolTip::text() == pane->toolTip(); }));
     EXPECT_TRUE(pane->toolTip().startsWith("This run drew 999,999,999,999,999,999 random numbers"));
+    SaveArtifact(app.main.grab().toImage(), QString("%1_period_note.png").arg(row.name));
     Xdo({"mousemove", "--sync", "0", "0"});
     QToolTip::hideText();
   }
