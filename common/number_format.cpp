@@ -101,6 +101,16 @@ std::string FormatGeneral(double value, int precision) { return Sprintf("%.*g", 
 
 std::string FormatRoundTrip(double value) { return FormatGeneral(value, 17); }
 
+std::string FormatGrouped(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
 std::string FormatShortest(double value) {
   char buffer[64];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;

@@ -2,6 +2,7 @@
 // <charconv>, so the decimal separator is a point whatever the user's locale.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ std::string FormatGeneral(double value, int precision);
 std::string FormatRoundTrip(double value);
 // The shortest text that reads back to the same bits.
 std::string FormatShortest(double value);
+// Decimal digits in groups of three: "1,073,741,824".
+std::string FormatGrouped(std::uint64_t value);
 
 // One argument of PrintfFormat: an integer, a double or a text.
 class FormatArg {

@@ -18,12 +18,26 @@ class RunControl {
     const std::uint64_t done = done_.load(std::memory_order_relaxed);
     return total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total);
   }
+  std::uint64_t Total() const { return total_.load(std::memory_order_relaxed); }
+  std::uint64_t Done() const { return done_.load(std::memory_order_relaxed); }
+
+  // What the run is and what its units are, for a progress display
+  // ("P-levels", "tests"); texts of static storage, so that another thread
+  // may read them at any time.
+  void Name(const char* experiment, const char* unit) {
+    unit_.store(unit, std::memory_order_relaxed);
+    experiment_.store(experiment, std::memory_order_release);
+  }
+  const char* Experiment() const { return experiment_.load(std::memory_order_acquire); }
+  const char* Unit() const { return unit_.load(std::memory_order_relaxed); }
 
  private:
   // Every worker reads the flag before each unit; the count is written as
   // blocks complete, so it keeps a line pair (128 bytes) of its own.
   alignas(128) std::atomic<bool> cancel_{false};
   std::atomic<std::uint64_t> total_{0};
+  std::atomic<const char*> experiment_{nullptr};
+  std::atomic<const char*> unit_{""};
   alignas(128) std::atomic<std::uint64_t> done_{0};
 };
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <ctime>
 
+#include "common/number_format.h"
+
 std::uint32_t g_randomState = 1u;
 
 namespace {
@@ -64,9 +66,14 @@ void SeedFromClock() {
 
 void SeedFixed() { g_randomState = 1u; }
 
-std::string PeriodNote(std::uint64_t draws) {
+std::string PeriodNote(std::uint64_t draws, NoteForm form) {
   if (draws <= kPeriod) return {};
-  return "This run drew " + std::to_string(draws) +
-         " random numbers, more than the generator's period of 2^30 = " + std::to_string(kPeriod) +
+  const auto number = [form](std::uint64_t n) {
+    return form == NoteForm::Plain ? std::to_string(n) : FormatGrouped(n);
+  };
+  if (form == NoteForm::Short)
+    return "Drew " + number(draws) + " numbers, more than the period 2^30: samples repeat";
+  return "This run drew " + number(draws) +
+         " random numbers, more than the generator's period of 2^30 = " + number(kPeriod) +
          ": its samples repeat.";
 }

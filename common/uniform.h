@@ -72,9 +72,14 @@ inline double NextUniform() {
   return UniformOf(g_randomState);
 }
 
+// How a period note reads: the whole sentence with plain digits (the command
+// line), the whole sentence with the digits grouped (a tooltip), or a short
+// one that fits a window's status bar.
+enum class NoteForm { Plain, Grouped, Short };
+
 // What a run that drew `draws` numbers must tell about its samples: "" within
 // the period, else that they repeat.
-std::string PeriodNote(std::uint64_t draws);
+std::string PeriodNote(std::uint64_t draws, NoteForm form = NoteForm::Plain);
 
 // A seed is made odd by adding 1 to an even value, so the state never reaches 0.
 constexpr std::uint32_t OddSeed(std::uint32_t value) { return (value % 2u == 0u) ? value + 1u : value; }

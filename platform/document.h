@@ -23,6 +23,8 @@ class Document {
 
   // The uniforms the run on display drew (0 when nothing ran).
   virtual std::uint64_t Draws() const { return 0; }
+  // Whether the view shows a result (false before the first run).
+  virtual bool HasDisplay() const { return true; }
 
   Host& host() { return host_; }
 

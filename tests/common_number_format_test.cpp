@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -96,6 +97,23 @@ TEST(NumberFormat, NamedFormsAreThePrintfForms) {
   EXPECT_EQ(FormatRoundTrip(0.0), "0");
   EXPECT_EQ(FormatShortest(0.1), "0.1");
   EXPECT_EQ(FormatShortest(1e-05), "1e-05");
+}
+
+TEST(NumberFormat, GroupsDigitsInThrees) {
+  struct Row {
+    std::uint64_t value;
+    const char* text;
+  };
+  const Row rows[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {12000, "12,000"},
+      {100000, "100,000"},
+      {1073741824, "1,073,741,824"},
+      {std::numeric_limits<std::uint64_t>::max(), "18,446,744,073,709,551,615"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(FormatGrouped(row.value), row.text) << row.value;
 }
 
 TEST(NumberFormat, KeepsTheDecimalPointUnderACommaLocale) {

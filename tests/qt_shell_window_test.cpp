@@ -32,6 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "common/number_format.h"
+#include "common/run_control.h"
+#include "common/uniform.h"
 #include "geometric/app/dunmere_program.h"
 #include "platform/document.h"
 #include "platform/qt/message_box.h"
@@ -42,6 +45,7 @@
 #include "shell/gui/lock_keys.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/program.h"
+#include "shell/gui/progress_text.h"
 #include "shell/gui/screenshot.h"
 #include "tests/qt_shell_support.h"
 
@@ -64,8 +68,10 @@ class FakeDocument : public Document {
   }
 
   std::uint64_t Draws() const override { return draws; }
+  bool HasDisplay() const override { return display; }
 
   std::vector<int> commands;
+  bool display = true;
   int newDocuments = 0;
   int result = 7;  // stands for the results a document keeps
   std::uint64_t draws = 0;
@@ -187,6 +193,27 @@ void Press(MainWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
   QTest::keyClick(&window, key, modifiers);
 }
 
+// The File and Edit menus both programs share, then each program's own.
+std::vector<std::string> WithFrameworkMenus(std::vector<std::string> own) {
+  std::vector<std::string> rows = {"&File|&Open...|57601",
+                                   "&File|&Save|57603",
+                                   "&File|Save &As...|57604",
+                                   "&File|-",
+                                   "&File|&Print...|57607",
+                                   "&File|Export &Chart...|32901",
+                                   "&File|Export &Data as CSV...|32902",
+                                   "&File|-",
+                                   "&File|(recent file)|57616",
+                                   "&File|(recent file)|57617",
+                                   "&File|(recent file)|57618",
+                                   "&File|(recent file)|57619",
+                                   "&File|-",
+                                   "&File|E&xit|57665",
+                                   "&Edit|&Copy Chart|57634"};
+  rows.insert(rows.end(), own.begin(), own.end());
+  return rows;
+}
+
 TEST(ShellTables, MenusHaveTheirTextsAndIds) {
   struct Row {
     const char* name;
@@ -194,36 +221,15 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
     std::vector<std::string> rows;
   };
   const std::vector<Row> rows = {
-      {"Quillet",
-       QuilletResources(),
-       {"&File|&Open...|57601",
-        "&File|&Save|57603",
-        "&File|Save &As...|57604",
-        "&File|-",
-        "&File|(recent file)|57616",
-        "&File|(recent file)|57617",
-        "&File|(recent file)|57618",
-        "&File|(recent file)|57619",
-        "&File|-",
-        "&File|E&xit|57665",
-        "&View|&Toolbar|59392",
-        "&View|&Status Bar|59393",
-        "&View|-",
-        "&View|Show 95% &Band|32900",
-        "&View|Keep &Previous Curve|32901",
-        "&Model|&Sample test|32780",
-        "&Model|&PLevels|32781",
-        "&Model|Speed&test|32782",
-        "&Model|-",
-        "&Model|S&ettings...|32783",
-        "&Help|&About|57664"}},
-      {"Dunmere",
-       DunmereResources(),
-       {"&File|&Open...|57601", "&File|&Save|57603", "&File|Save &As...|57604", "&File|-",
-        "&File|(recent file)|57616", "&File|(recent file)|57617", "&File|(recent file)|57618",
-        "&File|(recent file)|57619", "&File|-", "&File|E&xit|57665", "Generate sample|32772",
-        "P-levels|32775", "Power|32782", "Time|32783", "&View|Show 95% &Band|32900",
-        "&View|Keep &Previous Curve|32901", "&Help|&About|57664"}},
+      {"Quillet", QuilletResources(),
+       WithFrameworkMenus({"&View|&Toolbar|59392", "&View|&Status Bar|59393", "&View|-",
+                           "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
+                           "&Model|&Sample test|32780", "&Model|&PLevels|32781", "&Model|Speed&test|32782",
+                           "&Model|-", "&Model|S&ettings...|32783", "&Help|&About|57664"})},
+      {"Dunmere", DunmereResources(),
+       WithFrameworkMenus({"Generate sample|32772", "P-levels|32775", "Power|32782", "Time|32783",
+                           "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
+                           "&Help|&About|57664"})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -324,14 +330,15 @@ TEST(ShellTables, TooltipsAndStatusPromptsComeFromTheStringTable) {
   };
   const std::vector<Row> rows = {
       {"Quillet settings", true, 32775, "Settings", "Settings"},
-      {"Quillet sample test: prompt only", true, 32776, "Sample test", ""},
+      {"Quillet sample test", true, 32776, "Sample test", "Sample test"},
       {"Quillet speedtest", true, 32778, "Speedtest", "Speedtest"},
       {"Quillet P-Levels", true, 32779, "P-Levels", "P-Levels"},
       {"Quillet about", true, 57664, "Display program information, version number and copyright", "About"},
-      {"Dunmere generate sample", false, 32772, "", ""},
-      {"Dunmere P-levels", false, 32775, "", ""},
-      {"Dunmere power", false, 32782, "", ""},
-      {"Dunmere time", false, 32783, "", ""},
+      {"Dunmere generate sample", false, 32772, "Draw a sample by one of the three methods and test it",
+       "Generate sample"},
+      {"Dunmere P-levels", false, 32775, "The distribution of the p-levels of repeated tests", "P-levels"},
+      {"Dunmere power", false, 32782, "The power of the test over the hypotheses 0.05 to 0.95", "Power"},
+      {"Dunmere time", false, 32783, "The running time of the three methods over 21 values of p", "Time"},
   };
   Window quillet(WithFakes(QuilletResources()));
   Window dunmere(WithFakes(DunmereResources()));
@@ -356,9 +363,15 @@ TEST(ShellTables, TooltipsAndStatusPromptsComeFromTheStringTable) {
   }
 }
 
-TEST(ShellTables, MenuItemsWithoutStringsHaveNoPrompt) {
+// Quillet's menu items send other ids than their toolbar buttons; each says
+// what its button says.
+TEST(ShellTables, MenuItemsSayWhatTheirButtonsSay) {
   Window w(WithFakes(QuilletResources()));
-  for (int id : {32780, 32781, 32782, 32783}) EXPECT_EQ(w.main.action(id)->statusTip(), QString()) << id;
+  for (auto [item, button] : {std::pair{32780, 32776}, {32781, 32779}, {32782, 32778}, {32783, 32775}}) {
+    EXPECT_EQ(w.main.action(item)->statusTip(), w.main.action(button)->statusTip()) << item;
+    EXPECT_EQ(w.main.action(item)->toolTip(), w.main.action(button)->toolTip()) << item;
+    EXPECT_FALSE(w.main.action(item)->statusTip().isEmpty()) << item;
+  }
   EXPECT_EQ(w.main.action(57665)->statusTip(), "Quit the application; prompts to save documents");
   EXPECT_EQ(w.main.action(59392)->statusTip(), "Show or hide the toolbar");
 }
@@ -487,11 +500,9 @@ TEST(ShellAccelerators, EditingAndPaneKeysDoNothing) {
   const std::vector<Row> rows = {
       {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, 57643},
       {"Ctrl+X", Qt::Key_X, Qt::ControlModifier, 57635},
-      {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, 57634},
       {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, 57637},
       {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier, 57643},
       {"Shift+Delete", Qt::Key_Delete, Qt::ShiftModifier, 57635},
-      {"Ctrl+Insert", Qt::Key_Insert, Qt::ControlModifier, 57634},
       {"Shift+Insert", Qt::Key_Insert, Qt::ShiftModifier, 57637},
       {"F6", Qt::Key_F6, Qt::NoModifier, 57680},
       {"Shift+F6", Qt::Key_F6, Qt::ShiftModifier, 57681},
@@ -597,6 +608,103 @@ TEST(ShellAccelerators, RecentFilesInTheFileMenuOpenAgain) {
   EXPECT_EQ(w.main.windowTitle(), "three.dat - Recent files test");
   EXPECT_EQ(w.main.action(command::kFileMru1)->text(), "&1 three.dat");
   EXPECT_EQ(w.main.action(command::kFileMru1 + 1)->text(), "&2 five.dat");
+}
+
+// Save As offers experiment files first and gives a bare name their suffix;
+// Open offers them first too.
+TEST(ShellFileDialogs, ExperimentFilterAndSuffix) {
+  QTemporaryDir dir;
+  Window w(WithFakes(QuilletResources()));
+  QStringList saveFilters, openFilters;
+  QString suffix;
+  WhenModal saveDialog([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    saveFilters = dialog->nameFilters();
+    suffix = dialog->defaultSuffix();
+    ChooseFile(modal, dir.filePath("exp1"));
+  });
+  w.main.action(command::kFileSaveAs)->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(saveFilters, (QStringList{"Experiment files (*.json)", "All Files (*)"}));
+  EXPECT_EQ(suffix, "json");
+  EXPECT_TRUE(QFile::exists(dir.filePath("exp1.json"))) << "typing exp1 writes exp1.json";
+  EXPECT_FALSE(QFile::exists(dir.filePath("exp1")));
+  EXPECT_EQ(w.main.windowTitle(), "exp1.json - Quillet0.2b");
+
+  WhenModal openDialog([&](QWidget* modal) {
+    openFilters = qobject_cast<QFileDialog*>(modal)->nameFilters();
+    static_cast<QDialog*>(modal)->reject();
+  });
+  w.main.action(command::kFileOpen)->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(openFilters, (QStringList{"Experiment files (*.json)", "All Files (*)"}));
+}
+
+// Every file dialog opens where the last one chose a file, in this window
+// and in the next start of the program (a new window reads the settings).
+TEST(ShellFileDialogs, StartInTheFolderLastUsed) {
+  // Settings of its own: other tests running at the same time choose files too.
+  const QString application = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName("Last folder test");
+  QSettings().remove("File Dialogs");
+  QTemporaryDir first, second;
+  QString shown;
+  auto opensIn = [&](MainWindow& main, int id, const QString& choose) {
+    shown.clear();
+    WhenModal modalHandler([&](QWidget* modal) {
+      shown = QDir(qobject_cast<QFileDialog*>(modal)->directory()).absolutePath();
+      if (choose.isEmpty()) {
+        static_cast<QDialog*>(modal)->reject();
+      } else {
+        ChooseFile(modal, choose);
+      }
+    });
+    ASSERT_TRUE(main.Dispatch(id));
+    QApplication::processEvents();
+  };
+  {
+    Window w(WithFakes(DunmereResources()));
+    opensIn(w.main, command::kFileSaveAs, QDir(first.path()).filePath("a.json"));
+    opensIn(w.main, command::kFileOpen, {});
+    EXPECT_EQ(shown, QDir(first.path()).absolutePath()) << "Open after Save As";
+    opensIn(w.main, command::kFileExportChart, QDir(second.path()).filePath("chart.png"));
+    EXPECT_EQ(shown, QDir(first.path()).absolutePath()) << "Export after Save As";
+  }
+  Window again(WithFakes(DunmereResources()));
+  opensIn(again.main, command::kFileExportCsv, {});
+  EXPECT_EQ(shown, QDir(second.path()).absolutePath()) << "remembered between runs";
+  QCoreApplication::setApplicationName(application);
+}
+
+// A recent file deleted since says so and leaves the list; nothing else changes.
+TEST(ShellFileDialogs, AMissingRecentFileLeavesTheList) {
+  ProgramDefinition def = QuilletResources();
+  def.applicationName = "Missing recent file test";
+  QSettings(kSettingsOrganization, def.applicationName.c_str()).remove("Recent File List");
+  QTemporaryDir dir;
+  Window w(WithFakes(def));
+  for (const char* name : {"kept.json", "gone.json"}) {
+    WhenModal modalHandler([&](QWidget* modal) { ChooseFile(modal, dir.filePath(name)); });
+    w.main.action(command::kFileSaveAs)->trigger();
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(w.main.action(command::kFileMru1)->text(), "&1 gone.json");
+  ASSERT_TRUE(QFile::remove(dir.filePath("gone.json")));
+  w.main.host().SetDocumentTitle("Shown");
+  const QString title = w.main.windowTitle();
+  QString message;
+  WhenModal box([&](QWidget* modal) {
+    message = static_cast<QMessageBox*>(modal)->text();
+    static_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
+  });
+  w.main.action(command::kFileMru1)->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(message, "The file " + QDir::toNativeSeparators(dir.filePath("gone.json")) +
+                         " no longer exists. It has been taken off the list of recent files.");
+  EXPECT_EQ(w.main.action(command::kFileMru1)->text(), "&1 kept.json");
+  EXPECT_FALSE(w.main.action(command::kFileMru1 + 1)->isVisible());
+  EXPECT_EQ(w.main.windowTitle(), title);
 }
 
 TEST(ShellAccelerators, PrintGoesThroughThePrintDialogToAPdfFile) {
@@ -738,9 +846,58 @@ TEST(ShellView, WithoutADocumentTheViewStaysWhite) {
 
 TEST(ShellView, CopiesTheChartToTheClipboard) {
   Window w(WithFakes(QuilletResources()));
-  w.main.chartView()->UpdateActions();
-  ASSERT_TRUE(w.main.chartView()->copyChartAction()->isEnabled());
-  w.main.chartView()->copyChartAction()->trigger();
+  ASSERT_TRUE(w.main.action(command::kEditCopy)->isEnabled());
+  w.main.action(command::kEditCopy)->trigger();
+  const QImage image = QGuiApplication::clipboard()->image();
+  EXPECT_EQ(image.size(), w.main.chartView()->size());
+  EXPECT_EQ(PixelAt(image, 20, 20), kRed);
+}
+
+// The context menu holds the very actions of the File and Edit menus, so a
+// state, a key or a text is the same wherever the command is found.
+TEST(ShellView, ContextMenuSharesTheMenusActions) {
+  Window w(WithFakes(DunmereResources()));
+  QMenu* context = w.main.chartView()->findChild<QMenu*>();
+  ASSERT_NE(context, nullptr);
+  std::vector<QAction*> expected;
+  for (int id : {command::kFilePrint, command::kEditCopy, command::kFileExportChart, command::kFileExportCsv})
+    expected.push_back(w.main.action(id));
+  const QList<QAction*> shown = context->actions();
+  EXPECT_EQ(std::vector<QAction*>(shown.begin(), shown.end()), expected);
+  EXPECT_EQ(w.main.action(command::kFilePrint)->shortcut(), QKeySequence("Ctrl+P"));
+  EXPECT_EQ(w.main.action(command::kEditCopy)->shortcut(), QKeySequence("Ctrl+C"));
+}
+
+// Before the first run there is nothing to print, copy or export: the items
+// are greyed and their keys open nothing; a run enables them.
+TEST(ShellView, ChartCommandsWaitForADisplay) {
+  Window w(WithFakes(QuilletResources()));
+  w.doc().display = false;
+  w.main.action(32783)->trigger();  // any command brings the states up to date
+  for (int id : {command::kFilePrint, command::kEditCopy, command::kFileExportChart, command::kFileExportCsv})
+    EXPECT_FALSE(w.main.action(id)->isEnabled()) << id;
+  QGuiApplication::clipboard()->clear();
+  bool modal = false;
+  WhenModal modalHandler([&](QWidget* dialog) {
+    modal = true;
+    dialog->close();
+  });
+  EXPECT_TRUE(w.main.Dispatch(command::kFilePrint)) << "taken, and nothing done";
+  EXPECT_TRUE(w.main.Dispatch(command::kEditCopy));
+  QApplication::processEvents();
+  EXPECT_FALSE(modal) << "no print dialog for a blank page";
+  EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+
+  w.doc().display = true;
+  w.main.action(32780)->trigger();
+  for (int id : {command::kFilePrint, command::kEditCopy, command::kFileExportChart})
+    EXPECT_TRUE(w.main.action(id)->isEnabled()) << id;
+}
+
+TEST(ShellView, CtrlCCopiesTheChart) {
+  Window w(WithFakes(DunmereResources()));
+  QGuiApplication::clipboard()->clear();
+  Press(w.main, Qt::Key_C, Qt::ControlModifier);
   const QImage image = QGuiApplication::clipboard()->image();
   EXPECT_EQ(image.size(), w.main.chartView()->size());
   EXPECT_EQ(PixelAt(image, 20, 20), kRed);
@@ -769,7 +926,7 @@ TEST(ShellView, SaveChartAsTakesTheExtensionOfTheChosenFilter) {
   const QString path = ArtifactPath("typed_without_extension");
   QFile::remove(path + ".svg");
   WhenModal modalHandler([&](QWidget* modal) { ChooseFile(modal, path, "SVG image (*.svg)"); });
-  w.main.chartView()->saveChartAction()->trigger();
+  w.main.action(command::kFileExportChart)->trigger();
   EXPECT_EQ(Head(path + ".svg", 5), QByteArray("<?xml"));
 }
 
@@ -787,8 +944,9 @@ TEST(ShellView, SaveDataAsCsvOnlyWhenThereAreData) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Window w(WithFakes(QuilletResources(), row.csv));
-    w.main.chartView()->UpdateActions();
-    EXPECT_EQ(w.main.chartView()->saveCsvAction()->isEnabled(), row.enabled);
+    QMenu* file = w.main.menuBar()->actions().front()->menu();
+    emit file->aboutToShow();
+    EXPECT_EQ(w.main.action(command::kFileExportCsv)->isEnabled(), row.enabled);
     const QString path = ArtifactPath("data.csv");
     QString error;
     EXPECT_EQ(w.main.chartView()->SaveCsv(path, &error), row.enabled);
@@ -1020,20 +1178,83 @@ TEST(ShellHost, ExitClosesTheWindow) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunShellTests(argc, argv); }
-
 // After a command the status pane says whether the display's run drew more
-// numbers than the generator's period; within it the pane is idle again.
+// numbers than the generator's period, short enough to show whole in the
+// default window of either program; the pane's tooltip has the whole
+// sentence. Within the period the pane is idle again.
 TEST(ShellStatusBar, TellsWhenARunPassedThePeriod) {
-  Window w(WithFakes(QuilletResources()));
-  auto& doc = static_cast<FakeDocument&>(*w.main.document());
-  doc.draws = (std::uint64_t{1} << 30) + 1;
-  w.main.action(32780)->trigger();
-  EXPECT_EQ(
-      w.main.messagePane()->text().toStdString(),
-      "This run drew 1073741825 random numbers, more than the generator's period of 2^30 = 1073741824: its "
-      "samples repeat.");
-  doc.draws = std::uint64_t{1} << 30;
-  w.main.action(32780)->trigger();
-  EXPECT_EQ(w.main.messagePane()->text(), "Ready");
+  struct Row {
+    const char* name;
+    std::function<ProgramDefinition()> program;
+    int command;
+    std::uint64_t draws;
+    std::string text, tooltip;
+  };
+  const Row rows[] = {
+      {"Quillet, one past the period", QuilletResources, 32780, (std::uint64_t{1} << 30) + 1,
+       "Drew 1,073,741,825 numbers, more than the period 2^30: samples repeat",
+       "This run drew 1,073,741,825 random numbers, more than the generator's period of 2^30 = "
+       "1,073,741,824: "
+       "its samples repeat."},
+      {"Quillet, far past it", QuilletResources, 32780, 999'999'999'999'999'999,
+       "Drew 999,999,999,999,999,999 numbers, more than the period 2^30: samples repeat",
+       "This run drew 999,999,999,999,999,999 random numbers, more than the generator's period of 2^30 = "
+       "1,073,741,824: its samples repeat."},
+      {"Dunmere, far past it", DunmereResources, 32772, 999'999'999'999'999'999,
+       "Drew 999,999,999,999,999,999 numbers, more than the period 2^30: samples repeat",
+       "This run drew 999,999,999,999,999,999 random numbers, more than the generator's period of 2^30 = "
+       "1,073,741,824: its samples repeat."},
+      {"Quillet, within it", QuilletResources, 32780, std::uint64_t{1} << 30, "Ready", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(row.program()));
+    QApplication::processEvents();
+    w.doc().draws = row.draws;
+    w.main.action(row.command)->trigger();
+    QApplication::processEvents();
+    QLabel* pane = w.main.messagePane();
+    EXPECT_EQ(pane->text().toStdString(), row.text);
+    EXPECT_EQ(pane->toolTip().toStdString(), row.tooltip);
+    EXPECT_LE(pane->fontMetrics().horizontalAdvance(pane->text()), pane->contentsRect().width())
+        << "the pane shows its whole text";
+  }
+  // The command line keeps the whole sentence with plain digits.
+  EXPECT_EQ(PeriodNote((std::uint64_t{1} << 30) + 1),
+            "This run drew 1073741825 random numbers, more than the generator's period of 2^30 = 1073741824: "
+            "its samples repeat.");
 }
+
+// The progress dialog's line names the run and counts its units.
+TEST(ShellRun, ProgressTextNamesTheExperimentAndItsCount) {
+  struct Row {
+    const char* name;
+    const char* experiment;
+    const char* unit;
+    std::uint64_t total, done;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"unnamed", nullptr, nullptr, 100, 5, "Running the experiment..."},
+      {"count not known yet", "Sample test", "values", 0, 0, "Sample test..."},
+      {"Dunmere's P-levels", "P-levels", "tests", 100000, 12000, "P-levels: 12,000 of 100,000 tests"},
+      {"Quillet's speed test, done", "Speedtest", "timings", 20, 20, "Speedtest: 20 of 20 timings"},
+      {"reported past the end", "Time", "points", 21, 25, "Time: 21 of 21 points"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunControl control;
+    if (row.experiment != nullptr) control.Name(row.experiment, row.unit);
+    control.SetTotal(row.total);
+    control.AddDone(row.done);
+    EXPECT_EQ(ProgressText(control), row.text);
+    if (row.experiment != nullptr && row.total != 0) {
+      const std::string all = FormatGrouped(row.total);
+      EXPECT_EQ(ProgressText(control, true),
+                std::string(row.experiment) + ": " + all + " of " + all + " " + row.unit)
+          << "as wide as the line gets";
+    }
+  }
+}
+
+int main(int argc, char** argv) { return RunShellTests(argc, argv); }

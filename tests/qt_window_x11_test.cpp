@@ -4,7 +4,11 @@
 // focus, as on a desktop. Skipped where Xvfb, openbox or xdotool is missing.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,14 +19,18 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -32,6 +40,7 @@
 #include "power/app/quillet_program.h"
 #include "power/document/quillet_doc.h"
 #include "power/ui/dialog_settings.h"
+#include "shell/gui/run_gui.h"
 #include "tests/dunmere_describe.h"
 #include "tests/qt_app_support.h"
 #include "tests/quillet_describe.h"
@@ -629,6 +638,371 @@ TEST_F(X11Window, QuilletBandToggledFromTheViewMenu) {
   EXPECT_EQ(app.main.messagePane()->text().toStdString().find("95% band"), std::string::npos);
 }
 
+// A program's own settings for one test, so that the folder last used and the
+// recent files of other tests running at the same time stay out of it.
+struct OwnSettings {
+  explicit OwnSettings(const QString& name) : before(QCoreApplication::applicationName()) {
+    QCoreApplication::setApplicationName(name);
+    QSettings().clear();
+  }
+  ~OwnSettings() { QCoreApplication::setApplicationName(before); }
+  QString before;
+};
+
+// A run confirmed with OK in its dialog, whatever its values.
+template <class Doc>
+void RunConfirmed(ProgramWindow<Doc>& app, int command) {
+  ModalScript confirm({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+  app.Command(command);
+  confirm.Stop();
+}
+
+// The mouse moved to the middle of a widget, as a person rests it there.
+void MouseOver(QWidget* widget) {
+  const QPoint at = widget->mapToGlobal(widget->rect().center());
+  Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+}
+
+// File > Export Chart... from the keyboard: the dialog opens in the folder
+// last used, the name is typed without an extension, and the PNG written is
+// the chart on display.
+TEST_F(X11Window, ExportChartFromTheFileMenuWritesAPng) {
+  OwnSettings settings("X11 export chart test");
+  QTemporaryDir dir;
+  QSettings().setValue("File Dialogs/Last Folder", dir.path());
+  ProgramWindow<Document> app(DunmereProgram(), 1);
+  RunConfirmed(app, ID_GENERATE_SAMPLE);
+  QString folder;
+  ModalScript script({{&QFileDialog::staticMetaObject, [&](QWidget* dialog) {
+                         folder = static_cast<QFileDialog*>(dialog)->directory().absolutePath();
+                         Activate(dialog);
+                         TypeText("chart");
+                         KeysThenReturn({"Return"});
+                       }}});
+  Activate(&app.main);
+  Keys({"alt+f", "c"});
+  const QString png = dir.filePath("chart.png");
+  EXPECT_TRUE(Until([&] { return script.Done() && QFileInfo(png).size() > 0; }));
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+  const QImage written = QImage(png).convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(written, app.Chart()) << "the chart as the window shows it";
+}
+
+// Ctrl+C, and Edit > Copy Chart, put the chart on the clipboard.
+TEST_F(X11Window, CopyChartFillsTheClipboard) {
+  struct Row {
+    const char* name;
+    QStringList keys;
+  };
+  const Row rows[] = {{"Ctrl+C", {"ctrl+c"}}, {"Edit menu", {"alt+e", "c"}}};
+  ProgramWindow<Document> app(QuilletProgram(), 12345);
+  RunConfirmed(app, quillet_command::kMenuSampleTest);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QApplication::clipboard()->clear();
+    Activate(&app.main);
+    Keys(row.keys);
+    EXPECT_TRUE(Until([] { return !QApplication::clipboard()->image().isNull(); }));
+    EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), app.Chart());
+  }
+}
+
+// Before any run Ctrl+P opens no print dialog, and the File menu shows
+// Print, Copy and Export greyed; after a run they are there.
+TEST_F(X11Window, PrintWaitsForSomethingOnDisplay) {
+  ProgramWindow<Document> app(DunmereProgram(), 1);
+  ModalScript none;
+  Activate(&app.main);
+  Keys({"ctrl+p", "ctrl+c"});
+  QTest::qWait(300);
+  EXPECT_SCRIPT_DONE(none);
+  for (int id : {command::kFilePrint, command::kEditCopy, command::kFileExportChart, command::kFileExportCsv})
+    EXPECT_FALSE(app.main.action(id)->isEnabled()) << id;
+  RunConfirmed(app, ID_GENERATE_SAMPLE);
+  Activate(&app.main);
+  Keys({"alt+f"});
+  QMenu* file = app.main.menuBar()->actions().front()->menu();
+  EXPECT_TRUE(Until([&] { return file->isVisible(); }));
+  for (int id : {command::kFilePrint, command::kEditCopy, command::kFileExportChart, command::kFileExportCsv})
+    EXPECT_TRUE(app.main.action(id)->isEnabled()) << id;
+  Keys({"Escape"});
+}
+
+// The mouse resting on each toolbar button shows its menu item's prompt in
+// the status bar and its name as a tooltip.
+TEST_F(X11Window, ToolbarButtonsShowTooltipAndPrompt) {
+  struct Row {
+    const char* name;
+    std::function<ProgramDefinition()> program;
+    int id;
+    QString tooltip;
+  };
+  const Row rows[] = {
+      {"Dunmere Generate sample", DunmereProgram, ID_GENERATE_SAMPLE, "Generate sample"},
+      {"Dunmere Time", DunmereProgram, 32783, "Time"},
+      {"Quillet sample test", QuilletProgram, 32776, "Sample test"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWindow<Document> app(row.program(), 1);
+    Activate(&app.main);
+    QAction* command = app.main.action(row.id);
+    ASSERT_FALSE(command->statusTip().isEmpty());
+    MouseOver(app.main.toolBar()->widgetForAction(command));
+    EXPECT_TRUE(Until([&] { return app.main.statusBar()->currentMessage() == command->statusTip(); }));
+    EXPECT_TRUE(Until([&] { return QToolTip::isVisible() && QToolTip::text() == row.tooltip; }));
+    Xdo({"mousemove", "--sync", "0", "0"});
+    QToolTip::hideText();
+  }
+}
+
+// Save As with a name typed bare writes an experiment file with .json; the
+// next dialog starts in that folder.
+TEST_F(X11Window, SaveAsAddsTheSuffixAndTheNextDialogStartsThere) {
+  OwnSettings settings("X11 save as test");
+  QTemporaryDir dir;
+  QSettings().setValue("File Dialogs/Last Folder", dir.path());
+  ProgramWindow<Document> app(QuilletProgram(), 12345);
+  RunConfirmed(app, quillet_command::kMenuSampleTest);
+  QString filter, openFolder;
+  ModalScript script({{&QFileDialog::staticMetaObject,
+                       [&](QWidget* dialog) {
+                         filter = static_cast<QFileDialog*>(dialog)->selectedNameFilter();
+                         Activate(dialog);
+                         TypeText("exp1");
+                         KeysThenReturn({"Return"});
+                       }},
+                      {&QFileDialog::staticMetaObject, [&](QWidget* dialog) {
+                         openFolder = static_cast<QFileDialog*>(dialog)->directory().absolutePath();
+                         Activate(dialog);
+                         KeysThenReturn({"Escape"});
+                       }}});
+  Activate(&app.main);
+  Keys({"alt+f", "a"});
+  EXPECT_TRUE(Until([&] { return QFileInfo(dir.filePath("exp1.json")).size() > 0; }));
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("exp1")));
+  EXPECT_EQ(app.main.windowTitle().left(9), "exp1.json");
+  Activate(&app.main);
+  Keys({"ctrl+o"});
+  EXPECT_TRUE(Until([&] { return script.Done() && QApplication::activeModalWidget() == nullptr; }));
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_EQ(filter, "Experiment files (*.json)");
+  EXPECT_EQ(openFolder, QDir(dir.path()).absolutePath());
+}
+
+// A recent file deleted since: its entry, chosen from the File menu, says so
+// and leaves the list.
+TEST_F(X11Window, AMissingRecentFileSaysSoAndLeavesTheList) {
+  OwnSettings settings("X11 recent file test");
+  ProgramDefinition program = DunmereProgram();
+  program.applicationName = "X11 recent file test";  // the list is kept under the program's name
+  QSettings(kSettingsOrganization, "X11 recent file test").clear();
+  QTemporaryDir dir;
+  ProgramWindow<Document> app(std::move(program), 1);
+  {
+    ModalScript save({{&QFileDialog::staticMetaObject, [&](QWidget* dialog) {
+                         auto* files = static_cast<QFileDialog*>(dialog);
+                         files->setDirectory(dir.path());
+                         // (selectFile leaves the name field alone once it has the focus.)
+                         files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("gone.json");
+                         static_cast<QDialog*>(files)->accept();
+                       }}});
+    app.Command(command::kFileSaveAs);
+    EXPECT_SCRIPT_DONE(save);
+  }
+  ASSERT_EQ(app.main.action(command::kFileMru1)->text(), "&1 gone.json");
+  ASSERT_TRUE(QFile::remove(dir.filePath("gone.json")));
+  QString message;
+  ModalScript script({{&QMessageBox::staticMetaObject, [&](QWidget* box) {
+                         message = static_cast<QMessageBox*>(box)->text();
+                         Activate(box);
+                         KeysThenReturn({"Return"});
+                       }}});
+  Activate(&app.main);
+  Keys({"alt+f", "1"});
+  EXPECT_TRUE(Until([&] { return script.Done() && QApplication::activeModalWidget() == nullptr; }));
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(message.contains("gone.json no longer exists")) << message.toStdString();
+  EXPECT_FALSE(app.main.action(command::kFileMru1)->isEnabled()) << "the list is empty again";
+}
+
+// A long run's progress dialog names the experiment and counts its tests;
+// Cancel clicked with the mouse leaves "Cancelled" on the status bar.
+TEST_F(X11Window, ProgressNamesTheRunAndCancelSaysCancelled) {
+  OneThread oneThread;
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  QString counting;
+  std::unique_ptr<Fallback> fallback;
+  const QRegularExpression line("^P-levels: [0-9]{1,3}(,[0-9]{3})* of 100,000 tests$");
+  ModalScript script({OnDialog([](QtDialog* d) {
+                        Paste(d, kEditSize, "100000");
+                        Paste(d, kEditRepeats, "100000");
+                        ClickButton(d->Control(kIdOk));
+                      }),
+                      {&QProgressDialog::staticMetaObject, [&](QWidget* progress) {
+                         fallback = std::make_unique<Fallback>(progress);
+                         auto* dialog = static_cast<QProgressDialog*>(progress);
+                         QLabel* label = dialog->findChild<QLabel*>();
+                         ASSERT_NE(label, nullptr);
+                         // Wait for a count past zero, so the line is seen to move.
+                         Until([&] {
+                           return line.match(label->text()).hasMatch() &&
+                                  !label->text().startsWith("P-levels: 0 ");
+                         });
+                         counting = label->text();
+                         SaveArtifact(progress->grab().toImage(), "dunmere_progress.png");
+                         Activate(progress);
+                         QPushButton* cancel = ButtonWithText(progress, "Cancel");
+                         if (cancel != nullptr) MouseOver(cancel);
+                         Xdo({"click", "1"});
+                       }}});
+  app.Command(ID_P_LEVELS);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(line.match(counting).hasMatch()) << counting.toStdString();
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_FALSE(fallback->used) << "the click did not cancel";
+  EXPECT_EQ(app.main.messagePane()->text(), "Cancelled");
+}
+
+// A file refused at start-up shows its message box over the main window,
+// not at the corner of the screen where the window manager had yet to place it.
+TEST_F(X11Window, AMessageBoxAtStartUpStandsOverTheWindow) {
+  QTemporaryDir dir;
+  const QString bad = dir.filePath("bad.json");
+  {
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not an experiment");
+  }
+  MainWindow main(DunmereProgram());
+  QRect window, box;
+  ModalScript script({{&QMessageBox::staticMetaObject, [&](QWidget* shown) {
+                         Activate(shown);
+                         window = main.frameGeometry();
+                         box = shown->frameGeometry();
+                         KeysThenReturn({"Return"});
+                       }}});
+  ShowWindowWithFile(main, bad);
+  EXPECT_TRUE(Until([&] { return script.Done() && QApplication::activeModalWidget() == nullptr; }));
+  EXPECT_SCRIPT_DONE(script);
+  std::printf("window %d,%d %dx%d; box %d,%d %dx%d\n", window.x(), window.y(), window.width(),
+              window.height(), box.x(), box.y(), box.width(), box.height());
+  EXPECT_TRUE(window.contains(box.center())) << "the box stands over the window";
+  EXPECT_LE(std::abs(box.center().x() - window.center().x()), 40) << "centred across";
+  EXPECT_LE(std::abs(box.center().y() - window.center().y()), 60) << "centred down";
+  main.close();
+}
+
+// The window id of a process's main window, once it shows.
+QString WindowOf(const QProcess& process) {
+  QProcess search;
+  search.start("xdotool",
+               {"search", "--sync", "--onlyvisible", "--pid", QString::number(process.processId())});
+  if (!search.waitForFinished(15000)) return {};
+  return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+}
+
+// File > Exit and the title bar's close button end the whole process within a
+// moment, also after a run and a print dialog. The time is printed; the bound
+// is loose, for a shared machine.
+TEST_F(X11Window, TheProcessEndsSoonAfterExitOrTheCloseButton) {
+  struct Row {
+    const char* name;
+    const char* program;
+    QStringList before;  // keys in the window first
+    bool closeButton;
+  };
+  const Row rows[] = {
+      {"Quillet, File > Exit after P-Levels", QUILLET_EXE, {"alt+m", "p"}, false},
+      {"Quillet, close button after the print dialog", QUILLET_EXE, {"alt+m", "s", "ctrl+p", "Escape"}, true},
+      // Alt takes the menu bar: File, Edit, then Generate sample, and its dialog's OK.
+      {"Dunmere, File > Exit after a sample",
+       DUNMERE_EXE,
+       {"alt", "Right", "Right", "Return", "Return"},
+       false},
+      {"Dunmere, close button", DUNMERE_EXE, {}, true},
+      // A chart of many cells on display (p 0.0001, size 100000).
+      {"Dunmere, close button after a sample of many cells",
+       DUNMERE_EXE,
+       {"alt", "Right", "Right", "Return", "Tab", "Tab", "Tab", "type:0.0001", "Tab", "type:100000",
+        "Return"},
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(row.program, {});
+    ASSERT_TRUE(program.waitForStarted());
+    const QString window = WindowOf(program);
+    ASSERT_FALSE(window.isEmpty()) << "no window";
+    Xdo({"windowactivate", "--sync", window});
+    for (const QString& key : row.before) {
+      if (key.startsWith("type:")) {
+        TypeText(key.mid(5));
+      } else {
+        Xdo({"key", key});
+      }
+      QTest::qWait(300);
+    }
+    Xdo({"windowactivate", "--sync", window});
+    QElapsedTimer clock;
+    qint64 ms = -1;
+    QObject::connect(&program, &QProcess::finished, [&] { ms = clock.elapsed(); });
+    if (row.closeButton) {
+      int x = 0, y = 0;
+      ASSERT_TRUE(CloseButtonPoint(window.toULong(), x, y));
+      Xdo({"mousemove", "--sync", QString::number(x), QString::number(y)});
+      clock.start();
+      Xdo({"click", "1"});
+    } else {
+      Xdo({"key", "alt+f"});
+      QTest::qWait(200);
+      clock.start();
+      Xdo({"key", "x"});
+    }
+    const bool ended = Until([&] { return ms >= 0; });
+    std::printf("%s: the process ended %lld ms after the click or key\n", row.name,
+                static_cast<long long>(ms));
+    if (!ended) program.kill();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_LT(ms, 1500) << "a loose bound; the time itself is printed";
+  }
+}
+
+// On a real display, in each program's window at its first size, the period
+// note shows whole, and resting the mouse on it shows the whole sentence.
+TEST_F(X11Window, ThePeriodNoteShowsWholeInTheWindow) {
+  struct Row {
+    const char* name;
+    std::function<ProgramDefinition()> program;
+  };
+  const Row rows[] = {{"Quillet0.2b", QuilletProgram}, {"Dunmere", DunmereProgram}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWindow<Document> app(row.program(), 1);
+    // Far past the period, with eighteen digits to show.
+    const std::uint64_t draws = 999'999'999'999'999'999;
+    if (auto* quillet = dynamic_cast<CQuillet02bDoc*>(&app.doc())) quillet->m_draws = draws;
+    if (auto* dunmere = dynamic_cast<CDunmereDoc*>(&app.doc())) dunmere->m_draws = draws;
+    app.main.ShowPeriodNote();
+    QApplication::processEvents();
+    QLabel* pane = app.main.messagePane();
+    EXPECT_TRUE(pane->text().startsWith("Drew 999,999,999,999,999,999 numbers"))
+        << pane->text().toStdString();
+    EXPECT_LE(pane->fontMetrics().horizontalAdvance(pane->text()), pane->contentsRect().width())
+        << "cut off at the default width";
+    Activate(&app.main);
+    MouseOver(pane);
+    EXPECT_TRUE(Until([&] { return QToolTip::isVisible() && QToolTip::text() == pane->toolTip(); }));
+    EXPECT_TRUE(pane->toolTip().startsWith("This run drew 999,999,999,999,999,999 random numbers"));
+    SaveArtifact(app.main.grab().toImage(), QString("%1_period_note.png").arg(row.name));
+    Xdo({"mousemove", "--sync", "0", "0"});
+    QToolTip::hideText();
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -107,3 +107,33 @@ bool SetIndicator(const char* name, bool on) {
   XCloseDisplay(display);
   return done;
 }
+
+bool CloseButtonPoint(unsigned long window, int& x, int& y) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  bool found = false;
+  XWindowAttributes attributes{};
+  Window child = 0;
+  int left = 0, top = 0;
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowAttributes(display, window, &attributes) != 0 &&
+      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child) != 0 &&
+      XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after,
+                         &data) == Success &&
+      items == 4 && data != nullptr) {
+    const auto* sides = reinterpret_cast<const unsigned long*>(data);  // left, right, top, bottom
+    const long titleBar = static_cast<long>(sides[2]);
+    if (titleBar > 0) {
+      x = left + attributes.width - 8;
+      y = top - static_cast<int>(titleBar) / 2;
+      found = true;
+    }
+  }
+  if (data != nullptr) XFree(data);
+  XCloseDisplay(display);
+  return found;
+}

@@ -31,3 +31,8 @@ class X11Session {
 // Turns a keyboard indicator ("Scroll Lock") of the session's display on or
 // off, as another client may; false when the server refused.
 bool SetIndicator(const char* name, bool on);
+
+// Where the close button of the title bar the window manager drew round
+// `window` is: the last button of the bar, beside the frame's right edge.
+// False when the window has no title bar.
+bool CloseButtonPoint(unsigned long window, int& x, int& y);

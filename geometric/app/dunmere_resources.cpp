@@ -32,6 +32,7 @@ ProgramDefinition DunmereResources() {
   def.applicationName = "Dunmere";
   def.menu = {
       FrameworkFileMenu(),
+      FrameworkEditMenu(),
       M::Command(kGenerateSample, "Generate sample"),
       M::Command(kPLevels, "P-levels"),
       M::Command(kPower, "Power"),
@@ -53,6 +54,10 @@ ProgramDefinition DunmereResources() {
   def.strings = {
       {kResourceId, "Dunmere\n\nDunmere\n\n\nDunmere.Document\nDunmere.Document"},
       {strings::kAppTitle, "Dunmere"},
+      {kGenerateSample, "Draw a sample by one of the three methods and test it\nGenerate sample"},
+      {kPLevels, "The distribution of the p-levels of repeated tests\nP-levels"},
+      {kPower, "The power of the test over the hypotheses 0.05 to 0.95\nPower"},
+      {kTime, "The running time of the three methods over 21 values of p\nTime"},
       {command::kViewBand,
        "Show the 95% binomial interval around the expected line of P-levels and around the Power curve\nShow "
        "95% "

@@ -7,6 +7,7 @@
 #include "geometric/model/sample.h"
 
 SampleResult Run(const SampleSettings& s, RunControl& control) {
+  control.Name("Generate sample", "values");
   SampleResult out;
   const std::unique_ptr<Sample> sample = MakeSample(s.m_method, s.m_size, s.m_p);
   const SampleRun drawn = GenerateSample(*sample, s.m_method, &control);
@@ -25,6 +26,7 @@ Repeats UnrunRecord(const PLevelsSettings& s) { return Repeats(s.m_p, s.m_pHyp, 
 Repeats UnrunRecord(const PowerSettings& s) { return Repeats(s.m_p, PowerSettings::kPHyp, s.m_alpha); }
 
 RepeatsResult Run(const PLevelsSettings& s, RunControl& control) {
+  control.Name("P-levels", "tests");
   RepeatsResult out;
   out.record = UnrunRecord(s);
   out.record.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
@@ -34,6 +36,7 @@ RepeatsResult Run(const PLevelsSettings& s, RunControl& control) {
 }
 
 RepeatsResult Run(const PowerSettings& s, RunControl& control) {
+  control.Name("Power", "tests");
   RepeatsResult out;
   out.record = UnrunRecord(s);
   out.record.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, PowerSettings::kPHyp, s.m_alpha);
@@ -43,6 +46,7 @@ RepeatsResult Run(const PowerSettings& s, RunControl& control) {
 }
 
 TimeResult Run(const TimeSettings& s, RunControl& control) {
+  control.Name("Time", "points");
   TimeResult out;
   out.settings = s;
   RunTimes(s.m_size, s.m_pFrom, s.m_pTo, out.times, &control);

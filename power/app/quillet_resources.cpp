@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "power/app/quillet_program.h"
 #include "power/document/quillet_doc.h"
 #include "shell/gui/framework_tables.h"
@@ -33,6 +35,7 @@ ProgramDefinition QuilletResources() {
   def.applicationName = "Quillet0.2b";
   def.menu = {
       FrameworkFileMenu(),
+      FrameworkEditMenu(),
       M::Popup("&View", {M::Command(command::kViewToolbar, "&Toolbar"),
                          M::Command(command::kViewStatusBar, "&Status Bar"), M::Separator(),
                          M::Command(command::kViewBand, "Show 95% &Band"),
@@ -55,7 +58,7 @@ ProgramDefinition QuilletResources() {
   def.strings = {
       {kResourceId, "Quillet0.2b\n\nQuillet0.2b\n\n\nQuillet02b.Document\nQuillet0.2b.Document"},
       {kToolSettings, "Settings\nSettings"},
-      {kToolSampleTest, "Sample test"},
+      {kToolSampleTest, "Sample test\nSample test"},
       {kToolSpeedtest, "Speedtest\nSpeedtest"},
       {kToolPLevels, "P-Levels\nP-Levels"},
       {strings::kAppTitle, "Quillet0.2b"},
@@ -63,6 +66,11 @@ ProgramDefinition QuilletResources() {
        "Show the 95% binomial interval around the expected line of P-Levels\nShow 95% Band"},
       {command::kViewPreviousCurve, "Draw the curve of the run before in grey\nKeep Previous Curve"},
   };
+  // A menu item says what its toolbar button says.
+  for (auto [item, button] :
+       {std::pair{kMenuSampleTest, kToolSampleTest}, std::pair{kMenuPLevels, kToolPLevels},
+        std::pair{kMenuSpeedtest, kToolSpeedtest}, std::pair{kMenuSettings, kToolSettings}})
+    def.strings[item] = def.strings[button];
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();
   def.minTrackSize = {600, 400};

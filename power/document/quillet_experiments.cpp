@@ -29,7 +29,8 @@ std::uint64_t TestDraws(const QuilletSettings& s) {
 
 }  // namespace
 
-SampleTestResult RunSampleTest(const QuilletSettings& s, RunControl&) {
+SampleTestResult RunSampleTest(const QuilletSettings& s, RunControl& control) {
+  control.Name("Sample test", "values");
   SampleTestResult out;
   out.model = ModelOf(s);
   Stacks& cells = *out.model.stacks;
@@ -56,6 +57,7 @@ SampleTestResult RunSampleTest(const QuilletSettings& s, RunControl&) {
 }
 
 PLevelsResult RunPLevels(const QuilletSettings& s, RunControl& control) {
+  control.Name("P-Levels", "tests");
   PLevelsResult out;
   out.model = ModelOf(s);
   try {
@@ -78,6 +80,7 @@ PLevelsResult RunPLevels(const QuilletSettings& s, RunControl& control) {
 }
 
 SpeedTestResult RunSpeedTest(const QuilletSettings& s, RunControl& control) {
+  control.Name("Speedtest", "timings");
   SpeedTestResult out;
   control.SetTotal(std::uint64_t{2} * kSpeedPoints);
   SpeedTest(out.speedMax, s.m_speedCount, kMethodMax, s.m_speedStep, &control);

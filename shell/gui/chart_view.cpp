@@ -49,9 +49,12 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
   menu_ = new QMenu(this);
-  copyChart_ = menu_->addAction(QStringLiteral("&Copy Chart"), this, &ChartView::CopyChart);
-  saveChart_ = menu_->addAction(QStringLiteral("Save Chart &As..."), this, &ChartView::AskAndSaveChart);
-  saveCsv_ = menu_->addAction(QStringLiteral("Save &Data as CSV..."), this, &ChartView::AskAndSaveCsv);
+}
+
+void ChartView::SetContextMenu(const QList<QAction*>& actions, std::function<void()> aboutToShow) {
+  menu_->clear();
+  menu_->addActions(actions);
+  aboutToShow_ = std::move(aboutToShow);
 }
 
 void ChartView::paintEvent(QPaintEvent*) {
@@ -145,21 +148,17 @@ bool ChartView::SaveCsv(const QString& path, QString* error) {
   return failed.empty();
 }
 
-void ChartView::UpdateActions() {
-  const bool haveView = view_ != nullptr;
-  copyChart_->setEnabled(haveView);
-  saveChart_->setEnabled(haveView);
-  saveCsv_->setEnabled(csv_ && !csv_().empty());
-}
+bool ChartView::HasCsv() const { return csv_ && !csv_().empty(); }
 
 void ChartView::contextMenuEvent(QContextMenuEvent* event) {
-  UpdateActions();
+  if (menu_->isEmpty()) return;
+  if (aboutToShow_) aboutToShow_();
   menu_->exec(event->globalPos());
 }
 
 void ChartView::AskAndSaveChart() {
   QString filter;
-  const QString path = AskFileName(this, QStringLiteral("Save Chart"), FileDialogMode::Save,
+  const QString path = AskFileName(this, QStringLiteral("Export Chart"), FileDialogMode::Save,
                                    {kPngFilter, kSvgFilter, kPdfFilter}, &filter);
   if (path.isEmpty()) return;
   QString error;
@@ -169,7 +168,7 @@ void ChartView::AskAndSaveChart() {
 void ChartView::AskAndSaveCsv() {
   QString filter;
   const QString path =
-      AskFileName(this, QStringLiteral("Save Data"), FileDialogMode::Save, {kCsvFilter}, &filter);
+      AskFileName(this, QStringLiteral("Export Data as CSV"), FileDialogMode::Save, {kCsvFilter}, &filter);
   if (path.isEmpty()) return;
   QString error;
   if (!SaveCsv(WithExtension(path, filter), &error)) Warn(error);

@@ -1,5 +1,6 @@
 // The widget that shows a program's view: paints it through the Qt surface
-// on white, prints it, and offers the chart and its data from a context menu.
+// on white, prints it, copies and exports the chart and its data, and shows
+// the main window's actions for them in a context menu.
 #pragma once
 
 #include <QImage>
@@ -44,12 +45,15 @@ class ChartView : public QWidget {
   // PNG, SVG or PDF by the file's extension.
   bool SaveChart(const QString& path, QString* error);
   bool SaveCsv(const QString& path, QString* error);
+  // Ask for a file name, then save; a failure shows its message.
+  void AskAndSaveChart();
+  void AskAndSaveCsv();
+  // Whether there are data to save as CSV now.
+  bool HasCsv() const;
 
-  // The context menu's actions, enabled for what there is to offer now.
-  QAction* copyChartAction() const { return copyChart_; }
-  QAction* saveChartAction() const { return saveChart_; }
-  QAction* saveCsvAction() const { return saveCsv_; }
-  void UpdateActions();
+  // The context menu: the window's own actions (the same ones as its menus
+  // and keys); `aboutToShow` brings their states up to date first.
+  void SetContextMenu(const QList<QAction*>& actions, std::function<void()> aboutToShow);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -57,8 +61,6 @@ class ChartView : public QWidget {
 
  private:
   void DrawOnPage(QPainter& painter);
-  void AskAndSaveChart();
-  void AskAndSaveCsv();
   void Warn(const QString& text);
 
   View* view_ = nullptr;
@@ -66,7 +68,5 @@ class ChartView : public QWidget {
   QSize preferred_{640, 400};
   QString messageTitle_;
   QMenu* menu_ = nullptr;
-  QAction* copyChart_ = nullptr;
-  QAction* saveChart_ = nullptr;
-  QAction* saveCsv_ = nullptr;
+  std::function<void()> aboutToShow_;
 };

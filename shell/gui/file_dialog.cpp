@@ -1,10 +1,25 @@
 #include "shell/gui/file_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+const QString kLastFolderKey = QStringLiteral("File Dialogs/Last Folder");
+
+}  // namespace
+
+QString LastFileFolder() {
+  const QString folder = QSettings().value(kLastFolderKey).toString();
+  // A folder removed since falls back to the working directory, as at the first run.
+  return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath();
+}
 
 QString AskFileName(QWidget* parent, const QString& caption, FileDialogMode mode, const QStringList& filters,
-                    QString* selectedFilter) {
-  QFileDialog dialog(parent, caption);
+                    QString* selectedFilter, const QString& defaultSuffix) {
+  QFileDialog dialog(parent, caption, LastFileFolder());
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (mode == FileDialogMode::Open) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -14,7 +29,10 @@ QString AskFileName(QWidget* parent, const QString& caption, FileDialogMode mode
     dialog.setFileMode(QFileDialog::AnyFile);
   }
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!defaultSuffix.isEmpty()) dialog.setDefaultSuffix(defaultSuffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   if (selectedFilter != nullptr) *selectedFilter = dialog.selectedNameFilter();
-  return dialog.selectedFiles().front();
+  QString chosen = dialog.selectedFiles().front();
+  QSettings().setValue(kLastFolderKey, QFileInfo(chosen).absolutePath());
+  return chosen;
 }

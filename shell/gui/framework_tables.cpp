@@ -14,8 +14,10 @@ void AddFrameworkStrings(std::map<int, std::string>& strings) {
       {command::kFileSaveAs, "Save the active document with a new name\nSave As"},
       {command::kFilePrintSetup, "Change the printer and printing options\nPrint Setup"},
       {command::kFilePrint, "Print the active document\nPrint"},
+      {command::kFileExportChart, "Save the chart as a PNG, SVG or PDF file\nExport Chart"},
+      {command::kFileExportCsv, "Save the data on display as a CSV file\nExport Data as CSV"},
       {command::kFilePrintPreview, "Display full pages\nPrint Preview"},
-      {command::kEditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
+      {command::kEditCopy, "Copy the chart and put it on the Clipboard\nCopy Chart"},
       {command::kEditCut, "Cut the selection and put it on the Clipboard\nCut"},
       {command::kEditPaste, "Insert Clipboard contents\nPaste"},
       {command::kEditUndo, "Undo the last action\nUndo"},
@@ -59,6 +61,10 @@ MenuItem FrameworkFileMenu() {
       M::Command(command::kFileSave, "&Save"),
       M::Command(command::kFileSaveAs, "Save &As..."),
       M::Separator(),
+      M::Command(command::kFilePrint, "&Print..."),
+      M::Command(command::kFileExportChart, "Export &Chart..."),
+      M::Command(command::kFileExportCsv, "Export &Data as CSV..."),
+      M::Separator(),
   };
   // The main window names the entries after the files; unused ones are hidden.
   for (int i = 0; i < command::kFileMruCount; ++i)
@@ -66,4 +72,8 @@ MenuItem FrameworkFileMenu() {
   items.push_back(M::Separator());
   items.push_back(M::Command(command::kAppExit, "E&xit"));
   return M::Popup("&File", std::move(items));
+}
+
+MenuItem FrameworkEditMenu() {
+  return MenuItem::Popup("&Edit", {MenuItem::Command(command::kEditCopy, "&Copy Chart")});
 }

@@ -10,5 +10,7 @@
 
 void AddFrameworkStrings(std::map<int, std::string>& strings);
 std::vector<Accelerator> FrameworkAccelerators();
-// The File menu: Open, Save, Save As, the recent files, and Exit.
+// The File menu: Open, Save, Save As, printing and export, the recent files, and Exit.
 MenuItem FrameworkFileMenu();
+// The Edit menu: Copy Chart.
+MenuItem FrameworkEditMenu();

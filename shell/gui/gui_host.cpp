@@ -5,10 +5,12 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <chrono>
+#include <utility>
 
 #include "platform/qt/message_box.h"
 #include "platform/qt/qt_dialog.h"
 #include "shell/gui/job_run.h"
+#include "shell/gui/progress_text.h"
 
 namespace {
 
@@ -67,6 +69,7 @@ bool GuiHost::RunDialog(DialogLogic& dialog) { return RunQtDialog(dialog, window
 bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
   // The progress dialog is modal, so no second command can start a run.
   if (run_ != nullptr) return false;
+  cancelled_ = false;
   JobRun run(job);
   run_ = &run;
 
@@ -74,7 +77,8 @@ bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
   if (!run.WaitFor(kQuietRun)) {
     QProgressDialog progress(window_);
     progress.setWindowTitle(QString::fromStdString(applicationName_));
-    progress.setLabelText(QStringLiteral("Running the experiment..."));
+    // Sized once for the whole count, so the dialog does not grow as the digits do.
+    progress.setLabelText(QString::fromStdString(ProgressText(run.control(), true)));
     progress.setCancelButtonText(QStringLiteral("Cancel"));
     progress.setRange(0, kProgressSteps);
     progress.setMinimumDuration(0);
@@ -95,8 +99,11 @@ bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
         return;
       }
       progress.setValue(static_cast<int>(run.control().Fraction() * kProgressSteps));
+      progress.setLabelText(QString::fromStdString(ProgressText(run.control())));
     });
     QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { stopWaiting_(); });
+    progress.adjustSize();
+    progress.setLabelText(QString::fromStdString(ProgressText(run.control())));
     progress.show();
     poll.start();
     if (!run.Done() && !run.control().Cancelled()) loop.exec();
@@ -115,10 +122,13 @@ bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
       if (window) window->close();
     });
   }
-  if (run.control().Cancelled()) return false;
+  cancelled_ = run.control().Cancelled();
+  if (cancelled_) return false;
   run.Rethrow();
   return true;
 }
+
+bool GuiHost::TakeCancelled() { return std::exchange(cancelled_, false); }
 
 bool GuiHost::CloseDuringRun() {
   if (run_ == nullptr) return false;

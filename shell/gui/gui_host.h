@@ -34,6 +34,8 @@ class GuiHost : public Host {
   // The main window is being closed: cancels a run in progress and closes the
   // window once the run has stopped. False when nothing runs.
   bool CloseDuringRun();
+  // Whether the last run was cancelled; asking clears it.
+  bool TakeCancelled();
 
  private:
   QPointer<QWidget> window_;
@@ -48,4 +50,5 @@ class GuiHost : public Host {
   JobRun* run_ = nullptr;
   std::function<void()> stopWaiting_;  // ends the progress dialog's loop
   bool closeRequested_ = false;
+  bool cancelled_ = false;
 };

@@ -17,8 +17,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <functional>
+#include <iterator>
 
 #include "common/regular_file.h"
 #include "common/uniform.h"
@@ -36,14 +38,19 @@ constexpr const char* kHasTooltip = "hasTooltip";
 constexpr const char* kUntitled = "Untitled";
 constexpr int kRecentFiles = command::kFileMruCount;
 const QString kAllFiles = QStringLiteral("All Files (*)");
+// The commands on the chart itself, in the order of its context menu.
+constexpr int kChartCommands[] = {command::kFilePrint, command::kEditCopy, command::kFileExportChart,
+                                  command::kFileExportCsv};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The framework keeps a short list of the files last opened or saved.
-void AddRecentFile(const std::string& application, const QString& path) {
+// The framework keeps a short list of the files last opened or saved: `path`
+// first, or without `path` when `keep` is false.
+void PutRecentFile(const std::string& application, const QString& path, bool keep) {
   QSettings settings(QString::fromLatin1(kSettingsOrganization), Q(application));
   settings.beginGroup(QStringLiteral("Recent File List"));
-  QStringList files{path};
+  QStringList files;
+  if (keep) files.append(path);
   for (int i = 1; i <= kRecentFiles; ++i) {
     const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
     if (!file.isEmpty() && file != path) files.append(file);
@@ -57,6 +64,14 @@ void AddRecentFile(const std::string& application, const QString& path) {
     }
   }
   settings.endGroup();
+}
+
+void AddRecentFile(const std::string& application, const QString& path) {
+  PutRecentFile(application, path, true);
+}
+
+void RemoveRecentFile(const std::string& application, const QString& path) {
+  PutRecentFile(application, path, false);
 }
 
 QStringList RecentFiles(const std::string& application) {
@@ -149,6 +164,12 @@ void MainWindow::CreateView() {
   if (document_ && def_.makeView) view_ = def_.makeView(*document_, host_);
   chartView_->SetView(view_.get());
   if (document_ && def_.csv) chartView_->SetCsv([this] { return def_.csv(*document_); });
+  QList<QAction*> chartActions;
+  for (int id : kChartCommands) {
+    if (QAction* command = action(id)) chartActions.append(command);
+  }
+  chartView_->SetContextMenu(chartActions, [this] { UpdateChartCommands(true); });
+  UpdateChartCommands(false);
 }
 
 QAction* MainWindow::MakeAction(int id, const std::string& text) {
@@ -239,6 +260,7 @@ void MainWindow::CreateMenus() {
         fill(menu, item.items);
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateBarChecks);
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateRecentFiles);
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateChartCommands(true); });
         break;
       }
     }
@@ -322,8 +344,11 @@ QPrinter& MainWindow::printer() {
 }
 
 void MainWindow::ShowPeriodNote() {
-  const std::string note = document_ ? PeriodNote(document_->Draws()) : std::string();
+  const std::uint64_t draws = document_ ? document_->Draws() : 0;
+  const std::string note = PeriodNote(draws, NoteForm::Short);
   messagePane_->setText(Q(note.empty() ? def_.String(strings::kIdleMessage) : note));
+  // The pane has room for the short form; the whole sentence rests on it.
+  messagePane_->setToolTip(Q(PeriodNote(draws, NoteForm::Grouped)));
   ShowViewNote();
 }
 
@@ -331,7 +356,12 @@ void MainWindow::Trigger(int id) {
   // Nothing a command throws may unwind through Qt's event loop.
   try {
     Dispatch(id);
-    ShowPeriodNote();
+    if (host_.TakeCancelled()) {
+      messagePane_->setText(QStringLiteral("Cancelled"));
+    } else {
+      ShowPeriodNote();
+    }
+    UpdateChartCommands(false);
   } catch (const std::exception& error) {
     host_.ShowMessage(error.what(), MessageIcon::Warning);
   } catch (...) {
@@ -350,7 +380,24 @@ bool MainWindow::Dispatch(int id) {
 }
 
 bool MainWindow::ViewCommand(int id) {
-  if (id != command::kFilePrint) return false;
+  if (std::find(std::begin(kChartCommands), std::end(kChartCommands), id) == std::end(kChartCommands) ||
+      view_ == nullptr)
+    return false;
+  // A key may still reach here when nothing is on display: a blank page helps no one.
+  if (document_ && !document_->HasDisplay()) return true;
+  switch (id) {
+    case command::kEditCopy:
+      chartView_->CopyChart();
+      return true;
+    case command::kFileExportChart:
+      chartView_->AskAndSaveChart();
+      return true;
+    case command::kFileExportCsv:
+      chartView_->AskAndSaveCsv();
+      return true;
+    default:
+      break;
+  }
   QString error;
   if (chartView_->PrintWithDialog(printer(), &error) == PrintResult::Failed) {
     const QString text = QStringLiteral("The chart could not be printed.");
@@ -411,7 +458,8 @@ void MainWindow::FileNew() {
 }
 
 void MainWindow::FileOpen() {
-  const QString path = AskFileName(this, QStringLiteral("Open"), FileDialogMode::Open, {kAllFiles});
+  const QString path =
+      AskFileName(this, QStringLiteral("Open"), FileDialogMode::Open, {kExperimentFilter, kAllFiles});
   if (path.isEmpty()) return;
   OpenFile(path);
 }
@@ -431,17 +479,32 @@ bool MainWindow::OpenFile(const QString& path) {
   SetPath(path);
   host_.UpdateAllViews();
   ShowPeriodNote();
+  UpdateChartCommands(false);
   return true;
 }
 
 void MainWindow::OpenRecentFile(int index) {
   const QStringList files = RecentFiles(def_.applicationName);
-  if (index < files.size()) OpenFile(files.at(index));
+  if (index >= files.size()) return;
+  const QString& file = files.at(index);
+  if (!QFileInfo::exists(file)) {
+    // Deleted or moved since: say so, and drop the entry that can only fail.
+    RemoveRecentFile(def_.applicationName, file);
+    UpdateRecentFiles();
+    host_.ShowMessage("The file " + QDir::toNativeSeparators(file).toStdString() +
+                          " no longer exists. It has been taken off the list of recent files.",
+                      MessageIcon::Warning);
+    return;
+  }
+  OpenFile(file);
 }
 
 void MainWindow::FileSave(bool askName) {
   QString path = askName ? QString() : path_;
-  if (path.isEmpty()) path = AskFileName(this, QStringLiteral("Save As"), FileDialogMode::Save, {kAllFiles});
+  if (path.isEmpty()) {
+    path = AskFileName(this, QStringLiteral("Save As"), FileDialogMode::Save, {kExperimentFilter, kAllFiles},
+                       nullptr, kExperimentSuffix);
+  }
   if (path.isEmpty()) return;
   if (document_ && def_.saveFile) {
     const std::string failed = def_.saveFile(*document_, path.toStdString());
@@ -492,6 +555,17 @@ void MainWindow::PrintSetup() {
 void MainWindow::About() {
   AboutDialog about(def_.about, def_.icon, this);
   about.exec();
+}
+
+void MainWindow::UpdateChartCommands(bool askCsv) {
+  const bool shown = view_ != nullptr && (document_ == nullptr || document_->HasDisplay());
+  for (int id : kChartCommands) {
+    if (QAction* command = action(id)) command->setEnabled(shown);
+  }
+  // The data are written out only to know whether there are any, so that is
+  // left to the moment a menu shows the item (it has no key).
+  if (QAction* csv = action(command::kFileExportCsv); csv != nullptr && shown && askCsv)
+    csv->setEnabled(chartView_->HasCsv());
 }
 
 void MainWindow::UpdateBarChecks() {

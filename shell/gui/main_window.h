@@ -83,6 +83,9 @@ class MainWindow : public QMainWindow {
   void UpdateBarChecks();
   bool ViewOptionCommand(int id);
   void ShowViewNote();
+  // Print, Copy and Export act only on a chart on display; `askCsv` also
+  // asks whether the display has data to export.
+  void UpdateChartCommands(bool askCsv);
 
   ProgramDefinition def_;
   GuiHost host_;

@@ -38,8 +38,11 @@ inline constexpr int kPrevPane = 57681;
 inline constexpr int kViewToolbar = 59392;
 inline constexpr int kViewStatusBar = 59393;
 // The View menu's display options (ViewOption), ours rather than the framework's.
-inline constexpr int kViewBand = 32900;
-inline constexpr int kViewPreviousCurve = 32901;
+inline constexpr int kViewBand = 32910;
+inline constexpr int kViewPreviousCurve = 32911;
+// Ours: the chart and its data written to a file.
+inline constexpr int kFileExportChart = 32901;
+inline constexpr int kFileExportCsv = 32902;
 }  // namespace command
 
 // String identifiers of the framework's texts.

@@ -1,7 +1,10 @@
 #include "shell/gui/run_gui.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,6 +34,21 @@ bool DisplayAvailable(const char* program) {
 
 }  // namespace
 
+void ShowWindowWithFile(MainWindow& window, const QString& file) {
+  window.show();
+  if (file.isEmpty()) return;
+  // Until the window manager has mapped the window Qt knows no place for it,
+  // and a box centred on it would stand at the screen's corner.
+  constexpr int kMostMilliseconds = 2000;
+  QElapsedTimer waited;
+  waited.start();
+  while (!(window.windowHandle() != nullptr && window.windowHandle()->isExposed()) &&
+         waited.elapsed() < kMostMilliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  window.OpenFile(file);
+}
+
 int RunGui(ProgramDefinition def, int argc, char** argv, const std::string& file) {
   const char* program = argc > 0 ? argv[0] : def.applicationName.c_str();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -48,11 +66,13 @@ int RunGui(ProgramDefinition def, int argc, char** argv, const std::string& file
   MainWindow window(std::move(def));
   window.show();
   // The screenshot's answering of message boxes starts first, and the file
-  // opens once the window is drawn: a refusal's message box is then answered.
+  // opens from the event loop once the window is placed: a refusal's message
+  // box is then answered, and centred on the window.
   ScheduleScreenshot(window, screenshot, [](int code) { QCoreApplication::exit(code); });
   if (!file.empty()) {
-    QTimer::singleShot(0, &window,
-                       [&window, path = QString::fromLocal8Bit(file.c_str())] { window.OpenFile(path); });
+    QTimer::singleShot(0, &window, [&window, path = QString::fromLocal8Bit(file.c_str())] {
+      ShowWindowWithFile(window, path);
+    });
   }
   return QApplication::exec();
 }
