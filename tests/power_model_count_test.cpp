@@ -16,7 +16,7 @@
 #include "power/model/p_values.h"
 #include "power/model/stacks.h"
 #include "reference/power_reference.h"
-#include "tests/power_lane_isa.h"
+#include "tests/lane_isa_cases.h"
 
 namespace {
 
@@ -56,70 +56,76 @@ const Named kCases[] = {
     {"max past a chunk", {0, false, 10, 17, 17, 1000}},
 };
 
-class CountTest : public EveryLaneIsa {};
-INSTANTIATE_EVERY_LANE_ISA(CountTest);
+TEST(CountTest, SampleMatchesPlainLoop) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa scoped(isa);
+    for (const Named& c : kCases) {
+      const Case& s = c.setup;
+      auto stacks = MakeStacks(s);
+      auto generator = MakeGenerator(s);
+      g_randomState = 2654435769u;
+      const std::vector<int> expected = PlainCount(s, *stacks);
+      const std::uint32_t after = g_randomState;
 
-TEST_P(CountTest, SampleMatchesPlainLoop) {
-  for (const Named& c : kCases) {
-    const Case& s = c.setup;
-    auto stacks = MakeStacks(s);
-    auto generator = MakeGenerator(s);
-    g_randomState = 2654435769u;
-    const std::vector<int> expected = PlainCount(s, *stacks);
-    const std::uint32_t after = g_randomState;
-
-    g_randomState = 2654435769u;
-    stacks->counts.assign(s.k, 7);  // stale counts must be cleared
-    stacks->Count(*generator);
-    EXPECT_EQ(stacks->counts, expected) << c.name << " " << Isa();
-    EXPECT_EQ(g_randomState, after) << c.name << " " << Isa();
+      g_randomState = 2654435769u;
+      stacks->counts.assign(s.k, 7);  // stale counts must be cleared
+      stacks->Count(*generator);
+      EXPECT_EQ(stacks->counts, expected) << c.name << " " << std::string(LaneIsaName(isa));
+      EXPECT_EQ(g_randomState, after) << c.name << " " << std::string(LaneIsaName(isa));
+    }
   }
 }
 
-TEST_P(CountTest, MergedSampleTestMatchesPlainLoop) {
-  for (const Named& c : kCases) {
-    const Case& s = c.setup;
-    auto stacks = MakeStacks(s);
-    try {
-      stacks->Merge();
-    } catch (const MergeError&) {
-      continue;
-    }
-    auto generator = MakeGenerator(s);
-    g_randomState = 99u;
-    const std::vector<int> expected = PlainCount(s, *stacks);
-    const double t = PlainStatistic(s, CellsOf(*stacks), expected);
-    const std::uint32_t after = g_randomState;
+TEST(CountTest, MergedSampleTestMatchesPlainLoop) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa scoped(isa);
+    for (const Named& c : kCases) {
+      const Case& s = c.setup;
+      auto stacks = MakeStacks(s);
+      try {
+        stacks->Merge();
+      } catch (const MergeError&) {
+        continue;
+      }
+      auto generator = MakeGenerator(s);
+      g_randomState = 99u;
+      const std::vector<int> expected = PlainCount(s, *stacks);
+      const double t = PlainStatistic(s, CellsOf(*stacks), expected);
+      const std::uint32_t after = g_randomState;
 
-    g_randomState = 99u;
-    stacks->Count(*generator);
-    EXPECT_EQ(stacks->counts, expected) << c.name << " " << Isa();
-    EXPECT_EQ(stacks->Statistic(), t) << c.name << " " << Isa();
-    EXPECT_EQ(g_randomState, after) << c.name << " " << Isa();
+      g_randomState = 99u;
+      stacks->Count(*generator);
+      EXPECT_EQ(stacks->counts, expected) << c.name << " " << std::string(LaneIsaName(isa));
+      EXPECT_EQ(stacks->Statistic(), t) << c.name << " " << std::string(LaneIsaName(isa));
+      EXPECT_EQ(g_randomState, after) << c.name << " " << std::string(LaneIsaName(isa));
+    }
   }
 }
 
-TEST_P(CountTest, PLevelsRunMatchesPlainLoop) {
-  for (const Named& c : kCases) {
-    const Case& s = c.setup;
-    auto cells = MakeStacks(s);
-    try {
-      cells->Merge();
-    } catch (const MergeError&) {
-      continue;
-    }
-    auto generator = MakeGenerator(s);
-    g_randomState = 1u;
-    const power_reference::PLevelsResult expected = PlainPLevels(s, CellsOf(*cells), 13, 37, 0.2);
+TEST(CountTest, PLevelsRunMatchesPlainLoop) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa scoped(isa);
+    for (const Named& c : kCases) {
+      const Case& s = c.setup;
+      auto cells = MakeStacks(s);
+      try {
+        cells->Merge();
+      } catch (const MergeError&) {
+        continue;
+      }
+      auto generator = MakeGenerator(s);
+      g_randomState = 1u;
+      const power_reference::PLevelsResult expected = PlainPLevels(s, CellsOf(*cells), 13, 37, 0.2);
 
-    g_randomState = 1u;
-    GeneratorP_values pv(generator.get(), cells.get());
-    StacksPV bins(13, 37, 0.2);
-    bins.Count(pv);
-    EXPECT_EQ(bins.counts, expected.pvCounts) << c.name << " " << Isa();
-    EXPECT_EQ(bins.rejectRate, expected.rejectRate) << c.name << " " << Isa();
-    EXPECT_EQ(cells->counts, expected.lastCounts) << c.name << " " << Isa();
-    EXPECT_EQ(g_randomState, expected.state) << c.name << " " << Isa();
+      g_randomState = 1u;
+      GeneratorP_values pv(generator.get(), cells.get());
+      StacksPV bins(13, 37, 0.2);
+      bins.Count(pv);
+      EXPECT_EQ(bins.counts, expected.pvCounts) << c.name << " " << std::string(LaneIsaName(isa));
+      EXPECT_EQ(bins.rejectRate, expected.rejectRate) << c.name << " " << std::string(LaneIsaName(isa));
+      EXPECT_EQ(cells->counts, expected.lastCounts) << c.name << " " << std::string(LaneIsaName(isa));
+      EXPECT_EQ(g_randomState, expected.state) << c.name << " " << std::string(LaneIsaName(isa));
+    }
   }
 }
 
@@ -175,34 +181,37 @@ const RunRow kRuns[] = {
     {{"inverse chosen blocks", {1, false, 10, 5, 5, 10000}}, 50, 120, 0.2, 0},
 };
 
-TEST_P(CountTest, PLevelsRunIsTheSameOnAnyThreads) {
-  for (const RunRow& r : kRuns) {
-    const Case& s = r.setup.setup;
-    auto cells = MakeStacks(s);
-    cells->Merge();
-    auto generator = MakeGenerator(s);
-    g_randomState = 12345u;
-    const power_reference::PLevelsResult expected =
-        PlainPLevels(s, CellsOf(*cells), r.kPv, r.cycles, r.alpha);
-    for (int threads : {1, 2, 3, 8}) {
-      SetThreadCount(threads);
+TEST(CountTest, PLevelsRunIsTheSameOnAnyThreads) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa scoped(isa);
+    for (const RunRow& r : kRuns) {
+      const Case& s = r.setup.setup;
+      auto cells = MakeStacks(s);
+      cells->Merge();
+      auto generator = MakeGenerator(s);
       g_randomState = 12345u;
-      GeneratorP_values pv(generator.get(), cells.get());
-      StacksPV bins(r.kPv, r.cycles, r.alpha);
-      bins.blockSize = r.blockSize;
-      RunControl control;
-      bins.SetRunControl(&control);
-      bins.Count(pv);
-      const std::string where =
-          std::string(r.setup.name) + " threads " + std::to_string(threads) + " " + Isa();
-      EXPECT_EQ(bins.counts, expected.pvCounts) << where;
-      EXPECT_EQ(bins.rejectRate, expected.rejectRate) << where;
-      EXPECT_EQ(cells->counts, expected.lastCounts) << where;
-      EXPECT_EQ(g_randomState, expected.state) << where;
-      EXPECT_EQ(control.Fraction(), 1.0) << where;
+      const power_reference::PLevelsResult expected =
+          PlainPLevels(s, CellsOf(*cells), r.kPv, r.cycles, r.alpha);
+      for (int threads : {1, 2, 3, 8}) {
+        SetThreadCount(threads);
+        g_randomState = 12345u;
+        GeneratorP_values pv(generator.get(), cells.get());
+        StacksPV bins(r.kPv, r.cycles, r.alpha);
+        bins.blockSize = r.blockSize;
+        RunControl control;
+        bins.SetRunControl(&control);
+        bins.Count(pv);
+        const std::string where = std::string(r.setup.name) + " threads " + std::to_string(threads) + " " +
+                                  std::string(LaneIsaName(isa));
+        EXPECT_EQ(bins.counts, expected.pvCounts) << where;
+        EXPECT_EQ(bins.rejectRate, expected.rejectRate) << where;
+        EXPECT_EQ(cells->counts, expected.lastCounts) << where;
+        EXPECT_EQ(g_randomState, expected.state) << where;
+        EXPECT_EQ(control.Fraction(), 1.0) << where;
+      }
     }
+    SetThreadCount(0);
   }
-  SetThreadCount(0);
 }
 
 TEST(Count, StoppedPLevelsRunIsIncomplete) {

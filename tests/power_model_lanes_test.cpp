@@ -15,36 +15,37 @@
 #include "power/model/lanes.h"
 #include "power/model/stacks.h"
 #include "power/model/state_cells.h"
-#include "tests/power_lane_isa.h"
+#include "tests/lane_isa_cases.h"
 
 namespace {
 
-class MaxLanesTest : public EveryLaneIsa {};
-INSTANTIATE_EVERY_LANE_ISA(MaxLanesTest);
-
 // Draws around each shape's width (16 and 64 offsets a variate, 8 and 32 in
 // AVX2) and counts around each group (32, 48, 128) and chunk (768).
-TEST_P(MaxLanesTest, LargestStateOfEachVariate) {
-  const int draws[] = {0, 1, 2, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1000};
-  const int counts[] = {0, 1, 7, 31, 32, 33, 47, 48, 49, 127, 128, 129, 200, 767, 768, 769};
-  for (int d : draws) {
-    const MaxLanes lanes(d);
-    for (int n : counts) {
-      if (d >= 100 && n > 200) continue;
-      const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) + " " + Isa();
-      g_randomState = 2463534243u;
-      std::vector<std::uint32_t> expected(n);
-      for (int v = 0; v < n; ++v) {
-        std::uint32_t best = 0;
-        for (int i = 0; i < std::max(d, 1); ++i) {
-          NextUniform();
-          best = std::max(best, g_randomState);
+TEST(MaxLanesTest, LargestStateOfEachVariate) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa scoped(isa);
+    const int draws[] = {0, 1, 2, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1000};
+    const int counts[] = {0, 1, 7, 31, 32, 33, 47, 48, 49, 127, 128, 129, 200, 767, 768, 769};
+    for (int d : draws) {
+      const MaxLanes lanes(d);
+      for (int n : counts) {
+        if (d >= 100 && n > 200) continue;
+        const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) + " " +
+                                  std::string(LaneIsaName(isa));
+        g_randomState = 2463534243u;
+        std::vector<std::uint32_t> expected(n);
+        for (int v = 0; v < n; ++v) {
+          std::uint32_t best = 0;
+          for (int i = 0; i < std::max(d, 1); ++i) {
+            NextUniform();
+            best = std::max(best, g_randomState);
+          }
+          expected[v] = best;
         }
-        expected[v] = best;
+        std::vector<std::uint32_t> out(n);
+        EXPECT_EQ(lanes.Run(2463534243u, n, out.data()), g_randomState) << where;
+        EXPECT_EQ(out, expected) << where;
       }
-      std::vector<std::uint32_t> out(n);
-      EXPECT_EQ(lanes.Run(2463534243u, n, out.data()), g_randomState) << where;
-      EXPECT_EQ(out, expected) << where;
     }
   }
 }
@@ -52,28 +53,32 @@ TEST_P(MaxLanesTest, LargestStateOfEachVariate) {
 // A state whose largest draw is the very last one, and one whose largest is the
 // first: the masks of a variate's last offsets must keep the one and drop
 // nothing of the other.
-TEST_P(MaxLanesTest, LargestDrawAtEitherEnd) {
-  for (int d : {17, 40, 64, 65, 127, 130}) {
-    const MaxLanes lanes(d);
-    // Search a start whose variate has its maximum at draw d (the last).
-    for (int wanted : {0, d - 1}) {
-      std::uint32_t start = 1u;
-      for (;; start += 2u) {
-        std::uint32_t s = start;
-        std::uint32_t best = 0;
-        int at = 0;
-        for (int i = 0; i < d; ++i) {
-          s = StepState(s);
-          if (s > best) {
-            best = s;
-            at = i;
+TEST(MaxLanesTest, LargestDrawAtEitherEnd) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa scoped(isa);
+    for (int d : {17, 40, 64, 65, 127, 130}) {
+      const MaxLanes lanes(d);
+      // Search a start whose variate has its maximum at draw d (the last).
+      for (int wanted : {0, d - 1}) {
+        std::uint32_t start = 1u;
+        for (;; start += 2u) {
+          std::uint32_t s = start;
+          std::uint32_t best = 0;
+          int at = 0;
+          for (int i = 0; i < d; ++i) {
+            s = StepState(s);
+            if (s > best) {
+              best = s;
+              at = i;
+            }
           }
-        }
-        if (at == wanted) {
-          std::uint32_t out = 0;
-          lanes.Run(start, 1, &out);
-          EXPECT_EQ(out, best) << "draws " << d << " max at " << wanted << " " << Isa();
-          break;
+          if (at == wanted) {
+            std::uint32_t out = 0;
+            lanes.Run(start, 1, &out);
+            EXPECT_EQ(out, best) << "draws " << d << " max at " << wanted << " "
+                                 << std::string(LaneIsaName(isa));
+            break;
+          }
         }
       }
     }
@@ -224,61 +229,61 @@ TEST(StateThresholds, InverseVariatesRiseWithTheState) {
   }
 }
 
-class CountAboveTest : public EveryLaneIsa {};
-INSTANTIATE_EVERY_LANE_ISA(CountAboveTest);
-
 // Every block of thresholds (1 to 8 at a time and their remainders) and every
 // tail of states (0 to 15 past whole vectors), with states on each threshold
 // and on its neighbours.
-TEST_P(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
-  std::vector<std::uint32_t> thresholds;
-  std::uint32_t s = 12345u;
-  for (int j = 0; j < 49; ++j) {
-    s = StepState(s);
-    thresholds.push_back(s);
-  }
-  thresholds.push_back(1u);
-  thresholds.push_back(~0u);
-  thresholds.push_back(0x80000000u);  // exact in its high half
-  thresholds.push_back(0x00010000u);  // exact, high half 1
-  thresholds.push_back(0x7FFFFFFFu);
-  std::sort(thresholds.begin(), thresholds.end());
-  std::vector<std::uint32_t> states;
-  for (std::uint32_t t : thresholds) {
-    states.push_back(t - 1u);
-    states.push_back(t);
-    states.push_back(t + 1u);
-  }
-  // States that share a threshold's high half, below and above it.
-  for (std::uint32_t t : thresholds) {
-    states.push_back(t & 0xFFFF0000u);
-    states.push_back(t | 0xFFFFu);
-  }
-  states.push_back(0u);
-  states.push_back(~0u);
-  // And long runs of states that share none, counted by their high halves alone.
-  for (int i = 0; i < 2000; ++i) {
-    s = StepState(s);
-    states.push_back(s);
-  }
-  for (int tc : {0, 1, 2, 5, 6, 7, 8, 9, 12, 13, 16, 17, 25, 49, static_cast<int>(thresholds.size())}) {
-    for (int n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 100, static_cast<int>(states.size())}) {
-      for (int from : {0, 3}) {
-        if (from + n > static_cast<int>(states.size())) continue;
-        for (bool halves : {true, false}) {
-          std::vector<std::int32_t> above(thresholds.size(), 5);
-          StateThresholds t;
-          t.Set(0, thresholds.data(), tc);
-          ASSERT_TRUE(t.halves().usable) << tc;
-          if (!halves) t.DropHalves();
-          kernel::CountAbove(states.data() + from, n, t, above.data());
-          for (int j = 0; j < static_cast<int>(thresholds.size()); ++j) {
-            std::int32_t expected = 5;
-            if (j < tc)
-              for (int v = from; v < from + n; ++v) expected += states[v] >= thresholds[j] ? 1 : 0;
-            ASSERT_EQ(above[j], expected)
-                << "thresholds " << tc << " states " << n << " from " << from << " j " << j
-                << (halves ? " by high halves " : " in full ") << Isa();
+TEST(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa scoped(isa);
+    std::vector<std::uint32_t> thresholds;
+    std::uint32_t s = 12345u;
+    for (int j = 0; j < 49; ++j) {
+      s = StepState(s);
+      thresholds.push_back(s);
+    }
+    thresholds.push_back(1u);
+    thresholds.push_back(~0u);
+    thresholds.push_back(0x80000000u);  // exact in its high half
+    thresholds.push_back(0x00010000u);  // exact, high half 1
+    thresholds.push_back(0x7FFFFFFFu);
+    std::sort(thresholds.begin(), thresholds.end());
+    std::vector<std::uint32_t> states;
+    for (std::uint32_t t : thresholds) {
+      states.push_back(t - 1u);
+      states.push_back(t);
+      states.push_back(t + 1u);
+    }
+    // States that share a threshold's high half, below and above it.
+    for (std::uint32_t t : thresholds) {
+      states.push_back(t & 0xFFFF0000u);
+      states.push_back(t | 0xFFFFu);
+    }
+    states.push_back(0u);
+    states.push_back(~0u);
+    // And long runs of states that share none, counted by their high halves alone.
+    for (int i = 0; i < 2000; ++i) {
+      s = StepState(s);
+      states.push_back(s);
+    }
+    for (int tc : {0, 1, 2, 5, 6, 7, 8, 9, 12, 13, 16, 17, 25, 49, static_cast<int>(thresholds.size())}) {
+      for (int n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 100, static_cast<int>(states.size())}) {
+        for (int from : {0, 3}) {
+          if (from + n > static_cast<int>(states.size())) continue;
+          for (bool halves : {true, false}) {
+            std::vector<std::int32_t> above(thresholds.size(), 5);
+            StateThresholds t;
+            t.Set(0, thresholds.data(), tc);
+            ASSERT_TRUE(t.halves().usable) << tc;
+            if (!halves) t.DropHalves();
+            kernel::CountAbove(states.data() + from, n, t, above.data());
+            for (int j = 0; j < static_cast<int>(thresholds.size()); ++j) {
+              std::int32_t expected = 5;
+              if (j < tc)
+                for (int v = from; v < from + n; ++v) expected += states[v] >= thresholds[j] ? 1 : 0;
+              ASSERT_EQ(above[j], expected)
+                  << "thresholds " << tc << " states " << n << " from " << from << " j " << j
+                  << (halves ? " by high halves " : " in full ") << std::string(LaneIsaName(isa));
+            }
           }
         }
       }
