@@ -246,6 +246,7 @@ TEST(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
     thresholds.push_back(0x80000000u);  // exact in its high half
     thresholds.push_back(0x00010000u);  // exact, high half 1
     thresholds.push_back(0x7FFFFFFFu);
+    thresholds.push_back(0x40000000u);  // exact, no other threshold in its high halves
     std::sort(thresholds.begin(), thresholds.end());
     std::vector<std::uint32_t> states;
     for (std::uint32_t t : thresholds) {
@@ -260,6 +261,12 @@ TEST(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
     }
     states.push_back(0u);
     states.push_back(~0u);
+    // Whole vectors that share no inexact threshold's high half, on an exact
+    // threshold and just below it: the high halves alone must tell them apart.
+    for (int i = 0; i < 40; ++i) {
+      states.push_back(0x3FFFFFFFu);
+      states.push_back(0x40000000u);
+    }
     // And long runs of states that share none, counted by their high halves alone.
     for (int i = 0; i < 2000; ++i) {
       s = StepState(s);
