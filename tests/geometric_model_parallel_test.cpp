@@ -177,6 +177,46 @@ TEST(ParallelRuns, BernoulliStretchesAcrossTheCycle) {
   EXPECT_NE(firstState, 0x2545F491u);
 }
 
+// Samples of the size that ends one at the last success of each of the
+// first stretches the threads count (2048 draws at these sizes), and one
+// value either side of it: a block of samples must start right after that
+// success, not at the next stretch. Blocks of one sample, on every lane set.
+TEST(ParallelRuns, BernoulliSamplesStartingWhereAStretchEnds) {
+  ThreadCountGuard guard;
+  constexpr int kStretchDraws = 2048;
+  for (const double p : {0.5, 0.2, 0.05}) {
+    for (const std::uint32_t seed : {1u, 0x9E3779B9u}) {
+      const double q = 1.0 - p;
+      std::uint32_t s = seed;
+      int inFirst = 0;
+      for (int i = 0; i < kStretchDraws; ++i) {
+        s = StepState(s);
+        inFirst += UniformOf(s) >= q ? 1 : 0;
+      }
+      for (const int n : {inFirst - 1, inFirst, inFirst + 1}) {
+        const int repeats = 32;
+        g_randomState = seed;
+        const std::vector<double> plain = PlainRepeatTests(repeats, 0, n, p, p);
+        const std::uint32_t plainState = g_randomState;
+        for (const LaneIsa isa : LaneIsasToTest()) {
+          const ScopedLaneIsa use(isa);
+          for (const int threads : {2, 3}) {
+            SetThreadCount(threads);
+            g_randomState = seed;
+            std::vector<double> pv(repeats, -1.0);
+            RepeatTests(pv.data(), repeats, 0, n, p, p);
+            const std::string name = std::to_string(p) + " seed " + std::to_string(seed) + " n " +
+                                     std::to_string(n) + " threads " + std::to_string(threads) + " " +
+                                     std::string(LaneIsaName(isa));
+            for (int r = 0; r < repeats; ++r) EXPECT_TRUE(SameBits(pv[r], plain[r])) << name << " " << r;
+            EXPECT_EQ(g_randomState, plainState) << name;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ParallelRuns, CancelledBeforeStartDrawsNothing) {
   ThreadCountGuard guard;
   for (const int threads : {1, 4}) {
@@ -471,6 +511,58 @@ TEST(ScanBernoulli, StopsAtTheLastValueAndWritesNothingPastItsRoom) {
             }
           }
         }
+    }
+  }
+}
+
+// Successes among the draws after `state`, trial by trial.
+std::int64_t PlainCount(std::uint32_t state, double p, std::int64_t draws) {
+  std::int64_t count = 0;
+  for (std::int64_t i = 0; i < draws; ++i) {
+    state = StepState(state);
+    count += UniformOf(state) >= 1.0 - p ? 1 : 0;
+  }
+  return count;
+}
+
+// Block counts around each lane set's step (two blocks, eight) and tail.
+TEST(CountBernoulli, SameAsTrialByTrial) {
+  const std::int64_t blockCounts[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 64, 65, 257, 1000};
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
+    for (const double p : {1.0, 0.5, 0.2, 0.05, 0.001}) {
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      for (const std::uint32_t seed : {1u, 12345u, 0xFFFFFFFFu, 0x80000001u}) {
+        for (const std::int64_t blocks : blockCounts) {
+          EXPECT_EQ(CountBernoulli(seed, threshold, blocks), PlainCount(seed, p, 32 * blocks))
+              << p << " seed " << seed << " blocks " << blocks;
+        }
+      }
+    }
+  }
+}
+
+// The odd states on either side of the threshold in every lane of the widest
+// step (256 draws) and of the tail after it: a compare off by one state, or a
+// lane's multiplier off by one draw, fails here.
+TEST(CountBernoulli, TheStatesBesideTheThresholdInEveryLane) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
+    for (const double p : {0.5, 0.2, 0.1, 0.7, 0.001}) {
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      const std::uint32_t succeeds = threshold | 1u;
+      for (const std::uint32_t target : {succeeds, succeeds - 2u}) {
+        for (int lane = 0; lane < 288; ++lane) {
+          std::uint32_t start = target;
+          for (int j = 0; j <= lane; ++j) start *= RandomState::kUnstep;
+          for (const std::int64_t blocks : {std::int64_t{9}, std::int64_t{16}}) {
+            ASSERT_EQ(CountBernoulli(start, threshold, blocks), PlainCount(start, p, 32 * blocks))
+                << p << " lane " << lane << " target " << target << " blocks " << blocks;
+          }
+        }
+      }
     }
   }
 }
