@@ -178,14 +178,17 @@ TEST(ParallelRuns, BernoulliStretchesAcrossTheCycle) {
 }
 
 // Samples of the size that ends one at the last success of each of the
-// first stretches the threads count (2048 draws at these sizes), and one
-// value either side of it: a block of samples must start right after that
-// success, not at the next stretch. Blocks of one sample, on every lane set.
+// first stretches the threads count (2048 draws at these sizes; dense trials
+// on many threads count first), and one value either side of it: a block of
+// samples must start right after that success, not at the next stretch.
+// Blocks of one sample, on every lane set.
 TEST(ParallelRuns, BernoulliSamplesStartingWhereAStretchEnds) {
   ThreadCountGuard guard;
   constexpr int kStretchDraws = 2048;
-  for (const double p : {0.5, 0.2, 0.05}) {
-    for (const std::uint32_t seed : {1u, 0x9E3779B9u}) {
+  // Several seeds: about half the runs find too few successes in the draws
+  // the mean needs, and count a second round of stretches.
+  for (const double p : {0.5, 0.2, 0.9}) {
+    for (const std::uint32_t seed : {1u, 0x9E3779B9u, 12345u, 0x2545F491u, 777u}) {
       const double q = 1.0 - p;
       std::uint32_t s = seed;
       int inFirst = 0;
@@ -200,7 +203,7 @@ TEST(ParallelRuns, BernoulliSamplesStartingWhereAStretchEnds) {
         const std::uint32_t plainState = g_randomState;
         for (const LaneIsa isa : LaneIsasToTest()) {
           const ScopedLaneIsa use(isa);
-          for (const int threads : {2, 3}) {
+          for (const int threads : {5, 8}) {
             SetThreadCount(threads);
             g_randomState = seed;
             std::vector<double> pv(repeats, -1.0);
@@ -237,10 +240,16 @@ TEST(ParallelRuns, CancelledBeforeStartDrawsNothing) {
 // Cancelled part way, a split run stops after a whole number of samples.
 TEST(ParallelRuns, CancelledPartWayStopsBetweenSamples) {
   ThreadCountGuard guard;
-  SetThreadCount(3);
-  for (const int method : {0, 1}) {
+  struct Row {
+    int method, threads;
+    double p;
+  };
+  // Bernoulli's joined stream, its counted stream, the exponential's blocks.
+  for (const Row row : {Row{0, 3, 0.1}, Row{0, 8, 0.5}, Row{1, 3, 0.1}}) {
+    SetThreadCount(row.threads);
+    const int method = row.method;
     const int n = 300, repeats = 3000;
-    const double p = 0.1;
+    const double p = row.p;
     SeedFixed();
     RunControl control;
     std::thread canceller([&] {
@@ -257,8 +266,8 @@ TEST(ParallelRuns, CancelledPartWayStopsBetweenSamples) {
       PlainValues(method, n, p);
       onBoundary = g_randomState == stopped;
     }
-    EXPECT_TRUE(onBoundary) << method;
-    EXPECT_NE(stopped, 1u) << method;
+    EXPECT_TRUE(onBoundary) << method << " threads " << row.threads;
+    EXPECT_NE(stopped, 1u) << method << " threads " << row.threads;
   }
 }
 

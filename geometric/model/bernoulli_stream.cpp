@@ -426,6 +426,14 @@ TestsEnd SequentialStream(const TestRun& run, const PreparedDraw& draw) {
   return end;
 }
 
+// Counting the stream first pays where it costs little beside the scan (a
+// success every few draws) and the joined stream's one lock costs the most
+// (many threads). Measured whole runs: at p 0.2 and 15 threads a tenth less
+// CPU time, the same at 4 and 8; at p 0.1 and below more CPU time at 2 threads
+// and the same at 15.
+constexpr double kCountFromP = 0.15;
+constexpr int kCountFromThreads = 5;
+
 // One worker's table and sample, made on its own thread at its first block.
 struct SampleScratch {
   explicit SampleScratch(const TestRun& run)
@@ -567,11 +575,13 @@ TestsEnd CountedTests(const TestRun& run, const PreparedDraw& draw, const RunPla
 }  // namespace
 
 TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, RunShape shape) {
-  if (!draw.ReadsCyclePositions()) {
-    shape.sharedBytes += SuccessMap::Bytes(static_cast<std::int64_t>(run.sampleSize) * run.Samples(), run.p);
-    const RunPlan plan = PlanRun(shape);
+  if (!draw.ReadsCyclePositions() && run.p >= kCountFromP) {
+    RunShape counted = shape;
+    counted.sharedBytes +=
+        SuccessMap::Bytes(static_cast<std::int64_t>(run.sampleSize) * run.Samples(), run.p);
+    const RunPlan plan = PlanRun(counted);
     if (plan.threads <= 1) return SequentialStream(run, draw);
-    return CountedTests(run, draw, plan);
+    if (plan.threads >= kCountFromThreads) return CountedTests(run, draw, plan);
   }
   // About two stretches a thread, each as large as a sample or a whole scan.
   const auto values = std::max<std::int64_t>(
