@@ -137,6 +137,23 @@ BENCHMARK(BM_ScanBernoulli)
     ->ArgsProduct({{0}, {500, 50}, {100000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
+// The successes of a stretch counted alone, as the threads of a Bernoulli
+// run count the stream before they scan it. Args p * 1000, blocks, lane set.
+void BM_CountBernoulli(benchmark::State& state) {
+  if (!UseLanes(state, 2)) return;
+  const double p = Param(state, 0);
+  const std::int64_t blocks = state.range(1);
+  const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+  std::uint32_t start = 1u;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CountBernoulli(start, threshold, blocks));
+    start += 4;
+  }
+  SetCounters(state, 32.0 * static_cast<double>(blocks), 1);
+  SetLaneIsa(BestLaneIsa());
+}
+BENCHMARK(BM_CountBernoulli)->ArgsProduct({{200, 10}, {4096}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+
 // --- One thread's P-levels loop: a prepared sampler, then its table and test,
 // per sample. Args method, p * 1000, size; per-value time beside the plain
 // one-draw loop above (BM_GenerateBaseline). ---

@@ -177,6 +177,49 @@ TEST(ParallelRuns, BernoulliStretchesAcrossTheCycle) {
   EXPECT_NE(firstState, 0x2545F491u);
 }
 
+// Samples of the size that ends one at the last success of each of the
+// first stretches the threads count (2048 draws at these sizes; dense trials
+// on many threads count first), and one value either side of it: a block of
+// samples must start right after that success, not at the next stretch.
+// Blocks of one sample, on every lane set.
+TEST(ParallelRuns, BernoulliSamplesStartingWhereAStretchEnds) {
+  ThreadCountGuard guard;
+  constexpr int kStretchDraws = 2048;
+  // Several seeds: about half the runs find too few successes in the draws
+  // the mean needs, and count a second round of stretches.
+  for (const double p : {0.5, 0.2, 0.9}) {
+    for (const std::uint32_t seed : {1u, 0x9E3779B9u, 12345u, 0x2545F491u, 777u}) {
+      const double q = 1.0 - p;
+      std::uint32_t s = seed;
+      int inFirst = 0;
+      for (int i = 0; i < kStretchDraws; ++i) {
+        s = StepState(s);
+        inFirst += UniformOf(s) >= q ? 1 : 0;
+      }
+      for (const int n : {inFirst - 1, inFirst, inFirst + 1}) {
+        const int repeats = 32;
+        g_randomState = seed;
+        const std::vector<double> plain = PlainRepeatTests(repeats, 0, n, p, p);
+        const std::uint32_t plainState = g_randomState;
+        for (const LaneIsa isa : LaneIsasToTest()) {
+          const ScopedLaneIsa use(isa);
+          for (const int threads : {5, 8}) {
+            SetThreadCount(threads);
+            g_randomState = seed;
+            std::vector<double> pv(repeats, -1.0);
+            RepeatTests(pv.data(), repeats, 0, n, p, p);
+            const std::string name = std::to_string(p) + " seed " + std::to_string(seed) + " n " +
+                                     std::to_string(n) + " threads " + std::to_string(threads) + " " +
+                                     std::string(LaneIsaName(isa));
+            for (int r = 0; r < repeats; ++r) EXPECT_TRUE(SameBits(pv[r], plain[r])) << name << " " << r;
+            EXPECT_EQ(g_randomState, plainState) << name;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ParallelRuns, CancelledBeforeStartDrawsNothing) {
   ThreadCountGuard guard;
   for (const int threads : {1, 4}) {
@@ -197,10 +240,16 @@ TEST(ParallelRuns, CancelledBeforeStartDrawsNothing) {
 // Cancelled part way, a split run stops after a whole number of samples.
 TEST(ParallelRuns, CancelledPartWayStopsBetweenSamples) {
   ThreadCountGuard guard;
-  SetThreadCount(3);
-  for (const int method : {0, 1}) {
+  struct Row {
+    int method, threads;
+    double p;
+  };
+  // Bernoulli's joined stream, its counted stream, the exponential's blocks.
+  for (const Row row : {Row{0, 3, 0.1}, Row{0, 8, 0.5}, Row{1, 3, 0.1}}) {
+    SetThreadCount(row.threads);
+    const int method = row.method;
     const int n = 300, repeats = 3000;
-    const double p = 0.1;
+    const double p = row.p;
     SeedFixed();
     RunControl control;
     std::thread canceller([&] {
@@ -217,8 +266,8 @@ TEST(ParallelRuns, CancelledPartWayStopsBetweenSamples) {
       PlainValues(method, n, p);
       onBoundary = g_randomState == stopped;
     }
-    EXPECT_TRUE(onBoundary) << method;
-    EXPECT_NE(stopped, 1u) << method;
+    EXPECT_TRUE(onBoundary) << method << " threads " << row.threads;
+    EXPECT_NE(stopped, 1u) << method << " threads " << row.threads;
   }
 }
 
@@ -471,6 +520,58 @@ TEST(ScanBernoulli, StopsAtTheLastValueAndWritesNothingPastItsRoom) {
             }
           }
         }
+    }
+  }
+}
+
+// Successes among the draws after `state`, trial by trial.
+std::int64_t PlainCount(std::uint32_t state, double p, std::int64_t draws) {
+  std::int64_t count = 0;
+  for (std::int64_t i = 0; i < draws; ++i) {
+    state = StepState(state);
+    count += UniformOf(state) >= 1.0 - p ? 1 : 0;
+  }
+  return count;
+}
+
+// Block counts around each lane set's step (two blocks, eight) and tail.
+TEST(CountBernoulli, SameAsTrialByTrial) {
+  const std::int64_t blockCounts[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 64, 65, 257, 1000};
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
+    for (const double p : {1.0, 0.5, 0.2, 0.05, 0.001}) {
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      for (const std::uint32_t seed : {1u, 12345u, 0xFFFFFFFFu, 0x80000001u}) {
+        for (const std::int64_t blocks : blockCounts) {
+          EXPECT_EQ(CountBernoulli(seed, threshold, blocks), PlainCount(seed, p, 32 * blocks))
+              << p << " seed " << seed << " blocks " << blocks;
+        }
+      }
+    }
+  }
+}
+
+// The odd states on either side of the threshold in every lane of the widest
+// step (256 draws) and of the tail after it: a compare off by one state, or a
+// lane's multiplier off by one draw, fails here.
+TEST(CountBernoulli, TheStatesBesideTheThresholdInEveryLane) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
+    for (const double p : {0.5, 0.2, 0.1, 0.7, 0.001}) {
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      const std::uint32_t succeeds = threshold | 1u;
+      for (const std::uint32_t target : {succeeds, succeeds - 2u}) {
+        for (int lane = 0; lane < 288; ++lane) {
+          std::uint32_t start = target;
+          for (int j = 0; j <= lane; ++j) start *= RandomState::kUnstep;
+          for (const std::int64_t blocks : {std::int64_t{9}, std::int64_t{16}}) {
+            ASSERT_EQ(CountBernoulli(start, threshold, blocks), PlainCount(start, p, 32 * blocks))
+                << p << " lane " << lane << " target " << target << " blocks " << blocks;
+          }
+        }
+      }
     }
   }
 }

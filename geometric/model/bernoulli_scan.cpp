@@ -244,6 +244,86 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
 
 #pragma GCC diagnostic pop
 
+std::int64_t CountPortable(std::uint32_t base, std::uint32_t threshold, std::int64_t blocks) {
+  std::uint32_t lane[kBlock];
+  for (int i = 0; i < kBlock; ++i) lane[i] = base * kJump.m[i];
+  std::int64_t count = 0;
+  for (std::int64_t block = 0; block < blocks; ++block) {
+    int hits = 0;
+    for (int i = 0; i < kBlock; ++i) hits += static_cast<int>(lane[i] >= threshold);
+    count += hits;
+    for (int i = 0; i < kBlock; ++i) lane[i] *= kBlockJump;
+  }
+  return count;
+}
+
+// Many vectors a step, so that no multiply waits for the one before it (as
+// many as leave the registers room for the counts and constants); each lane
+// counts its own successes. AVX2: two blocks a step, AVX-512: eight.
+constexpr int kAvx2CountStep = 2 * kBlock;
+constexpr int kAvx512CountStep = 8 * kBlock;
+constexpr LaneJumps<kAvx512CountStep> kCountJump;
+// Steps between two foldings of the lane counts, far below their 2^32.
+constexpr std::int64_t kFoldSteps = std::int64_t{1} << 24;
+
+__attribute__((target("avx2"))) std::int64_t CountAvx2(std::uint32_t base, std::uint32_t threshold,
+                                                       std::int64_t steps) {
+  const __m256i start = _mm256_set1_epi32(static_cast<int>(base));
+  const auto* jump = reinterpret_cast<const __m256i*>(kCountJump.m);
+  __m256i v[8];
+  for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(start, _mm256_loadu_si256(jump + i));
+  const __m256i step = _mm256_set1_epi32(static_cast<int>(JumpMultiplier(kAvx2CountStep)));
+  const __m256i t = _mm256_set1_epi32(static_cast<int>(threshold));
+  std::int64_t count = 0;
+  while (steps > 0) {
+    const std::int64_t run = std::min(steps, kFoldSteps);
+    __m256i c0 = _mm256_setzero_si256();
+    __m256i c1 = _mm256_setzero_si256();
+    for (std::int64_t k = 0; k < run; ++k) {
+      for (int i = 0; i < 8; i += 2) {
+        c0 = _mm256_sub_epi32(c0, Hit(v[i], t));
+        c1 = _mm256_sub_epi32(c1, Hit(v[i + 1], t));
+        v[i] = _mm256_mullo_epi32(v[i], step);
+        v[i + 1] = _mm256_mullo_epi32(v[i + 1], step);
+      }
+    }
+    alignas(32) std::uint32_t lanes[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), c0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8), c1);
+    for (const std::uint32_t c : lanes) count += c;
+    steps -= run;
+  }
+  return count;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::int64_t CountAvx512(
+    std::uint32_t base, std::uint32_t threshold, std::int64_t steps) {
+  const __m512i start = _mm512_set1_epi32(static_cast<int>(base));
+  __m512i v[16];
+  for (int i = 0; i < 16; ++i)
+    v[i] = _mm512_mullo_epi32(start, _mm512_loadu_si512(kCountJump.m + std::ptrdiff_t{16} * i));
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(kAvx512CountStep)));
+  const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
+  const __m512i one = _mm512_set1_epi32(1);
+  std::int64_t count = 0;
+  while (steps > 0) {
+    const std::int64_t run = std::min(steps, kFoldSteps);
+    __m512i c[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(),
+                    _mm512_setzero_si512()};
+    for (std::int64_t k = 0; k < run; ++k) {
+      for (int i = 0; i < 16; ++i) {
+        c[i % 4] = _mm512_mask_add_epi32(c[i % 4], _mm512_cmpge_epu32_mask(v[i], t), c[i % 4], one);
+        v[i] = _mm512_mullo_epi32(v[i], step);
+      }
+    }
+    alignas(64) std::uint32_t lanes[64];
+    for (int i = 0; i < 4; ++i) _mm512_store_si512(lanes + std::ptrdiff_t{16} * i, c[i]);
+    for (const std::uint32_t x : lanes) count += x;
+    steps -= run;
+  }
+  return count;
+}
+
 }  // namespace
 
 std::uint64_t BernoulliThreshold(double p) {
@@ -279,4 +359,25 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
       break;
   }
   return ScanPortable(scan, threshold, maxValues, maxBlocks, out, room);
+}
+
+std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::int64_t blocks) {
+  if (blocks <= 0) return 0;
+  std::int64_t done = 0;  // blocks counted in lanes
+  std::int64_t count = 0;
+  switch (ActiveLaneIsa()) {
+    case LaneIsa::kAvx512:
+      done = blocks / (kAvx512CountStep / kBlock) * (kAvx512CountStep / kBlock);
+      count = CountAvx512(state, threshold, done / (kAvx512CountStep / kBlock));
+      break;
+    case LaneIsa::kAvx2:
+      done = blocks / (kAvx2CountStep / kBlock) * (kAvx2CountStep / kBlock);
+      count = CountAvx2(state, threshold, done / (kAvx2CountStep / kBlock));
+      break;
+    case LaneIsa::kPortable:
+      break;
+  }
+  if (done == blocks) return count;
+  return count +
+         CountPortable(Advance(state, static_cast<std::uint64_t>(done) * kBlock), threshold, blocks - done);
 }

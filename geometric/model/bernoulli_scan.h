@@ -24,3 +24,15 @@ struct BernoulliScan {
 // `threshold` must be below 2^32. Runs on the lane set ActiveLaneIsa() names.
 int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
                   int* out);
+
+// The successes among the draws of `blocks` blocks of 32 after `state`,
+// counted without reading their values: where a stretch of the stream
+// begins needs only how many successes lie before it. Runs on the lane set
+// ActiveLaneIsa() names.
+std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::int64_t blocks);
+
+// The successes among the draws of `blocks` blocks after `state`, counted
+// without reading their values: where a stretch of the stream begins needs
+// only how many successes lie before it. Runs on the lane set
+// ActiveLaneIsa() names.
+std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::int64_t blocks);

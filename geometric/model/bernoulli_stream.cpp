@@ -426,18 +426,170 @@ TestsEnd SequentialStream(const TestRun& run, const PreparedDraw& draw) {
   return end;
 }
 
-}  // namespace
+// Counting the stream first pays where it costs little beside the scan (a
+// success every few draws) and the joined stream's one lock costs the most
+// (many threads). Measured whole runs: at p 0.2 and 15 threads a tenth less
+// CPU time, the same at 4 and 8; at p 0.1 and below more CPU time at 2 threads
+// and the same at 15.
+constexpr double kCountFromP = 0.15;
+constexpr int kCountFromThreads = 5;
 
-std::size_t StreamBytesPerThread(int sampleSize) {
-  // About two stretches a thread, each as large as a sample or a whole scan.
-  const auto values =
-      std::max<std::int64_t>({sampleSize, static_cast<std::int64_t>(kStretchValues), kWholeStretchValues});
-  return std::size_t{2} * static_cast<std::size_t>(values) * sizeof(int);
+// One worker's table and sample, made on its own thread at its first block.
+struct SampleScratch {
+  explicit SampleScratch(const TestRun& run)
+      : tester(run), values(static_cast<std::size_t>(run.sampleSize)) {}
+  SampleTester tester;
+  std::vector<int> values;
+};
+
+// Where the successes of the stream lie, stretch by stretch: the stream is
+// cut into stretches of `blocks` scan blocks (reached by jump-ahead), whose
+// successes are counted on all threads; their sums say where any value of
+// the joined stream begins.
+class SuccessMap {
+ public:
+  SuccessMap(const PreparedDraw& draw, std::uint32_t start, std::int64_t needed, double p)
+      : draw_(draw),
+        start_(start),
+        blocks_(StretchBlocks(needed, p)),
+        jump_(JumpMultiplier(static_cast<std::uint64_t>(blocks_ * kBlockDraws))),
+        sums_(1, 0) {}
+
+  static std::size_t Bytes(std::int64_t needed, double p) {
+    const double draws = static_cast<double>(needed) / p;
+    const double stretches = draws / static_cast<double>(StretchBlocks(needed, p) * kBlockDraws);
+    return static_cast<std::size_t>((stretches * 17.0 / 16.0 + kSpareStretches + 2.0) * sizeof(std::int64_t));
+  }
+
+  // Counts stretches until they hold `needed` successes; false when stopped.
+  bool Count(std::int64_t needed, double p, const RunControl* control) {
+    for (double deviations = 0.0; sums_.back() < needed; deviations = kReserveDeviations) {
+      // The count is binomial: the first round counts the draws its mean
+      // needs, about half the time enough; a second one has room for many
+      // deviations, so that a third is all but never needed.
+      const double left = static_cast<double>(needed - sums_.back());
+      const double draws = (left + deviations * std::sqrt(left)) / p;
+      const auto more =
+          static_cast<std::uint64_t>(std::ceil(draws / static_cast<double>(blocks_ * kBlockDraws)));
+      const auto from = static_cast<std::uint64_t>(sums_.size() - 1);
+      // Room for the later rounds at once, so that the sums are not copied.
+      if (deviations == 0.0) sums_.reserve(sums_.size() + more + more / 16 + kSpareStretches);
+      sums_.resize(sums_.size() + more);
+      RunShape shape;
+      shape.units = more;
+      shape.workPerUnit = kCountWorkPerDraw * static_cast<double>(blocks_ * kBlockDraws);
+      const std::uint32_t first = Advance(start_, from * static_cast<std::uint64_t>(blocks_ * kBlockDraws));
+      const RunEnd end = RunBlocks(
+          PlanRun(shape), more, nullptr, [&](int, std::uint64_t a, std::uint64_t b, const StopCheck&) {
+            if (StopRequested(control)) return a;
+            std::uint32_t state =
+                first * JumpMultiplier(a * static_cast<std::uint64_t>(blocks_ * kBlockDraws));
+            for (std::uint64_t i = a; i < b; ++i) {
+              sums_[from + i + 1] = draw_.Count(state, blocks_);
+              state *= jump_;
+            }
+            return b;
+          });
+      if (!end.complete) return false;
+      for (std::size_t i = from + 1; i < sums_.size(); ++i) sums_[i] += sums_[i - 1];
+    }
+    return true;
+  }
+
+  // Where the stream stands right after its first `values` values: the state
+  // and the draws made. `scratch` holds at least one value.
+  struct Place {
+    std::uint32_t state;
+    std::uint64_t draws;
+  };
+  Place After(std::int64_t values, int* scratch, int room) const {
+    // The stretch that holds the last of them.
+    const auto j = static_cast<std::uint64_t>(std::lower_bound(sums_.begin() + 1, sums_.end(), values) -
+                                              (sums_.begin() + 1));
+    const std::uint64_t stretchDraws = static_cast<std::uint64_t>(blocks_ * kBlockDraws);
+    BernoulliScan scan{Advance(start_, j * stretchDraws), 0};
+    std::uint64_t draws = j * stretchDraws;
+    for (std::int64_t left = values - sums_[j]; left > 0;) {
+      const int got =
+          draw_.Scan(scan, static_cast<int>(std::min<std::int64_t>(left, room)), blocks_, scratch);
+      for (int i = 0; i < got; ++i) draws += static_cast<std::uint64_t>(scratch[i]) + 1;
+      left -= got;
+    }
+    return {scan.state, draws};
+  }
+
+ private:
+  // Rough nanoseconds of counting one draw.
+  static constexpr double kCountWorkPerDraw = 0.03;
+  // Stretches that the run's count may take beyond its mean, for the budget.
+  static constexpr std::uint64_t kSpareStretches = 64;
+  // At most some million stretches, each of a few thousand draws at least,
+  // so that finding a place costs far less than the samples that follow it.
+  static std::int64_t StretchBlocks(std::int64_t needed, double p) {
+    const double draws = static_cast<double>(needed) / p;
+    // Whole steps of every lane set's count.
+    const double blocks =
+        std::ceil(draws / (1048576.0 * kBlockDraws * kMinStretchBlocks)) * kMinStretchBlocks;
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(blocks), kMinStretchBlocks, kMaxStretchBlocks);
+  }
+
+  const PreparedDraw& draw_;
+  const std::uint32_t start_;
+  const std::int64_t blocks_;
+  const std::uint32_t jump_;
+  std::vector<std::int64_t> sums_;  // successes before stretch j
+};
+
+// Where the successes are read by lanes: their count places every block of
+// samples in the stream, and each block is scanned and tested as on one
+// thread, by the run engine.
+TestsEnd CountedTests(const TestRun& run, const PreparedDraw& draw, const RunPlan& plan) {
+  const std::int64_t n = run.sampleSize;
+  const std::int64_t samples = run.Samples();
+  SuccessMap map(draw, g_randomState, samples * n, run.p);
+  if (!map.Count(samples * n, run.p, run.control)) return {false, 0};
+  std::vector<Padded<std::unique_ptr<SampleScratch>>> scratch(static_cast<std::size_t>(plan.threads));
+  const RunEnd end = RunBlocks(plan, static_cast<std::uint64_t>(samples), run.control,
+                               [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
+                                 auto& own = scratch[static_cast<std::size_t>(w)].value;
+                                 if (!own) own = std::make_unique<SampleScratch>(run);
+                                 int* values = own->values.data();
+                                 const SuccessMap::Place at =
+                                     map.After(static_cast<std::int64_t>(first) * n, values, run.sampleSize);
+                                 BernoulliScan scan{at.state, 0};
+                                 for (std::uint64_t r = first; r < last; ++r) {
+                                   if (stop()) return r;
+                                   own->tester.Begin(static_cast<std::int64_t>(r));
+                                   if (!ScanInParts(draw, scan, values, run.sampleSize, run.control))
+                                     return r;
+                                   own->tester.Add(values, run.sampleSize);
+                                   own->tester.Finish(static_cast<std::int64_t>(r));
+                                 }
+                                 return last;
+                               });
+  std::vector<int> values(static_cast<std::size_t>(run.sampleSize));
+  return {end.complete,
+          map.After(static_cast<std::int64_t>(end.reached) * n, values.data(), run.sampleSize).draws};
 }
 
-std::size_t StreamWindowBytes() { return static_cast<std::size_t>(kWindowValues) * sizeof(int); }
+}  // namespace
 
-TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, int threads) {
+TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, RunShape shape) {
+  if (!draw.ReadsCyclePositions() && run.p >= kCountFromP) {
+    RunShape counted = shape;
+    counted.sharedBytes +=
+        SuccessMap::Bytes(static_cast<std::int64_t>(run.sampleSize) * run.Samples(), run.p);
+    const RunPlan plan = PlanRun(counted);
+    if (plan.threads <= 1) return SequentialStream(run, draw);
+    if (plan.threads >= kCountFromThreads) return CountedTests(run, draw, plan);
+  }
+  // About two stretches a thread, each as large as a sample or a whole scan.
+  const auto values = std::max<std::int64_t>(
+      {run.sampleSize, static_cast<std::int64_t>(kStretchValues), kWholeStretchValues});
+  shape.bytesPerThread += std::size_t{2} * static_cast<std::size_t>(values) * sizeof(int);
+  shape.sharedBytes += static_cast<std::size_t>(kWindowValues) * sizeof(int);
+  const int threads = ThreadsFor(shape.workPerUnit * static_cast<double>(shape.units), shape.bytesPerThread,
+                                 shape.sharedBytes);
   if (threads <= 1) return SequentialStream(run, draw);
   return Stream(run, draw, threads).Run(threads);
 }

@@ -1,21 +1,18 @@
 // Bernoulli samples take an unknown number of draws, but which draws succeed
-// does not depend on where samples begin. So the stream of trials is scanned
-// in stretches (reached by jump-ahead) on all threads, the stretches are
-// joined in order, and the joined values are cut into samples and tested.
+// does not depend on where samples begin. Where lanes scan the trials, the
+// successes of stretches of the stream (reached by jump-ahead) are counted on
+// all threads, and their sums place every block of samples in the stream,
+// which is then scanned and tested on its own. Where the successes are read
+// from their places in the cycle, the stretches are scanned on all threads,
+// joined in order, and the joined values cut into samples and tested.
 #pragma once
 
-#include <cstddef>
-
+#include "common/run_engine.h"
 #include "geometric/model/test_run.h"
 
 class PreparedDraw;
 
-// Memory each thread of the stream holds in its stretches.
-std::size_t StreamBytesPerThread(int sampleSize);
-
-// Memory the stream's window of stretches holds, shared by its threads.
-std::size_t StreamWindowBytes();
-
 // Tests the run's samples, all drawn by Bernoulli trials from g_randomState,
-// on up to `threads` threads; leaves g_randomState alone.
-TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, int threads);
+// on as many threads as `shape` (the samples as units, without the memory of
+// the stream itself) earns; leaves g_randomState alone.
+TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, RunShape shape);

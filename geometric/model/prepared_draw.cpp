@@ -152,6 +152,10 @@ int PreparedDraw::Scan(BernoulliScan& scan, int maxValues, std::int64_t maxBlock
   return ScanBernoulli(scan, threshold_, maxValues, maxBlocks, out);
 }
 
+std::int64_t PreparedDraw::Count(std::uint32_t state, std::int64_t blocks) const {
+  return CountBernoulli(state, threshold_, blocks);
+}
+
 std::int64_t PreparedDraw::MostValues(std::int64_t maxBlocks) const {
   if (maxBlocks <= 0) return 0;
   constexpr std::int64_t kMostBlocks = std::int64_t{1} << 40;

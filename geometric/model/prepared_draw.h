@@ -43,6 +43,10 @@ class PreparedDraw {
   // blocks, so pieces of a few hundred blocks cost more than the values.
   std::int64_t MostValues(std::int64_t maxBlocks) const;
 
+  // Bernoulli only: the successes among the draws of `blocks` blocks after
+  // `state`, as CountBernoulli gives them.
+  std::int64_t Count(std::uint32_t state, std::int64_t blocks) const;
+
   // Memory the prepared tables hold, for the run's budget (for Bernoulli
   // places, the one class a run uses, built at its first scan).
   std::size_t Bytes() const;

@@ -105,10 +105,7 @@ TestsEnd RunTests(const TestRun& run) {
   const std::uint32_t start = g_randomState;
   TestsEnd end;
   if (run.method == kMethodBernoulli) {
-    shape.bytesPerThread += StreamBytesPerThread(run.sampleSize);
-    shape.sharedBytes += StreamWindowBytes();
-    const int threads = ThreadsFor(shape.workPerUnit * samples, shape.bytesPerThread, shape.sharedBytes);
-    end = StreamTests(run, draw, threads);
+    end = StreamTests(run, draw, shape);
   } else {
     end = BlockTests(run, draw, shape);
   }
