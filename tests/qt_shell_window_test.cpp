@@ -1037,6 +1037,18 @@ TEST(ShellScreenshot, CommandsCancelFileAndPrintDialogs) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// A screenshot shows the status bar a person would see after the same commands.
+TEST(ShellScreenshot, CommandsLeaveTheStatusBarsNotes) {
+  QTemporaryDir dir;
+  Window w(WithFakes(DunmereResources()));
+  w.doc().draws = (std::uint64_t{1} << 30) + 1;
+  int code = -1;
+  ScheduleScreenshot(w.main, {dir.filePath("shot.png"), {32772}}, [&](int result) { code = result; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return code != -1; }, 20000));
+  EXPECT_EQ(w.main.messagePane()->text().toStdString(),
+            "Drew 1,073,741,825 numbers, more than the period 2^30: samples repeat");
+}
+
 TEST(ShellHost, MessageBoxesAreWideEnoughForTheirTitle) {
   struct Row {
     const char* name;
