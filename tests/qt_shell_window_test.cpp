@@ -912,13 +912,13 @@ TEST(ShellView, SavesTheChartAsPngSvgOrPdf) {
   for (const Row& row : {Row{"chart.png", "\x89PNG"}, Row{"chart.svg", "<?xml"}, Row{"chart.pdf", "%PDF"}}) {
     SCOPED_TRACE(row.file);
     const QString path = ArtifactPath(row.file);
-    QString error;
-    EXPECT_TRUE(w.main.chartView()->SaveChart(path, &error)) << error.toStdString();
+    const Outcome<> saved = w.main.chartView()->SaveChart(path);
+    EXPECT_TRUE(saved) << saved.message();
     EXPECT_EQ(Head(path, row.magic.size()), row.magic);
   }
-  QString error;
-  EXPECT_FALSE(w.main.chartView()->SaveChart(ArtifactPath("chart.bmpx"), &error));
-  EXPECT_FALSE(error.isEmpty());
+  const Outcome<> refused = w.main.chartView()->SaveChart(ArtifactPath("chart.bmpx"));
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.message().find("chart.bmpx"), std::string::npos);
 }
 
 TEST(ShellView, SaveChartAsTakesTheExtensionOfTheChosenFilter) {
@@ -948,8 +948,7 @@ TEST(ShellView, SaveDataAsCsvOnlyWhenThereAreData) {
     emit file->aboutToShow();
     EXPECT_EQ(w.main.action(command::kFileExportCsv)->isEnabled(), row.enabled);
     const QString path = ArtifactPath("data.csv");
-    QString error;
-    EXPECT_EQ(w.main.chartView()->SaveCsv(path, &error), row.enabled);
+    EXPECT_EQ(w.main.chartView()->SaveCsv(path).ok(), row.enabled);
     if (row.enabled) {
       EXPECT_EQ(Head(path, 100), QByteArray("x,y\n1,2\n"));
     }

@@ -250,10 +250,7 @@ std::string DunmereExperimentJson(const CDunmereDoc& doc) {
 }
 
 Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path) {
-  // The file writer reports its failure as the message itself.
-  const std::string failed = WriteFileAtomically(path, DunmereExperimentJson(doc));
-  if (!failed.empty()) return Failure(failed);
-  return {};
+  return WriteFileAtomically(path, DunmereExperimentJson(doc));
 }
 
 Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) {

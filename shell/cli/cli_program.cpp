@@ -158,10 +158,10 @@ int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const Par
   // Every file of the run is whole before anything is printed.
   // A refused experiment writes no file: the targets stay as they were.
   if (refusal.empty() && !common.chartPath.empty()) {
-    const std::string error =
+    const Outcome<> written =
         WriteChart(common.chartPath, common.chartSize, [&run](Surface& surface) { run->Paint(surface); });
-    if (!error.empty()) {
-      std::fprintf(stderr, "%s: --chart: %s\n", program.name.c_str(), error.c_str());
+    if (!written) {
+      std::fprintf(stderr, "%s: --chart: %s\n", program.name.c_str(), written.message().c_str());
       return 1;
     }
   }
