@@ -83,6 +83,7 @@ class FakeDocument : public Document {
 // A red box at a fixed place and a blue one kept at the bottom right corner.
 class FakeView : public View {
  public:
+  std::string StatusNote() const override { return note; }
   void OnDraw(Surface& surface) override {
     ++paints;
     client = surface.ClientSize();
@@ -94,6 +95,7 @@ class FakeView : public View {
   }
   int paints = 0;
   Size client;
+  std::string note;  // what the view's options would say
 };
 
 std::vector<int> ProgramCommands() { return {32772, 32775, 32776, 32778, 32779, 32780, 32781, 32782, 32783}; }
@@ -1234,6 +1236,36 @@ TEST(ShellStatusBar, TellsWhenARunPassedThePeriod) {
   EXPECT_EQ(PeriodNote((std::uint64_t{1} << 30) + 1),
             "This run drew 1073741825 random numbers, more than the generator's period of 2^30 = 1073741824: "
             "its samples repeat.");
+}
+
+// The band's note follows the period's in the pane, and the tooltip holds
+// each whole, the period's first.
+TEST(ShellStatusBar, TheViewsNoteSharesThePaneWithThePeriodNote) {
+  struct Row {
+    const char* name;
+    std::uint64_t draws;
+    std::string note, text, tooltip;
+  };
+  const std::string period = "Drew 1,073,741,825 numbers, more than the period 2^30: samples repeat";
+  const std::string whole =
+      "This run drew 1,073,741,825 random numbers, more than the generator's period of 2^30 = "
+      "1,073,741,824: its samples repeat.";
+  const std::string band = "95% band: 3 of 19 points outside.";
+  const Row rows[] = {
+      {"the band alone", 1, band, band, band},
+      {"both", (std::uint64_t{1} << 30) + 1, band, period + "  " + band, whole + "\n" + band},
+      {"the period alone", (std::uint64_t{1} << 30) + 1, "", period, whole},
+      {"neither", 1, "", "Ready", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(DunmereResources()));
+    w.doc().draws = row.draws;
+    w.view().note = row.note;
+    for (int run = 0; run < 2; ++run) w.main.action(32775)->trigger();  // a second run repeats nothing
+    EXPECT_EQ(w.main.messagePane()->text().toStdString(), row.text);
+    EXPECT_EQ(w.main.messagePane()->toolTip().toStdString(), row.tooltip);
+  }
 }
 
 // The progress dialog's line names the run and counts its units.
