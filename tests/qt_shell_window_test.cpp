@@ -1238,6 +1238,38 @@ TEST(ShellStatusBar, TellsWhenARunPassedThePeriod) {
             "its samples repeat.");
 }
 
+// The file's name replaces only an untitled document's title; a title the
+// view gave stays after it, and a second name replaces the first.
+TEST(ShellHost, TheFileNameStandsBeforeTheViewsTitle) {
+  struct Row {
+    const char* name;
+    std::string documentTitle;
+    std::vector<std::string> files;
+    std::string title;
+  };
+  const Row rows[] = {
+      {"untitled", "Untitled", {"exp1.json"}, "exp1.json - Dunmere"},
+      {"untitled, saved again", "Untitled", {"exp1.json", "exp2.json"}, "exp2.json - Dunmere"},
+      {"the view's title",
+       "Geometric distribution",
+       {"exp1.json"},
+       "exp1.json - Geometric distribution - Dunmere"},
+      {"the view's title, saved again",
+       "Geometric distribution",
+       {"exp1.json", "exp2.json"},
+       "exp2.json - Geometric distribution - Dunmere"},
+      {"no file again", "Geometric distribution", {"exp1.json", ""}, "Geometric distribution - Dunmere"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QWidget window;
+    GuiHost host(&window, "Dunmere");
+    host.SetDocumentTitle(row.documentTitle);
+    for (const std::string& file : row.files) host.SetFileName(file);
+    EXPECT_EQ(window.windowTitle().toStdString(), row.title);
+  }
+}
+
 // The band's note follows the period's in the pane, and the tooltip holds
 // each whole, the period's first.
 TEST(ShellStatusBar, TheViewsNoteSharesThePaneWithThePeriodNote) {

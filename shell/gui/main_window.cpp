@@ -35,7 +35,6 @@
 namespace {
 
 constexpr const char* kHasTooltip = "hasTooltip";
-constexpr const char* kUntitled = "Untitled";
 constexpr int kRecentFiles = command::kFileMruCount;
 const QString kAllFiles = QStringLiteral("All Files (*)");
 // The commands on the chart itself, in the order of its context menu.
@@ -456,7 +455,7 @@ void MainWindow::FileNew() {
   if (document_ && !document_->OnNewDocument()) return;
   path_.clear();
   host_.SetFileName({});
-  host_.SetDocumentTitle(kUntitled);
+  host_.SetDocumentTitle(kUntitledTitle);
   host_.UpdateAllViews();
 }
 
