@@ -346,7 +346,9 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
                      "observed share at most x"});
         for (int i = 0; i < n; ++i) {
           const double x = static_cast<double>(i) / (r.points - 1);
-          csv.Row({ShortestNumber(x), ShortestNumber(x * r.repeats), RepeatCount(r.curve[i], r.repeats),
+          // Divided last, so a whole expected count reads as one (55, not 55.00000000000001).
+          const double expected = static_cast<double>(i) * r.repeats / (r.points - 1);
+          csv.Row({ShortestNumber(x), ShortestNumber(expected), RepeatCount(r.curve[i], r.repeats),
                    ShortestNumber(x), ShortestNumber(r.curve[i])});
         }
       } else {
