@@ -183,7 +183,7 @@ bool AtomicFile::Write(std::string_view data) {
   return true;
 }
 
-std::string AtomicFile::Commit() {
+Outcome<> AtomicFile::Commit() {
   if (Flush() && !temp_.empty()) {
     if (replaces_ && (old_.st_uid != ::geteuid() || old_.st_gid != ::getegid())) {
       // Root keeps the owner; anyone else may at least keep a group of theirs.
@@ -206,7 +206,8 @@ std::string AtomicFile::Commit() {
     }
   }
   Discard();
-  return error_;
+  if (!error_.empty()) return Failure(error_);
+  return {};
 }
 
 void AtomicFile::Discard() {
@@ -218,7 +219,7 @@ void AtomicFile::Discard() {
   CloseFd(dirfd_);
 }
 
-std::string WriteFileAtomically(const std::string& path, std::string_view data) {
+Outcome<> WriteFileAtomically(const std::string& path, std::string_view data) {
   AtomicFile file(path);
   file.Write(data);
   return file.Commit();

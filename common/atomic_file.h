@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/outcome.h"
+
 class AtomicFile {
  public:
   // Opens the temporary beside `path` (or `path` itself when it is not a
@@ -33,9 +35,10 @@ class AtomicFile {
   const std::string& Error() const { return error_; }
   // Buffers the bytes; false once anything has failed.
   bool Write(std::string_view data);
-  // Writes out the rest, syncs, and renames the temporary over the target.
-  // "" on success, else the first failure; the temporary is gone either way.
-  std::string Commit();
+  // Writes out the rest, syncs, and renames the temporary over the target;
+  // a failure is the first one's "<path>: <reason>". The temporary is gone
+  // either way.
+  Outcome<> Commit();
 
  private:
   void Fail(int error);
@@ -56,6 +59,6 @@ class AtomicFile {
   std::vector<char> buffer_;
 };
 
-// Writes `data` whole, as above. Returns "" on success, else "<path>: <the
-// reason>"; on failure the temporary file is removed.
-std::string WriteFileAtomically(const std::string& path, std::string_view data);
+// Writes `data` whole, as above; a failure says "<path>: <the reason>" and
+// leaves no temporary file.
+Outcome<> WriteFileAtomically(const std::string& path, std::string_view data);

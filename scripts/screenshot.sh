@@ -8,12 +8,14 @@
 # Dunmere generates a sample (32772); "none" runs nothing. The window is
 # started with --screenshot OUT.png [--commands IDS] (see PROGRAM --help).
 # Uses Xvfb when installed (apt-get install xvfb), else Qt's offscreen platform.
+# The View options toggle by their ids, 32910 (Show 95% Band) and 32911
+# (Keep Previous Curve); each screenshot starts with both off.
 # Example: scripts/screenshot.sh Quillet0.2b quillet.png 32780 -- --seed 1
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 if [ $# -lt 2 ]; then
-  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
 program="$1"
@@ -45,6 +47,12 @@ if [ -z "$commands" ]; then
   esac
 fi
 [ "$commands" = "none" ] && commands=""
+
+# A private settings folder: every screenshot starts from the default View
+# options and recent files, and toggling them leaves the user's own alone.
+config="$(mktemp -d)"
+trap 'rm -rf "$config"' EXIT
+export XDG_CONFIG_HOME="$config"
 
 mkdir -p "$(dirname "$out")"
 out="$(cd "$(dirname "$out")" && pwd)/$(basename "$out")"

@@ -19,6 +19,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The write's message: "" when it worked, so a failure shows its reason.
+std::string Written(const std::string& path, std::string_view data) {
+  return WriteFileAtomically(path, data).message();
+}
+
 class AtomicWrite : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,7 +40,7 @@ class AtomicWrite : public ::testing::Test {
 
 TEST_F(AtomicWrite, WritesANewFileWithTheUsualMode) {
   const fs::path target = dir_ / "chart.png";
-  EXPECT_EQ(WriteFileAtomically(target.string(), std::string("abc\0def", 7)), "");
+  EXPECT_EQ(Written(target.string(), std::string("abc\0def", 7)), "");
   EXPECT_EQ(ReadWholeFile(target), std::string("abc\0def", 7));
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -47,7 +52,7 @@ TEST_F(AtomicWrite, ReplacesAnEarlierFileAndKeepsItsMode) {
   const fs::path target = dir_ / "data.csv";
   std::ofstream(target) << "old";
   fs::permissions(target, static_cast<fs::perms>(0640));
-  EXPECT_EQ(WriteFileAtomically(target.string(), "new"), "");
+  EXPECT_EQ(Written(target.string(), "new"), "");
   EXPECT_EQ(ReadWholeFile(target), "new");
   EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0640));
   EXPECT_EQ(Entries(), 1);
@@ -55,7 +60,7 @@ TEST_F(AtomicWrite, ReplacesAnEarlierFileAndKeepsItsMode) {
 
 TEST_F(AtomicWrite, AFolderThatIsMissingNamesTheFileAndItsReason) {
   const std::string target = (dir_ / "missing" / "c.png").string();
-  EXPECT_EQ(WriteFileAtomically(target, "x"), target + ": No such file or directory");
+  EXPECT_EQ(Written(target, "x"), target + ": No such file or directory");
 }
 
 TEST_F(AtomicWrite, AnUnwritableFolderLeavesTheEarlierFile) {
@@ -63,15 +68,15 @@ TEST_F(AtomicWrite, AnUnwritableFolderLeavesTheEarlierFile) {
   const fs::path target = dir_ / "c.svg";
   std::ofstream(target) << "good";
   fs::permissions(dir_, static_cast<fs::perms>(0500));
-  const std::string error = WriteFileAtomically(target.string(), "bad");
+  const std::string error = Written(target.string(), "bad");
   fs::permissions(dir_, static_cast<fs::perms>(0700));
   EXPECT_EQ(error, target.string() + ": Permission denied");
   EXPECT_EQ(ReadWholeFile(target), "good");
 }
 
 TEST_F(AtomicWrite, DevicesAreWrittenInPlaceWithTheirErrorsChecked) {
-  EXPECT_EQ(WriteFileAtomically("/dev/null", "x"), "");
-  EXPECT_EQ(WriteFileAtomically("/dev/full", "x"), "/dev/full: No space left on device");
+  EXPECT_EQ(Written("/dev/null", "x"), "");
+  EXPECT_EQ(Written("/dev/full", "x"), "/dev/full: No space left on device");
 }
 
 TEST_F(AtomicWrite, ALinkStaysALinkToTheReplacedFile) {
@@ -79,7 +84,7 @@ TEST_F(AtomicWrite, ALinkStaysALinkToTheReplacedFile) {
   const fs::path link = dir_ / "link.png";
   std::ofstream(real) << "old";
   fs::create_symlink(real, link);
-  EXPECT_EQ(WriteFileAtomically(link.string(), "new"), "");
+  EXPECT_EQ(Written(link.string(), "new"), "");
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(ReadWholeFile(real), "new");
 }
@@ -87,7 +92,7 @@ TEST_F(AtomicWrite, ALinkStaysALinkToTheReplacedFile) {
 TEST_F(AtomicWrite, AFolderAsTargetIsRefusedAndStaysAFolder) {
   const fs::path target = dir_ / "sub";
   fs::create_directory(target);
-  EXPECT_NE(WriteFileAtomically(target.string(), "x"), "");
+  EXPECT_NE(Written(target.string(), "x"), "");
   EXPECT_TRUE(fs::is_directory(target));
 }
 
@@ -119,7 +124,7 @@ TEST_F(AtomicWrite, ALinkGoesWhereItSaysFromTheLinksOwnFolder) {
   WriteWholeFile(dir_ / "sub" / "real.png", "old");
   fs::create_symlink("real.png", dir_ / "sub" / "link.png");  // relative to sub/, not to the working folder
   fs::create_symlink("sub/link.png", dir_ / "chain.png");
-  EXPECT_EQ(WriteFileAtomically((dir_ / "chain.png").string(), "new"), "");
+  EXPECT_EQ(Written((dir_ / "chain.png").string(), "new"), "");
   EXPECT_EQ(ReadWholeFile(dir_ / "sub" / "real.png"), "new");
   EXPECT_TRUE(fs::is_symlink(dir_ / "chain.png"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "sub" / "link.png"));
@@ -130,18 +135,18 @@ TEST_F(AtomicWrite, ALinkGoesWhereItSaysFromTheLinksOwnFolder) {
 TEST_F(AtomicWrite, LinkEdges) {
   // A dangling link makes the file it names, as a shell's '>' would.
   fs::create_symlink("made.csv", dir_ / "dangling.csv");
-  EXPECT_EQ(WriteFileAtomically((dir_ / "dangling.csv").string(), "x"), "");
+  EXPECT_EQ(Written((dir_ / "dangling.csv").string(), "x"), "");
   EXPECT_EQ(ReadWholeFile(dir_ / "made.csv"), "x");
   EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.csv"));
   // A link to a device is written through and both stay.
   fs::create_symlink("/dev/null", dir_ / "null.png");
-  EXPECT_EQ(WriteFileAtomically((dir_ / "null.png").string(), "x"), "");
+  EXPECT_EQ(Written((dir_ / "null.png").string(), "x"), "");
   EXPECT_TRUE(fs::is_symlink(dir_ / "null.png"));
   // A loop is named as such.
   fs::create_symlink("b.png", dir_ / "a.png");
   fs::create_symlink("a.png", dir_ / "b.png");
   const std::string a = (dir_ / "a.png").string();
-  EXPECT_EQ(WriteFileAtomically(a, "x"), a + ": Too many levels of symbolic links");
+  EXPECT_EQ(Written(a, "x"), a + ": Too many levels of symbolic links");
   EXPECT_EQ(Entries(), 5);
 }
 
@@ -159,7 +164,7 @@ TEST_F(AtomicWrite, APlantedLinkInASharedFolderIsRefused) {
   const fs::path planted = shared / "chart.png";
   ASSERT_EQ(InChild([&] { return ::symlink(secret.c_str(), planted.c_str()) == 0 ? 0 : 1; }, other), 0);
 
-  EXPECT_EQ(WriteFileAtomically(planted.string(), "png"),
+  EXPECT_EQ(Written(planted.string(), "png"),
             planted.string() + ": not following a symbolic link that another user owns in a shared folder");
   EXPECT_EQ(ReadWholeFile(secret), "secret");
   EXPECT_TRUE(fs::is_symlink(planted));
@@ -168,21 +173,21 @@ TEST_F(AtomicWrite, APlantedLinkInASharedFolderIsRefused) {
   // Root's own link in the same folder is followed.
   const fs::path own = shared / "own.png";
   fs::create_symlink(secret, own);
-  EXPECT_EQ(WriteFileAtomically(own.string(), "mine"), "");
+  EXPECT_EQ(Written(own.string(), "mine"), "");
   EXPECT_EQ(ReadWholeFile(secret), "mine");
 
   // The folder's owner (root) planted a link: the other user follows it to a file of theirs.
   const fs::path theirs = shared / "theirs.txt";
-  ASSERT_EQ(InChild([&] { return WriteFileAtomically(theirs.string(), "a").empty() ? 0 : 1; }, other), 0);
+  ASSERT_EQ(InChild([&] { return Written(theirs.string(), "a").empty() ? 0 : 1; }, other), 0);
   const fs::path byOwner = shared / "by-owner.txt";
   fs::create_symlink(theirs, byOwner);
-  EXPECT_EQ(InChild([&] { return WriteFileAtomically(byOwner.string(), "b").empty() ? 0 : 1; }, other), 0);
+  EXPECT_EQ(InChild([&] { return Written(byOwner.string(), "b").empty() ? 0 : 1; }, other), 0);
   EXPECT_EQ(ReadWholeFile(theirs), "b");
 
   // The other user's own link, written by them, is theirs to follow.
   const fs::path ownByOther = shared / "own-by-other.txt";
   ASSERT_EQ(InChild([&] { return ::symlink(theirs.c_str(), ownByOther.c_str()) == 0 ? 0 : 1; }, other), 0);
-  EXPECT_EQ(InChild([&] { return WriteFileAtomically(ownByOther.string(), "c").empty() ? 0 : 1; }, other), 0);
+  EXPECT_EQ(InChild([&] { return Written(ownByOther.string(), "c").empty() ? 0 : 1; }, other), 0);
   EXPECT_EQ(ReadWholeFile(theirs), "c");
 
   // A sticky folder that only its group may write to is not shared: the kernel follows there.
@@ -192,7 +197,7 @@ TEST_F(AtomicWrite, APlantedLinkInASharedFolderIsRefused) {
   ASSERT_EQ(::chmod(team.c_str(), 01775), 0);
   const fs::path teamLink = team / "chart.png";
   ASSERT_EQ(InChild([&] { return ::symlink(secret.c_str(), teamLink.c_str()) == 0 ? 0 : 1; }, other), 0);
-  EXPECT_EQ(WriteFileAtomically(teamLink.string(), "team"), "");
+  EXPECT_EQ(Written(teamLink.string(), "team"), "");
   EXPECT_EQ(ReadWholeFile(secret), "team");
 }
 
@@ -204,7 +209,7 @@ TEST_F(AtomicWrite, ReplacingKeepsTheOwnerAndDropsSetIdBits) {
   WriteWholeFile(mine, "old");
   ASSERT_EQ(::chown(mine.c_str(), other->pw_uid, other->pw_gid), 0);
   ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
-  EXPECT_EQ(WriteFileAtomically(mine.string(), "new"), "");
+  EXPECT_EQ(Written(mine.string(), "new"), "");
   struct stat st {};
   ASSERT_EQ(::stat(mine.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, other->pw_uid);
@@ -217,7 +222,7 @@ TEST_F(AtomicWrite, SetIdBitsAreNotCarriedOver) {
   const fs::path tool = dir_ / "tool";
   WriteWholeFile(tool, "old");
   ASSERT_EQ(::chmod(tool.c_str(), 06755), 0);
-  EXPECT_EQ(WriteFileAtomically(tool.string(), "new"), "");
+  EXPECT_EQ(Written(tool.string(), "new"), "");
   EXPECT_EQ(fs::status(tool).permissions(), static_cast<fs::perms>(0755));
 }
 
@@ -225,7 +230,7 @@ TEST_F(AtomicWrite, AReadOnlyFileIsRefusedAndKept) {
   const fs::path kept = dir_ / "kept.csv";
   WriteWholeFile(kept, "old");
   fs::permissions(kept, static_cast<fs::perms>(0444));
-  EXPECT_EQ(WriteFileAtomically(kept.string(), "new"), kept.string() + ": the file is read-only");
+  EXPECT_EQ(Written(kept.string(), "new"), kept.string() + ": the file is read-only");
   EXPECT_EQ(ReadWholeFile(kept), "old");
   EXPECT_EQ(Entries(), 1);
 }
@@ -239,24 +244,18 @@ TEST_F(AtomicWrite, AnotherUsersFileIsRefusedToAPlainUser) {
   const fs::path roots = dir_ / "root.csv";
   WriteWholeFile(roots, "old");
   fs::permissions(roots, static_cast<fs::perms>(0644));
-  EXPECT_EQ(InChild(
-                [&] {
-                  return WriteFileAtomically(roots.string(), "new") == roots.string() + ": Permission denied"
-                             ? 0
-                             : 1;
-                },
-                other),
-            0);
+  EXPECT_EQ(
+      InChild(
+          [&] { return Written(roots.string(), "new") == roots.string() + ": Permission denied" ? 0 : 1; },
+          other),
+      0);
   EXPECT_EQ(ReadWholeFile(roots), "old");
   // And the unwritable folder of the earlier case, as a plain user.
   fs::permissions(dir_, static_cast<fs::perms>(0755));
   const fs::path fresh = dir_ / "fresh.csv";
   EXPECT_EQ(
-      InChild(
-          [&] {
-            return WriteFileAtomically(fresh.string(), "x") == fresh.string() + ": Permission denied" ? 0 : 1;
-          },
-          other),
+      InChild([&] { return Written(fresh.string(), "x") == fresh.string() + ": Permission denied" ? 0 : 1; },
+              other),
       0);
   EXPECT_EQ(Entries(), 1);
 }
@@ -267,14 +266,14 @@ TEST_F(AtomicWrite, NamesUpToTheSystemsLimitWork) {
   for (const long length : {limit - 9, limit - 8, limit - 7, limit - 1, limit}) {
     SCOPED_TRACE(length);
     const fs::path target = dir_ / (std::string(static_cast<std::size_t>(length) - 4, 'n') + ".png");
-    EXPECT_EQ(WriteFileAtomically(target.string(), "a"), "");
-    EXPECT_EQ(WriteFileAtomically(target.string(), "b"), "");  // and again, replacing it
+    EXPECT_EQ(Written(target.string(), "a"), "");
+    EXPECT_EQ(Written(target.string(), "b"), "");  // and again, replacing it
     EXPECT_EQ(ReadWholeFile(target), "b");
     fs::remove(target);
     EXPECT_EQ(Entries(), 0);
   }
   const std::string over = (dir_ / std::string(static_cast<std::size_t>(limit) + 1, 'n')).string();
-  EXPECT_EQ(WriteFileAtomically(over, "x"), over + ": File name too long");
+  EXPECT_EQ(Written(over, "x"), over + ": File name too long");
 }
 
 TEST_F(AtomicWrite, AFileNotCommittedLeavesTheEarlierOne) {
@@ -298,7 +297,7 @@ TEST_F(AtomicWrite, AFileNotCommittedLeavesTheEarlierOne) {
     expected += piece;
     file.Write(piece);
   }
-  EXPECT_EQ(file.Commit(), "");
+  EXPECT_EQ(file.Commit().message(), "");
   EXPECT_EQ(ReadWholeFile(target), expected);
 }
 
@@ -325,7 +324,7 @@ TEST_F(AtomicWrite, ASignalDuringAWriteRemovesTheTemporary) {
     AtomicFile file(target.string());
     file.Write("whole");
     ::raise(SIGHUP);
-    return file.Commit().empty() ? 0 : 1;
+    return file.Commit() ? 0 : 1;
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadWholeFile(target), "whole");

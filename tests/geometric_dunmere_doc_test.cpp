@@ -238,7 +238,7 @@ TEST(DunmereDoc, CancelledRunKeepsTheConfirmedSettings) {
     const std::string saved = DunmereExperimentJson(f.doc);
     EXPECT_NE(saved.find("\"confirmed\":{"), std::string::npos);
     const std::string path = testing::TempDir() + "dunmere_confirmed.json";
-    ASSERT_TRUE(WriteFileAtomically(path, saved).empty());
+    ASSERT_EQ(WriteFileAtomically(path, saved).message(), "");
     Fixture opened;
     ASSERT_EQ(OpenExperiment(opened.doc, path).message(), "");
     EXPECT_EQ(Describe(opened.doc), before);

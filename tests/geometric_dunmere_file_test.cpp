@@ -331,6 +331,24 @@ TEST(DunmereCsv, SampleCellsWithExpectedAndObservedCounts) {
   }
 }
 
+// Expected counts that are whole read as whole numbers, where x times the
+// repeats would not be (0.55 * 100 is 55.00000000000001).
+TEST(DunmereCsv, WholeExpectedCountsOfPLevelsReadWhole) {
+  g_randomState = 1;
+  Doc d;
+  d.Run(ID_P_LEVELS, [](DialogLogic& logic) {
+    auto& dlg = dynamic_cast<CDialplev&>(logic);
+    dlg.m_size = 20;
+    dlg.m_repeats = 100;
+  });
+  const Csv csv = Split(DunmereCsv(d.doc));
+  ASSERT_EQ(csv.table.size(), 22u);
+  for (int i = 0; i < 21; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Cells(csv.table[i + 1])[1], std::to_string(i * 5));
+  }
+}
+
 TEST(DunmereCsv, CurvesAndTimesOnePointPerRow) {
   g_randomState = 1;
   Doc d;
@@ -379,7 +397,10 @@ TEST(DunmereCsv, CurvesAndTimesOnePointPerRow) {
         const std::string count = std::to_string(std::lround(r.curve[i] * r.repeats));
         if (d.doc.m_mode == CDunmereDoc::ModePLevels) {
           ASSERT_EQ(cells.size(), 5u);
-          ExpectReadsBack(cells[1], i / 20.0 * r.repeats);
+          ExpectReadsBack(cells[1], static_cast<double>(i) * r.repeats / 20);
+          if (i * r.repeats % 20 == 0) {
+            EXPECT_EQ(cells[1], std::to_string(i * r.repeats / 20)) << "a whole count reads as one";
+          }
           EXPECT_EQ(cells[2], count);
           EXPECT_EQ(cells[3], cells[0]);
         } else {

@@ -83,6 +83,7 @@ class FakeDocument : public Document {
 // A red box at a fixed place and a blue one kept at the bottom right corner.
 class FakeView : public View {
  public:
+  std::string StatusNote() const override { return note; }
   void OnDraw(Surface& surface) override {
     ++paints;
     client = surface.ClientSize();
@@ -94,6 +95,7 @@ class FakeView : public View {
   }
   int paints = 0;
   Size client;
+  std::string note;  // what the view's options would say
 };
 
 std::vector<int> ProgramCommands() { return {32772, 32775, 32776, 32778, 32779, 32780, 32781, 32782, 32783}; }
@@ -912,13 +914,13 @@ TEST(ShellView, SavesTheChartAsPngSvgOrPdf) {
   for (const Row& row : {Row{"chart.png", "\x89PNG"}, Row{"chart.svg", "<?xml"}, Row{"chart.pdf", "%PDF"}}) {
     SCOPED_TRACE(row.file);
     const QString path = ArtifactPath(row.file);
-    QString error;
-    EXPECT_TRUE(w.main.chartView()->SaveChart(path, &error)) << error.toStdString();
+    const Outcome<> saved = w.main.chartView()->SaveChart(path);
+    EXPECT_TRUE(saved) << saved.message();
     EXPECT_EQ(Head(path, row.magic.size()), row.magic);
   }
-  QString error;
-  EXPECT_FALSE(w.main.chartView()->SaveChart(ArtifactPath("chart.bmpx"), &error));
-  EXPECT_FALSE(error.isEmpty());
+  const Outcome<> refused = w.main.chartView()->SaveChart(ArtifactPath("chart.bmpx"));
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.message().find("chart.bmpx"), std::string::npos);
 }
 
 TEST(ShellView, SaveChartAsTakesTheExtensionOfTheChosenFilter) {
@@ -948,8 +950,7 @@ TEST(ShellView, SaveDataAsCsvOnlyWhenThereAreData) {
     emit file->aboutToShow();
     EXPECT_EQ(w.main.action(command::kFileExportCsv)->isEnabled(), row.enabled);
     const QString path = ArtifactPath("data.csv");
-    QString error;
-    EXPECT_EQ(w.main.chartView()->SaveCsv(path, &error), row.enabled);
+    EXPECT_EQ(w.main.chartView()->SaveCsv(path).ok(), row.enabled);
     if (row.enabled) {
       EXPECT_EQ(Head(path, 100), QByteArray("x,y\n1,2\n"));
     }
@@ -1035,6 +1036,18 @@ TEST(ShellScreenshot, CommandsCancelFileAndPrintDialogs) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"shot.png"});
   EXPECT_EQ(w.main.windowTitle().toStdString(), QuilletResources().initialTitle) << "nothing saved or opened";
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A screenshot shows the status bar a person would see after the same commands.
+TEST(ShellScreenshot, CommandsLeaveTheStatusBarsNotes) {
+  QTemporaryDir dir;
+  Window w(WithFakes(DunmereResources()));
+  w.doc().draws = (std::uint64_t{1} << 30) + 1;
+  int code = -1;
+  ScheduleScreenshot(w.main, {dir.filePath("shot.png"), {32772}}, [&](int result) { code = result; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return code != -1; }, 20000));
+  EXPECT_EQ(w.main.messagePane()->text().toStdString(),
+            "Drew 1,073,741,825 numbers, more than the period 2^30: samples repeat");
 }
 
 TEST(ShellHost, MessageBoxesAreWideEnoughForTheirTitle) {
@@ -1223,6 +1236,68 @@ TEST(ShellStatusBar, TellsWhenARunPassedThePeriod) {
   EXPECT_EQ(PeriodNote((std::uint64_t{1} << 30) + 1),
             "This run drew 1073741825 random numbers, more than the generator's period of 2^30 = 1073741824: "
             "its samples repeat.");
+}
+
+// The file's name replaces only an untitled document's title; a title the
+// view gave stays after it, and a second name replaces the first.
+TEST(ShellHost, TheFileNameStandsBeforeTheViewsTitle) {
+  struct Row {
+    const char* name;
+    std::string documentTitle;
+    std::vector<std::string> files;
+    std::string title;
+  };
+  const Row rows[] = {
+      {"untitled", "Untitled", {"exp1.json"}, "exp1.json - Dunmere"},
+      {"untitled, saved again", "Untitled", {"exp1.json", "exp2.json"}, "exp2.json - Dunmere"},
+      {"the view's title",
+       "Geometric distribution",
+       {"exp1.json"},
+       "exp1.json - Geometric distribution - Dunmere"},
+      {"the view's title, saved again",
+       "Geometric distribution",
+       {"exp1.json", "exp2.json"},
+       "exp2.json - Geometric distribution - Dunmere"},
+      {"no file again", "Geometric distribution", {"exp1.json", ""}, "Geometric distribution - Dunmere"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QWidget window;
+    GuiHost host(&window, "Dunmere");
+    host.SetDocumentTitle(row.documentTitle);
+    for (const std::string& file : row.files) host.SetFileName(file);
+    EXPECT_EQ(window.windowTitle().toStdString(), row.title);
+  }
+}
+
+// The band's note follows the period's in the pane, and the tooltip holds
+// each whole, the period's first.
+TEST(ShellStatusBar, TheViewsNoteSharesThePaneWithThePeriodNote) {
+  struct Row {
+    const char* name;
+    std::uint64_t draws;
+    std::string note, text, tooltip;
+  };
+  const std::string period = "Drew 1,073,741,825 numbers, more than the period 2^30: samples repeat";
+  const std::string whole =
+      "This run drew 1,073,741,825 random numbers, more than the generator's period of 2^30 = "
+      "1,073,741,824: its samples repeat.";
+  const std::string band = "95% band: 3 of 19 points outside.";
+  const Row rows[] = {
+      {"the band alone", 1, band, band, band},
+      {"both", (std::uint64_t{1} << 30) + 1, band, period + "  " + band, whole + "\n" + band},
+      {"the period alone", (std::uint64_t{1} << 30) + 1, "", period, whole},
+      {"neither", 1, "", "Ready", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window w(WithFakes(DunmereResources()));
+    w.doc().draws = row.draws;
+    w.view().note = row.note;
+    for (int run = 0; run < 2; ++run) w.main.action(32775)->trigger();  // a second run repeats nothing
+    EXPECT_EQ(w.main.messagePane()->text().toStdString(), row.text);
+    EXPECT_EQ(w.main.messagePane()->toolTip().toStdString(), row.tooltip);
+  }
 }
 
 // The progress dialog's line names the run and counts its units.

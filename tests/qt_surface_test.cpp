@@ -226,6 +226,11 @@ void DunmerePLevels(Surface& surface) {
   });
 }
 
+// The export's message: "" when it worked, so a failure shows its reason.
+std::string Exported(const std::string& path, Size size, const ChartPaint& paint) {
+  return ExportChart(path, size, paint).message();
+}
+
 }  // namespace
 
 TEST(QtSurface, LineDoesNotPaintItsEndPixel) {
@@ -578,14 +583,14 @@ TEST(ChartExport, WritesEachFormat) {
   std::string error;
 
   const std::string png = dir.filePath("chart.PNG").toStdString();
-  error = ExportChart(png, size, QuilletSampleTest);
+  error = Exported(png, size, QuilletSampleTest);
   ASSERT_EQ(error, "");
   const QImage read(QString::fromStdString(png));
   EXPECT_EQ(read.size(), QSize(745, 405));
   EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), reference);
 
   const std::string svg = dir.filePath("chart.svg").toStdString();
-  error = ExportChart(svg, size, QuilletSampleTest);
+  error = Exported(svg, size, QuilletSampleTest);
   ASSERT_EQ(error, "");
   QSvgRenderer renderer(QString::fromStdString(svg));
   ASSERT_TRUE(renderer.isValid());
@@ -600,7 +605,7 @@ TEST(ChartExport, WritesEachFormat) {
   EXPECT_EQ(drawn.pixel(700, 300), kWhite);
 
   const std::string pdf = dir.filePath("chart.pdf").toStdString();
-  error = ExportChart(pdf, size, QuilletSampleTest);
+  error = Exported(pdf, size, QuilletSampleTest);
   ASSERT_EQ(error, "");
   QFile file(QString::fromStdString(pdf));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -611,12 +616,12 @@ TEST(ChartExport, WritesEachFormat) {
   for (const char* name : {"quillet_sample_test.svg", "quillet_sample_test.pdf"}) {
     const std::string path = ArtifactPath(name);
     if (!path.empty()) {
-      EXPECT_EQ(ExportChart(path, size, QuilletSampleTest), "");
+      EXPECT_EQ(Exported(path, size, QuilletSampleTest), "");
     }
   }
   const std::string dunmere = ArtifactPath("dunmere_sample.svg");
   if (!dunmere.empty()) {
-    EXPECT_EQ(ExportChart(dunmere, {1000, 500}, DunmereSample), "");
+    EXPECT_EQ(Exported(dunmere, {1000, 500}, DunmereSample), "");
   }
 }
 
@@ -638,7 +643,7 @@ TEST(ChartExport, Refusals) {
       {"empty size", dir.filePath("chart.pdf").toStdString(), {0, 100}, "Cannot export a chart of 0 x 100"},
   };
   for (const auto& c : cases) {
-    const std::string error = ExportChart(c.path, c.size, QuilletSampleTest);
+    const std::string error = Exported(c.path, c.size, QuilletSampleTest);
     EXPECT_NE(error, "") << c.name;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
     if (c.size.width > 0) {
@@ -715,7 +720,7 @@ TEST(ChartExport, StreamedSvgPaintsWhatTheGeneratorPainted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.filePath("c.svg").toStdString();
-    ASSERT_EQ(ExportChart(path, c.size, c.paint), "");
+    ASSERT_EQ(Exported(path, c.size, c.paint), "");
     const QSvgRenderer renderer(QString::fromStdString(path));
     ASSERT_TRUE(renderer.isValid());
     const QImage streamed = Rasterised(renderer, c.size);
@@ -745,7 +750,7 @@ TEST(ChartExport, MemoryThatRunsOutMidwayLeavesTheEarlierFile) {
       ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
       earlier.write("earlier");
     }
-    const std::string error = ExportChart(path.toStdString(), {300, 200}, [](Surface& s) {
+    const std::string error = Exported(path.toStdString(), {300, 200}, [](Surface& s) {
       QuilletSampleTest(s);
       throw std::bad_alloc();
     });

@@ -282,8 +282,8 @@ TEST(ExperimentFileWindows, APipeFromTheOpenDialogOrTheRecentFilesIsRefused) {
 void ExpectViewSavesCsv(MainWindow& window, const std::string& expected, const std::string& start) {
   const QString path = QDir(Folder()).filePath(QStringLiteral("data.csv"));
   QFile::remove(path);
-  QString error;
-  ASSERT_TRUE(window.chartView()->SaveCsv(path, &error)) << error.toStdString();
+  const Outcome<> saved = window.chartView()->SaveCsv(path);
+  ASSERT_TRUE(saved) << saved.message();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll().toStdString(), expected);

@@ -219,6 +219,25 @@ TEST(QuilletCli, HelpDocumentsEveryOption) {
   for (const auto& e : expected) EXPECT_TRUE(Contains(r.out, e)) << e;
 }
 
+// --band puts the P-Levels band in the JSON, with the cells' bounds as "x",
+// and leaves every other key as it was; other views have no band.
+TEST(QuilletCli, BandInTheJsonOfPLevelsOnly) {
+  const Result without = RunQuillet({"p-levels", "--seed", "3", "--json"});
+  const Result with = RunQuillet({"p-levels", "--seed", "3", "--json", "--band"});
+  ASSERT_EQ(with.code, 0) << with.err;
+  const std::size_t at = with.out.find(
+      ",\"band\":{\"interval\":\"exact binomial acceptance region of the share below "
+      "x\",\"level\":0.94999999999999996,"
+      "\"x\":[0.02,0.040000000000000001,");
+  ASSERT_NE(at, std::string::npos) << with.out;
+  const std::size_t end = with.out.find("},\"draws\"", at);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(with.out.substr(0, at) + with.out.substr(end + 1), without.out);
+  EXPECT_NE(with.out.find("\"points\":49,\"outside\":"), std::string::npos);
+  const Result sample = RunQuillet({"sample-test", "--seed", "3", "--json", "--band"});
+  EXPECT_EQ(sample.out, RunQuillet({"sample-test", "--seed", "3", "--json"}).out);
+}
+
 TEST(QuilletCli, ChartsInEachFormat) {
   struct Row {
     std::string file;

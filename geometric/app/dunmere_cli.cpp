@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "common/number_format.h"
 #include "common/uniform.h"
@@ -69,20 +71,17 @@ class DunmereRun : public CliRun {
   }
 
   // The interval of each point; Power's fixed ends have none (null).
-  void JsonBand(JsonWriter& json) const override {
-    if (kind_ != Kind::PLevels && kind_ != Kind::Power) return;
+  std::optional<CliBand> Band() const override {
+    if (kind_ != Kind::PLevels && kind_ != Kind::Power) return std::nullopt;
     const bool plev = kind_ == Kind::PLevels;
-    const CurveBand band = BandOf(Record(), plev);
-    json.Key("band").BeginObject();
-    json.Key("interval")
-        .String(plev ? "exact binomial acceptance region of the share at most x"
-                     : "exact Clopper-Pearson interval of the rejection rate");
-    json.Key("level").Number(0.95);
-    json.Key("lower").Numbers(band.lower.data(), static_cast<int>(band.lower.size()));
-    json.Key("upper").Numbers(band.upper.data(), static_cast<int>(band.upper.size()));
-    json.Key("points").Int(band.tested);
-    json.Key("outside").Int(band.outside);
-    json.EndObject();
+    CurveBand band = BandOf(Record(), plev);
+    return CliBand{plev ? "exact binomial acceptance region of the share at most x"
+                        : "exact Clopper-Pearson interval of the rejection rate",
+                   {},
+                   std::move(band.lower),
+                   std::move(band.upper),
+                   band.tested,
+                   band.outside};
   }
 
   std::string BandNote() const override {

@@ -250,10 +250,7 @@ std::string DunmereExperimentJson(const CDunmereDoc& doc) {
 }
 
 Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path) {
-  // The file writer reports its failure as the message itself.
-  const std::string failed = WriteFileAtomically(path, DunmereExperimentJson(doc));
-  if (!failed.empty()) return Failure(failed);
-  return {};
+  return WriteFileAtomically(path, DunmereExperimentJson(doc));
 }
 
 Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) {
@@ -349,7 +346,9 @@ std::string DunmereCsv(const CDunmereDoc& doc) {
                      "observed share at most x"});
         for (int i = 0; i < n; ++i) {
           const double x = static_cast<double>(i) / (r.points - 1);
-          csv.Row({ShortestNumber(x), ShortestNumber(x * r.repeats), RepeatCount(r.curve[i], r.repeats),
+          // Divided last, so a whole expected count reads as one (55, not 55.00000000000001).
+          const double expected = static_cast<double>(i) * r.repeats / (r.points - 1);
+          csv.Row({ShortestNumber(x), ShortestNumber(expected), RepeatCount(r.curve[i], r.repeats),
                    ShortestNumber(x), ShortestNumber(r.curve[i])});
         }
       } else {

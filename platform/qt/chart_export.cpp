@@ -63,24 +63,24 @@ bool PaintPdf(AtomicFile& file, Size size, const QString& title, const ChartPain
   return painter.end();
 }
 
-std::string Export(const std::string& path, Size size, const ChartPaint& paint) {
+Outcome<> Export(const std::string& path, Size size, const ChartPaint& paint) {
   const QString file = QString::fromStdString(path);
   const QString suffix = QFileInfo(file).suffix().toLower();
   if (suffix != "png" && suffix != "svg" && suffix != "pdf")
-    return "Unknown chart file type \"" + path + "\": the name must end in .png, .svg or .pdf.";
+    return Failure("Unknown chart file type \"" + path + "\": the name must end in .png, .svg or .pdf.");
   if (size.width <= 0 || size.height <= 0) {
-    return "Cannot export a chart of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
-           " pixels.";
+    return Failure("Cannot export a chart of " + std::to_string(size.width) + " x " +
+                   std::to_string(size.height) + " pixels.");
   }
-  if (!HaveGuiApplication()) return "Chart export needs a QGuiApplication.";
+  if (!HaveGuiApplication()) return Failure("Chart export needs a QGuiApplication.");
 
   AtomicFile out(path);
-  if (!out.Error().empty()) return out.Error();
+  if (!out.Error().empty()) return Failure(out.Error());
   const QString title = QFileInfo(file).completeBaseName();
   bool painted = false;
   if (suffix == "png") {
     const QImage image = RenderChart(size, paint);
-    if (image.isNull()) return ChartMemoryMessage(size);
+    if (image.isNull()) return Failure(ChartMemoryMessage(size));
     FileDevice device(out);
     painted = image.save(&device, "PNG");
   } else if (suffix == "svg") {
@@ -92,8 +92,8 @@ std::string Export(const std::string& path, Size size, const ChartPaint& paint) 
     painted = PaintPdf(out, size, title, paint);
   }
   // A failed write is the file's reason; a device that could not paint had no memory.
-  if (!out.Error().empty()) return out.Error();
-  if (!painted) return ChartMemoryMessage(size);
+  if (!out.Error().empty()) return Failure(out.Error());
+  if (!painted) return Failure(ChartMemoryMessage(size));
   return out.Commit();
 }
 
@@ -115,10 +115,10 @@ QImage RenderChart(Size size, const ChartPaint& paint) {
   return image;
 }
 
-std::string ExportChart(const std::string& path, Size size, const ChartPaint& paint) {
+Outcome<> ExportChart(const std::string& path, Size size, const ChartPaint& paint) {
   try {
     return Export(path, size, paint);
   } catch (const std::bad_alloc&) {
-    return ChartMemoryMessage(size);
+    return Failure(ChartMemoryMessage(size));
   }
 }

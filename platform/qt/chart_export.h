@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "common/outcome.h"
 #include "platform/surface.h"
 
 using ChartPaint = std::function<void(Surface&)>;
@@ -21,6 +22,6 @@ std::string ChartMemoryMessage(Size size);
 // Paints the chart straight into a temporary file beside `path`, in the
 // format its extension names (.png, .svg, .pdf, any case; the PDF page is
 // the chart's size at one point per pixel), and renames it over `path` when
-// whole; a failure leaves any earlier file as it was. "" on success, else the
-// message naming the file and the reason, or ChartMemoryMessage.
-std::string ExportChart(const std::string& path, Size size, const ChartPaint& paint);
+// whole; a failure leaves any earlier file as it was, its message naming the
+// file and the reason, or ChartMemoryMessage.
+Outcome<> ExportChart(const std::string& path, Size size, const ChartPaint& paint);

@@ -2,7 +2,9 @@
 // document, with the options given for the Settings dialog's table.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "common/number_format.h"
 #include "common/uniform.h"
@@ -69,18 +71,15 @@ class QuilletRun : public CliRun {
   }
 
   // At each p-value cell's upper bound, the interval of the share below it.
-  void JsonBand(JsonWriter& json) const override {
-    if (doc_.m_mode != CQuillet02bDoc::ModePLevels) return;
-    const PLevelBand band = BandOf(doc_);
-    json.Key("band").BeginObject();
-    json.Key("interval").String("exact binomial acceptance region of the share below x");
-    json.Key("level").Number(0.95);
-    json.Key("x").Numbers(band.x.data(), static_cast<int>(band.x.size()));
-    json.Key("lower").Numbers(band.lower.data(), static_cast<int>(band.lower.size()));
-    json.Key("upper").Numbers(band.upper.data(), static_cast<int>(band.upper.size()));
-    json.Key("points").Int(band.tested);
-    json.Key("outside").Int(band.outside);
-    json.EndObject();
+  std::optional<CliBand> Band() const override {
+    if (doc_.m_mode != CQuillet02bDoc::ModePLevels) return std::nullopt;
+    PLevelBand band = BandOf(doc_);
+    return CliBand{"exact binomial acceptance region of the share below x",
+                   std::move(band.x),
+                   std::move(band.lower),
+                   std::move(band.upper),
+                   band.tested,
+                   band.outside};
   }
 
   std::string BandNote() const override {

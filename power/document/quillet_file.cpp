@@ -166,10 +166,7 @@ std::string QuilletExperimentJson(const CQuillet02bDoc& doc) {
 }
 
 Outcome<> SaveExperiment(const CQuillet02bDoc& doc, const std::string& path) {
-  // The file writer reports its failure as the message itself.
-  const std::string failed = WriteFileAtomically(path, QuilletExperimentJson(doc));
-  if (!failed.empty()) return Failure(failed);
-  return {};
+  return WriteFileAtomically(path, QuilletExperimentJson(doc));
 }
 
 Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {

@@ -89,7 +89,7 @@ std::unique_ptr<QGuiApplication> OffscreenApplication() {
 }  // namespace
 #endif
 
-std::string WriteChart(const std::string& path, Size size, const std::function<void(Surface&)>& paint) {
+Outcome<> WriteChart(const std::string& path, Size size, const std::function<void(Surface&)>& paint) {
 #ifdef SIM_HAVE_QT
   std::unique_ptr<QGuiApplication> app;
   if (QGuiApplication::instance() == nullptr) app = OffscreenApplication();
@@ -98,6 +98,6 @@ std::string WriteChart(const std::string& path, Size size, const std::function<v
   (void)path;
   (void)size;
   (void)paint;
-  return "this build has no chart output (Qt 6 was not found)";
+  return Failure("this build has no chart output (Qt 6 was not found)");
 #endif
 }

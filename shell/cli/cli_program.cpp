@@ -119,7 +119,17 @@ std::string Json(const CliProgram& program, const CliSubcommand& sub, std::uint3
   const std::string refusal = run.Refusal();
   if (!refusal.empty()) json.Key("error").String(refusal);
   run.JsonResults(json);
-  if (run.showBand) run.JsonBand(json);
+  if (const std::optional<CliBand> band = run.showBand ? run.Band() : std::nullopt) {
+    json.Key("band").BeginObject();
+    json.Key("interval").String(band->interval);
+    json.Key("level").Number(0.95);
+    if (!band->x.empty()) json.Key("x").Numbers(band->x.data(), static_cast<int>(band->x.size()));
+    json.Key("lower").Numbers(band->lower.data(), static_cast<int>(band->lower.size()));
+    json.Key("upper").Numbers(band->upper.data(), static_cast<int>(band->upper.size()));
+    json.Key("points").Int(band->points);
+    json.Key("outside").Int(band->outside);
+    json.EndObject();
+  }
   if (const std::optional<std::uint64_t> draws = run.Draws())
     json.Key("draws").Int(static_cast<long long>(*draws));
   json.Key("randomState").Int(g_randomState);
@@ -158,10 +168,10 @@ int RunExperiment(const CliProgram& program, const CliSubcommand& sub, const Par
   // Every file of the run is whole before anything is printed.
   // A refused experiment writes no file: the targets stay as they were.
   if (refusal.empty() && !common.chartPath.empty()) {
-    const std::string error =
+    const Outcome<> written =
         WriteChart(common.chartPath, common.chartSize, [&run](Surface& surface) { run->Paint(surface); });
-    if (!error.empty()) {
-      std::fprintf(stderr, "%s: --chart: %s\n", program.name.c_str(), error.c_str());
+    if (!written) {
+      std::fprintf(stderr, "%s: --chart: %s\n", program.name.c_str(), written.message().c_str());
       return 1;
     }
   }

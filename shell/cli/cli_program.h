@@ -20,6 +20,14 @@
 #include "shell/cli/cli_host.h"
 #include "shell/cli/command_line.h"
 
+// A chart's 95% band as --band's JSON object "band" carries it.
+struct CliBand {
+  std::string interval;   // what kind of interval
+  std::vector<double> x;  // where each point lies, where the object names it
+  std::vector<double> lower, upper;
+  int points = 0, outside = 0;
+};
+
 // One experiment on its document, as the command line runs it.
 class CliRun {
  public:
@@ -45,7 +53,7 @@ class CliRun {
   virtual void Paint(Surface& surface) = 0;
   // With --band: the chart shows the band, the JSON object carries its
   // interval under "band" and the summary ends with the view's note.
-  virtual void JsonBand(JsonWriter& /*json*/) const {}
+  virtual std::optional<CliBand> Band() const { return std::nullopt; }
   virtual std::string BandNote() const { return {}; }
   bool showBand = false;
 };

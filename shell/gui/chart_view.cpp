@@ -108,11 +108,11 @@ bool ChartView::Print(QPrinter& printer, QString* error) {
     if (!painter.end()) return false;
   }
   const QByteArray& data = buffer.data();
-  const std::string failure =
+  const Outcome<> written =
       WriteFileAtomically(printer.outputFileName().toStdString(),
                           std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-  if (failure.empty()) return true;
-  if (error != nullptr) *error = QString::fromStdString(failure);
+  if (written) return true;
+  if (error != nullptr) *error = QString::fromStdString(written.message());
   return false;
 }
 
@@ -128,24 +128,16 @@ PrintResult ChartView::PrintWithDialog(QPrinter& printer, QString* error) {
 
 void ChartView::CopyChart() { QGuiApplication::clipboard()->setImage(RenderImage()); }
 
-bool ChartView::SaveChart(const QString& path, QString* error) {
-  const std::string message =
-      ExportChart(path.toStdString(), Size{width(), height()}, [this](Surface& surface) {
-        if (view_ != nullptr) view_->OnDraw(surface);
-      });
-  if (!message.empty() && error != nullptr) *error = QString::fromStdString(message);
-  return message.empty();
+Outcome<> ChartView::SaveChart(const QString& path) {
+  return ExportChart(path.toStdString(), Size{width(), height()}, [this](Surface& surface) {
+    if (view_ != nullptr) view_->OnDraw(surface);
+  });
 }
 
-bool ChartView::SaveCsv(const QString& path, QString* error) {
+Outcome<> ChartView::SaveCsv(const QString& path) {
   const std::string data = csv_ ? csv_() : std::string();
-  if (data.empty()) {
-    if (error != nullptr) *error = QStringLiteral("There are no data to save.");
-    return false;
-  }
-  const std::string failed = WriteFileAtomically(path.toStdString(), data);
-  if (!failed.empty() && error != nullptr) *error = QString::fromStdString(failed);
-  return failed.empty();
+  if (data.empty()) return Failure("There are no data to save.");
+  return WriteFileAtomically(path.toStdString(), data);
 }
 
 bool ChartView::HasCsv() const { return csv_ && !csv_().empty(); }
@@ -161,8 +153,8 @@ void ChartView::AskAndSaveChart() {
   const QString path = AskFileName(this, QStringLiteral("Export Chart"), FileDialogMode::Save,
                                    {kPngFilter, kSvgFilter, kPdfFilter}, &filter);
   if (path.isEmpty()) return;
-  QString error;
-  if (!SaveChart(WithExtension(path, filter), &error)) Warn(error);
+  if (const Outcome<> saved = SaveChart(WithExtension(path, filter)); !saved)
+    Warn(QString::fromStdString(saved.message()));
 }
 
 void ChartView::AskAndSaveCsv() {
@@ -170,8 +162,8 @@ void ChartView::AskAndSaveCsv() {
   const QString path =
       AskFileName(this, QStringLiteral("Export Data as CSV"), FileDialogMode::Save, {kCsvFilter}, &filter);
   if (path.isEmpty()) return;
-  QString error;
-  if (!SaveCsv(WithExtension(path, filter), &error)) Warn(error);
+  if (const Outcome<> saved = SaveCsv(WithExtension(path, filter)); !saved)
+    Warn(QString::fromStdString(saved.message()));
 }
 
 void ChartView::Warn(const QString& text) { ShowMessageBox(this, QMessageBox::Warning, messageTitle_, text); }

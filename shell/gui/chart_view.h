@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "common/outcome.h"
+
 class QAction;
 class QMenu;
 class QPainter;
@@ -43,8 +45,8 @@ class ChartView : public QWidget {
 
   void CopyChart();
   // PNG, SVG or PDF by the file's extension.
-  bool SaveChart(const QString& path, QString* error);
-  bool SaveCsv(const QString& path, QString* error);
+  Outcome<> SaveChart(const QString& path);
+  Outcome<> SaveCsv(const QString& path);
   // Ask for a file name, then save; a failure shows its message.
   void AskAndSaveChart();
   void AskAndSaveCsv();

@@ -45,10 +45,13 @@ void GuiHost::SetDocumentTitle(const std::string& title) {
 }
 
 void GuiHost::SetFileName(const std::string& name) {
+  // A title that was only the file's name, or none yet, gives way to the new name.
+  const bool untitled =
+      documentTitle_.empty() || documentTitle_ == kUntitledTitle || documentTitle_ == fileName_;
   fileName_ = name;
   if (lastTitle_ == LastTitle::Program) {
     SetTitle(title_);
-  } else if (!name.empty()) {
+  } else if (!name.empty() && untitled) {
     SetDocumentTitle(name);
   } else if (lastTitle_ == LastTitle::Document) {
     SetDocumentTitle(documentTitle_);

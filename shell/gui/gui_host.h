@@ -12,6 +12,9 @@
 
 class JobRun;
 
+// The document's title while it has no file and its view has named nothing.
+inline constexpr const char* kUntitledTitle = "Untitled";
+
 class GuiHost : public Host {
  public:
   GuiHost(QWidget* window, std::string applicationName);
@@ -27,8 +30,9 @@ class GuiHost : public Host {
   bool RunJob(const std::function<void(RunControl&)>& job) override;
 
   const std::string& documentTitle() const { return documentTitle_; }
-  // The experiment file on display ("" for none). It becomes the document's
-  // title, and every title the document or view sets later starts with it.
+  // The experiment file on display ("" for none). It replaces an untitled
+  // document's title, and stands before every other title, also those the
+  // document or view sets later.
   void SetFileName(const std::string& name);
   bool Running() const { return run_ != nullptr; }
   // The main window is being closed: cancels a run in progress and closes the

@@ -35,7 +35,6 @@
 namespace {
 
 constexpr const char* kHasTooltip = "hasTooltip";
-constexpr const char* kUntitled = "Untitled";
 constexpr int kRecentFiles = command::kFileMruCount;
 const QString kAllFiles = QStringLiteral("All Files (*)");
 // The commands on the chart itself, in the order of its context menu.
@@ -144,13 +143,16 @@ bool MainWindow::ViewOptionCommand(int id) {
   return true;
 }
 
-// The options' note (the points outside the band) after the other notes.
+// The options' note (the points outside the band) after the period's, which
+// matters more; the tooltip keeps both whole where the pane cannot.
 void MainWindow::ShowViewNote() {
   const std::string note = view_ ? view_->StatusNote() : std::string();
   if (note.empty()) return;
   const QString idle = Q(def_.String(strings::kIdleMessage));
   const QString text = messagePane_->text();
   messagePane_->setText(text == idle || text.isEmpty() ? Q(note) : text + "  " + Q(note));
+  const QString tip = messagePane_->toolTip();
+  messagePane_->setToolTip(tip.isEmpty() ? Q(note) : tip + "\n" + Q(note));
 }
 
 MainWindow::~MainWindow() {
@@ -453,7 +455,7 @@ void MainWindow::FileNew() {
   if (document_ && !document_->OnNewDocument()) return;
   path_.clear();
   host_.SetFileName({});
-  host_.SetDocumentTitle(kUntitled);
+  host_.SetDocumentTitle(kUntitledTitle);
   host_.UpdateAllViews();
 }
 

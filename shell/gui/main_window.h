@@ -48,6 +48,9 @@ class MainWindow : public QMainWindow {
 
   // Routes one command; false when no handler took it.
   bool Dispatch(int id);
+  // Runs a command as its menu item does: its failure shown in a message box,
+  // then the status bar's notes (Cancelled, the period, the band).
+  void Trigger(int id);
   // Opens a file as Open does; false when it was refused (its message shown).
   bool OpenFile(const QString& path);
 
@@ -65,7 +68,6 @@ class MainWindow : public QMainWindow {
   void CreateView();
   QAction* MakeAction(int id, const std::string& text);
   QAction* MenuBarItem(const MenuItem& item);
-  void Trigger(int id);
 
   bool ViewCommand(int id);
   bool DocumentFrameworkCommand(int id);

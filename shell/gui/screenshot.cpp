@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <charconv>
 #include <cstdio>
-#include <exception>
 
 #include "platform/qt/qt_dialog.h"
 #include "shell/gui/about_dialog.h"
@@ -113,13 +112,8 @@ void ScheduleScreenshot(MainWindow& window, const ScreenshotRequest& request,
   QObject::connect(answer, &QTimer::timeout, &window, &AnswerModalDialog);
   answer->start(kDialogPollMilliseconds);
   QTimer::singleShot(kSettleMilliseconds, &window, [&window, request, answer, done] {
-    for (int id : request.commands) {
-      try {
-        window.Dispatch(id);
-      } catch (const std::exception& error) {
-        std::fprintf(stderr, "command %d failed: %s\n", id, error.what());
-      }
-    }
+    // As a person would run them, so the status bar says what it would say.
+    for (int id : request.commands) window.Trigger(id);
     // Message boxes the commands leave behind are answered until the grab.
     QTimer::singleShot(kSettleMilliseconds, &window, [&window, path = request.path, done, answer] {
       answer->stop();
