@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/cpu_time.h"
 #include "common/lanes_isa.h"
 #include "common/threads.h"
@@ -349,11 +350,5 @@ void RegisterExperiments() {
 
 int main(int argc, char** argv) {
   RegisterExperiments();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::AddCustomContext("lanes", std::string(LaneIsaName(ActiveLaneIsa())));
-  benchmark::AddCustomContext("all threads", std::to_string(ThreadCount()));
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunBenchmarks(argc, argv);
 }

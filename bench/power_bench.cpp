@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/cpu_time.h"
 #include "common/distributions.h"
 #include "common/lanes_isa.h"
@@ -275,34 +276,6 @@ const bool kQ1 = RegisterPLevels("Q1", {0, 0, 20, 50, 1000, 10000, 50});
 // Q2: inverse method, n = 5, N = 10000, 10 equiprobable cells, N' = 10000.
 const bool kQ2 = RegisterPLevels("Q2", {1, 1, 10, 5, 10000, 10000, 50});
 
-// --lanes=portable|avx2|avx512 runs every benchmark on that instruction set
-// (or the widest below it that the processor has).
-void TakeLanesOption(int& argc, char** argv) {
-  int kept = 0;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--lanes=portable") {
-      SetLaneIsa(LaneIsa::kPortable);
-    } else if (arg == "--lanes=avx2") {
-      SetLaneIsa(LaneIsa::kAvx2);
-    } else if (arg == "--lanes=avx512") {
-      SetLaneIsa(LaneIsa::kAvx512);
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  argc = kept;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  TakeLanesOption(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::AddCustomContext("lanes", std::string(LaneIsaName(ActiveLaneIsa())));
-  benchmark::AddCustomContext("all threads", std::to_string(ThreadCount()));
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunBenchmarks(argc, argv); }

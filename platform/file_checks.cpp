@@ -1,6 +1,5 @@
 #include "platform/file_checks.h"
 
-#include <cmath>
 #include <string>
 
 #include "common/distributions.h"

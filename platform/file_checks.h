@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "platform/experiment_file.h"
-#include "platform/fields.h"
 
 // A p-value stored beside its statistic and degrees of freedom must be the
 // one they give (1 - (1 - Chi2Tail)); `pValueKey` is named when it is not.

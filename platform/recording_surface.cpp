@@ -78,6 +78,12 @@ std::vector<RecordedSegment> RecordingSurface::Segments() const {
   return result;
 }
 
+std::vector<RecordedSegment> RecordingSurface::SegmentsWith(const Pen& pen) const {
+  std::vector<RecordedSegment> result = Segments();
+  std::erase_if(result, [&pen](const RecordedSegment& s) { return !(s.pen == pen); });
+  return result;
+}
+
 std::vector<RecordedBox> RecordingSurface::Boxes() const {
   std::vector<RecordedBox> result;
   for (const RecordedCall& call : calls_) {

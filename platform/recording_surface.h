@@ -75,6 +75,7 @@ class RecordingSurface : public Surface {
   std::vector<RecordedCall> CallsOf(CallKind kind) const;
   // The lines drawn, the rectangles with their corners in order, the texts.
   std::vector<RecordedSegment> Segments() const;
+  std::vector<RecordedSegment> SegmentsWith(const Pen& pen) const;
   std::vector<RecordedBox> Boxes() const;
   std::vector<RecordedText> Texts() const;
   void Clear() { calls_.clear(); }

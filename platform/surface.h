@@ -46,6 +46,11 @@ inline const Pen kDefaultPen{};
 inline const Brush kDefaultBrush{};
 inline const Font kDefaultFont{};
 
+// What both programs draw over a curve: the 95% band around the expected
+// line, and the run before in grey.
+inline constexpr Pen kBandPen{PenStyle::Solid, 1, {0, 120, 255}};
+inline constexpr Pen kPreviousCurvePen{PenStyle::Solid, 2, {170, 170, 170}};
+
 class Surface {
  public:
   virtual ~Surface() = default;

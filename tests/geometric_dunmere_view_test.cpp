@@ -413,16 +413,6 @@ TEST(DunmereView, NumbersKeepTheDecimalPointUnderTheUsersLocale) {
 
 namespace {
 
-const Pen kBandPen{PenStyle::Solid, 1, {0, 120, 255}};
-const Pen kGrey2{PenStyle::Solid, 2, {170, 170, 170}};
-
-std::vector<RecordedSegment> WithPen(const RecordingSurface& s, const Pen& pen) {
-  std::vector<RecordedSegment> found;
-  for (const RecordedSegment& seg : s.Segments())
-    if (seg.pen == pen) found.push_back(seg);
-  return found;
-}
-
 DevicePoint OnCurveScale(int j, double v) {
   return {static_cast<int>(1000 * (0.1 + 0.8 * j / 20)), static_cast<int>(500 * (0.9 - 0.7 * v))};
 }
@@ -453,7 +443,7 @@ TEST(DunmereView, BandAroundTheExpectedLineOfPLevels) {
     f.view.SetOption(ViewOption::Band, true);
     f.Paint();
     EXPECT_EQ(f.view.StatusNote(), row.note);
-    const auto band = WithPen(f.surface, kBandPen);
+    const auto band = f.surface.SegmentsWith(kBandPen);
     ASSERT_EQ(band.size(), 40u);
     EXPECT_EQ(band[0].from, OnCurveScale(0, 0.0));
     EXPECT_EQ(band[9].to, OnCurveScale(10, 0.40));
@@ -493,7 +483,7 @@ TEST(DunmereView, BandAroundThePowerCurve) {
   EXPECT_NEAR(band.lower[5], 0.0490047, 1e-6);
   EXPECT_TRUE(std::isnan(band.lower[0]) && std::isnan(band.upper[20])) << "the fixed ends have none";
   // Two lines over the 19 tested points.
-  EXPECT_EQ(WithPen(f.surface, kBandPen).size(), 2u * 18u);
+  EXPECT_EQ(f.surface.SegmentsWith(kBandPen).size(), 2u * 18u);
 }
 
 TEST(DunmereView, KeepsThePreviousCurve) {
@@ -502,11 +492,11 @@ TEST(DunmereView, KeepsThePreviousCurve) {
   f.doc.m_mode = CDunmereDoc::ModePLevels;
   SetCurve(*f.doc.m_plev);
   f.Paint();
-  EXPECT_TRUE(WithPen(f.surface, kGrey2).empty());
+  EXPECT_TRUE(f.surface.SegmentsWith(kPreviousCurvePen).empty());
   const std::vector<double> first = f.doc.m_plev->curve;
   for (double& v : f.doc.m_plev->curve) v = v * v;
   f.Paint();
-  const auto grey = WithPen(f.surface, kGrey2);
+  const auto grey = f.surface.SegmentsWith(kPreviousCurvePen);
   ASSERT_EQ(grey.size(), 20u);
   for (int j = 1; j <= 20; ++j) EXPECT_EQ(grey[j - 1].to, OnCurveScale(j, first[j])) << j;
 
@@ -517,12 +507,12 @@ TEST(DunmereView, KeepsThePreviousCurve) {
   f.doc.m_pFrom = 0.01;
   f.doc.m_pTo = 0.2;
   f.Paint();
-  const auto times = WithPen(f.surface, kGrey2);
+  const auto times = f.surface.SegmentsWith(kPreviousCurvePen);
   ASSERT_EQ(times.size(), 3u * 20u);
   // The Bernoulli time before was 1 at p = 0.01 of its own 10 ms: half of 20 ms.
   EXPECT_EQ(times[0].from, OnCurveScale(0, 0.5));
 
   f.view.SetOption(ViewOption::PreviousCurve, false);
   f.Paint();
-  EXPECT_TRUE(WithPen(f.surface, kGrey2).empty());
+  EXPECT_TRUE(f.surface.SegmentsWith(kPreviousCurvePen).empty());
 }

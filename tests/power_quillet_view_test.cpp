@@ -215,16 +215,6 @@ TEST(QuilletView, LaysTheChartOutFromEachPaintsClientSize) {
 
 namespace {
 
-const Pen kBandPen{PenStyle::Solid, 1, {0, 120, 255}};
-const Pen kGrey2{PenStyle::Solid, 2, {170, 170, 170}};
-
-std::vector<RecordedSegment> WithPen(const RecordingSurface& s, const Pen& pen) {
-  std::vector<RecordedSegment> found;
-  for (const RecordedSegment& seg : s.Segments())
-    if (seg.pen == pen) found.push_back(seg);
-  return found;
-}
-
 // Ten cumulative bars of 1000 p-values, the third far above its expected 0.3.
 void TenCells(CQuillet02bDoc& doc, double third) {
   std::vector<double> left, right, height;
@@ -262,7 +252,7 @@ TEST(QuilletView, BandAroundTheExpectedLineOfPLevels) {
     p.view.SetOption(ViewOption::Band, true);
     p.Paint(1);
     EXPECT_EQ(p.view.StatusNote(), row.note) << row.name;
-    const auto band = WithPen(p.surface, kBandPen);
+    const auto band = p.surface.SegmentsWith(kBandPen);
     ASSERT_EQ(band.size(), 20u) << row.name;
     EXPECT_EQ(band[0].from, (DevicePoint{45, 380})) << row.name;
     // At x = 0.3 the share of 1000 uniform p-values lies in [0.272, 0.329].
@@ -286,28 +276,28 @@ TEST(QuilletView, KeepsThePreviousCurveOfEachDisplay) {
   p.view.SetOption(ViewOption::PreviousCurve, true);
   TenCells(p.doc, 0.3);
   p.Paint(1);
-  EXPECT_TRUE(WithPen(p.surface, kGrey2).empty()) << "no run before the first";
+  EXPECT_TRUE(p.surface.SegmentsWith(kPreviousCurvePen).empty()) << "no run before the first";
   const BarSeries first = p.doc.m_pvDist;
   TenCells(p.doc, 0.4);
   p.Paint(1);
-  const auto grey = WithPen(p.surface, kGrey2);
+  const auto grey = p.surface.SegmentsWith(kPreviousCurvePen);
   ASSERT_EQ(grey.size(), 19u);
   EXPECT_EQ(grey[4].to, (DevicePoint{p.doc.m_frame.X(first.right[2]), p.doc.m_frame.Y(0.3)}));
   // A repaint of the same result keeps the same run before.
   p.Paint(1);
-  EXPECT_EQ(WithPen(p.surface, kGrey2), grey);
+  EXPECT_EQ(p.surface.SegmentsWith(kPreviousCurvePen), grey);
 
   Fill(p.doc.m_speedMax, {1, 2}, {1, 2}, {0.1, 0.2});
   Fill(p.doc.m_speedInv, {1, 2}, {1, 2}, {0.05, 0.1});
   p.Paint(2);
-  EXPECT_TRUE(WithPen(p.surface, kGrey2).empty());
+  EXPECT_TRUE(p.surface.SegmentsWith(kPreviousCurvePen).empty());
   Fill(p.doc.m_speedMax, {1, 2}, {1, 2}, {0.3, 0.4});
   p.Paint(2);
-  EXPECT_EQ(WithPen(p.surface, kGrey2).size(), 3u + 3u);
+  EXPECT_EQ(p.surface.SegmentsWith(kPreviousCurvePen).size(), 3u + 3u);
   // Back on P-Levels, its own run before is still there.
   p.Paint(1);
-  EXPECT_EQ(WithPen(p.surface, kGrey2), grey);
+  EXPECT_EQ(p.surface.SegmentsWith(kPreviousCurvePen), grey);
   p.view.SetOption(ViewOption::PreviousCurve, false);
   p.Paint(1);
-  EXPECT_TRUE(WithPen(p.surface, kGrey2).empty());
+  EXPECT_TRUE(p.surface.SegmentsWith(kPreviousCurvePen).empty());
 }

@@ -20,9 +20,6 @@ constexpr Rgb kRed{250, 0, 0};
 constexpr Rgb kGreen{0, 250, 0};
 constexpr Rgb kBlue{0, 0, 250};
 
-constexpr Pen kBandPen{PenStyle::Solid, 1, {0, 120, 255}};
-constexpr Pen kPreviousPen{PenStyle::Solid, 2, {170, 170, 170}};
-
 const Font kCaptionFont{"Arial", 15};
 const Font kSmallFont{"Arial", 12};
 
@@ -152,7 +149,7 @@ void CDunmereView::DrawPrevious(Surface& surface) const {
   const Curves& before = before_[mode];
   if (before.values.empty()) return;
   const Size window = surface.ClientSize();
-  const Pen previous = surface.SelectPen(kPreviousPen);
+  const Pen previous = surface.SelectPen(kPreviousCurvePen);
   if (mode != CDunmereDoc::ModeTime) {
     const int last = static_cast<int>(before.values.size()) - 1;
     DrawCurveLine(before.values.data(), surface, window, 0, last, last);

@@ -18,8 +18,6 @@ constexpr Pen kNullPen{PenStyle::Null, 2, {0, 0, 0}};
 constexpr Pen kDiagonalPen{PenStyle::Solid, 2, {200, 0, 0}};
 constexpr Brush kRedBrush{{255, 0, 0}};
 constexpr Brush kGreenBrush{{0, 255, 0}};
-constexpr Pen kBandPen{PenStyle::Solid, 1, {0, 120, 255}};
-constexpr Pen kPreviousPen{PenStyle::Solid, 2, {170, 170, 170}};
 
 bool SameSeries(const BarSeries& a, const BarSeries& b) {
   return a.count == b.count && a.left == b.left && a.right == b.right && a.height == b.height;
@@ -60,7 +58,7 @@ void DrawPLevels(const CQuillet02bDoc& doc, Surface& dc, bool band, const BarSer
     dc.SelectPen(pen);
   }
   if (previous != nullptr) {
-    const Pen pen = dc.SelectPen(kPreviousPen);
+    const Pen pen = dc.SelectPen(kPreviousCurvePen);
     frame.DrawPolyline(dc, *previous);
     dc.SelectPen(pen);
   }
@@ -136,7 +134,7 @@ void CQuillet02bView::Remember() {
 
 void CQuillet02bView::DrawPrevious(Surface& dc) const {
   const Series& before = before_[CQuillet02bDoc::ModeSpeedTest];
-  const Pen pen = dc.SelectPen(kPreviousPen);
+  const Pen pen = dc.SelectPen(kPreviousCurvePen);
   document_.m_frame.DrawPolyline(dc, before.a);
   document_.m_frame.DrawPolyline(dc, before.b);
   dc.SelectPen(pen);
