@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 
 #include "common/lanes_isa.h"
 #include "common/uniform.h"
@@ -179,6 +180,10 @@ __attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& sca
 // one success at a time.
 constexpr std::uint32_t kCompressBelow = 3865470566u;  // 0.9 * 2^32: p about 0.1
 
+// About the threshold of p, for choosing among shapes (which all give the
+// same numbers).
+constexpr std::uint32_t ThresholdNear(double p) { return static_cast<std::uint32_t>((1.0 - p) * 4294967296.0); }
+
 template <bool kCompress>
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanAvx512(
     BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
@@ -240,6 +245,189 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
   scan.state = base;
   scan.failures = failures;
   return written;
+}
+
+
+// Where the scan has room to spare, wider steps write the positions of their
+// successes in a run of steps, and a pass over the run turns them into values
+// (a position less the one before, less one) while they are still in the
+// first cache: no success then waits for the one before it, and a step's
+// bookkeeping is one compare of its success count. The last values before
+// the room ends and the blocks after the last whole step are left to the
+// scans above, which stop exactly.
+// Steps of one run: its positions stay below 2^30.
+constexpr std::int64_t kRunDraws = std::int64_t{1} << 30;
+// Values of one run: 16 KB of positions, read back from the first cache.
+constexpr int kRunValues = 4096;
+
+// Writes the positions of the set bits of `word` (bit i: position first + i)
+// at o, and returns their count: the first kPerWord without a branch
+// (counting the zeros below the lowest set bit, 64 when none is left, and
+// clearing it), the rest, seldom there, in a loop. Slots up to kPerWord may
+// be written past the count.
+template <int kPerWord>
+__attribute__((target("popcnt,bmi"), always_inline)) inline int WritePositions(std::uint64_t word, int count,
+                                                                               std::uint32_t first, int* o) {
+  std::uint64_t m = word;
+#pragma GCC unroll 16
+  for (int j = 0; j < kPerWord; ++j) {
+    o[j] = static_cast<int>(first + static_cast<std::uint32_t>(_tzcnt_u64(m)));
+    m = _blsr_u64(m);
+  }
+  if (count > kPerWord) [[unlikely]] {
+    int j = kPerWord;
+    do {
+      o[j++] = static_cast<int>(first + static_cast<std::uint32_t>(_tzcnt_u64(m)));
+      m = _blsr_u64(m);
+    } while (m != 0);
+  }
+  return count;
+}
+
+// Positions to values in place; `before` is the position of the success
+// before the first (the failures before the run, negated, less one).
+void PositionsToValues(int* v, int n, std::uint32_t before) {
+  std::uint32_t prior = before;
+  for (int i = 0; i < n; ++i) {
+    const auto at = static_cast<std::uint32_t>(v[i]);
+    v[i] = static_cast<int>(at - prior - 1u);
+    prior = at;
+  }
+}
+
+__attribute__((target("avx512f"))) void PositionsToValuesAvx512(int* v, int n, std::uint32_t before) {
+  __m512i carry = _mm512_set1_epi32(static_cast<int>(before));
+  const __m512i one = _mm512_set1_epi32(1);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i at = _mm512_loadu_si512(v + i);
+    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
+    _mm512_storeu_si512(v + i, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
+    carry = at;
+  }
+  if (i < n) {
+    const auto tail = static_cast<__mmask16>((1u << (n - i)) - 1u);
+    const __m512i at = _mm512_maskz_loadu_epi32(tail, v + i);
+    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
+    _mm512_mask_storeu_epi32(v + i, tail, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
+  }
+}
+
+// The failures after a run of `draws` draws that wrote the positions
+// out[from, to), before they become values.
+inline std::int64_t FailuresAfterRun(const int* out, int from, int to, std::int64_t draws,
+                                     std::int64_t failures) {
+  if (to == from) return failures + draws;
+  return draws - 1 - static_cast<std::uint32_t>(out[to - 1]);
+}
+
+// AVX-512: eight blocks a step, sixteen vectors of sixteen lanes in draw
+// order (lane i of vector v: draw 16 v + i + 1 of the step), each advanced by
+// the jump of a whole step, so that sixteen multiplies wait on none before
+// them. kPerWord > 0: each 64 draws' mask is read as WritePositions reads it,
+// for sparse trials, where whether a word holds a success is no branch's to
+// predict. kPerWord = 0: each vector compresses its successes' positions.
+constexpr int kWideStep = 8 * kBlock;
+constexpr LaneJumps<kWideStep> kWideJump;
+constexpr std::uint32_t kWideStepJump = JumpMultiplier(kWideStep);
+
+struct WidePositions {
+  std::int32_t m[kWideStep];
+  constexpr WidePositions() : m() {
+    for (int i = 0; i < kWideStep; ++i) m[i] = i;
+  }
+};
+constexpr WidePositions kWidePositions;
+
+template <int kPerWord>
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"),
+               optimize("no-tree-slp-vectorize"))) int
+ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
+               std::int64_t room) {
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(kWideStepJump));
+  const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
+  // Slots a step may write past its last value.
+  constexpr std::int64_t kSlack = kPerWord > 0 ? kPerWord : 16;
+  const std::uint32_t start = scan.state;
+  std::int64_t failures = scan.failures;
+  int written = 0;
+  const std::int64_t steps = maxBlocks / (kWideStep / kBlock);
+  std::int64_t done = 0;
+  bool full = false;
+  while (done < steps && !full) {
+    // Each run starts its lanes afresh, so that none is live past its loop.
+    const __m512i base = _mm512_set1_epi32(
+        static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kWideStep)));
+    __m512i v[16];
+    for (int i = 0; i < 16; ++i)
+      v[i] = _mm512_mullo_epi32(base, _mm512_loadu_si512(kWideJump.m + std::ptrdiff_t{16} * i));
+    const int runStart = written;
+    // A step goes on while its values leave kSlack slots of room and the run
+    // holds at most kRunValues.
+    const std::int64_t limit = std::min<std::int64_t>(room - kSlack, std::int64_t{written} + kRunValues);
+    const auto runEnd = static_cast<std::uint32_t>(std::min((steps - done) * kWideStep, kRunDraws));
+    std::uint32_t at = 0;
+    for (; at != runEnd; at += kWideStep) {
+      int* o = out + written;
+      std::int64_t total = 0;
+      if constexpr (kPerWord > 0) {
+        std::uint64_t word[4];
+        int count[4];
+#pragma GCC unroll 4
+        for (int w = 0; w < 4; ++w) {
+          // A word's four compares and their joining before the next word's,
+          // so that its masks stay in mask registers.
+          const __m512i* u = v + 4 * w;
+          word[w] = _cvtmask64_u64(_mm512_kunpackd(
+              _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[3], t), _mm512_cmpge_epu32_mask(u[2], t)),
+              _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[1], t), _mm512_cmpge_epu32_mask(u[0], t))));
+          count[w] = static_cast<int>(_mm_popcnt_u64(word[w]));
+        }
+        for (int i = 0; i < 16; ++i) v[i] = _mm512_mullo_epi32(v[i], step);
+        total = count[0] + count[1] + count[2] + count[3];
+        if (written + total > limit) {
+          full = written + total > room - kSlack;
+          break;
+        }
+#pragma GCC unroll 4
+        for (int w = 0; w < 4; ++w) o += WritePositions<kPerWord>(word[w], count[w], at + 64u * w, o);
+      } else {
+        __mmask16 hit[16];
+        int count[16];
+        for (int i = 0; i < 16; ++i) {
+          hit[i] = _mm512_cmpge_epu32_mask(v[i], t);
+          v[i] = _mm512_mullo_epi32(v[i], step);
+          count[i] = std::popcount(static_cast<unsigned>(hit[i]));
+          total += count[i];
+        }
+        if (written + total > limit) {
+          full = written + total > room - kSlack;
+          break;
+        }
+        const __m512i first = _mm512_set1_epi32(static_cast<int>(at));
+        for (int i = 0; i < 16; ++i) {
+          const __m512i position =
+              _mm512_add_epi32(first, _mm512_loadu_si512(kWidePositions.m + std::ptrdiff_t{16} * i));
+          _mm512_storeu_si512(o, _mm512_maskz_compress_epi32(hit[i], position));
+          o += count[i];
+        }
+      }
+      written += static_cast<int>(total);
+    }
+    const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
+    PositionsToValuesAvx512(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
+    failures = next;
+    done += at / kWideStep;
+  }
+  scan.state = start * JumpMultiplier(static_cast<std::uint64_t>(done) * kWideStep);
+  scan.failures = failures;
+  const std::int64_t blocksLeft = maxBlocks - done * (kWideStep / kBlock);
+  if (blocksLeft == 0) return written;
+  return written + (threshold <= kCompressBelow
+                        ? ScanAvx512<true>(scan, threshold, maxValues - written, blocksLeft, out + written,
+                                           room - written)
+                        : ScanAvx512<false>(scan, threshold, maxValues - written, blocksLeft,
+                                            out + written, room - written));
 }
 
 #pragma GCC diagnostic pop
@@ -343,6 +531,7 @@ std::uint64_t BernoulliThreshold(double p) {
   return lo;
 }
 
+int g_scanMode = -1;
 int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
                   int* out) {
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
@@ -350,9 +539,30 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
   switch (ActiveLaneIsa()) {
     case LaneIsa::kAvx512:
-      if (threshold <= kCompressBelow)
-        return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
-      return ScanAvx512<false>(scan, threshold, maxValues, maxBlocks, out, room);
+      if (g_scanMode >= 0) {
+        const int m = g_scanMode;
+        if (m == 2) return ScanWideAvx512<2>(scan, threshold, maxValues, maxBlocks, out, room);
+        if (m == 4) return ScanWideAvx512<4>(scan, threshold, maxValues, maxBlocks, out, room);
+        if (m == 8) return ScanWideAvx512<8>(scan, threshold, maxValues, maxBlocks, out, room);
+        if (m == 12) return ScanWideAvx512<12>(scan, threshold, maxValues, maxBlocks, out, room);
+        if (m == 1) return ScanWideAvx512<0>(scan, threshold, maxValues, maxBlocks, out, room);
+        if (threshold <= kCompressBelow)
+          return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
+        return ScanAvx512<false>(scan, threshold, maxValues, maxBlocks, out, room);
+      }
+      // How many positions a word reads without a branch grows with p, so
+      // that a word seldom holds more (a few in a hundred words).
+      if (threshold >= ThresholdNear(0.015))
+        return ScanWideAvx512<2>(scan, threshold, maxValues, maxBlocks, out, room);
+      if (threshold >= ThresholdNear(0.035))
+        return ScanWideAvx512<4>(scan, threshold, maxValues, maxBlocks, out, room);
+      if (threshold >= ThresholdNear(0.07))
+        return ScanWideAvx512<8>(scan, threshold, maxValues, maxBlocks, out, room);
+      if (threshold >= ThresholdNear(0.12))
+        return ScanWideAvx512<12>(scan, threshold, maxValues, maxBlocks, out, room);
+      if (threshold >= ThresholdNear(0.3))
+        return ScanWideAvx512<0>(scan, threshold, maxValues, maxBlocks, out, room);
+      return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
     case LaneIsa::kAvx2:
       return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
     case LaneIsa::kPortable:
