@@ -153,7 +153,7 @@ void BM_ScanMode(benchmark::State& state) {
   g_scanMode = -1;
   SetCounters(state, DrawsPerValue(0, p) * static_cast<double>(values.size()), 1);
 }
-BENCHMARK(BM_ScanMode)->ArgsProduct({{900, 700, 500, 300, 200, 150, 125, 100, 75, 50, 35, 30, 20, 15, 10}, {20000}, {0, 1, 2, 3, 4, 6, 8, 12, 16}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanMode)->ArgsProduct({{900, 700, 500, 300, 200, 150, 125, 100, 75, 50, 35, 30, 20, 15, 10}, {20000}, {0, 1, 2, 4, 8, 12, 100, 102, 104, 108}})->Unit(benchmark::kMicrosecond);
 
 // The successes of a stretch counted alone, as the threads of a Bernoulli
 // run count the stream before they scan it. Args p * 1000, blocks, lane set.

@@ -167,6 +167,126 @@ __attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& sca
   return written;
 }
 
+// Where the scan has room to spare, wider steps write the positions of their
+// successes in a run of steps, and a pass over the run turns them into values
+// (a position less the one before, less one) while they are still in the
+// first cache: no success then waits for the one before it, and a step's
+// bookkeeping is one compare of its success count. The last values before
+// the room ends and the blocks after the last whole step are left to the
+// scans above, which stop exactly.
+// Steps of one run: its positions stay below 2^30.
+constexpr std::int64_t kRunDraws = std::int64_t{1} << 30;
+// Values of one run: 16 KB of positions, read back from the first cache.
+constexpr int kRunValues = 4096;
+
+// Writes the positions of the set bits of `word` (bit i: position first + i)
+// at o, and returns their count: the first kPerWord without a branch
+// (counting the zeros below the lowest set bit, 64 when none is left, and
+// clearing it), the rest, seldom there, in a loop. Slots up to kPerWord may
+// be written past the count.
+template <int kPerWord>
+__attribute__((target("popcnt,bmi"), always_inline)) inline int WritePositions(std::uint64_t word, int count,
+                                                                               std::uint32_t first, int* o) {
+  std::uint64_t m = word;
+#pragma GCC unroll 16
+  for (int j = 0; j < kPerWord; ++j) {
+    o[j] = static_cast<int>(first + static_cast<std::uint32_t>(_tzcnt_u64(m)));
+    m = _blsr_u64(m);
+  }
+  if (count > kPerWord) [[unlikely]] {
+    int j = kPerWord;
+    do {
+      o[j++] = static_cast<int>(first + static_cast<std::uint32_t>(_tzcnt_u64(m)));
+      m = _blsr_u64(m);
+    } while (m != 0);
+  }
+  return count;
+}
+
+// Positions to values in place; `before` is the position of the success
+// before the first (the failures before the run, negated, less one).
+void PositionsToValues(int* v, int n, std::uint32_t before) {
+  std::uint32_t prior = before;
+  for (int i = 0; i < n; ++i) {
+    const auto at = static_cast<std::uint32_t>(v[i]);
+    v[i] = static_cast<int>(at - prior - 1u);
+    prior = at;
+  }
+}
+
+__attribute__((target("avx512f"))) void PositionsToValuesAvx512(int* v, int n, std::uint32_t before) {
+  __m512i carry = _mm512_set1_epi32(static_cast<int>(before));
+  const __m512i one = _mm512_set1_epi32(1);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i at = _mm512_loadu_si512(v + i);
+    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
+    _mm512_storeu_si512(v + i, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
+    carry = at;
+  }
+  if (i < n) {
+    const auto tail = static_cast<__mmask16>((1u << (n - i)) - 1u);
+    const __m512i at = _mm512_maskz_loadu_epi32(tail, v + i);
+    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
+    _mm512_mask_storeu_epi32(v + i, tail, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
+  }
+}
+
+// The failures after a run of `draws` draws that wrote the positions
+// out[from, to), before they become values.
+inline std::int64_t FailuresAfterRun(const int* out, int from, int to, std::int64_t draws,
+                                     std::int64_t failures) {
+  if (to == from) return failures + draws;
+  return draws - 1 - static_cast<std::uint32_t>(out[to - 1]);
+}
+
+// AVX2: two blocks a step, as ScanAvx2 steps, with the step's mask read as
+// WritePositions reads a word.
+template <int kPerWord>
+__attribute__((target("avx2,popcnt,bmi"), optimize("no-tree-slp-vectorize"))) int ScanWideAvx2(
+    BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
+    std::int64_t room) {
+  const __m256i step = _mm256_set1_epi32(static_cast<int>(kPairJump));
+  const __m256i t = _mm256_set1_epi32(static_cast<int>(threshold));
+  constexpr int kStep = 2 * kBlock;
+  const std::uint32_t start = scan.state;
+  std::int64_t failures = scan.failures;
+  int written = 0;
+  const std::int64_t steps = maxBlocks / 2;
+  std::int64_t done = 0;
+  bool full = false;
+  while (done < steps && !full) {
+    const __m256i base = _mm256_set1_epi32(
+        static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
+    const auto* jump = reinterpret_cast<const __m256i*>(kPacked.m);
+    __m256i v[8];
+    for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(base, _mm256_loadu_si256(jump + i));
+    const int runStart = written;
+    const std::int64_t limit = std::min<std::int64_t>(room - kPerWord, std::int64_t{written} + kRunValues);
+    const auto runEnd = static_cast<std::uint32_t>(std::min((steps - done) * kStep, kRunDraws));
+    std::uint32_t at = 0;
+    for (; at != runEnd; at += kStep) {
+      const std::uint64_t word = BlockMask(v, t) | (std::uint64_t{BlockMask(v + 4, t)} << 32);
+      for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(v[i], step);
+      const int count = static_cast<int>(_mm_popcnt_u64(word));
+      if (written + count > limit) {
+        full = written + count > room - kPerWord;
+        break;
+      }
+      written += WritePositions<kPerWord>(word, count, at, out + written);
+    }
+    const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
+    PositionsToValues(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
+    failures = next;
+    done += at / kStep;
+  }
+  scan.state = start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep);
+  scan.failures = failures;
+  const std::int64_t blocksLeft = maxBlocks - done * 2;
+  if (blocksLeft == 0) return written;
+  return written + ScanAvx2(scan, threshold, maxValues - written, blocksLeft, out + written, room - written);
+}
+
 // GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -247,79 +367,6 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
   return written;
 }
 
-
-// Where the scan has room to spare, wider steps write the positions of their
-// successes in a run of steps, and a pass over the run turns them into values
-// (a position less the one before, less one) while they are still in the
-// first cache: no success then waits for the one before it, and a step's
-// bookkeeping is one compare of its success count. The last values before
-// the room ends and the blocks after the last whole step are left to the
-// scans above, which stop exactly.
-// Steps of one run: its positions stay below 2^30.
-constexpr std::int64_t kRunDraws = std::int64_t{1} << 30;
-// Values of one run: 16 KB of positions, read back from the first cache.
-constexpr int kRunValues = 4096;
-
-// Writes the positions of the set bits of `word` (bit i: position first + i)
-// at o, and returns their count: the first kPerWord without a branch
-// (counting the zeros below the lowest set bit, 64 when none is left, and
-// clearing it), the rest, seldom there, in a loop. Slots up to kPerWord may
-// be written past the count.
-template <int kPerWord>
-__attribute__((target("popcnt,bmi"), always_inline)) inline int WritePositions(std::uint64_t word, int count,
-                                                                               std::uint32_t first, int* o) {
-  std::uint64_t m = word;
-#pragma GCC unroll 16
-  for (int j = 0; j < kPerWord; ++j) {
-    o[j] = static_cast<int>(first + static_cast<std::uint32_t>(_tzcnt_u64(m)));
-    m = _blsr_u64(m);
-  }
-  if (count > kPerWord) [[unlikely]] {
-    int j = kPerWord;
-    do {
-      o[j++] = static_cast<int>(first + static_cast<std::uint32_t>(_tzcnt_u64(m)));
-      m = _blsr_u64(m);
-    } while (m != 0);
-  }
-  return count;
-}
-
-// Positions to values in place; `before` is the position of the success
-// before the first (the failures before the run, negated, less one).
-void PositionsToValues(int* v, int n, std::uint32_t before) {
-  std::uint32_t prior = before;
-  for (int i = 0; i < n; ++i) {
-    const auto at = static_cast<std::uint32_t>(v[i]);
-    v[i] = static_cast<int>(at - prior - 1u);
-    prior = at;
-  }
-}
-
-__attribute__((target("avx512f"))) void PositionsToValuesAvx512(int* v, int n, std::uint32_t before) {
-  __m512i carry = _mm512_set1_epi32(static_cast<int>(before));
-  const __m512i one = _mm512_set1_epi32(1);
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i at = _mm512_loadu_si512(v + i);
-    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
-    _mm512_storeu_si512(v + i, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
-    carry = at;
-  }
-  if (i < n) {
-    const auto tail = static_cast<__mmask16>((1u << (n - i)) - 1u);
-    const __m512i at = _mm512_maskz_loadu_epi32(tail, v + i);
-    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
-    _mm512_mask_storeu_epi32(v + i, tail, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
-  }
-}
-
-// The failures after a run of `draws` draws that wrote the positions
-// out[from, to), before they become values.
-inline std::int64_t FailuresAfterRun(const int* out, int from, int to, std::int64_t draws,
-                                     std::int64_t failures) {
-  if (to == from) return failures + draws;
-  return draws - 1 - static_cast<std::uint32_t>(out[to - 1]);
-}
 
 // AVX-512: eight blocks a step, sixteen vectors of sixteen lanes in draw
 // order (lane i of vector v: draw 16 v + i + 1 of the step), each advanced by
@@ -545,25 +592,34 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
         if (m == 4) return ScanWideAvx512<4>(scan, threshold, maxValues, maxBlocks, out, room);
         if (m == 8) return ScanWideAvx512<8>(scan, threshold, maxValues, maxBlocks, out, room);
         if (m == 12) return ScanWideAvx512<12>(scan, threshold, maxValues, maxBlocks, out, room);
+        if (m == 100) return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
+        if (m == 102) return ScanWideAvx2<2>(scan, threshold, maxValues, maxBlocks, out, room);
+        if (m == 104) return ScanWideAvx2<4>(scan, threshold, maxValues, maxBlocks, out, room);
+        if (m == 108) return ScanWideAvx2<8>(scan, threshold, maxValues, maxBlocks, out, room);
         if (m == 1) return ScanWideAvx512<0>(scan, threshold, maxValues, maxBlocks, out, room);
         if (threshold <= kCompressBelow)
           return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
         return ScanAvx512<false>(scan, threshold, maxValues, maxBlocks, out, room);
       }
       // How many positions a word reads without a branch grows with p, so
-      // that a word seldom holds more (a few in a hundred words).
-      if (threshold >= ThresholdNear(0.015))
+      // that few words hold more; where most vectors hold a success, each
+      // compresses its own.
+      if (threshold >= ThresholdNear(0.012))
         return ScanWideAvx512<2>(scan, threshold, maxValues, maxBlocks, out, room);
-      if (threshold >= ThresholdNear(0.035))
+      if (threshold >= ThresholdNear(0.04))
         return ScanWideAvx512<4>(scan, threshold, maxValues, maxBlocks, out, room);
-      if (threshold >= ThresholdNear(0.07))
+      if (threshold >= ThresholdNear(0.085))
         return ScanWideAvx512<8>(scan, threshold, maxValues, maxBlocks, out, room);
-      if (threshold >= ThresholdNear(0.12))
+      if (threshold >= ThresholdNear(0.14))
         return ScanWideAvx512<12>(scan, threshold, maxValues, maxBlocks, out, room);
       if (threshold >= ThresholdNear(0.3))
         return ScanWideAvx512<0>(scan, threshold, maxValues, maxBlocks, out, room);
       return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
     case LaneIsa::kAvx2:
+      if (threshold >= ThresholdNear(0.012))
+        return ScanWideAvx2<2>(scan, threshold, maxValues, maxBlocks, out, room);
+      if (threshold >= ThresholdNear(0.04))
+        return ScanWideAvx2<4>(scan, threshold, maxValues, maxBlocks, out, room);
       return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
     case LaneIsa::kPortable:
       break;
