@@ -22,7 +22,6 @@
 #include "geometric/model/table_counter.h"
 #include "reference/geometric_reference.h"
 
-extern int g_scanMode;
 namespace {
 
 using namespace geometric_reference;
@@ -136,24 +135,8 @@ void BM_ScanBernoulli(benchmark::State& state) {
   SetLaneIsa(BestLaneIsa());
 }
 BENCHMARK(BM_ScanBernoulli)
-    ->ArgsProduct({{0}, {500, 200, 100, 50, 30, 20, 10}, {100000}, {0, 1, 2}})
+    ->ArgsProduct({{0}, {500, 200, 100, 50, 20, 10}, {100000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
-
-void BM_ScanMode(benchmark::State& state) {
-  g_scanMode = static_cast<int>(state.range(2));
-  SetLaneIsa(LaneIsa::kAvx512);
-  const double p = Param(state, 0);
-  std::vector<int> values(static_cast<std::size_t>(state.range(1)));
-  const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
-  BernoulliScan scan{1u, 0};
-  for (auto _ : state) {
-    ScanBernoulli(scan, threshold, static_cast<int>(values.size()), INT64_MAX, values.data());
-    benchmark::DoNotOptimize(values.data());
-  }
-  g_scanMode = -1;
-  SetCounters(state, DrawsPerValue(0, p) * static_cast<double>(values.size()), 1);
-}
-BENCHMARK(BM_ScanMode)->ArgsProduct({{900, 700, 500, 300, 200, 150, 125, 100, 75, 50, 35, 30, 20, 15, 10}, {20000}, {0, 1, 2, 4, 8, 12, 100, 102, 104, 108}})->Unit(benchmark::kMicrosecond);
 
 // The successes of a stretch counted alone, as the threads of a Bernoulli
 // run count the stream before they scan it. Args p * 1000, blocks, lane set.

@@ -174,7 +174,8 @@ __attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& sca
 // bookkeeping is one compare of its success count. The last values before
 // the room ends and the blocks after the last whole step are left to the
 // scans above, which stop exactly.
-// Steps of one run: its positions stay below 2^30.
+// Draws of one run: its positions and the failures after them stay exact in
+// 32 bits.
 constexpr std::int64_t kRunDraws = std::int64_t{1} << 30;
 // Values of one run: 16 KB of positions, read back from the first cache.
 constexpr int kRunValues = 4096;
@@ -367,24 +368,14 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
   return written;
 }
 
-
 // AVX-512: eight blocks a step, sixteen vectors of sixteen lanes in draw
 // order (lane i of vector v: draw 16 v + i + 1 of the step), each advanced by
 // the jump of a whole step, so that sixteen multiplies wait on none before
-// them. kPerWord > 0: each 64 draws' mask is read as WritePositions reads it,
-// for sparse trials, where whether a word holds a success is no branch's to
-// predict. kPerWord = 0: each vector compresses its successes' positions.
+// them. Each 64 draws' mask is read as WritePositions reads it: at sparse p
+// whether a word holds a success is no branch's to predict.
 constexpr int kWideStep = 8 * kBlock;
 constexpr LaneJumps<kWideStep> kWideJump;
 constexpr std::uint32_t kWideStepJump = JumpMultiplier(kWideStep);
-
-struct WidePositions {
-  std::int32_t m[kWideStep];
-  constexpr WidePositions() : m() {
-    for (int i = 0; i < kWideStep; ++i) m[i] = i;
-  }
-};
-constexpr WidePositions kWidePositions;
 
 template <int kPerWord>
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"),
@@ -393,8 +384,6 @@ ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std:
                std::int64_t room) {
   const __m512i step = _mm512_set1_epi32(static_cast<int>(kWideStepJump));
   const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
-  // Slots a step may write past its last value.
-  constexpr std::int64_t kSlack = kPerWord > 0 ? kPerWord : 16;
   const std::uint32_t start = scan.state;
   std::int64_t failures = scan.failures;
   int written = 0;
@@ -409,57 +398,34 @@ ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std:
     for (int i = 0; i < 16; ++i)
       v[i] = _mm512_mullo_epi32(base, _mm512_loadu_si512(kWideJump.m + std::ptrdiff_t{16} * i));
     const int runStart = written;
-    // A step goes on while its values leave kSlack slots of room and the run
-    // holds at most kRunValues.
-    const std::int64_t limit = std::min<std::int64_t>(room - kSlack, std::int64_t{written} + kRunValues);
+    // A step goes on while its values leave the kPerWord slots it may write
+    // past them and the run holds at most kRunValues.
+    const std::int64_t limit = std::min<std::int64_t>(room - kPerWord, std::int64_t{written} + kRunValues);
     const auto runEnd = static_cast<std::uint32_t>(std::min((steps - done) * kWideStep, kRunDraws));
     std::uint32_t at = 0;
     for (; at != runEnd; at += kWideStep) {
-      int* o = out + written;
-      std::int64_t total = 0;
-      if constexpr (kPerWord > 0) {
-        std::uint64_t word[4];
-        int count[4];
+      std::uint64_t word[4];
+      int count[4];
 #pragma GCC unroll 4
-        for (int w = 0; w < 4; ++w) {
-          // A word's four compares and their joining before the next word's,
-          // so that its masks stay in mask registers.
-          const __m512i* u = v + 4 * w;
-          word[w] = _cvtmask64_u64(_mm512_kunpackd(
-              _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[3], t), _mm512_cmpge_epu32_mask(u[2], t)),
-              _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[1], t), _mm512_cmpge_epu32_mask(u[0], t))));
-          count[w] = static_cast<int>(_mm_popcnt_u64(word[w]));
-        }
-        for (int i = 0; i < 16; ++i) v[i] = _mm512_mullo_epi32(v[i], step);
-        total = count[0] + count[1] + count[2] + count[3];
-        if (written + total > limit) {
-          full = written + total > room - kSlack;
-          break;
-        }
-#pragma GCC unroll 4
-        for (int w = 0; w < 4; ++w) o += WritePositions<kPerWord>(word[w], count[w], at + 64u * w, o);
-      } else {
-        __mmask16 hit[16];
-        int count[16];
-        for (int i = 0; i < 16; ++i) {
-          hit[i] = _mm512_cmpge_epu32_mask(v[i], t);
-          v[i] = _mm512_mullo_epi32(v[i], step);
-          count[i] = std::popcount(static_cast<unsigned>(hit[i]));
-          total += count[i];
-        }
-        if (written + total > limit) {
-          full = written + total > room - kSlack;
-          break;
-        }
-        const __m512i first = _mm512_set1_epi32(static_cast<int>(at));
-        for (int i = 0; i < 16; ++i) {
-          const __m512i position =
-              _mm512_add_epi32(first, _mm512_loadu_si512(kWidePositions.m + std::ptrdiff_t{16} * i));
-          _mm512_storeu_si512(o, _mm512_maskz_compress_epi32(hit[i], position));
-          o += count[i];
-        }
+      for (int w = 0; w < 4; ++w) {
+        // A word's four compares and their joining before the next word's,
+        // so that its masks stay in mask registers.
+        const __m512i* u = v + 4 * w;
+        word[w] = _cvtmask64_u64(_mm512_kunpackd(
+            _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[3], t), _mm512_cmpge_epu32_mask(u[2], t)),
+            _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[1], t), _mm512_cmpge_epu32_mask(u[0], t))));
+        count[w] = static_cast<int>(_mm_popcnt_u64(word[w]));
       }
-      written += static_cast<int>(total);
+      for (int i = 0; i < 16; ++i) v[i] = _mm512_mullo_epi32(v[i], step);
+      const int total = count[0] + count[1] + count[2] + count[3];
+      if (written + total > limit) {
+        full = written + total > room - kPerWord;
+        break;
+      }
+      int* o = out + written;
+#pragma GCC unroll 4
+      for (int w = 0; w < 4; ++w) o += WritePositions<kPerWord>(word[w], count[w], at + 64u * w, o);
+      written += total;
     }
     const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
     PositionsToValuesAvx512(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
@@ -578,7 +544,6 @@ std::uint64_t BernoulliThreshold(double p) {
   return lo;
 }
 
-int g_scanMode = -1;
 int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
                   int* out) {
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
@@ -586,21 +551,6 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
   switch (ActiveLaneIsa()) {
     case LaneIsa::kAvx512:
-      if (g_scanMode >= 0) {
-        const int m = g_scanMode;
-        if (m == 2) return ScanWideAvx512<2>(scan, threshold, maxValues, maxBlocks, out, room);
-        if (m == 4) return ScanWideAvx512<4>(scan, threshold, maxValues, maxBlocks, out, room);
-        if (m == 8) return ScanWideAvx512<8>(scan, threshold, maxValues, maxBlocks, out, room);
-        if (m == 12) return ScanWideAvx512<12>(scan, threshold, maxValues, maxBlocks, out, room);
-        if (m == 100) return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
-        if (m == 102) return ScanWideAvx2<2>(scan, threshold, maxValues, maxBlocks, out, room);
-        if (m == 104) return ScanWideAvx2<4>(scan, threshold, maxValues, maxBlocks, out, room);
-        if (m == 108) return ScanWideAvx2<8>(scan, threshold, maxValues, maxBlocks, out, room);
-        if (m == 1) return ScanWideAvx512<0>(scan, threshold, maxValues, maxBlocks, out, room);
-        if (threshold <= kCompressBelow)
-          return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
-        return ScanAvx512<false>(scan, threshold, maxValues, maxBlocks, out, room);
-      }
       // How many positions a word reads without a branch grows with p, so
       // that few words hold more; where most vectors hold a success, each
       // compresses its own.
@@ -612,8 +562,6 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
         return ScanWideAvx512<8>(scan, threshold, maxValues, maxBlocks, out, room);
       if (threshold >= ThresholdNear(0.14))
         return ScanWideAvx512<12>(scan, threshold, maxValues, maxBlocks, out, room);
-      if (threshold >= ThresholdNear(0.3))
-        return ScanWideAvx512<0>(scan, threshold, maxValues, maxBlocks, out, room);
       return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
     case LaneIsa::kAvx2:
       if (threshold >= ThresholdNear(0.012))
