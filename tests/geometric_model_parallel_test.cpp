@@ -580,11 +580,13 @@ TEST(ScanBernoulli, WideStepsStopAtTheirLimitsAsTheTrialsDo) {
         for (const int count : counts) {
           for (const std::int64_t blocks : blockLimits) {
             const ScanWant want = WantFrom(at, start, count, blocks);
-            const auto room = static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
+            const auto room =
+                static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
             std::vector<int> out(static_cast<std::size_t>(room) + 64, -7);
             BernoulliScan scan{start, 0};
             const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
-            ASSERT_EQ(got, static_cast<int>(want.values.size())) << p << " count " << count << " blocks " << blocks;
+            ASSERT_EQ(got, static_cast<int>(want.values.size()))
+                << p << " count " << count << " blocks " << blocks;
             ASSERT_TRUE(std::equal(want.values.begin(), want.values.end(), out.begin()))
                 << p << " count " << count << " blocks " << blocks;
             for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)

@@ -257,8 +257,8 @@ __attribute__((target("avx2,popcnt,bmi"), optimize("no-tree-slp-vectorize"))) in
   std::int64_t done = 0;
   bool full = false;
   while (done < steps && !full) {
-    const __m256i base = _mm256_set1_epi32(
-        static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
+    const __m256i base =
+        _mm256_set1_epi32(static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
     const auto* jump = reinterpret_cast<const __m256i*>(kPacked.m);
     __m256i v[8];
     for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(base, _mm256_loadu_si256(jump + i));
@@ -303,7 +303,9 @@ constexpr std::uint32_t kCompressBelow = 3865470566u;  // 0.9 * 2^32: p about 0.
 
 // About the threshold of p, for choosing among shapes (which all give the
 // same numbers).
-constexpr std::uint32_t ThresholdNear(double p) { return static_cast<std::uint32_t>((1.0 - p) * 4294967296.0); }
+constexpr std::uint32_t ThresholdNear(double p) {
+  return static_cast<std::uint32_t>((1.0 - p) * 4294967296.0);
+}
 
 template <bool kCompress>
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanAvx512(
@@ -410,7 +412,7 @@ ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std:
       for (int w = 0; w < 4; ++w) {
         // A word's four compares and their joining before the next word's,
         // so that its masks stay in mask registers.
-        const __m512i* u = v + 4 * w;
+        const __m512i* u = v + std::ptrdiff_t{4} * w;
         word[w] = _cvtmask64_u64(_mm512_kunpackd(
             _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[3], t), _mm512_cmpge_epu32_mask(u[2], t)),
             _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[1], t), _mm512_cmpge_epu32_mask(u[0], t))));
@@ -439,8 +441,8 @@ ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std:
   return written + (threshold <= kCompressBelow
                         ? ScanAvx512<true>(scan, threshold, maxValues - written, blocksLeft, out + written,
                                            room - written)
-                        : ScanAvx512<false>(scan, threshold, maxValues - written, blocksLeft,
-                                            out + written, room - written));
+                        : ScanAvx512<false>(scan, threshold, maxValues - written, blocksLeft, out + written,
+                                            room - written));
 }
 
 #pragma GCC diagnostic pop
