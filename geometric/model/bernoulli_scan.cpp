@@ -215,24 +215,6 @@ void PositionsToValues(int* v, int n, std::uint32_t before) {
   }
 }
 
-__attribute__((target("avx512f"))) void PositionsToValuesAvx512(int* v, int n, std::uint32_t before) {
-  __m512i carry = _mm512_set1_epi32(static_cast<int>(before));
-  const __m512i one = _mm512_set1_epi32(1);
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i at = _mm512_loadu_si512(v + i);
-    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
-    _mm512_storeu_si512(v + i, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
-    carry = at;
-  }
-  if (i < n) {
-    const auto tail = static_cast<__mmask16>((1u << (n - i)) - 1u);
-    const __m512i at = _mm512_maskz_loadu_epi32(tail, v + i);
-    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
-    _mm512_mask_storeu_epi32(v + i, tail, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
-  }
-}
-
 // The failures after a run of `draws` draws that wrote the positions
 // out[from, to), before they become values.
 inline std::int64_t FailuresAfterRun(const int* out, int from, int to, std::int64_t draws,
@@ -264,7 +246,7 @@ __attribute__((target("avx2,popcnt,bmi"), optimize("no-tree-slp-vectorize"))) in
     for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(base, _mm256_loadu_si256(jump + i));
     const int runStart = written;
     const std::int64_t limit = std::min<std::int64_t>(room - kPerWord, std::int64_t{written} + kRunValues);
-    const auto runEnd = static_cast<std::uint32_t>(std::min((steps - done) * kStep, kRunDraws));
+    const auto runEnd = static_cast<std::uint32_t>(std::min(steps - done, kRunDraws / kStep) * kStep);
     std::uint32_t at = 0;
     for (; at != runEnd; at += kStep) {
       const std::uint64_t word = BlockMask(v, t) | (std::uint64_t{BlockMask(v + 4, t)} << 32);
@@ -370,6 +352,24 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
   return written;
 }
 
+__attribute__((target("avx512f"))) void PositionsToValuesAvx512(int* v, int n, std::uint32_t before) {
+  __m512i carry = _mm512_set1_epi32(static_cast<int>(before));
+  const __m512i one = _mm512_set1_epi32(1);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i at = _mm512_loadu_si512(v + i);
+    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
+    _mm512_storeu_si512(v + i, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
+    carry = at;
+  }
+  if (i < n) {
+    const auto tail = static_cast<__mmask16>((1u << (n - i)) - 1u);
+    const __m512i at = _mm512_maskz_loadu_epi32(tail, v + i);
+    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
+    _mm512_mask_storeu_epi32(v + i, tail, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
+  }
+}
+
 // AVX-512: eight blocks a step, sixteen vectors of sixteen lanes in draw
 // order (lane i of vector v: draw 16 v + i + 1 of the step), each advanced by
 // the jump of a whole step, so that sixteen multiplies wait on none before
@@ -403,7 +403,7 @@ ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std:
     // A step goes on while its values leave the kPerWord slots it may write
     // past them and the run holds at most kRunValues.
     const std::int64_t limit = std::min<std::int64_t>(room - kPerWord, std::int64_t{written} + kRunValues);
-    const auto runEnd = static_cast<std::uint32_t>(std::min((steps - done) * kWideStep, kRunDraws));
+    const auto runEnd = static_cast<std::uint32_t>(std::min(steps - done, kRunDraws / kWideStep) * kWideStep);
     std::uint32_t at = 0;
     for (; at != runEnd; at += kWideStep) {
       std::uint64_t word[4];
