@@ -135,7 +135,7 @@ void BM_ScanBernoulli(benchmark::State& state) {
   SetLaneIsa(BestLaneIsa());
 }
 BENCHMARK(BM_ScanBernoulli)
-    ->ArgsProduct({{0}, {500, 50}, {100000}, {0, 1, 2}})
+    ->ArgsProduct({{0}, {500, 200, 100, 50, 20, 10}, {100000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 // The successes of a stretch counted alone, as the threads of a Bernoulli

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -521,6 +522,133 @@ TEST(ScanBernoulli, StopsAtTheLastValueAndWritesNothingPastItsRoom) {
           }
         }
     }
+  }
+}
+
+// Where the successes among the draws after `start` lie, trial by trial (the
+// draw index from 0), until `successes` are found and at least `draws` made.
+std::vector<std::int64_t> PlainSuccesses(std::uint32_t start, double p, int successes, std::int64_t draws) {
+  std::vector<std::int64_t> at;
+  std::uint32_t s = start;
+  for (std::int64_t i = 0; static_cast<int>(at.size()) < successes || i < draws; ++i) {
+    s = StepState(s);
+    if (!(UniformOf(s) < 1.0 - p)) at.push_back(i);
+  }
+  return at;
+}
+
+// What a scan of at most `count` values in at most `blocks` blocks after
+// `start` must give, from where the successes lie.
+struct ScanWant {
+  std::vector<int> values;
+  std::uint32_t state = 0;
+  std::int64_t failures = 0;
+};
+ScanWant WantFrom(const std::vector<std::int64_t>& at, std::uint32_t start, int count, std::int64_t blocks) {
+  ScanWant want;
+  const std::int64_t draws = blocks == INT64_MAX ? INT64_MAX : 32 * blocks;
+  std::int64_t before = -1;
+  for (const std::int64_t a : at) {
+    if (a >= draws || static_cast<int>(want.values.size()) == count) break;
+    want.values.push_back(static_cast<int>(a - before - 1));
+    before = a;
+  }
+  if (static_cast<int>(want.values.size()) == count) {
+    want.state = Advance(start, static_cast<std::uint64_t>(before + 1));
+  } else {
+    want.state = Advance(start, static_cast<std::uint64_t>(draws));
+    want.failures = draws - 1 - before;
+  }
+  return want;
+}
+
+// The wide steps (eight blocks) and their runs of positions, for each shape of
+// reading a mask (p from sparse to dense): counts that end inside a step,
+// around a run's 4096 values and across several runs, block limits inside,
+// at and after a step, each against the trials: the values, nothing written
+// past the room, and the state and failures where the scan stops.
+TEST(ScanBernoulli, WideStepsStopAtTheirLimitsAsTheTrialsDo) {
+  const int counts[] = {1, 5, 40, 300, 4095, 4096, 4097, 9000};
+  const std::int64_t blockLimits[] = {7, 8, 9, 16, 17, 203, 1000, INT64_MAX};
+  for (const double p : {0.001, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5}) {
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+    for (const std::uint32_t start : {1u, 0xFFFFFFFFu}) {
+      const std::vector<std::int64_t> at = PlainSuccesses(start, p, 9000, 32 * 1000);
+      for (const LaneIsa isa : LaneIsasToTest()) {
+        const ScopedLaneIsa use(isa);
+        SCOPED_TRACE(LaneIsaName(isa));
+        for (const int count : counts) {
+          for (const std::int64_t blocks : blockLimits) {
+            const ScanWant want = WantFrom(at, start, count, blocks);
+            const auto room =
+                static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
+            std::vector<int> out(static_cast<std::size_t>(room) + 64, -7);
+            BernoulliScan scan{start, 0};
+            const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
+            ASSERT_EQ(got, static_cast<int>(want.values.size()))
+                << p << " count " << count << " blocks " << blocks;
+            ASSERT_TRUE(std::equal(want.values.begin(), want.values.end(), out.begin()))
+                << p << " count " << count << " blocks " << blocks;
+            for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)
+              ASSERT_EQ(out[i], -7) << p << " count " << count << " blocks " << blocks << " at " << i;
+            ASSERT_EQ(scan.state, want.state) << p << " count " << count << " blocks " << blocks;
+            ASSERT_EQ(scan.failures, want.failures) << p << " count " << count << " blocks " << blocks;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The odd states on either side of the threshold met in every lane of two
+// wide steps (512 draws), with room to spare, so that the wide steps read
+// them: for each shape of reading a mask, a compare off by one state, a
+// lane's multiplier off by one draw or a position off by one fails here.
+TEST(ScanBernoulli, TheStatesBesideTheThresholdInEveryLaneOfAWideStep) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
+    for (const double p : {0.001, 0.01, 0.02, 0.05, 0.1, 0.2}) {
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      const int count = 16 + static_cast<int>(800 * p);
+      const std::uint32_t succeeds = threshold | 1u;
+      for (const std::uint32_t target : {succeeds, succeeds - 2u}) {
+        for (int lane = 0; lane < 512; ++lane) {
+          std::uint32_t start = target;
+          for (int j = 0; j <= lane; ++j) start *= RandomState::kUnstep;
+          const ScanWant want = WantFrom(PlainSuccesses(start, p, count, 0), start, count, INT64_MAX);
+          std::vector<int> out(static_cast<std::size_t>(count));
+          BernoulliScan scan{start, 0};
+          ASSERT_EQ(ScanBernoulli(scan, threshold, count, INT64_MAX, out.data()), count);
+          ASSERT_EQ(out, want.values) << p << " lane " << lane << " target " << target;
+          ASSERT_EQ(scan.state, want.state) << p << " lane " << lane << " target " << target;
+        }
+      }
+    }
+  }
+}
+
+// A scan of more than 2^30 draws, the most one run of positions holds, at a p
+// so small that a few dozen successes lie in it: the failures carried from
+// run to run, and the values across a run's end.
+TEST(ScanBernoulli, FailuresCarryAcrossRunsOfPositions) {
+  const double p = 3e-8;
+  const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+  const std::int64_t blocks = ((std::int64_t{1} << 30) + (std::int64_t{1} << 16) + 96) / 32;
+  const std::uint32_t start = 12345u;
+  const std::vector<std::int64_t> at = PlainSuccesses(start, p, 0, 32 * blocks);
+  ASSERT_GT(at.size(), 8u);
+  const ScanWant want = WantFrom(at, start, 1 << 20, blocks);
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa use(isa);
+    SCOPED_TRACE(LaneIsaName(isa));
+    std::vector<int> out(want.values.size() + 64);
+    BernoulliScan scan{start, 0};
+    const int got = ScanBernoulli(scan, threshold, 1 << 20, blocks, out.data());
+    out.resize(static_cast<std::size_t>(got));
+    EXPECT_EQ(out, want.values);
+    EXPECT_EQ(scan.state, want.state);
+    EXPECT_EQ(scan.failures, want.failures);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 
 #include "common/lanes_isa.h"
 #include "common/uniform.h"
@@ -166,6 +167,109 @@ __attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& sca
   return written;
 }
 
+// Where the scan has room to spare, wider steps write the positions of their
+// successes in a run of steps, and a pass over the run turns them into values
+// (a position less the one before, less one) while they are still in the
+// first cache: no success then waits for the one before it, and a step's
+// bookkeeping is one compare of its success count. The last values before
+// the room ends and the blocks after the last whole step are left to the
+// scans above, which stop exactly.
+// Draws of one run: its positions and the failures after them stay exact in
+// 32 bits.
+constexpr std::int64_t kRunDraws = std::int64_t{1} << 30;
+// Values of one run: 16 KB of positions, read back from the first cache.
+constexpr int kRunValues = 4096;
+
+// Writes the positions of the set bits of `word` (bit i: position first + i)
+// at o, and returns their count: the first kPerWord without a branch
+// (counting the zeros below the lowest set bit, 64 when none is left, and
+// clearing it), the rest, seldom there, in a loop. Slots up to kPerWord may
+// be written past the count.
+template <int kPerWord>
+__attribute__((target("popcnt,bmi"), always_inline)) inline int WritePositions(std::uint64_t word, int count,
+                                                                               std::uint32_t first, int* o) {
+  std::uint64_t m = word;
+#pragma GCC unroll 16
+  for (int j = 0; j < kPerWord; ++j) {
+    o[j] = static_cast<int>(first + static_cast<std::uint32_t>(_tzcnt_u64(m)));
+    m = _blsr_u64(m);
+  }
+  if (count > kPerWord) [[unlikely]] {
+    int j = kPerWord;
+    do {
+      o[j++] = static_cast<int>(first + static_cast<std::uint32_t>(_tzcnt_u64(m)));
+      m = _blsr_u64(m);
+    } while (m != 0);
+  }
+  return count;
+}
+
+// Positions to values in place; `before` is the position of the success
+// before the first (the failures before the run, negated, less one).
+void PositionsToValues(int* v, int n, std::uint32_t before) {
+  std::uint32_t prior = before;
+  for (int i = 0; i < n; ++i) {
+    const auto at = static_cast<std::uint32_t>(v[i]);
+    v[i] = static_cast<int>(at - prior - 1u);
+    prior = at;
+  }
+}
+
+// The failures after a run of `draws` draws that wrote the positions
+// out[from, to), before they become values.
+inline std::int64_t FailuresAfterRun(const int* out, int from, int to, std::int64_t draws,
+                                     std::int64_t failures) {
+  if (to == from) return failures + draws;
+  return draws - 1 - static_cast<std::uint32_t>(out[to - 1]);
+}
+
+// AVX2: two blocks a step, as ScanAvx2 steps, with the step's mask read as
+// WritePositions reads a word.
+template <int kPerWord>
+__attribute__((target("avx2,popcnt,bmi"), optimize("no-tree-slp-vectorize"))) int ScanWideAvx2(
+    BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
+    std::int64_t room) {
+  const __m256i step = _mm256_set1_epi32(static_cast<int>(kPairJump));
+  const __m256i t = _mm256_set1_epi32(static_cast<int>(threshold));
+  constexpr int kStep = 2 * kBlock;
+  const std::uint32_t start = scan.state;
+  std::int64_t failures = scan.failures;
+  int written = 0;
+  const std::int64_t steps = maxBlocks / 2;
+  std::int64_t done = 0;
+  bool full = false;
+  while (done < steps && !full) {
+    const __m256i base =
+        _mm256_set1_epi32(static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
+    const auto* jump = reinterpret_cast<const __m256i*>(kPacked.m);
+    __m256i v[8];
+    for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(base, _mm256_loadu_si256(jump + i));
+    const int runStart = written;
+    const std::int64_t limit = std::min<std::int64_t>(room - kPerWord, std::int64_t{written} + kRunValues);
+    const auto runEnd = static_cast<std::uint32_t>(std::min(steps - done, kRunDraws / kStep) * kStep);
+    std::uint32_t at = 0;
+    for (; at != runEnd; at += kStep) {
+      const std::uint64_t word = BlockMask(v, t) | (std::uint64_t{BlockMask(v + 4, t)} << 32);
+      for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(v[i], step);
+      const int count = static_cast<int>(_mm_popcnt_u64(word));
+      if (written + count > limit) {
+        full = written + count > room - kPerWord;
+        break;
+      }
+      written += WritePositions<kPerWord>(word, count, at, out + written);
+    }
+    const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
+    PositionsToValues(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
+    failures = next;
+    done += at / kStep;
+  }
+  scan.state = start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep);
+  scan.failures = failures;
+  const std::int64_t blocksLeft = maxBlocks - done * 2;
+  if (blocksLeft == 0) return written;
+  return written + ScanAvx2(scan, threshold, maxValues - written, blocksLeft, out + written, room - written);
+}
+
 // GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -178,6 +282,12 @@ __attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& sca
 // positions, whatever their number; sparser masks, mostly empty, are read
 // one success at a time.
 constexpr std::uint32_t kCompressBelow = 3865470566u;  // 0.9 * 2^32: p about 0.1
+
+// About the threshold of p, for choosing among shapes (which all give the
+// same numbers).
+constexpr std::uint32_t ThresholdNear(double p) {
+  return static_cast<std::uint32_t>((1.0 - p) * 4294967296.0);
+}
 
 template <bool kCompress>
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanAvx512(
@@ -240,6 +350,99 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
   scan.state = base;
   scan.failures = failures;
   return written;
+}
+
+__attribute__((target("avx512f"))) void PositionsToValuesAvx512(int* v, int n, std::uint32_t before) {
+  __m512i carry = _mm512_set1_epi32(static_cast<int>(before));
+  const __m512i one = _mm512_set1_epi32(1);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i at = _mm512_loadu_si512(v + i);
+    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
+    _mm512_storeu_si512(v + i, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
+    carry = at;
+  }
+  if (i < n) {
+    const auto tail = static_cast<__mmask16>((1u << (n - i)) - 1u);
+    const __m512i at = _mm512_maskz_loadu_epi32(tail, v + i);
+    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
+    _mm512_mask_storeu_epi32(v + i, tail, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
+  }
+}
+
+// AVX-512: eight blocks a step, sixteen vectors of sixteen lanes in draw
+// order (lane i of vector v: draw 16 v + i + 1 of the step), each advanced by
+// the jump of a whole step, so that sixteen multiplies wait on none before
+// them. Each 64 draws' mask is read as WritePositions reads it: at sparse p
+// whether a word holds a success is no branch's to predict.
+constexpr int kWideStep = 8 * kBlock;
+constexpr LaneJumps<kWideStep> kWideJump;
+constexpr std::uint32_t kWideStepJump = JumpMultiplier(kWideStep);
+
+template <int kPerWord>
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"),
+               optimize("no-tree-slp-vectorize"))) int
+ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
+               std::int64_t room) {
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(kWideStepJump));
+  const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
+  const std::uint32_t start = scan.state;
+  std::int64_t failures = scan.failures;
+  int written = 0;
+  const std::int64_t steps = maxBlocks / (kWideStep / kBlock);
+  std::int64_t done = 0;
+  bool full = false;
+  while (done < steps && !full) {
+    // Each run starts its lanes afresh, so that none is live past its loop.
+    const __m512i base = _mm512_set1_epi32(
+        static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kWideStep)));
+    __m512i v[16];
+    for (int i = 0; i < 16; ++i)
+      v[i] = _mm512_mullo_epi32(base, _mm512_loadu_si512(kWideJump.m + std::ptrdiff_t{16} * i));
+    const int runStart = written;
+    // A step goes on while its values leave the kPerWord slots it may write
+    // past them and the run holds at most kRunValues.
+    const std::int64_t limit = std::min<std::int64_t>(room - kPerWord, std::int64_t{written} + kRunValues);
+    const auto runEnd = static_cast<std::uint32_t>(std::min(steps - done, kRunDraws / kWideStep) * kWideStep);
+    std::uint32_t at = 0;
+    for (; at != runEnd; at += kWideStep) {
+      std::uint64_t word[4];
+      int count[4];
+#pragma GCC unroll 4
+      for (int w = 0; w < 4; ++w) {
+        // A word's four compares and their joining before the next word's,
+        // so that its masks stay in mask registers.
+        const __m512i* u = v + std::ptrdiff_t{4} * w;
+        word[w] = _cvtmask64_u64(_mm512_kunpackd(
+            _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[3], t), _mm512_cmpge_epu32_mask(u[2], t)),
+            _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[1], t), _mm512_cmpge_epu32_mask(u[0], t))));
+        count[w] = static_cast<int>(_mm_popcnt_u64(word[w]));
+      }
+      for (int i = 0; i < 16; ++i) v[i] = _mm512_mullo_epi32(v[i], step);
+      const int total = count[0] + count[1] + count[2] + count[3];
+      if (written + total > limit) {
+        full = written + total > room - kPerWord;
+        break;
+      }
+      int* o = out + written;
+#pragma GCC unroll 4
+      for (int w = 0; w < 4; ++w) o += WritePositions<kPerWord>(word[w], count[w], at + 64u * w, o);
+      written += total;
+    }
+    const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
+    PositionsToValuesAvx512(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
+    failures = next;
+    done += at / kWideStep;
+  }
+  scan.state = start * JumpMultiplier(static_cast<std::uint64_t>(done) * kWideStep);
+  scan.failures = failures;
+  const std::int64_t blocksLeft = maxBlocks - done * (kWideStep / kBlock);
+  if (blocksLeft == 0) return written;
+  return written + (threshold <= kCompressBelow
+                        ? ScanAvx512<true>(scan, threshold, maxValues - written, blocksLeft, out + written,
+                                           room - written)
+                        : ScanAvx512<false>(scan, threshold, maxValues - written, blocksLeft, out + written,
+                                            room - written));
 }
 
 #pragma GCC diagnostic pop
@@ -350,10 +553,23 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
   switch (ActiveLaneIsa()) {
     case LaneIsa::kAvx512:
-      if (threshold <= kCompressBelow)
-        return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
-      return ScanAvx512<false>(scan, threshold, maxValues, maxBlocks, out, room);
+      // How many positions a word reads without a branch grows with p, so
+      // that few words hold more; where most vectors hold a success, each
+      // compresses its own.
+      if (threshold >= ThresholdNear(0.012))
+        return ScanWideAvx512<2>(scan, threshold, maxValues, maxBlocks, out, room);
+      if (threshold >= ThresholdNear(0.04))
+        return ScanWideAvx512<4>(scan, threshold, maxValues, maxBlocks, out, room);
+      if (threshold >= ThresholdNear(0.085))
+        return ScanWideAvx512<8>(scan, threshold, maxValues, maxBlocks, out, room);
+      if (threshold >= ThresholdNear(0.14))
+        return ScanWideAvx512<12>(scan, threshold, maxValues, maxBlocks, out, room);
+      return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
     case LaneIsa::kAvx2:
+      if (threshold >= ThresholdNear(0.012))
+        return ScanWideAvx2<2>(scan, threshold, maxValues, maxBlocks, out, room);
+      if (threshold >= ThresholdNear(0.04))
+        return ScanWideAvx2<4>(scan, threshold, maxValues, maxBlocks, out, room);
       return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
     case LaneIsa::kPortable:
       break;

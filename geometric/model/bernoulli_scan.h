@@ -1,6 +1,6 @@
 // Bernoulli trials many draws at a time. A trial succeeds when its state is
-// at least a threshold, so 32 consecutive states (lanes reached by jump-ahead)
-// are tested at once and the values read off the success mask. The values
+// at least a threshold, so 32 consecutive states or more (lanes reached by
+// jump-ahead) are tested at once and the values read off the success mask. The values
 // and the final state are those of DrawBernoulli, bit for bit.
 #pragma once
 
@@ -28,11 +28,5 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
 // The successes among the draws of `blocks` blocks of 32 after `state`,
 // counted without reading their values: where a stretch of the stream
 // begins needs only how many successes lie before it. Runs on the lane set
-// ActiveLaneIsa() names.
-std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::int64_t blocks);
-
-// The successes among the draws of `blocks` blocks after `state`, counted
-// without reading their values: where a stretch of the stream begins needs
-// only how many successes lie before it. Runs on the lane set
 // ActiveLaneIsa() names.
 std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::int64_t blocks);
