@@ -185,6 +185,26 @@ void BM_PreparedTests(benchmark::State& state) {
   SetLaneIsa(BestLaneIsa());
 }
 
+// The same loop with the values counted as the steps are read, none written
+// out (the experiments' way for exponential and inverse). Args as above.
+void BM_TalliedTests(benchmark::State& state) {
+  if (!UseLanes(state, 3)) return;
+  const int method = static_cast<int>(state.range(0));
+  const double p = Param(state, 1);
+  const int n = static_cast<int>(state.range(2));
+  const PreparedDraw prepared(method, p);
+  TableCounter table(n, p);
+  std::uint32_t s = 1u;
+  double sum = 0.0;
+  for (auto _ : state) {
+    prepared.Tally(s, n, table);
+    sum += table.TestAndClear();
+  }
+  benchmark::DoNotOptimize(sum);
+  SetPerValue(state, n);
+  SetLaneIsa(BestLaneIsa());
+}
+
 // The same loop on the kernels the experiments used before the prepared
 // samplers: the lane scan, or the methods of draw.h value by value.
 void BM_DrawTests(benchmark::State& state) {
@@ -232,6 +252,7 @@ BENCHMARK(BM_DrawTests)->PREPARED_ARGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreparedTests)
     ->ArgsProduct({{0, 1, 2}, {200, 10}, {10000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TalliedTests)->ArgsProduct({{1, 2}, {200, 10}, {10000}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 // --- Experiments: Args method, p * 1000, size, repeats, pHyp or alpha * 1000, threads (0 all). ---
 

@@ -122,7 +122,186 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi"))) void FillSteps
   for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
 }
 
+
+// The lanes' reading counted as it goes: no values written and read back.
+// A count seldom waits on the store of the one before, as neighbouring
+// draws seldom share a level where there are many.
+int CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int count, int* cells) {
+  std::uint32_t lane[kLanes];
+  for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
+  const std::uint32_t jump = kLaneStart.m[kLanes - 1];
+  int most = -1;
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int j = 0; j < kLanes; ++j) {
+      const int v = steps(lane[j]);
+      ++cells[v];
+      most = std::max(most, v);
+      lane[j] *= jump;
+    }
+  }
+  for (int j = 0; i < count; ++i, ++j) {
+    const int v = steps(lane[j]);
+    ++cells[v];
+    most = std::max(most, v);
+  }
+  return most;
+}
+
+constexpr int kThresholds = StateSteps::kThresholds;
+// Below this share of states past the last threshold, counting against the
+// thresholds is the faster.
+constexpr double kThresholdsPastShare = 0.1;
+// States counted between two readings of the few past the last threshold.
+constexpr int kChunk = 1024;
+
+// Counts from the states at or above each threshold: c[j] of `states`.
+int AddThresholdCounts(const StateSteps::Thresholds& top, const std::int64_t (&c)[kThresholds],
+                       std::int64_t states, int* cells) {
+  int most = -1;
+  for (int j = 0; j < kThresholds; ++j) {
+    const std::int64_t before = j == 0 ? (top.rising ? states : 0) : c[j - 1];
+    const std::int64_t k = top.rising ? before - c[j] : c[j] - before;
+    cells[top.level[j]] += static_cast<int>(k);
+    if (k != 0) most = std::max(most, top.level[j]);
+  }
+  return most;
+}
+
+// The states past the last threshold, each looked up.
+int LookUp(const StateSteps::Reader& steps, const std::uint32_t* states, int n, int* cells) {
+  int most = -1;
+  for (int i = 0; i < n; ++i) {
+    const int v = steps(states[i]);
+    ++cells[v];
+    most = std::max(most, v);
+  }
+  return most;
+}
+
+// Sixteen states a vector, compared with every threshold; a lane's mask bit
+// adds one to the threshold's count. The states past the last threshold are
+// packed into a buffer and looked up once a chunk.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int CountThresholdsAvx512(
+    const StateSteps::Reader& steps, const StateSteps::Thresholds& top, std::uint32_t state, int count,
+    int* cells) {
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i jump = _mm512_set1_epi32(static_cast<int>(kWideStart.m[kHalf - 1]));
+  __m512i s = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)),
+                                 _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
+  // Past the last threshold: at or above it where the levels rise, below where they fall.
+  const __mmask16 flip = top.rising ? 0 : 0xFFFF;
+  __m512i acc[kThresholds];
+  for (__m512i& a : acc) a = _mm512_setzero_si512();
+  alignas(64) std::uint32_t past[kChunk + kHalf];
+  int most = -1;
+  int i = 0;
+  while (i + kHalf <= count) {
+    const int end = std::min(count, i + kChunk);
+    int n = 0;
+    for (; i + kHalf <= end; i += kHalf) {
+      __mmask16 m = 0;
+#pragma GCC unroll 16
+      for (int j = 0; j < kThresholds; ++j) {
+        m = _mm512_cmpge_epu32_mask(s, _mm512_set1_epi32(static_cast<int>(top.at[j])));
+        acc[j] = _mm512_mask_add_epi32(acc[j], m, acc[j], one);
+      }
+      const __mmask16 out = _kxor_mask16(m, flip);
+      _mm512_storeu_si512(past + n, _mm512_maskz_compress_epi32(out, s));
+      n += std::popcount(static_cast<unsigned>(out));
+      s = _mm512_mullo_epi32(s, jump);
+    }
+    most = std::max(most, LookUp(steps, past, n, cells));
+  }
+  std::int64_t c[kThresholds];
+  for (int j = 0; j < kThresholds; ++j) c[j] = _mm512_reduce_add_epi32(acc[j]);
+  most = std::max(most, AddThresholdCounts(top, c, i, cells));
+  alignas(64) std::uint32_t lane[kHalf];
+  _mm512_store_si512(lane, s);
+  return std::max(most, LookUp(steps, lane, count - i, cells));
+}
+
 #pragma GCC diagnostic pop
+
+// For each mask of eight lanes, the lanes set in it, lowest first: a permute
+// by these packs them to the front.
+constexpr struct PackOrder {
+  std::uint64_t lanes[256];
+  constexpr PackOrder() : lanes() {
+    for (unsigned m = 0; m < 256; ++m) {
+      std::uint64_t order = 0;
+      int k = 0;
+      for (unsigned j = 0; j < 8; ++j) {
+        if ((m >> j) & 1u) order |= static_cast<std::uint64_t>(j) << (8 * k++);
+      }
+      lanes[m] = order;
+    }
+  }
+} kPackOrder;
+
+// Eight states a vector; a lane's compare (all ones) taken from the
+// threshold's count. The compares are signed, so states and thresholds have
+// their top bit flipped, and s >= t is s > t - 1 (no break is 0).
+__attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSteps::Reader& steps,
+                                                                   const StateSteps::Thresholds& top,
+                                                                   std::uint32_t state, int count, int* cells) {
+  const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  const __m256i jump = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[kLanes - 1]));
+  __m256i s = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneStart.m)));
+  __m256i below[kThresholds];
+  for (int j = 0; j < kThresholds; ++j)
+    below[j] = _mm256_set1_epi32(static_cast<int>((top.at[j] - 1u) ^ 0x80000000u));
+  const unsigned flip = top.rising ? 0u : 0xFFu;
+  __m256i acc[kThresholds];
+  for (__m256i& a : acc) a = _mm256_setzero_si256();
+  alignas(32) std::uint32_t past[kChunk + kLanes];
+  int most = -1;
+  int i = 0;
+  while (i + kLanes <= count) {
+    const int end = std::min(count, i + kChunk);
+    int n = 0;
+    for (; i + kLanes <= end; i += kLanes) {
+      const __m256i f = _mm256_xor_si256(s, sign);
+      __m256i m = _mm256_setzero_si256();
+#pragma GCC unroll 16
+      for (int j = 0; j < kThresholds; ++j) {
+        m = _mm256_cmpgt_epi32(f, below[j]);
+        acc[j] = _mm256_sub_epi32(acc[j], m);
+      }
+      const unsigned out = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(m))) ^ flip;
+      const __m256i order = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kPackOrder.lanes[out])));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(past + n), _mm256_permutevar8x32_epi32(s, order));
+      n += std::popcount(out);
+      s = _mm256_mullo_epi32(s, jump);
+    }
+    most = std::max(most, LookUp(steps, past, n, cells));
+  }
+  std::int64_t c[kThresholds];
+  for (int j = 0; j < kThresholds; ++j) {
+    alignas(32) std::int32_t t[kLanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(t), acc[j]);
+    c[j] = 0;
+    for (const std::int32_t x : t) c[j] += x;
+  }
+  most = std::max(most, AddThresholdCounts(top, c, i, cells));
+  alignas(32) std::uint32_t lane[kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lane), s);
+  return std::max(most, LookUp(steps, lane, count - i, cells));
+}
+
+int CountThresholds(const StateSteps& table, std::uint32_t state, int count, int* cells) {
+  if (table.PastShare() >= 1.0) return CountStepLanes(table.Read(), state, count, cells);  // no breaks
+  switch (ActiveLaneIsa()) {
+    case LaneIsa::kAvx512:
+      return CountThresholdsAvx512(table.Read(), table.Top(), state, count, cells);
+    case LaneIsa::kAvx2:
+      return CountThresholdsAvx2(table.Read(), table.Top(), state, count, cells);
+    case LaneIsa::kPortable:
+      break;
+  }
+  return CountStepLanes(table.Read(), state, count, cells);
+}
 
 void FillGathered(const StateSteps::Reader& steps, std::uint32_t state, int* out, int count) {
   switch (ActiveLaneIsa()) {
@@ -157,6 +336,16 @@ StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> level
     if (inside) insideShare_ += 1.0;
   }
   insideShare_ /= static_cast<double>(buckets_.size());
+  most_ = std::max(levels_.front(), levels_.back());
+  top_.rising = levels_.back() > levels_.front();
+  if (n == 0) return;
+  for (std::size_t j = 0; j < static_cast<std::size_t>(kThresholds); ++j) {
+    const std::size_t k = std::min(j, n - 1);  // breaks from the end of the smallest levels
+    top_.at[j] = top_.rising ? breaks_[k] : breaks_[n - 1 - k];
+    top_.level[j] = top_.rising ? levels_[std::min(j, n)] : levels_[n - std::min(j, n)];
+  }
+  const double last = static_cast<double>(top_.at[kThresholds - 1]);
+  pastShare_ = (top_.rising ? 4294967296.0 - last : last) / 4294967296.0;
 }
 
 void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count) {
@@ -173,4 +362,19 @@ void FillStepsGathered(const StateSteps& table, std::uint32_t& state, int* out, 
   if (count <= 0) return;
   FillGathered(table.Read(), state, out, count);
   state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+}
+
+int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
+  if (count <= 0) return -1;
+  const int most = table.PastShare() < kThresholdsPastShare ? CountThresholds(table, state, count, cells)
+                                                            : CountStepLanes(table.Read(), state, count, cells);
+  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  return most;
+}
+
+int CountStepsByThresholds(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
+  if (count <= 0) return -1;
+  const int most = CountThresholds(table, state, count, cells);
+  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  return most;
 }

@@ -42,6 +42,26 @@ class StateSteps {
 
   // The share of states whose bucket holds a break, so that a lookup steps inside.
   double InsideShare() const { return insideShare_; }
+  // The largest level, that of the smallest states.
+  int Most() const { return most_; }
+
+  // The kThresholds breaks next to the end of the smallest levels, in order
+  // from that end (the last break repeated where there are fewer), and the
+  // levels between them: at[j] >= s counted over states counts the levels
+  // up to at[j]'s, and only the states past the last threshold, those of the
+  // largest levels, are looked up. The level is the largest at the smallest
+  // states (exponential) or at the largest (inverse).
+  static constexpr int kThresholds = 16;
+  struct Thresholds {
+    std::uint32_t at[kThresholds];
+    // level[0] is the level of the states beyond at[0], level[j] of those
+    // between at[j - 1] and at[j].
+    int level[kThresholds];
+    bool rising;  // levels grow with the state
+  };
+  const Thresholds& Top() const { return top_; }
+  // The share of states past the last threshold.
+  double PastShare() const { return pastShare_; }
   std::size_t Bytes() const {
     return breaks_.size() * sizeof(std::uint32_t) + levels_.size() * sizeof(int) +
            buckets_.size() * sizeof(std::int32_t);
@@ -55,6 +75,9 @@ class StateSteps {
   std::vector<std::int32_t> buckets_{0};
   int shift_ = 32 - 1;
   double insideShare_ = 0.0;
+  int most_ = 0;
+  Thresholds top_{};
+  double pastShare_ = 1.0;
 };
 
 // The levels of `count` consecutive draws from `state`, as table(state) gives
@@ -66,6 +89,18 @@ void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int coun
 // The gathered reading whatever the table, for the tests: each lane set's
 // gather beside the scalar lanes.
 void FillStepsGathered(const StateSteps& table, std::uint32_t& state, int* out, int count);
+
+// Adds the levels of `count` consecutive draws from `state` to their cells,
+// ++cells[table(s)] draw by draw, and returns the largest of them (-1 for no
+// draws); cells must cover levels up to table.Most(). Leaves `state` at the
+// last draw. Where most states lie above the last threshold, counts them
+// against the thresholds in the lanes of the active set; otherwise looks each
+// one up, in scalar lanes.
+int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* cells);
+
+// The threshold count whatever the table, for the tests: the portable set
+// looks each state up.
+int CountStepsByThresholds(const StateSteps& table, std::uint32_t& state, int count, int* cells);
 
 // The states where a monotone function of the state changes, found by
 // exact evaluation. f(s) is evaluated for states 1 .. 2^32 - 1; state 0,
