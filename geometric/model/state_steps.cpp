@@ -125,8 +125,17 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi"))) void FillSteps
 
 // The lanes' reading counted as it goes: no values written and read back.
 // A count seldom waits on the store of the one before, as neighbouring
-// draws seldom share a level where there are many.
-int CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int count, int* cells) {
+// draws seldom share a level where there are many. The table's fields are
+// copied out so that the counts' stores do not make them reloaded.
+int CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int count, int* __restrict cells) {
+  const std::int32_t* const buckets = steps.buckets;
+  const int shift = steps.shift;
+  const auto level = [&steps, buckets, shift](std::uint32_t s) {
+    const std::int32_t e = buckets[s >> shift];
+    if (e >= 0) [[likely]]
+      return static_cast<int>(e);
+    return steps.Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e)), s);
+  };
   std::uint32_t lane[kLanes];
   for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
   const std::uint32_t jump = kLaneStart.m[kLanes - 1];
@@ -134,14 +143,15 @@ int CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int cou
   int i = 0;
   for (; i + kLanes <= count; i += kLanes) {
     for (int j = 0; j < kLanes; ++j) {
-      const int v = steps(lane[j]);
+      const int v = level(lane[j]);
       ++cells[v];
       most = std::max(most, v);
       lane[j] *= jump;
     }
   }
-  for (int j = 0; i < count; ++i, ++j) {
-    const int v = steps(lane[j]);
+  // The tail's states afresh, so that the lanes need not be stored as they go.
+  for (std::uint32_t t = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
+    const int v = level(t *= kUniformMultiplier);
     ++cells[v];
     most = std::max(most, v);
   }
@@ -181,7 +191,21 @@ int LookUp(const StateSteps::Reader& steps, const std::uint32_t* states, int n, 
 
 // Sixteen states a vector, compared with every threshold; a lane's mask bit
 // adds one to the threshold's count. The states past the last threshold are
-// packed into a buffer and looked up once a chunk.
+// packed into a buffer and looked up once a chunk. The counts are sixteen
+// variables, each compare and add one statement: as an array, or as
+// intrinsics, GCC 12 keeps them in memory or copies each to another register
+// and back.
+#define SIM_COUNT_AT(j)                                                            \
+  asm("vpcmpnltud %[t]%{1to16%}, %[s], %[m]\n\t"                                   \
+      "vpaddd %[one], %[a], %[a]%{%[m]%}"                                          \
+      : [a] "+v"(a##j), [m] "=&Yk"(m)                                              \
+      : [s] "v"(s), [t] "m"(top.at[j]), [one] "v"(one));
+#define SIM_COUNT_ALL                                                                               \
+  SIM_COUNT_AT(0) SIM_COUNT_AT(1) SIM_COUNT_AT(2) SIM_COUNT_AT(3) SIM_COUNT_AT(4) SIM_COUNT_AT(5)   \
+  SIM_COUNT_AT(6) SIM_COUNT_AT(7) SIM_COUNT_AT(8) SIM_COUNT_AT(9) SIM_COUNT_AT(10) SIM_COUNT_AT(11) \
+  SIM_COUNT_AT(12) SIM_COUNT_AT(13) SIM_COUNT_AT(14) SIM_COUNT_AT(15)
+static_assert(StateSteps::kThresholds == 16, "SIM_COUNT_ALL names each threshold");
+
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int CountThresholdsAvx512(
     const StateSteps::Reader& steps, const StateSteps::Thresholds& top, std::uint32_t state, int count,
     int* cells) {
@@ -191,8 +215,8 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int Cou
                                  _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
   // Past the last threshold: at or above it where the levels rise, below where they fall.
   const __mmask16 flip = top.rising ? 0 : 0xFFFF;
-  __m512i acc[kThresholds];
-  for (__m512i& a : acc) a = _mm512_setzero_si512();
+  __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0,
+          a8 = a0, a9 = a0, a10 = a0, a11 = a0, a12 = a0, a13 = a0, a14 = a0, a15 = a0;
   alignas(64) std::uint32_t past[kChunk + kHalf];
   int most = -1;
   int i = 0;
@@ -200,12 +224,8 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int Cou
     const int end = std::min(count, i + kChunk);
     int n = 0;
     for (; i + kHalf <= end; i += kHalf) {
-      __mmask16 m = 0;
-#pragma GCC unroll 16
-      for (int j = 0; j < kThresholds; ++j) {
-        m = _mm512_cmpge_epu32_mask(s, _mm512_set1_epi32(static_cast<int>(top.at[j])));
-        acc[j] = _mm512_mask_add_epi32(acc[j], m, acc[j], one);
-      }
+      __mmask16 m;
+      SIM_COUNT_ALL
       const __mmask16 out = _kxor_mask16(m, flip);
       _mm512_storeu_si512(past + n, _mm512_maskz_compress_epi32(out, s));
       n += std::popcount(static_cast<unsigned>(out));
@@ -213,6 +233,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int Cou
     }
     most = std::max(most, LookUp(steps, past, n, cells));
   }
+  const __m512i acc[kThresholds] = {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15};
   std::int64_t c[kThresholds];
   for (int j = 0; j < kThresholds; ++j) c[j] = _mm512_reduce_add_epi32(acc[j]);
   most = std::max(most, AddThresholdCounts(top, c, i, cells));
@@ -220,8 +241,8 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int Cou
   _mm512_store_si512(lane, s);
   return std::max(most, LookUp(steps, lane, count - i, cells));
 }
-
-#pragma GCC diagnostic pop
+#undef SIM_COUNT_ALL
+#undef SIM_COUNT_AT
 
 // For each mask of eight lanes, the lanes set in it, lowest first: a permute
 // by these packs them to the front.
