@@ -357,6 +357,98 @@ TEST(StateSteps, LaneReadingsGiveOneLookupPerDraw) {
   }
 }
 
+// Small tables whose breaks are states the draws from kLaneStart reach, among
+// them the first and last lanes of a vector, so that a threshold falls on a
+// drawn state: falling and rising, with fewer breaks than thresholds and more.
+constexpr std::uint32_t kLaneStart = 0x9E3779B9u;
+
+StateSteps TableOnDraws(const std::vector<int>& draws, bool rising) {
+  std::vector<std::uint32_t> states;
+  std::uint32_t s = kLaneStart;
+  for (int d = 1; d <= draws.back(); ++d) {
+    s = StepState(s);
+    if (std::find(draws.begin(), draws.end(), d) != draws.end()) states.push_back(s);
+  }
+  std::sort(states.begin(), states.end());
+  std::vector<int> levels(states.size() + 1);
+  for (std::size_t k = 0; k < levels.size(); ++k)
+    levels[k] = static_cast<int>(rising ? 2 * k : 2 * (levels.size() - 1 - k));
+  return StateSteps(std::move(states), std::move(levels));
+}
+
+// The threshold counts and the scalar counting lanes, on every lane set,
+// against one lookup per draw: the cells, the largest level, the state after.
+TEST(StateSteps, CountsGiveOneLookupPerDraw) {
+  struct Counted {
+    const char* name;
+    StateSteps table;
+  };
+  std::vector<Counted> tables;
+  for (const TableCase& c : kTables) {
+    if (c.p >= 0.001) tables.push_back({c.name, *PreparedDraw(c.method, c.p).Steps()});
+  }
+  const std::vector<int> few = {16, 17, 32, 33, 48};
+  std::vector<int> many;
+  for (int d = 1; d <= 40; ++d) many.push_back(d);
+  many.push_back(1031);  // past the first chunk
+  for (const bool rising : {false, true}) {
+    tables.push_back({rising ? "rising, few" : "falling, few", TableOnDraws(few, rising)});
+    tables.push_back({rising ? "rising, many" : "falling, many", TableOnDraws(many, rising)});
+  }
+  for (const Counted& c : tables) {
+    const StateSteps& table = c.table;
+    const auto cells = static_cast<std::size_t>(table.Most()) + 2;  // one more, left alone
+    for (const LaneIsa isa : LaneIsasToTest()) {
+      const ScopedLaneIsa use(isa);
+      for (const std::uint32_t start : {kLaneStart, 1u, 0xFFFFFFFFu, 0x12345677u, NearCycleEnd(3u, 5)}) {
+        for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 48, 1023, 1024, 1040, 1041, 4099}) {
+          std::vector<int> want(cells, 0);
+          int most = -1;
+          std::uint32_t s = start;
+          for (int i = 0; i < count; ++i) {
+            const int v = table(s = StepState(s));
+            ++want[static_cast<std::size_t>(v)];
+            most = std::max(most, v);
+          }
+          for (const bool thresholds : {false, true}) {
+            std::vector<int> got(cells, 0);
+            std::uint32_t state = start;
+            const int largest =
+                (thresholds ? CountStepsByThresholds : CountSteps)(table, state, count, got.data());
+            const std::string where = std::string(c.name) + " " + std::string(LaneIsaName(isa)) +
+                                      (thresholds ? " thresholds" : "") + " from " + std::to_string(start) +
+                                      " count " + std::to_string(count);
+            ASSERT_EQ(got, want) << where;
+            ASSERT_EQ(largest, most) << where;
+            ASSERT_EQ(state, s) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The thresholds of the tables above, their order and their share of states.
+TEST(StateSteps, ThresholdsAreTheBreaksNextToTheSmallestLevels) {
+  const StateSteps falling({10u, 20u, 30u}, {3, 2, 1, 0});
+  EXPECT_FALSE(falling.Top().rising);
+  EXPECT_EQ(falling.Top().at[0], 30u);
+  EXPECT_EQ(falling.Top().level[0], 0);
+  EXPECT_EQ(falling.Top().at[2], 10u);
+  EXPECT_EQ(falling.Top().level[2], 2);
+  EXPECT_EQ(falling.Top().at[StateSteps::kThresholds - 1], 10u);
+  EXPECT_EQ(falling.Most(), 3);
+  const StateSteps rising({10u, 20u, 30u}, {0, 1, 2, 4});
+  EXPECT_TRUE(rising.Top().rising);
+  EXPECT_EQ(rising.Top().at[0], 10u);
+  EXPECT_EQ(rising.Top().level[0], 0);
+  EXPECT_EQ(rising.Top().level[2], 2);
+  EXPECT_EQ(rising.Most(), 4);
+  EXPECT_DOUBLE_EQ(rising.PastShare(), (4294967296.0 - 30.0) / 4294967296.0);
+  const PreparedDraw fifth(kMethodExp, 0.2);
+  EXPECT_NEAR(fifth.Steps()->PastShare(), std::pow(0.8, StateSteps::kThresholds), 1e-6);
+}
+
 TEST(CycleLog, InvertsThePowersOfTheMultiplier) {
   for (const std::uint64_t t : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{31},
                                 std::uint64_t{123456789}, kCycleLength - 1, kCycleLength / 2 + 17}) {

@@ -126,36 +126,113 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi"))) void FillSteps
 // The lanes' reading counted as it goes: no values written and read back.
 // A count seldom waits on the store of the one before, as neighbouring
 // draws seldom share a level where there are many. The table's fields are
-// copied out so that the counts' stores do not make them reloaded.
-int CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int count, int* __restrict cells) {
+// copied out so that the counts' stores do not make them reloaded; the
+// largest level is left to ExtremeState, as a running maximum here would be
+// one chain through every draw.
+void CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int count, int* __restrict cells) {
   const std::int32_t* const buckets = steps.buckets;
   const int shift = steps.shift;
   const auto level = [&steps, buckets, shift](std::uint32_t s) {
     const std::int32_t e = buckets[s >> shift];
     if (e >= 0) [[likely]]
-      return static_cast<int>(e);
-    return steps.Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e)), s);
+      return static_cast<std::uint32_t>(e);
+    return static_cast<std::uint32_t>(steps.Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e)), s));
   };
   std::uint32_t lane[kLanes];
   for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
   const std::uint32_t jump = kLaneStart.m[kLanes - 1];
-  int most = -1;
   int i = 0;
   for (; i + kLanes <= count; i += kLanes) {
     for (int j = 0; j < kLanes; ++j) {
-      const int v = level(lane[j]);
-      ++cells[v];
-      most = std::max(most, v);
+      ++cells[level(lane[j])];
       lane[j] *= jump;
     }
   }
   // The tail's states afresh, so that the lanes need not be stored as they go.
-  for (std::uint32_t t = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
-    const int v = level(t *= kUniformMultiplier);
-    ++cells[v];
-    most = std::max(most, v);
+  for (std::uint32_t t = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i)
+    ++cells[level(t *= kUniformMultiplier)];
+}
+
+// The smallest state of `count` draws from `state`, or the largest where
+// the levels rise: the state of the largest level.
+std::uint32_t ExtremePortable(std::uint32_t state, int count, bool rising) {
+  std::uint32_t low = 0xFFFFFFFFu;
+  std::uint32_t high = 0;
+  for (int i = 0; i < count; ++i) {
+    state *= kUniformMultiplier;
+    low = std::min(low, state);
+    high = std::max(high, state);
   }
-  return most;
+  return rising ? high : low;
+}
+
+__attribute__((target("avx2"))) std::uint32_t ExtremeAvx2(std::uint32_t state, int count, bool rising) {
+  const __m256i jump = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[kLanes - 1]));
+  __m256i s = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneStart.m)));
+  __m256i low = _mm256_set1_epi32(-1);
+  __m256i high = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    low = _mm256_min_epu32(low, s);
+    high = _mm256_max_epu32(high, s);
+    s = _mm256_mullo_epi32(s, jump);
+  }
+  alignas(32) std::uint32_t l[kLanes];
+  alignas(32) std::uint32_t h[kLanes];
+  alignas(32) std::uint32_t t[kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), low);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), high);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t), s);
+  std::uint32_t lo = 0xFFFFFFFFu;
+  std::uint32_t hi = 0;
+  for (int j = 0; j < kLanes; ++j) {
+    lo = std::min(lo, l[j]);
+    hi = std::max(hi, h[j]);
+  }
+  for (int j = 0; i < count; ++i, ++j) {
+    lo = std::min(lo, t[j]);
+    hi = std::max(hi, t[j]);
+  }
+  return rising ? hi : lo;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::uint32_t ExtremeAvx512(std::uint32_t state,
+                                                                                          int count,
+                                                                                          bool rising) {
+  const __m512i jump = _mm512_set1_epi32(static_cast<int>(kWideStart.m[kHalf - 1]));
+  __m512i s = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)),
+                                 _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
+  __m512i low = _mm512_set1_epi32(-1);
+  __m512i high = _mm512_setzero_si512();
+  int i = 0;
+  for (; i + kHalf <= count; i += kHalf) {
+    low = _mm512_min_epu32(low, s);
+    high = _mm512_max_epu32(high, s);
+    s = _mm512_mullo_epi32(s, jump);
+  }
+  const auto tail = static_cast<__mmask16>((1u << (count - i)) - 1u);
+  low = _mm512_mask_min_epu32(low, tail, low, s);
+  high = _mm512_mask_max_epu32(high, tail, high, s);
+  return rising ? _mm512_reduce_max_epu32(high) : _mm512_reduce_min_epu32(low);
+}
+
+std::uint32_t ExtremeState(std::uint32_t state, int count, bool rising) {
+  switch (ActiveLaneIsa()) {
+    case LaneIsa::kAvx512:
+      return ExtremeAvx512(state, count, rising);
+    case LaneIsa::kAvx2:
+      return ExtremeAvx2(state, count, rising);
+    case LaneIsa::kPortable:
+      break;
+  }
+  return ExtremePortable(state, count, rising);
+}
+
+// Looked up and counted, with the largest level drawn.
+int CountEachStep(const StateSteps& table, std::uint32_t state, int count, int* cells) {
+  CountStepLanes(table.Read(), state, count, cells);
+  return table(ExtremeState(state, count, table.Top().rising));
 }
 
 constexpr int kThresholds = StateSteps::kThresholds;
@@ -312,7 +389,7 @@ __attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSt
 }
 
 int CountThresholds(const StateSteps& table, std::uint32_t state, int count, int* cells) {
-  if (table.PastShare() >= 1.0) return CountStepLanes(table.Read(), state, count, cells);  // no breaks
+  if (table.PastShare() >= 1.0) return CountEachStep(table, state, count, cells);  // no breaks
   switch (ActiveLaneIsa()) {
     case LaneIsa::kAvx512:
       return CountThresholdsAvx512(table.Read(), table.Top(), state, count, cells);
@@ -321,7 +398,7 @@ int CountThresholds(const StateSteps& table, std::uint32_t state, int count, int
     case LaneIsa::kPortable:
       break;
   }
-  return CountStepLanes(table.Read(), state, count, cells);
+  return CountEachStep(table, state, count, cells);
 }
 
 void FillGathered(const StateSteps::Reader& steps, std::uint32_t state, int* out, int count) {
@@ -388,7 +465,7 @@ void FillStepsGathered(const StateSteps& table, std::uint32_t& state, int* out, 
 int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
   if (count <= 0) return -1;
   const int most = table.PastShare() < kThresholdsPastShare ? CountThresholds(table, state, count, cells)
-                                                            : CountStepLanes(table.Read(), state, count, cells);
+                                                            : CountEachStep(table, state, count, cells);
   state *= JumpMultiplier(static_cast<std::uint64_t>(count));
   return most;
 }
