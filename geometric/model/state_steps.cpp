@@ -197,23 +197,33 @@ __attribute__((target("avx2"))) std::uint32_t ExtremeAvx2(std::uint32_t state, i
   return rising ? hi : lo;
 }
 
+// Four vectors of sixteen lanes, so that the multiplies overlap.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::uint32_t ExtremeAvx512(std::uint32_t state,
                                                                                           int count,
                                                                                           bool rising) {
-  const __m512i jump = _mm512_set1_epi32(static_cast<int>(kWideStart.m[kHalf - 1]));
-  __m512i s = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)),
-                                 _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
+  constexpr int kStep = 4 * static_cast<int>(kHalf);
+  const __m512i jump = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(kStep)));
+  const __m512i next = _mm512_set1_epi32(static_cast<int>(kWideStart.m[kHalf - 1]));
+  __m512i s[4];
+  s[0] = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)),
+                            _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
+  for (int k = 1; k < 4; ++k) s[k] = _mm512_mullo_epi32(s[k - 1], next);
   __m512i low = _mm512_set1_epi32(-1);
   __m512i high = _mm512_setzero_si512();
   int i = 0;
-  for (; i + kHalf <= count; i += kHalf) {
-    low = _mm512_min_epu32(low, s);
-    high = _mm512_max_epu32(high, s);
-    s = _mm512_mullo_epi32(s, jump);
+  for (; i + kStep <= count; i += kStep) {
+    for (__m512i& v : s) {
+      low = _mm512_min_epu32(low, v);
+      high = _mm512_max_epu32(high, v);
+      v = _mm512_mullo_epi32(v, jump);
+    }
   }
-  const auto tail = static_cast<__mmask16>((1u << (count - i)) - 1u);
-  low = _mm512_mask_min_epu32(low, tail, low, s);
-  high = _mm512_mask_max_epu32(high, tail, high, s);
+  for (int k = 0; i < count; i += kHalf, ++k) {
+    const int left = std::min(count - i, static_cast<int>(kHalf));
+    const auto tail = static_cast<__mmask16>((1u << left) - 1u);
+    low = _mm512_mask_min_epu32(low, tail, low, s[k]);
+    high = _mm512_mask_max_epu32(high, tail, high, s[k]);
+  }
   return rising ? _mm512_reduce_max_epu32(high) : _mm512_reduce_min_epu32(low);
 }
 
