@@ -349,10 +349,14 @@ constexpr struct PackOrder {
 
 // Eight states a vector; a lane's compare (all ones) taken from the
 // threshold's count. The compares are signed, so states and thresholds have
-// their top bit flipped, and s >= t is s > t - 1 (no break is 0).
+// their top bit flipped, and s >= t is s > t - 1 (no break is 0). Two
+// thresholds' compares are packed into one vector of 16-bit counts, so that
+// the counts stay in the sixteen registers; a chunk's counts, at most
+// kChunk / 8 a lane, are added into 32-bit totals after it.
 __attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSteps::Reader& steps,
                                                                    const StateSteps::Thresholds& top,
                                                                    std::uint32_t state, int count, int* cells) {
+  constexpr int kPairs = kThresholds / 2;
   const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
   const __m256i jump = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[kLanes - 1]));
   __m256i s = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
@@ -361,36 +365,38 @@ __attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSt
   for (int j = 0; j < kThresholds; ++j)
     below[j] = _mm256_set1_epi32(static_cast<int>((top.at[j] - 1u) ^ 0x80000000u));
   const unsigned flip = top.rising ? 0u : 0xFFu;
-  __m256i acc[kThresholds];
-  for (__m256i& a : acc) a = _mm256_setzero_si256();
+  std::int64_t c[kThresholds] = {};
   alignas(32) std::uint32_t past[kChunk + kLanes];
   int most = -1;
   int i = 0;
   while (i + kLanes <= count) {
     const int end = std::min(count, i + kChunk);
+    __m256i acc[kPairs];
+    for (__m256i& a : acc) a = _mm256_setzero_si256();
     int n = 0;
     for (; i + kLanes <= end; i += kLanes) {
       const __m256i f = _mm256_xor_si256(s, sign);
       __m256i m = _mm256_setzero_si256();
-#pragma GCC unroll 16
-      for (int j = 0; j < kThresholds; ++j) {
-        m = _mm256_cmpgt_epi32(f, below[j]);
-        acc[j] = _mm256_sub_epi32(acc[j], m);
+#pragma GCC unroll 8
+      for (int j = 0; j < kPairs; ++j) {
+        const __m256i lo = _mm256_cmpgt_epi32(f, below[2 * j]);
+        m = _mm256_cmpgt_epi32(f, below[2 * j + 1]);
+        acc[j] = _mm256_sub_epi16(acc[j], _mm256_packs_epi32(lo, m));
       }
       const unsigned out = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(m))) ^ flip;
-      const __m256i order = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kPackOrder.lanes[out])));
+      const __m256i order =
+          _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kPackOrder.lanes[out])));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(past + n), _mm256_permutevar8x32_epi32(s, order));
       n += std::popcount(out);
       s = _mm256_mullo_epi32(s, jump);
     }
+    // Each 128-bit half holds four counts of the pair's first threshold, then four of its second.
+    for (int j = 0; j < kPairs; ++j) {
+      alignas(32) std::uint16_t t[2 * kLanes];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(t), acc[j]);
+      for (int k = 0; k < 2 * kLanes; ++k) c[2 * j + ((k >> 2) & 1)] += t[k];
+    }
     most = std::max(most, LookUp(steps, past, n, cells));
-  }
-  std::int64_t c[kThresholds];
-  for (int j = 0; j < kThresholds; ++j) {
-    alignas(32) std::int32_t t[kLanes];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(t), acc[j]);
-    c[j] = 0;
-    for (const std::int32_t x : t) c[j] += x;
   }
   most = std::max(most, AddThresholdCounts(top, c, i, cells));
   alignas(32) std::uint32_t lane[kLanes];
