@@ -15,6 +15,7 @@
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/sample.h"
 #include "geometric/model/state_steps.h"
+#include "geometric/model/table_counter.h"
 #include "tests/lane_isa_cases.h"
 
 namespace {
@@ -447,6 +448,41 @@ TEST(StateSteps, ThresholdsAreTheBreaksNextToTheSmallestLevels) {
   EXPECT_DOUBLE_EQ(rising.PastShare(), (4294967296.0 - 30.0) / 4294967296.0);
   const PreparedDraw fifth(kMethodExp, 0.2);
   EXPECT_NEAR(fifth.Steps()->PastShare(), std::pow(0.8, StateSteps::kThresholds), 1e-6);
+}
+
+// Counted as the steps are read, the tables of consecutive samples give the
+// p-values of the values filled and added, on every lane set, across
+// hypotheses and sample sizes around the widths of the lanes.
+TEST(PreparedDraw, TallyGivesThePValuesOfTheFilledValues) {
+  for (const int method : {kMethodExp, kMethodInvF}) {
+    for (const double p : {0.5, 0.2, 0.13, 0.05, 0.01, 0.001}) {
+      const PreparedDraw prepared(method, p);
+      ASSERT_TRUE(prepared.ReadsSteps());
+      for (const LaneIsa isa : LaneIsasToTest()) {
+        const ScopedLaneIsa use(isa);
+        for (const int n : {1, 15, 16, 17, 33, 1000, 10000}) {
+          TableCounter filled(n, p);
+          TableCounter tallied(n, p);
+          std::vector<int> values(static_cast<std::size_t>(n));
+          std::uint32_t a = 0x2545F491u;
+          std::uint32_t b = a;
+          for (int r = 0; r < 6; ++r) {
+            const double pHyp = r < 3 ? p : p * 0.9;
+            filled.SetHypothesis(pHyp);
+            tallied.SetHypothesis(pHyp);
+            prepared.Fill(a, values.data(), n);
+            filled.AddAll(values.data(), n);
+            // A sample in two parts, as a long one is drawn.
+            prepared.Tally(b, n / 3, tallied);
+            prepared.Tally(b, n - n / 3, tallied);
+            ASSERT_EQ(b, a);
+            ASSERT_EQ(tallied.TestAndClear(), filled.TestAndClear())
+                << MethodName(method) << " p " << p << " " << LaneIsaName(isa) << " n " << n << " sample " << r;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(CycleLog, InvertsThePowersOfTheMultiplier) {

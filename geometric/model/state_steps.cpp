@@ -246,9 +246,10 @@ int CountEachStep(const StateSteps& table, std::uint32_t state, int count, int* 
 }
 
 constexpr int kThresholds = StateSteps::kThresholds;
-// Below this share of states past the last threshold, counting against the
-// thresholds is the faster.
-constexpr double kThresholdsPastShare = 0.1;
+// Below this share of states past the last threshold (p above about 0.12 for
+// the exponential), counting against the thresholds is the faster: at 0.12
+// (13% past) both ways cost the same, at 0.1 (18%) looking each state up wins.
+constexpr double kThresholdsPastShare = 0.13;
 // States counted between two readings of the few past the last threshold.
 constexpr int kChunk = 1024;
 
