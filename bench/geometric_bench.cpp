@@ -216,8 +216,8 @@ void BM_CountSteps(benchmark::State& state) {
   std::vector<int> cells(static_cast<std::size_t>(table.Most()) + 1);
   std::uint32_t s = 1u;
   for (auto _ : state) {
-    benchmark::DoNotOptimize((state.range(3) != 0 ? CountStepsByThresholds : CountSteps)(table, s, kCount,
-                                                                                        cells.data()));
+    benchmark::DoNotOptimize(
+        (state.range(3) != 0 ? CountStepsByThresholds : CountSteps)(table, s, kCount, cells.data()));
   }
   benchmark::DoNotOptimize(cells.data());
   SetPerValue(state, kCount);
@@ -271,7 +271,9 @@ BENCHMARK(BM_DrawTests)->PREPARED_ARGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreparedTests)
     ->ArgsProduct({{0, 1, 2}, {200, 10}, {10000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TalliedTests)->ArgsProduct({{1, 2}, {200, 10}, {10000}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TalliedTests)
+    ->ArgsProduct({{1, 2}, {200, 10}, {10000}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountSteps)
     ->ArgsProduct({{1, 2}, {200, 150, 120, 100, 70, 50}, {1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);

@@ -477,7 +477,8 @@ TEST(PreparedDraw, TallyGivesThePValuesOfTheFilledValues) {
             prepared.Tally(b, n - n / 3, tallied);
             ASSERT_EQ(b, a);
             ASSERT_EQ(tallied.TestAndClear(), filled.TestAndClear())
-                << MethodName(method) << " p " << p << " " << LaneIsaName(isa) << " n " << n << " sample " << r;
+                << MethodName(method) << " p " << p << " " << LaneIsaName(isa) << " n " << n << " sample "
+                << r;
           }
         }
       }

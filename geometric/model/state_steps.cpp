@@ -122,7 +122,6 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi"))) void FillSteps
   for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
 }
 
-
 // The lanes' reading counted as it goes: no values written and read back.
 // A count seldom waits on the store of the one before, as neighbouring
 // draws seldom share a level where there are many. The table's fields are
@@ -136,7 +135,8 @@ void CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int co
     const std::int32_t e = buckets[s >> shift];
     if (e >= 0) [[likely]]
       return static_cast<std::uint32_t>(e);
-    return static_cast<std::uint32_t>(steps.Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e)), s));
+    return static_cast<std::uint32_t>(
+        steps.Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e)), s));
   };
   std::uint32_t lane[kLanes];
   for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
@@ -283,16 +283,12 @@ int LookUp(const StateSteps::Reader& steps, const std::uint32_t* states, int n, 
 // variables, each compare and add one statement: as an array, or as
 // intrinsics, GCC 12 keeps them in memory or copies each to another register
 // and back.
-#define SIM_COUNT_AT(j)                                                            \
-  asm("vpcmpnltud %[t]%{1to16%}, %[s], %[m]\n\t"                                   \
-      "vpaddd %[one], %[a], %[a]%{%[m]%}"                                          \
-      : [a] "+v"(a##j), [m] "=&Yk"(m)                                              \
-      : [s] "v"(s), [t] "m"(top.at[j]), [one] "v"(one));
-#define SIM_COUNT_ALL                                                                               \
-  SIM_COUNT_AT(0) SIM_COUNT_AT(1) SIM_COUNT_AT(2) SIM_COUNT_AT(3) SIM_COUNT_AT(4) SIM_COUNT_AT(5)   \
-  SIM_COUNT_AT(6) SIM_COUNT_AT(7) SIM_COUNT_AT(8) SIM_COUNT_AT(9) SIM_COUNT_AT(10) SIM_COUNT_AT(11) \
-  SIM_COUNT_AT(12) SIM_COUNT_AT(13) SIM_COUNT_AT(14) SIM_COUNT_AT(15)
-static_assert(StateSteps::kThresholds == 16, "SIM_COUNT_ALL names each threshold");
+#define SIM_COUNT_AT(j)                          \
+  asm("vpcmpnltud %[t]%{1to16%}, %[s], %[m]\n\t" \
+      "vpaddd %[one], %[a], %[a]%{%[m]%}"        \
+      : [a] "+v"(a##j), [m] "=&Yk"(m)            \
+      : [s] "v"(s), [t] "m"(top.at[j]), [one] "v"(one))
+static_assert(StateSteps::kThresholds == 16, "the loop below names each threshold");
 
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int CountThresholdsAvx512(
     const StateSteps::Reader& steps, const StateSteps::Thresholds& top, std::uint32_t state, int count,
@@ -303,8 +299,8 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int Cou
                                  _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
   // Past the last threshold: at or above it where the levels rise, below where they fall.
   const __mmask16 flip = top.rising ? 0 : 0xFFFF;
-  __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0,
-          a8 = a0, a9 = a0, a10 = a0, a11 = a0, a12 = a0, a13 = a0, a14 = a0, a15 = a0;
+  __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0, a8 = a0,
+          a9 = a0, a10 = a0, a11 = a0, a12 = a0, a13 = a0, a14 = a0, a15 = a0;
   alignas(64) std::uint32_t past[kChunk + kHalf];
   int most = -1;
   int i = 0;
@@ -313,7 +309,22 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int Cou
     int n = 0;
     for (; i + kHalf <= end; i += kHalf) {
       __mmask16 m;
-      SIM_COUNT_ALL
+      SIM_COUNT_AT(0);
+      SIM_COUNT_AT(1);
+      SIM_COUNT_AT(2);
+      SIM_COUNT_AT(3);
+      SIM_COUNT_AT(4);
+      SIM_COUNT_AT(5);
+      SIM_COUNT_AT(6);
+      SIM_COUNT_AT(7);
+      SIM_COUNT_AT(8);
+      SIM_COUNT_AT(9);
+      SIM_COUNT_AT(10);
+      SIM_COUNT_AT(11);
+      SIM_COUNT_AT(12);
+      SIM_COUNT_AT(13);
+      SIM_COUNT_AT(14);
+      SIM_COUNT_AT(15);
       const __mmask16 out = _kxor_mask16(m, flip);
       _mm512_storeu_si512(past + n, _mm512_maskz_compress_epi32(out, s));
       n += std::popcount(static_cast<unsigned>(out));
@@ -329,7 +340,6 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int Cou
   _mm512_store_si512(lane, s);
   return std::max(most, LookUp(steps, lane, count - i, cells));
 }
-#undef SIM_COUNT_ALL
 #undef SIM_COUNT_AT
 
 // For each mask of eight lanes, the lanes set in it, lowest first: a permute
@@ -356,8 +366,9 @@ constexpr struct PackOrder {
 // kChunk / 8 a lane, are added into 32-bit totals after it.
 __attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSteps::Reader& steps,
                                                                    const StateSteps::Thresholds& top,
-                                                                   std::uint32_t state, int count, int* cells) {
-  constexpr int kPairs = kThresholds / 2;
+                                                                   std::uint32_t state, int count,
+                                                                   int* cells) {
+  constexpr std::size_t kPairs = kThresholds / 2;
   const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
   const __m256i jump = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[kLanes - 1]));
   __m256i s = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
@@ -379,7 +390,7 @@ __attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSt
       const __m256i f = _mm256_xor_si256(s, sign);
       __m256i m = _mm256_setzero_si256();
 #pragma GCC unroll 8
-      for (int j = 0; j < kPairs; ++j) {
+      for (std::size_t j = 0; j < kPairs; ++j) {
         const __m256i lo = _mm256_cmpgt_epi32(f, below[2 * j]);
         m = _mm256_cmpgt_epi32(f, below[2 * j + 1]);
         acc[j] = _mm256_sub_epi16(acc[j], _mm256_packs_epi32(lo, m));
@@ -392,10 +403,10 @@ __attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSt
       s = _mm256_mullo_epi32(s, jump);
     }
     // Each 128-bit half holds four counts of the pair's first threshold, then four of its second.
-    for (int j = 0; j < kPairs; ++j) {
+    for (std::size_t j = 0; j < kPairs; ++j) {
       alignas(32) std::uint16_t t[2 * kLanes];
       _mm256_store_si256(reinterpret_cast<__m256i*>(t), acc[j]);
-      for (int k = 0; k < 2 * kLanes; ++k) c[2 * j + ((k >> 2) & 1)] += t[k];
+      for (std::size_t k = 0; k < 2 * kLanes; ++k) c[2 * j + ((k >> 2) & 1)] += t[k];
     }
     most = std::max(most, LookUp(steps, past, n, cells));
   }
