@@ -156,14 +156,29 @@ void CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int co
 // The smallest state of `count` draws from `state`, or the largest where
 // the levels rise: the state of the largest level.
 std::uint32_t ExtremePortable(std::uint32_t state, int count, bool rising) {
-  std::uint32_t low = 0xFFFFFFFFu;
-  std::uint32_t high = 0;
-  for (int i = 0; i < count; ++i) {
-    state *= kUniformMultiplier;
-    low = std::min(low, state);
-    high = std::max(high, state);
+  // Eight lanes, so that the multiplies overlap rather than wait on each other.
+  std::uint32_t lane[kLanes];
+  for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
+  const std::uint32_t jump = kLaneStart.m[kLanes - 1];
+  std::uint32_t low[kLanes];
+  std::uint32_t high[kLanes];
+  for (int j = 0; j < kLanes; ++j) {
+    low[j] = 0xFFFFFFFFu;
+    high[j] = 0;
   }
-  return rising ? high : low;
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int j = 0; j < kLanes; ++j) {
+      low[j] = std::min(low[j], lane[j]);
+      high[j] = std::max(high[j], lane[j]);
+      lane[j] *= jump;
+    }
+  }
+  for (int j = 0; i < count; ++i, ++j) {
+    low[j] = std::min(low[j], lane[j]);
+    high[j] = std::max(high[j], lane[j]);
+  }
+  return rising ? *std::max_element(high, high + kLanes) : *std::min_element(low, low + kLanes);
 }
 
 __attribute__((target("avx2"))) std::uint32_t ExtremeAvx2(std::uint32_t state, int count, bool rising) {
