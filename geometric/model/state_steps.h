@@ -46,15 +46,15 @@ class StateSteps {
 
   // The share of states whose bucket holds a break, so that a lookup steps inside.
   double InsideShare() const { return insideShare_; }
-  // The largest level, that of the smallest states.
+  // The largest level: that of the smallest states where the levels fall
+  // as the state grows (exponential), of the largest where they rise (inverse).
   int Most() const { return most_; }
 
   // The kThresholds breaks next to the end of the smallest levels, in order
   // from that end (the last break repeated where there are fewer), and the
-  // levels between them: at[j] >= s counted over states counts the levels
-  // up to at[j]'s, and only the states past the last threshold, those of the
-  // largest levels, are looked up. The level is the largest at the smallest
-  // states (exponential) or at the largest (inverse).
+  // levels between them. The number of states at or above each threshold
+  // gives the counts of the levels between it and that end; only the states
+  // past the last threshold, those of the largest levels, need a lookup.
   static constexpr int kThresholds = 16;
   struct Thresholds {
     std::uint32_t at[kThresholds];
@@ -97,7 +97,7 @@ void FillStepsGathered(const StateSteps& table, std::uint32_t& state, int* out, 
 // Adds the levels of `count` consecutive draws from `state` to their cells,
 // ++cells[table(s)] draw by draw, and returns the largest of them (-1 for no
 // draws); cells must cover levels up to table.Most(). Leaves `state` at the
-// last draw. Where most states lie above the last threshold, counts them
+// last draw. Where few states lie past the last threshold, counts them
 // against the thresholds in the lanes of the active set; otherwise looks each
 // one up, in scalar lanes.
 int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* cells);
