@@ -421,7 +421,7 @@ __attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSt
     for (std::size_t j = 0; j < kPairs; ++j) {
       alignas(32) std::uint16_t t[2 * kLanes];
       _mm256_store_si256(reinterpret_cast<__m256i*>(t), acc[j]);
-      for (std::size_t k = 0; k < 2 * kLanes; ++k) c[2 * j + ((k >> 2) & 1)] += t[k];
+      for (std::size_t k = 0; k < std::size_t{2} * kLanes; ++k) c[2 * j + ((k >> 2) & 1)] += t[k];
     }
     most = std::max(most, LookUp(steps, past, n, cells));
   }
