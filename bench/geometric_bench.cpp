@@ -19,6 +19,7 @@
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/state_steps.h"
 #include "geometric/model/table_counter.h"
 #include "reference/geometric_reference.h"
 
@@ -185,6 +186,44 @@ void BM_PreparedTests(benchmark::State& state) {
   SetLaneIsa(BestLaneIsa());
 }
 
+// The same loop with the values counted as the steps are read, none written
+// out (the experiments' way for exponential and inverse). Args as above.
+void BM_TalliedTests(benchmark::State& state) {
+  if (!UseLanes(state, 3)) return;
+  const int method = static_cast<int>(state.range(0));
+  const double p = Param(state, 1);
+  const int n = static_cast<int>(state.range(2));
+  const PreparedDraw prepared(method, p);
+  TableCounter table(n, p);
+  std::uint32_t s = 1u;
+  double sum = 0.0;
+  for (auto _ : state) {
+    prepared.Tally(s, n, table);
+    sum += table.TestAndClear();
+  }
+  benchmark::DoNotOptimize(sum);
+  SetPerValue(state, n);
+  SetLaneIsa(BestLaneIsa());
+}
+
+// The counting alone, per value: Args method, p * 1000, lane set, and 0 for
+// the way CountSteps chooses or 1 for the thresholds whatever p.
+void BM_CountSteps(benchmark::State& state) {
+  if (!UseLanes(state, 2)) return;
+  const PreparedDraw prepared(static_cast<int>(state.range(0)), Param(state, 1));
+  const StateSteps& table = *prepared.Steps();
+  constexpr int kCount = 10000;
+  std::vector<int> cells(static_cast<std::size_t>(table.Most()) + 1);
+  std::uint32_t s = 1u;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        (state.range(3) != 0 ? CountStepsByThresholds : CountSteps)(table, s, kCount, cells.data()));
+  }
+  benchmark::DoNotOptimize(cells.data());
+  SetPerValue(state, kCount);
+  SetLaneIsa(BestLaneIsa());
+}
+
 // The same loop on the kernels the experiments used before the prepared
 // samplers: the lane scan, or the methods of draw.h value by value.
 void BM_DrawTests(benchmark::State& state) {
@@ -231,6 +270,12 @@ BENCHMARK(BM_DrawTests)->PREPARED_ARGS->Unit(benchmark::kMicrosecond);
 // The prepared loop on each lane set: Args as above, then the lane set.
 BENCHMARK(BM_PreparedTests)
     ->ArgsProduct({{0, 1, 2}, {200, 10}, {10000}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TalliedTests)
+    ->ArgsProduct({{1, 2}, {200, 10}, {10000}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountSteps)
+    ->ArgsProduct({{1, 2}, {200, 150, 120, 100, 70, 50}, {1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // --- Experiments: Args method, p * 1000, size, repeats, pHyp or alpha * 1000, threads (0 all). ---

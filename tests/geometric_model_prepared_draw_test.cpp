@@ -15,6 +15,7 @@
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/sample.h"
 #include "geometric/model/state_steps.h"
+#include "geometric/model/table_counter.h"
 #include "tests/lane_isa_cases.h"
 
 namespace {
@@ -350,6 +351,134 @@ TEST(StateSteps, LaneReadingsGiveOneLookupPerDraw) {
             ASSERT_EQ(got, want) << c.name << " " << LaneIsaName(isa) << (gathered ? " gathered" : "")
                                  << " from " << start << " count " << count;
             ASSERT_EQ(state, s) << c.name;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Small tables whose breaks are states the draws from kLaneStart reach, among
+// them the first and last lanes of a vector, so that a threshold falls on a
+// drawn state: falling and rising, with fewer breaks than thresholds and more.
+constexpr std::uint32_t kLaneStart = 0x9E3779B9u;
+
+StateSteps TableOnDraws(const std::vector<int>& draws, bool rising) {
+  std::vector<std::uint32_t> states;
+  std::uint32_t s = kLaneStart;
+  for (int d = 1; d <= draws.back(); ++d) {
+    s = StepState(s);
+    if (std::find(draws.begin(), draws.end(), d) != draws.end()) states.push_back(s);
+  }
+  std::sort(states.begin(), states.end());
+  std::vector<int> levels(states.size() + 1);
+  for (std::size_t k = 0; k < levels.size(); ++k)
+    levels[k] = static_cast<int>(rising ? 2 * k : 2 * (levels.size() - 1 - k));
+  return StateSteps(std::move(states), std::move(levels));
+}
+
+// The threshold counts and the scalar counting lanes, on every lane set,
+// against one lookup per draw: the cells, the largest level, the state after.
+TEST(StateSteps, CountsGiveOneLookupPerDraw) {
+  struct Counted {
+    const char* name;
+    StateSteps table;
+  };
+  std::vector<Counted> tables;
+  for (const TableCase& c : kTables) {
+    if (c.p >= 0.001) tables.push_back({c.name, *PreparedDraw(c.method, c.p).Steps()});
+  }
+  const std::vector<int> few = {16, 17, 32, 33, 48};
+  std::vector<int> many;
+  for (int d = 1; d <= 40; ++d) many.push_back(d);
+  many.push_back(1031);  // past the first chunk
+  for (const bool rising : {false, true}) {
+    tables.push_back({rising ? "rising, few" : "falling, few", TableOnDraws(few, rising)});
+    tables.push_back({rising ? "rising, many" : "falling, many", TableOnDraws(many, rising)});
+  }
+  for (const Counted& c : tables) {
+    const StateSteps& table = c.table;
+    const auto cells = static_cast<std::size_t>(table.Most()) + 2;  // one more, left alone
+    for (const LaneIsa isa : LaneIsasToTest()) {
+      const ScopedLaneIsa use(isa);
+      for (const std::uint32_t start : {kLaneStart, 1u, 0xFFFFFFFFu, 0x12345677u, NearCycleEnd(3u, 5)}) {
+        for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 48, 1023, 1024, 1040, 1041, 4099}) {
+          std::vector<int> want(cells, 0);
+          int most = -1;
+          std::uint32_t s = start;
+          for (int i = 0; i < count; ++i) {
+            const int v = table(s = StepState(s));
+            ++want[static_cast<std::size_t>(v)];
+            most = std::max(most, v);
+          }
+          for (const bool thresholds : {false, true}) {
+            std::vector<int> got(cells, 0);
+            std::uint32_t state = start;
+            const int largest =
+                (thresholds ? CountStepsByThresholds : CountSteps)(table, state, count, got.data());
+            const std::string where = std::string(c.name) + " " + std::string(LaneIsaName(isa)) +
+                                      (thresholds ? " thresholds" : "") + " from " + std::to_string(start) +
+                                      " count " + std::to_string(count);
+            ASSERT_EQ(got, want) << where;
+            ASSERT_EQ(largest, most) << where;
+            ASSERT_EQ(state, s) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The thresholds of the tables above, their order and their share of states.
+TEST(StateSteps, ThresholdsAreTheBreaksNextToTheSmallestLevels) {
+  const StateSteps falling({10u, 20u, 30u}, {3, 2, 1, 0});
+  EXPECT_FALSE(falling.Top().rising);
+  EXPECT_EQ(falling.Top().at[0], 30u);
+  EXPECT_EQ(falling.Top().level[0], 0);
+  EXPECT_EQ(falling.Top().at[2], 10u);
+  EXPECT_EQ(falling.Top().level[2], 2);
+  EXPECT_EQ(falling.Top().at[StateSteps::kThresholds - 1], 10u);
+  EXPECT_EQ(falling.Most(), 3);
+  const StateSteps rising({10u, 20u, 30u}, {0, 1, 2, 4});
+  EXPECT_TRUE(rising.Top().rising);
+  EXPECT_EQ(rising.Top().at[0], 10u);
+  EXPECT_EQ(rising.Top().level[0], 0);
+  EXPECT_EQ(rising.Top().level[2], 2);
+  EXPECT_EQ(rising.Most(), 4);
+  EXPECT_DOUBLE_EQ(rising.PastShare(), (4294967296.0 - 30.0) / 4294967296.0);
+  const PreparedDraw fifth(kMethodExp, 0.2);
+  EXPECT_NEAR(fifth.Steps()->PastShare(), std::pow(0.8, StateSteps::kThresholds), 1e-6);
+}
+
+// Counted as the steps are read, the tables of consecutive samples give the
+// p-values of the values filled and added, on every lane set, across
+// hypotheses and sample sizes around the widths of the lanes.
+TEST(PreparedDraw, TallyGivesThePValuesOfTheFilledValues) {
+  for (const int method : {kMethodExp, kMethodInvF}) {
+    for (const double p : {0.5, 0.2, 0.13, 0.05, 0.01, 0.001}) {
+      const PreparedDraw prepared(method, p);
+      ASSERT_TRUE(prepared.ReadsSteps());
+      for (const LaneIsa isa : LaneIsasToTest()) {
+        const ScopedLaneIsa use(isa);
+        for (const int n : {1, 15, 16, 17, 33, 1000, 10000}) {
+          TableCounter filled(n, p);
+          TableCounter tallied(n, p);
+          std::vector<int> values(static_cast<std::size_t>(n));
+          std::uint32_t a = 0x2545F491u;
+          std::uint32_t b = a;
+          for (int r = 0; r < 6; ++r) {
+            const double pHyp = r < 3 ? p : p * 0.9;
+            filled.SetHypothesis(pHyp);
+            tallied.SetHypothesis(pHyp);
+            prepared.Fill(a, values.data(), n);
+            filled.AddAll(values.data(), n);
+            // A sample in two parts, as a long one is drawn.
+            prepared.Tally(b, n / 3, tallied);
+            prepared.Tally(b, n - n / 3, tallied);
+            ASSERT_EQ(b, a);
+            ASSERT_EQ(tallied.TestAndClear(), filled.TestAndClear())
+                << MethodName(method) << " p " << p << " " << LaneIsaName(isa) << " n " << n << " sample "
+                << r;
           }
         }
       }

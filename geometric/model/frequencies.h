@@ -129,10 +129,10 @@ TestOutcome TestTable(const Count* observed, const double* expected, int cells,
                       const GroupRuns* runs = nullptr) {
   TestOutcome out;
   if (cells < 1) return out;
+  // d sums the cells in order; where the runs are known, in the same pass
+  // as their counts, so that its chain of additions overlaps theirs.
   double d = 0.0;
-  for (int k = 0; k < cells; ++k) d = d + (static_cast<double>(observed[k]) - expected[k]);
   const int last = cells - 1;
-  const double lastExpected = expected[last] + d;
   double chi2 = 0.0;
   int df = 0;
   const auto addGroup = [&](double e, int s) {
@@ -150,7 +150,10 @@ TestOutcome TestTable(const Count* observed, const double* expected, int cells,
         static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), last) - ends.begin());
     for (std::size_t r = 0; r < known; ++r) {
       int s = 0;
-      for (int k = from.k; k < ends[r]; ++k) s += static_cast<int>(observed[k]);
+      for (int k = from.k; k < ends[r]; ++k) {
+        s += static_cast<int>(observed[k]);
+        d = d + (static_cast<double>(observed[k]) - expected[k]);
+      }
       if (from.pending) addGroup(from.pendingE, from.pendingS);
       from.pending = true;
       from.pendingE = runs->expected[r];
@@ -159,6 +162,8 @@ TestOutcome TestTable(const Count* observed, const double* expected, int cells,
       ++from.runs;
     }
   }
+  for (int k = from.k; k < cells; ++k) d = d + (static_cast<double>(observed[k]) - expected[k]);
+  const double lastExpected = expected[last] + d;
   GroupCells(
       cells, [&](int k) { return k == last ? lastExpected : expected[k]; },
       [&](int k) { return static_cast<int>(observed[k]); }, addGroup, from);

@@ -13,6 +13,7 @@
 #include "geometric/model/exp_lanes.h"
 #include "geometric/model/sample.h"
 #include "geometric/model/state_steps.h"
+#include "geometric/model/table_counter.h"
 
 namespace {
 
@@ -143,6 +144,11 @@ void PreparedDraw::Fill(std::uint32_t& state, int* out, int count) const {
   BernoulliScan scan{state, 0};
   Scan(scan, count, std::numeric_limits<std::int64_t>::max(), out);
   state = scan.state;
+}
+
+void PreparedDraw::Tally(std::uint32_t& state, int count, TableCounter& table) const {
+  if (count <= 0) return;
+  table.Counted(count, CountSteps(*steps_, state, count, table.Cells(steps_->Most())));
 }
 
 int PreparedDraw::Scan(BernoulliScan& scan, int maxValues, std::int64_t maxBlocks, int* out) const {

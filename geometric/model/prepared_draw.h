@@ -11,6 +11,7 @@
 
 class CyclePositions;
 class StateSteps;
+class TableCounter;
 
 // Bernoulli successes of one class are read from their places in the cycle
 // when there are at most this many (p below about 0.001, 4 MB); denser ones
@@ -31,6 +32,10 @@ class PreparedDraw {
 
   // `count` values of the method on `state`, as DrawValues gives them.
   void Fill(std::uint32_t& state, int* out, int count) const;
+
+  // Where steps are read (ReadsSteps()): the values of `count` draws on
+  // `state`, as Fill gives them, added into `table` (no values written out).
+  void Tally(std::uint32_t& state, int count, TableCounter& table) const;
 
   // Bernoulli only: ScanBernoulli(scan, BernoulliThreshold(p), maxValues,
   // maxBlocks, out), same contract and results.

@@ -12,6 +12,7 @@
 #include "geometric/model/bernoulli_stream.h"
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/table_counter.h"
 #include "geometric/model/test_run.h"
 
 std::size_t TesterBytes(int sampleSize, double p) {
@@ -49,16 +50,29 @@ bool FillInParts(const PreparedDraw& draw, std::uint32_t& state, int* out, int n
   return true;
 }
 
+// Fills a sample a part of `part` values at a time, or counts it straight
+// into the table where steps are read.
+bool TallyInParts(const PreparedDraw& draw, std::uint32_t& state, int n, int part, TableCounter& table,
+                  const StopCheck& stop) {
+  for (int done = 0; done < n; done += part) {
+    if (done > 0 && stop()) return false;
+    draw.Tally(state, std::min(part, n - done), table);
+  }
+  return true;
+}
+
 // One worker's table and sample, made on its own thread at its first block.
 struct Scratch {
-  Scratch(const TestRun& run) : tester(run), values(static_cast<std::size_t>(run.sampleSize)) {}
-  SampleTester tester;
+  Scratch(const TestRun& run)
+      : table(run.sampleSize, run.hypotheses[0]), values(static_cast<std::size_t>(run.sampleSize)) {}
+  TableCounter table;
   std::vector<int> values;
 };
 
 // Exponential and inverse samples take exactly sampleSize draws each, so
 // sample r starts r * sampleSize draws after the run's start: blocks of
-// samples run on any thread from a state reached by jump-ahead.
+// samples run on any thread from a state reached by jump-ahead. A table of
+// steps counts its values as it reads them.
 TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape& shape) {
   const std::uint32_t start = g_randomState;
   const auto n = static_cast<std::uint64_t>(run.sampleSize);
@@ -66,6 +80,7 @@ TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape
   std::vector<Padded<std::unique_ptr<Scratch>>> scratch(static_cast<std::size_t>(std::max(plan.threads, 1)));
   const int part = static_cast<int>(
       std::clamp(kPartWork / WorkPerValue(run.method, run.p), 1.0, static_cast<double>(run.sampleSize)));
+  const bool tally = draw.ReadsSteps();
   const RunEnd end =
       RunBlocks(plan, shape.units, run.control,
                 [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
@@ -74,10 +89,15 @@ TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape
                   std::uint32_t state = Advance(start, first * n);
                   for (std::uint64_t r = first; r < last; ++r) {
                     if (stop()) return r;
-                    if (!FillInParts(draw, state, own->values.data(), run.sampleSize, part, stop)) return r;
-                    own->tester.Begin(static_cast<std::int64_t>(r));
-                    own->tester.Add(own->values.data(), run.sampleSize);
-                    own->tester.Finish(static_cast<std::int64_t>(r));
+                    const auto sample = static_cast<std::int64_t>(r);
+                    own->table.SetHypothesis(run.HypothesisOf(sample));
+                    if (tally) {
+                      if (!TallyInParts(draw, state, run.sampleSize, part, own->table, stop)) return r;
+                    } else {
+                      if (!FillInParts(draw, state, own->values.data(), run.sampleSize, part, stop)) return r;
+                      own->table.AddAll(own->values.data(), run.sampleSize);
+                    }
+                    run.pValues[r] = own->table.TestAndClear();
                   }
                   return last;
                 });

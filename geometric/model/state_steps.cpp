@@ -122,7 +122,327 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi"))) void FillSteps
   for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
 }
 
-#pragma GCC diagnostic pop
+// The lanes' reading counted as it goes: no values written and read back.
+// A count seldom waits on the store of the one before, as neighbouring
+// draws seldom share a level where there are many. The table's fields are
+// copied out so that the counts' stores do not make them reloaded; the
+// largest level is left to ExtremeState, as a running maximum here would be
+// one chain through every draw.
+void CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int count, int* __restrict cells) {
+  const std::int32_t* const buckets = steps.buckets;
+  const int shift = steps.shift;
+  const auto level = [&steps, buckets, shift](std::uint32_t s) {
+    const std::int32_t e = buckets[s >> shift];
+    if (e >= 0) [[likely]]
+      return static_cast<std::uint32_t>(e);
+    return static_cast<std::uint32_t>(
+        steps.Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e)), s));
+  };
+  std::uint32_t lane[kLanes];
+  for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
+  const std::uint32_t jump = kLaneStart.m[kLanes - 1];
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int j = 0; j < kLanes; ++j) {
+      ++cells[level(lane[j])];
+      lane[j] *= jump;
+    }
+  }
+  // The tail's states afresh, so that the lanes need not be stored as they go.
+  for (std::uint32_t t = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i)
+    ++cells[level(t *= kUniformMultiplier)];
+}
+
+// The smallest state of `count` draws from `state`, or the largest where
+// the levels rise: the state of the largest level.
+std::uint32_t ExtremePortable(std::uint32_t state, int count, bool rising) {
+  // Eight lanes, so that the multiplies overlap rather than wait on each other.
+  std::uint32_t lane[kLanes];
+  for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
+  const std::uint32_t jump = kLaneStart.m[kLanes - 1];
+  std::uint32_t low[kLanes];
+  std::uint32_t high[kLanes];
+  for (int j = 0; j < kLanes; ++j) {
+    low[j] = 0xFFFFFFFFu;
+    high[j] = 0;
+  }
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int j = 0; j < kLanes; ++j) {
+      low[j] = std::min(low[j], lane[j]);
+      high[j] = std::max(high[j], lane[j]);
+      lane[j] *= jump;
+    }
+  }
+  for (int j = 0; i < count; ++i, ++j) {
+    low[j] = std::min(low[j], lane[j]);
+    high[j] = std::max(high[j], lane[j]);
+  }
+  return rising ? *std::max_element(high, high + kLanes) : *std::min_element(low, low + kLanes);
+}
+
+__attribute__((target("avx2"))) std::uint32_t ExtremeAvx2(std::uint32_t state, int count, bool rising) {
+  const __m256i jump = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[kLanes - 1]));
+  __m256i s = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneStart.m)));
+  __m256i low = _mm256_set1_epi32(-1);
+  __m256i high = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    low = _mm256_min_epu32(low, s);
+    high = _mm256_max_epu32(high, s);
+    s = _mm256_mullo_epi32(s, jump);
+  }
+  alignas(32) std::uint32_t l[kLanes];
+  alignas(32) std::uint32_t h[kLanes];
+  alignas(32) std::uint32_t t[kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), low);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), high);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t), s);
+  std::uint32_t lo = 0xFFFFFFFFu;
+  std::uint32_t hi = 0;
+  for (int j = 0; j < kLanes; ++j) {
+    lo = std::min(lo, l[j]);
+    hi = std::max(hi, h[j]);
+  }
+  for (int j = 0; i < count; ++i, ++j) {
+    lo = std::min(lo, t[j]);
+    hi = std::max(hi, t[j]);
+  }
+  return rising ? hi : lo;
+}
+
+// Four vectors of sixteen lanes, so that the multiplies overlap.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::uint32_t ExtremeAvx512(std::uint32_t state,
+                                                                                          int count,
+                                                                                          bool rising) {
+  constexpr int kStep = 4 * static_cast<int>(kHalf);
+  const __m512i jump = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(kStep)));
+  const __m512i next = _mm512_set1_epi32(static_cast<int>(kWideStart.m[kHalf - 1]));
+  __m512i s[4];
+  s[0] = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)),
+                            _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
+  for (int k = 1; k < 4; ++k) s[k] = _mm512_mullo_epi32(s[k - 1], next);
+  __m512i low = _mm512_set1_epi32(-1);
+  __m512i high = _mm512_setzero_si512();
+  int i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    for (__m512i& v : s) {
+      low = _mm512_min_epu32(low, v);
+      high = _mm512_max_epu32(high, v);
+      v = _mm512_mullo_epi32(v, jump);
+    }
+  }
+  for (int k = 0; i < count; i += kHalf, ++k) {
+    const int left = std::min(count - i, static_cast<int>(kHalf));
+    const auto tail = static_cast<__mmask16>((1u << left) - 1u);
+    low = _mm512_mask_min_epu32(low, tail, low, s[k]);
+    high = _mm512_mask_max_epu32(high, tail, high, s[k]);
+  }
+  return rising ? _mm512_reduce_max_epu32(high) : _mm512_reduce_min_epu32(low);
+}
+
+std::uint32_t ExtremeState(std::uint32_t state, int count, bool rising) {
+  switch (ActiveLaneIsa()) {
+    case LaneIsa::kAvx512:
+      return ExtremeAvx512(state, count, rising);
+    case LaneIsa::kAvx2:
+      return ExtremeAvx2(state, count, rising);
+    case LaneIsa::kPortable:
+      break;
+  }
+  return ExtremePortable(state, count, rising);
+}
+
+// Looked up and counted, with the largest level drawn.
+int CountEachStep(const StateSteps& table, std::uint32_t state, int count, int* cells) {
+  CountStepLanes(table.Read(), state, count, cells);
+  return table(ExtremeState(state, count, table.Top().rising));
+}
+
+constexpr int kThresholds = StateSteps::kThresholds;
+// Below this share of states past the last threshold (p above about 0.12 for
+// the exponential), counting against the thresholds is the faster: at 0.12
+// (13% past) both ways cost the same, at 0.1 (18%) looking each state up wins.
+constexpr double kThresholdsPastShare = 0.13;
+// States counted between two readings of the few past the last threshold.
+constexpr int kChunk = 1024;
+
+// Counts from the states at or above each threshold: c[j] of `states`.
+int AddThresholdCounts(const StateSteps::Thresholds& top, const std::int64_t (&c)[kThresholds],
+                       std::int64_t states, int* cells) {
+  int most = -1;
+  for (int j = 0; j < kThresholds; ++j) {
+    const std::int64_t before = j == 0 ? (top.rising ? states : 0) : c[j - 1];
+    const std::int64_t k = top.rising ? before - c[j] : c[j] - before;
+    cells[top.level[j]] += static_cast<int>(k);
+    if (k != 0) most = std::max(most, top.level[j]);
+  }
+  return most;
+}
+
+// The states past the last threshold, each looked up.
+int LookUp(const StateSteps::Reader& steps, const std::uint32_t* states, int n, int* cells) {
+  int most = -1;
+  for (int i = 0; i < n; ++i) {
+    const int v = steps(states[i]);
+    ++cells[v];
+    most = std::max(most, v);
+  }
+  return most;
+}
+
+// Sixteen states a vector, compared with every threshold; a lane's mask bit
+// adds one to the threshold's count. The states past the last threshold are
+// packed into a buffer and looked up once a chunk. The counts are sixteen
+// variables, each compare and add one statement: as an array, or as
+// intrinsics, GCC 12 keeps them in memory or copies each to another register
+// and back.
+#define SIM_COUNT_AT(j)                          \
+  asm("vpcmpnltud %[t]%{1to16%}, %[s], %[m]\n\t" \
+      "vpaddd %[one], %[a], %[a]%{%[m]%}"        \
+      : [a] "+v"(a##j), [m] "=&Yk"(m)            \
+      : [s] "v"(s), [t] "m"(top.at[j]), [one] "v"(one))
+static_assert(StateSteps::kThresholds == 16, "the loop below names each threshold");
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int CountThresholdsAvx512(
+    const StateSteps::Reader& steps, const StateSteps::Thresholds& top, std::uint32_t state, int count,
+    int* cells) {
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i jump = _mm512_set1_epi32(static_cast<int>(kWideStart.m[kHalf - 1]));
+  __m512i s = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)),
+                                 _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
+  // Past the last threshold: at or above it where the levels rise, below where they fall.
+  const __mmask16 flip = top.rising ? 0 : 0xFFFF;
+  __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0, a8 = a0,
+          a9 = a0, a10 = a0, a11 = a0, a12 = a0, a13 = a0, a14 = a0, a15 = a0;
+  alignas(64) std::uint32_t past[kChunk + kHalf];
+  int most = -1;
+  int i = 0;
+  while (i + kHalf <= count) {
+    const int end = std::min(count, i + kChunk);
+    int n = 0;
+    for (; i + kHalf <= end; i += kHalf) {
+      __mmask16 m;
+      SIM_COUNT_AT(0);
+      SIM_COUNT_AT(1);
+      SIM_COUNT_AT(2);
+      SIM_COUNT_AT(3);
+      SIM_COUNT_AT(4);
+      SIM_COUNT_AT(5);
+      SIM_COUNT_AT(6);
+      SIM_COUNT_AT(7);
+      SIM_COUNT_AT(8);
+      SIM_COUNT_AT(9);
+      SIM_COUNT_AT(10);
+      SIM_COUNT_AT(11);
+      SIM_COUNT_AT(12);
+      SIM_COUNT_AT(13);
+      SIM_COUNT_AT(14);
+      SIM_COUNT_AT(15);
+      const __mmask16 out = _kxor_mask16(m, flip);
+      _mm512_storeu_si512(past + n, _mm512_maskz_compress_epi32(out, s));
+      n += std::popcount(static_cast<unsigned>(out));
+      s = _mm512_mullo_epi32(s, jump);
+    }
+    most = std::max(most, LookUp(steps, past, n, cells));
+  }
+  const __m512i acc[kThresholds] = {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15};
+  std::int64_t c[kThresholds];
+  for (int j = 0; j < kThresholds; ++j) c[j] = _mm512_reduce_add_epi32(acc[j]);
+  most = std::max(most, AddThresholdCounts(top, c, i, cells));
+  alignas(64) std::uint32_t lane[kHalf];
+  _mm512_store_si512(lane, s);
+  return std::max(most, LookUp(steps, lane, count - i, cells));
+}
+#undef SIM_COUNT_AT
+
+// For each mask of eight lanes, the lanes set in it, lowest first: a permute
+// by these packs them to the front.
+constexpr struct PackOrder {
+  std::uint64_t lanes[256];
+  constexpr PackOrder() : lanes() {
+    for (unsigned m = 0; m < 256; ++m) {
+      std::uint64_t order = 0;
+      int k = 0;
+      for (unsigned j = 0; j < 8; ++j) {
+        if ((m >> j) & 1u) order |= static_cast<std::uint64_t>(j) << (8 * k++);
+      }
+      lanes[m] = order;
+    }
+  }
+} kPackOrder;
+
+// Eight states a vector; a lane's compare (all ones) taken from the
+// threshold's count. The compares are signed, so states and thresholds have
+// their top bit flipped, and s >= t is s > t - 1 (no break is 0). Two
+// thresholds' compares are packed into one vector of 16-bit counts, so that
+// the counts stay in the sixteen registers; a chunk's counts, at most
+// kChunk / 8 a lane, are added into 32-bit totals after it.
+__attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSteps::Reader& steps,
+                                                                   const StateSteps::Thresholds& top,
+                                                                   std::uint32_t state, int count,
+                                                                   int* cells) {
+  constexpr std::size_t kPairs = kThresholds / 2;
+  const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
+  const __m256i jump = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[kLanes - 1]));
+  __m256i s = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneStart.m)));
+  __m256i below[kThresholds];
+  for (int j = 0; j < kThresholds; ++j)
+    below[j] = _mm256_set1_epi32(static_cast<int>((top.at[j] - 1u) ^ 0x80000000u));
+  const unsigned flip = top.rising ? 0u : 0xFFu;
+  std::int64_t c[kThresholds] = {};
+  alignas(32) std::uint32_t past[kChunk + kLanes];
+  int most = -1;
+  int i = 0;
+  while (i + kLanes <= count) {
+    const int end = std::min(count, i + kChunk);
+    __m256i acc[kPairs];
+    for (__m256i& a : acc) a = _mm256_setzero_si256();
+    int n = 0;
+    for (; i + kLanes <= end; i += kLanes) {
+      const __m256i f = _mm256_xor_si256(s, sign);
+      __m256i m = _mm256_setzero_si256();
+#pragma GCC unroll 8
+      for (std::size_t j = 0; j < kPairs; ++j) {
+        const __m256i lo = _mm256_cmpgt_epi32(f, below[2 * j]);
+        m = _mm256_cmpgt_epi32(f, below[2 * j + 1]);
+        acc[j] = _mm256_sub_epi16(acc[j], _mm256_packs_epi32(lo, m));
+      }
+      const unsigned out = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(m))) ^ flip;
+      const __m256i order =
+          _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kPackOrder.lanes[out])));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(past + n), _mm256_permutevar8x32_epi32(s, order));
+      n += std::popcount(out);
+      s = _mm256_mullo_epi32(s, jump);
+    }
+    // Each 128-bit half holds four counts of the pair's first threshold, then four of its second.
+    for (std::size_t j = 0; j < kPairs; ++j) {
+      alignas(32) std::uint16_t t[2 * kLanes];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(t), acc[j]);
+      for (std::size_t k = 0; k < std::size_t{2} * kLanes; ++k) c[2 * j + ((k >> 2) & 1)] += t[k];
+    }
+    most = std::max(most, LookUp(steps, past, n, cells));
+  }
+  most = std::max(most, AddThresholdCounts(top, c, i, cells));
+  alignas(32) std::uint32_t lane[kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lane), s);
+  return std::max(most, LookUp(steps, lane, count - i, cells));
+}
+
+int CountThresholds(const StateSteps& table, std::uint32_t state, int count, int* cells) {
+  if (table.PastShare() >= 1.0) return CountEachStep(table, state, count, cells);  // no breaks
+  switch (ActiveLaneIsa()) {
+    case LaneIsa::kAvx512:
+      return CountThresholdsAvx512(table.Read(), table.Top(), state, count, cells);
+    case LaneIsa::kAvx2:
+      return CountThresholdsAvx2(table.Read(), table.Top(), state, count, cells);
+    case LaneIsa::kPortable:
+      break;
+  }
+  return CountEachStep(table, state, count, cells);
+}
 
 void FillGathered(const StateSteps::Reader& steps, std::uint32_t state, int* out, int count) {
   switch (ActiveLaneIsa()) {
@@ -157,6 +477,16 @@ StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> level
     if (inside) insideShare_ += 1.0;
   }
   insideShare_ /= static_cast<double>(buckets_.size());
+  most_ = std::max(levels_.front(), levels_.back());
+  top_.rising = levels_.back() > levels_.front();
+  if (n == 0) return;
+  for (std::size_t j = 0; j < static_cast<std::size_t>(kThresholds); ++j) {
+    const std::size_t k = std::min(j, n - 1);  // breaks from the end of the smallest levels
+    top_.at[j] = top_.rising ? breaks_[k] : breaks_[n - 1 - k];
+    top_.level[j] = top_.rising ? levels_[std::min(j, n)] : levels_[n - std::min(j, n)];
+  }
+  const double last = static_cast<double>(top_.at[kThresholds - 1]);
+  pastShare_ = (top_.rising ? 4294967296.0 - last : last) / 4294967296.0;
 }
 
 void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count) {
@@ -173,4 +503,19 @@ void FillStepsGathered(const StateSteps& table, std::uint32_t& state, int* out, 
   if (count <= 0) return;
   FillGathered(table.Read(), state, out, count);
   state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+}
+
+int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
+  if (count <= 0) return -1;
+  const int most = table.PastShare() < kThresholdsPastShare ? CountThresholds(table, state, count, cells)
+                                                            : CountEachStep(table, state, count, cells);
+  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  return most;
+}
+
+int CountStepsByThresholds(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
+  if (count <= 0) return -1;
+  const int most = CountThresholds(table, state, count, cells);
+  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  return most;
 }

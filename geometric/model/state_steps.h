@@ -31,7 +31,11 @@ class StateSteps {
         return e;
       return Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e)), state);
     }
+    // i is below breakCount: the bucket holds break i. Most buckets hold one
+    // break, so the first step is taken without a branch, and the loop
+    // seldom runs: a loop from i would mispredict its exit half the time.
     [[gnu::noinline]] int Inside(std::size_t i, std::uint32_t state) const {
+      i += breaks[i] <= state ? 1 : 0;
       while (i < breakCount && breaks[i] <= state) ++i;
       return levels[i];
     }
@@ -42,6 +46,26 @@ class StateSteps {
 
   // The share of states whose bucket holds a break, so that a lookup steps inside.
   double InsideShare() const { return insideShare_; }
+  // The largest level: that of the smallest states where the levels fall
+  // as the state grows (exponential), of the largest where they rise (inverse).
+  int Most() const { return most_; }
+
+  // The kThresholds breaks next to the end of the smallest levels, in order
+  // from that end (the last break repeated where there are fewer), and the
+  // levels between them. The number of states at or above each threshold
+  // gives the counts of the levels between it and that end; only the states
+  // past the last threshold, those of the largest levels, need a lookup.
+  static constexpr int kThresholds = 16;
+  struct Thresholds {
+    std::uint32_t at[kThresholds];
+    // level[0] is the level of the states beyond at[0], level[j] of those
+    // between at[j - 1] and at[j].
+    int level[kThresholds];
+    bool rising;  // levels grow with the state
+  };
+  const Thresholds& Top() const { return top_; }
+  // The share of states past the last threshold.
+  double PastShare() const { return pastShare_; }
   std::size_t Bytes() const {
     return breaks_.size() * sizeof(std::uint32_t) + levels_.size() * sizeof(int) +
            buckets_.size() * sizeof(std::int32_t);
@@ -55,6 +79,9 @@ class StateSteps {
   std::vector<std::int32_t> buckets_{0};
   int shift_ = 32 - 1;
   double insideShare_ = 0.0;
+  int most_ = 0;
+  Thresholds top_{};
+  double pastShare_ = 1.0;
 };
 
 // The levels of `count` consecutive draws from `state`, as table(state) gives
@@ -66,6 +93,18 @@ void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int coun
 // The gathered reading whatever the table, for the tests: each lane set's
 // gather beside the scalar lanes.
 void FillStepsGathered(const StateSteps& table, std::uint32_t& state, int* out, int count);
+
+// Adds the levels of `count` consecutive draws from `state` to their cells,
+// ++cells[table(s)] draw by draw, and returns the largest of them (-1 for no
+// draws); cells must cover levels up to table.Most(). Leaves `state` at the
+// last draw. Where few states lie past the last threshold, counts them
+// against the thresholds in the lanes of the active set; otherwise looks each
+// one up, in scalar lanes.
+int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* cells);
+
+// The threshold count whatever the table, for the tests: the portable set
+// looks each state up.
+int CountStepsByThresholds(const StateSteps& table, std::uint32_t& state, int count, int* cells);
 
 // The states where a monotone function of the state changes, found by
 // exact evaluation. f(s) is evaluated for states 1 .. 2^32 - 1; state 0,

@@ -50,6 +50,21 @@ class TableCounter {
     return sum;
   }
 
+  // Room for counting values 0 .. most straight into their cells, one count
+  // each, by a caller that reports what it counted with Counted. Every
+  // count of a sample goes this way or every one through AddAll.
+  int* Cells(int most) {
+    if (added_ == 0) ways_ = 1;
+    const auto needed = static_cast<std::size_t>(most) + 1;
+    if (needed > counts_.size()) Grow(needed);
+    return counts_.data();
+  }
+  // n values counted into Cells, the largest `largest` (-1 for none).
+  void Counted(int n, int largest) {
+    largest_ = largest > largest_ ? largest : largest_;
+    added_ += n;
+  }
+
   // The p-value of the values added since the last call; clears the table.
   double TestAndClear();
 
