@@ -87,7 +87,10 @@ std::uint32_t CountSample(const MaxLanes& lanes, const Rule& rule, const StateTh
       AddCellCounts(above, t, thresholds->base(), std::max(size, 0), counts);
       return state;
     }
-    for (int done = 0; done < size;) {
+    // Where the draws of a group outnumber the thresholds, their compares
+    // fit between the draws of the next.
+    int done = lanes.draws() > t ? lanes.RunAbove(state, size, thresholds->thresholds(), t, above) : 0;
+    while (done < size) {
       const int c = std::min(kChunk, size - done);
       state = lanes.Run(state, c, best);
       CountAbove(best, c, *thresholds, above);

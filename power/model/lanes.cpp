@@ -49,6 +49,12 @@ std::uint32_t MaxLanes::Run(std::uint32_t state, int count, std::uint32_t* out) 
   return RunPortable(state, count, out);
 }
 
+int MaxLanes::RunAbove(std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount,
+                       std::int32_t* above) const {
+  if (ActiveLaneIsa() != LaneIsa::kAvx512) return 0;
+  return RunAboveAvx512(state, count, thresholds, thresholdCount, above);
+}
+
 std::uint32_t MaxLanes::RunPortable(std::uint32_t state, int count, std::uint32_t* out) const {
   int v = 0;
   for (; v + kGroupPortable <= count; v += kGroupPortable) {
@@ -77,6 +83,8 @@ std::uint32_t MaxLanes::RunPortable(std::uint32_t state, int count, std::uint32_
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 namespace {
+
+constexpr std::size_t kMaxChains = MaxLanes::kGroupAvx512 / 16;
 
 // Offsets 1..64 within one variate, for variates whose draws fill many lanes.
 constexpr LaneJumps<64> kPowers;
@@ -200,7 +208,7 @@ __attribute__((target("avx2"))) std::uint32_t MaxLanes::RunAvx2(std::uint32_t st
 // Eight chains: with their maxima and the step, 17 of the 32 registers.
 __attribute__((target("avx512f"))) std::uint32_t MaxLanes::RunAvx512(std::uint32_t state, int count,
                                                                      std::uint32_t* out) const {
-  constexpr std::size_t kChains = kGroupAvx512 / 16;
+  constexpr std::size_t kChains = kMaxChains;
   const __m512i step = _mm512_set1_epi32(static_cast<int>(kUniformMultiplier));
   const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx512)];
   int v = 0;
@@ -225,6 +233,61 @@ __attribute__((target("avx512f"))) std::uint32_t MaxLanes::RunAvx512(std::uint32
   }
   return state;
 }
+
+namespace {
+
+// above[j] += the lanes of the eight vectors at or above thresholds[j].
+__attribute__((target("avx512f,popcnt"))) inline void AboveOne(const __m512i (&v)[kMaxChains], std::uint32_t t,
+                                                               std::int32_t& above) {
+  const __m512i tv = _mm512_set1_epi32(static_cast<int>(t));
+  std::uint32_t n = 0;
+  for (const __m512i& x : v) n += static_cast<std::uint32_t>(__builtin_popcount(_mm512_cmpge_epu32_mask(x, tv)));
+  above += static_cast<std::int32_t>(n);
+}
+
+}  // namespace
+
+// The largest states of one group are compared with the thresholds while the
+// next group draws, one threshold a draw: the multiplies leave the compares
+// and counts room beside them. The first group's "previous" states are 0,
+// below every threshold.
+__attribute__((target("avx512f,popcnt"))) int MaxLanes::RunAboveAvx512(std::uint32_t& state, int count,
+                                                                       const std::uint32_t* thresholds,
+                                                                       int thresholdCount,
+                                                                       std::int32_t* above) const {
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(kUniformMultiplier));
+  const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx512)];
+  const int counted = std::min(draws_ - 1, thresholdCount);
+  __m512i previous[kMaxChains];
+  for (__m512i& p : previous) p = _mm512_setzero_si512();
+  int v = 0;
+  for (; v + kGroupAvx512 <= count; v += kGroupAvx512) {
+    const __m512i b = _mm512_set1_epi32(static_cast<int>(state));
+    __m512i lane[kMaxChains];
+    __m512i best[kMaxChains];
+    for (std::size_t j = 0; j < kMaxChains; ++j)
+      best[j] = lane[j] = _mm512_mullo_epi32(b, _mm512_loadu_si512(&laneFirst_[16 * j]));
+    int i = 1;
+    for (; i <= counted; ++i) {
+      for (std::size_t j = 0; j < kMaxChains; ++j) {
+        lane[j] = _mm512_mullo_epi32(lane[j], step);
+        best[j] = _mm512_max_epu32(best[j], lane[j]);
+      }
+      AboveOne(previous, thresholds[i - 1], above[i - 1]);
+    }
+    for (; i < draws_; ++i) {
+      for (std::size_t j = 0; j < kMaxChains; ++j) {
+        lane[j] = _mm512_mullo_epi32(lane[j], step);
+        best[j] = _mm512_max_epu32(best[j], lane[j]);
+      }
+    }
+    for (int k = counted; k < thresholdCount; ++k) AboveOne(previous, thresholds[k], above[k]);
+    for (std::size_t j = 0; j < kMaxChains; ++j) previous[j] = best[j];
+    state *= groupJump;
+  }
+  for (int k = 0; k < thresholdCount; ++k) AboveOne(previous, thresholds[k], above[k]);
+  return v;
+}
 #pragma GCC diagnostic pop
 #else
 std::uint32_t MaxLanes::RunAvx2(std::uint32_t state, int count, std::uint32_t* out) const {
@@ -233,4 +296,5 @@ std::uint32_t MaxLanes::RunAvx2(std::uint32_t state, int count, std::uint32_t* o
 std::uint32_t MaxLanes::RunAvx512(std::uint32_t state, int count, std::uint32_t* out) const {
   return RunPortable(state, count, out);
 }
+int MaxLanes::RunAboveAvx512(std::uint32_t&, int, const std::uint32_t*, int, std::int32_t*) const { return 0; }
 #endif

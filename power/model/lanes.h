@@ -26,11 +26,19 @@ class MaxLanes {
   // out[v] = the largest of the states of variate v; returns the state after
   // the last draw of the `count` variates.
   std::uint32_t Run(std::uint32_t state, int count, std::uint32_t* out) const;
+  // The first variates of such a run counted instead of stored: above[j] +=
+  // how many of their largest states are at or above thresholds[j] (each at
+  // least 1). Advances state past them and returns how many: whole groups of
+  // the active instruction set where it counts while it draws, else none.
+  int RunAbove(std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount,
+               std::int32_t* above) const;
 
  private:
   std::uint32_t RunPortable(std::uint32_t state, int count, std::uint32_t* out) const;
   std::uint32_t RunAvx2(std::uint32_t state, int count, std::uint32_t* out) const;
   std::uint32_t RunAvx512(std::uint32_t state, int count, std::uint32_t* out) const;
+  int RunAboveAvx512(std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount,
+                     std::int32_t* above) const;
 
   int draws_;
   std::uint32_t jump_;          // one variate
