@@ -131,11 +131,12 @@ class StateThresholds {
   }
 
  private:
-  // The first state of its key, and not the one key 0 that holds every state
-  // below the floor.
+  // The first state of its key. Every threshold has a key of at least 1 (the
+  // floor is one key below the first, and a threshold is at least 1), so key
+  // 0, which holds every state below the floor, is never a threshold's.
   bool Exact(std::uint32_t t) const {
     const std::uint32_t low = (1u << halves_.shift) - 1u;
-    return (t & low) == 0u && Key(t, halves_) != 0u;
+    return (t & low) == 0u;
   }
 
   // The finest keys that still reach the top state from a floor one key below
