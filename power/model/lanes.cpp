@@ -171,6 +171,25 @@ __attribute__((target("avx512f"))) std::uint32_t MaxOneAvx512(std::uint32_t base
   return HorizontalMax(_mm256_max_epu32(_mm512_castsi512_si256(a), _mm512_extracti64x4_epi64(a, 1)));
 }
 
+// lane *= step and best = max(best, lane) for the eight chains, in place: GCC
+// 12 puts each product in a register of its own and copies it back, an
+// instruction more a draw, which the counting beside the draws waits for.
+#define POWER_STEP(j) "vpmulld %[s], %[l" #j "], %[l" #j "]\n\tvpmaxud %[l" #j "], %[b" #j "], %[b" #j "]\n\t"
+#define POWER_CHAIN(j) [l##j] "+v"(lane[j]), [b##j] "+v"(best[j])
+__attribute__((target("avx512f"), always_inline)) inline void StepAll(__m512i (&lane)[kMaxChains],
+                                                                      __m512i (&best)[kMaxChains],
+                                                                      __m512i step) {
+  // Four chains a statement: an asm takes at most 30 operands.
+  asm(POWER_STEP(0) POWER_STEP(1) POWER_STEP(2) POWER_STEP(3)
+      : POWER_CHAIN(0), POWER_CHAIN(1), POWER_CHAIN(2), POWER_CHAIN(3)
+      : [s] "v"(step));
+  asm(POWER_STEP(4) POWER_STEP(5) POWER_STEP(6) POWER_STEP(7)
+      : POWER_CHAIN(4), POWER_CHAIN(5), POWER_CHAIN(6), POWER_CHAIN(7)
+      : [s] "v"(step));
+}
+#undef POWER_STEP
+#undef POWER_CHAIN
+
 }  // namespace
 
 // Six chains: with their maxima and the step, 13 of the 16 registers; eight
@@ -218,12 +237,7 @@ __attribute__((target("avx512f"))) std::uint32_t MaxLanes::RunAvx512(std::uint32
     __m512i best[kChains];
     for (std::size_t j = 0; j < kChains; ++j)
       best[j] = lane[j] = _mm512_mullo_epi32(b, _mm512_loadu_si512(&laneFirst_[16 * j]));
-    for (int i = 1; i < draws_; ++i) {
-      for (std::size_t j = 0; j < kChains; ++j) {
-        lane[j] = _mm512_mullo_epi32(lane[j], step);
-        best[j] = _mm512_max_epu32(best[j], lane[j]);
-      }
-    }
+    for (int i = 1; i < draws_; ++i) StepAll(lane, best, step);
     for (std::size_t j = 0; j < kChains; ++j) _mm512_storeu_si512(out + v + 16 * j, best[j]);
     state *= groupJump;
   }
@@ -237,11 +251,12 @@ __attribute__((target("avx512f"))) std::uint32_t MaxLanes::RunAvx512(std::uint32
 namespace {
 
 // above[j] += the lanes of the eight vectors at or above thresholds[j].
-__attribute__((target("avx512f,popcnt"))) inline void AboveOne(const __m512i (&v)[kMaxChains], std::uint32_t t,
-                                                               std::int32_t& above) {
+__attribute__((target("avx512f,popcnt"))) inline void AboveOne(const __m512i (&v)[kMaxChains],
+                                                               std::uint32_t t, std::int32_t& above) {
   const __m512i tv = _mm512_set1_epi32(static_cast<int>(t));
   std::uint32_t n = 0;
-  for (const __m512i& x : v) n += static_cast<std::uint32_t>(__builtin_popcount(_mm512_cmpge_epu32_mask(x, tv)));
+  for (const __m512i& x : v)
+    n += static_cast<std::uint32_t>(__builtin_popcount(_mm512_cmpge_epu32_mask(x, tv)));
   above += static_cast<std::int32_t>(n);
 }
 
@@ -269,18 +284,10 @@ __attribute__((target("avx512f,popcnt"))) int MaxLanes::RunAboveAvx512(std::uint
       best[j] = lane[j] = _mm512_mullo_epi32(b, _mm512_loadu_si512(&laneFirst_[16 * j]));
     int i = 1;
     for (; i <= counted; ++i) {
-      for (std::size_t j = 0; j < kMaxChains; ++j) {
-        lane[j] = _mm512_mullo_epi32(lane[j], step);
-        best[j] = _mm512_max_epu32(best[j], lane[j]);
-      }
+      StepAll(lane, best, step);
       AboveOne(previous, thresholds[i - 1], above[i - 1]);
     }
-    for (; i < draws_; ++i) {
-      for (std::size_t j = 0; j < kMaxChains; ++j) {
-        lane[j] = _mm512_mullo_epi32(lane[j], step);
-        best[j] = _mm512_max_epu32(best[j], lane[j]);
-      }
-    }
+    for (; i < draws_; ++i) StepAll(lane, best, step);
     for (int k = counted; k < thresholdCount; ++k) AboveOne(previous, thresholds[k], above[k]);
     for (std::size_t j = 0; j < kMaxChains; ++j) previous[j] = best[j];
     state *= groupJump;
@@ -296,5 +303,7 @@ std::uint32_t MaxLanes::RunAvx2(std::uint32_t state, int count, std::uint32_t* o
 std::uint32_t MaxLanes::RunAvx512(std::uint32_t state, int count, std::uint32_t* out) const {
   return RunPortable(state, count, out);
 }
-int MaxLanes::RunAboveAvx512(std::uint32_t&, int, const std::uint32_t*, int, std::int32_t*) const { return 0; }
+int MaxLanes::RunAboveAvx512(std::uint32_t&, int, const std::uint32_t*, int, std::int32_t*) const {
+  return 0;
+}
 #endif
