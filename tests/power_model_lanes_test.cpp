@@ -422,39 +422,58 @@ TEST(CountAboveTest, OneDrawVariatesDrawnWhereTheyAreCounted) {
   }
 }
 
-// The maxima of a group counted while the next one draws: counts around the
-// group of 128, draws just above the thresholds' number and far above it,
-// thresholds on the largest states and beside them.
+// The maxima of a group counted while the next one draws, in full and by
+// keys: counts around the group of 128, draws just above the thresholds'
+// number and far above it (keys from the high halves, and finer ones where all
+// maxima lie high), thresholds on the largest states and beside them (groups
+// counted in full for a shared key) or away from every state.
 TEST(MaxLanesTest, CountsTheLargestStatesWhileDrawingTheNext) {
   for (const LaneIsa isa : LaneIsasToTest()) {
     const ScopedLaneIsa scoped(isa);
     for (int d : {2, 6, 7, 100}) {
       const MaxLanes lanes(d);
-      for (int n : {0, 127, 128, 129, 256, 300}) {
-        for (int tc : {1, 5, 6, 19}) {
-          const std::uint32_t start = 2463534243u;
-          std::vector<std::uint32_t> best(static_cast<std::size_t>(n));
-          const std::uint32_t end = lanes.Run(start, n, best.data());
-          std::vector<std::uint32_t> t;
-          for (int j = 0; j < tc; ++j) {
-            std::uint32_t v = n > 0 ? best[(static_cast<std::size_t>(j) * 37u + 5u) % best.size()]
-                                    : 0x80000000u + static_cast<std::uint32_t>(j);
-            if (j % 3 == 2) v -= 1u;
-            t.push_back(std::max(v, 1u));
+      for (int n : {0, 127, 128, 129, 256, 300, 1000}) {
+        for (int tc : {1, 4, 5, 6, 19}) {
+          for (bool onStates : {true, false}) {
+            const std::uint32_t start = 2463534243u;
+            std::vector<std::uint32_t> best(static_cast<std::size_t>(n));
+            const std::uint32_t end = lanes.Run(start, n, best.data());
+            std::vector<std::uint32_t> sorted = best;
+            std::sort(sorted.begin(), sorted.end());
+            std::vector<std::uint32_t> t;
+            for (int j = 0; j < tc; ++j) {
+              std::uint32_t v = 0x80000000u + static_cast<std::uint32_t>(j);
+              if (n > 0 && onStates) {
+                v = best[(static_cast<std::size_t>(j) * 37u + 5u) % best.size()];
+                if (j % 3 == 2) v -= 1u;
+              } else if (n > 1) {
+                // Midway between two neighbouring maxima.
+                const std::size_t at = (static_cast<std::size_t>(j) * 37u + 5u) % (sorted.size() - 1);
+                v = sorted[at] + (sorted[at + 1] - sorted[at]) / 2u;
+              }
+              t.push_back(std::max(v, 1u));
+            }
+            std::sort(t.begin(), t.end());
+            StateThresholds st;
+            st.Set(0, t.data(), tc);
+            for (bool byKeys : {false, true}) {
+              std::vector<std::int32_t> above(t.size(), 0);
+              std::uint32_t state = start;
+              const int done =
+                  lanes.RunAbove(state, n, t.data(), tc, above.data(), byKeys ? &st.halves() : nullptr);
+              const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) +
+                                        " thresholds " + std::to_string(tc) + (onStates ? " on" : " off") +
+                                        (byKeys ? " keys " : " full ") + std::string(LaneIsaName(isa));
+              ASSERT_EQ(done,
+                        isa == LaneIsa::kAvx512 ? n / MaxLanes::kGroupAvx512 * MaxLanes::kGroupAvx512 : 0)
+                  << where;
+              std::vector<std::uint32_t> rest(static_cast<std::size_t>(n - done));
+              EXPECT_EQ(lanes.Run(state, n - done, rest.data()), end) << where;
+              EXPECT_EQ(rest, std::vector<std::uint32_t>(best.begin() + done, best.end())) << where;
+              EXPECT_EQ(above, PlainAbove(std::vector<std::uint32_t>(best.begin(), best.begin() + done), t))
+                  << where;
+            }
           }
-          std::sort(t.begin(), t.end());
-          std::vector<std::int32_t> above(t.size(), 0);
-          std::uint32_t state = start;
-          const int done = lanes.RunAbove(state, n, t.data(), tc, above.data());
-          const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) +
-                                    " thresholds " + std::to_string(tc) + " " + std::string(LaneIsaName(isa));
-          ASSERT_EQ(done, isa == LaneIsa::kAvx512 ? n / MaxLanes::kGroupAvx512 * MaxLanes::kGroupAvx512 : 0)
-              << where;
-          std::vector<std::uint32_t> rest(static_cast<std::size_t>(n - done));
-          EXPECT_EQ(lanes.Run(state, n - done, rest.data()), end) << where;
-          EXPECT_EQ(rest, std::vector<std::uint32_t>(best.begin() + done, best.end())) << where;
-          EXPECT_EQ(above, PlainAbove(std::vector<std::uint32_t>(best.begin(), best.begin() + done), t))
-              << where;
         }
       }
     }

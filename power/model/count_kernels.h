@@ -89,7 +89,9 @@ std::uint32_t CountSample(const MaxLanes& lanes, const Rule& rule, const StateTh
     }
     // Where the draws of a group outnumber the thresholds, their compares
     // fit between the draws of the next.
-    int done = lanes.draws() > t ? lanes.RunAbove(state, size, thresholds->thresholds(), t, above) : 0;
+    int done = lanes.draws() > t
+                   ? lanes.RunAbove(state, size, thresholds->thresholds(), t, above, &thresholds->halves())
+                   : 0;
     while (done < size) {
       const int c = std::min(kChunk, size - done);
       state = lanes.Run(state, c, best);
