@@ -426,7 +426,9 @@ TEST(CountAboveTest, OneDrawVariatesDrawnWhereTheyAreCounted) {
 // keys: counts around the group of 128, draws just above the thresholds'
 // number and far above it (keys from the high halves, and finer ones where all
 // maxima lie high), thresholds on the largest states and beside them (groups
-// counted in full for a shared key) or away from every state.
+// counted in full for a shared key), away from every state, or on the first
+// state of the high half above a maximum (exact, with that maximum on the key
+// just below).
 TEST(MaxLanesTest, CountsTheLargestStatesWhileDrawingTheNext) {
   for (const LaneIsa isa : LaneIsasToTest()) {
     const ScopedLaneIsa scoped(isa);
@@ -434,7 +436,7 @@ TEST(MaxLanesTest, CountsTheLargestStatesWhileDrawingTheNext) {
       const MaxLanes lanes(d);
       for (int n : {0, 127, 128, 129, 256, 300, 1000}) {
         for (int tc : {1, 4, 5, 6, 19}) {
-          for (bool onStates : {true, false}) {
+          for (int place : {0, 1, 2}) {
             const std::uint32_t start = 2463534243u;
             std::vector<std::uint32_t> best(static_cast<std::size_t>(n));
             const std::uint32_t end = lanes.Run(start, n, best.data());
@@ -443,9 +445,11 @@ TEST(MaxLanesTest, CountsTheLargestStatesWhileDrawingTheNext) {
             std::vector<std::uint32_t> t;
             for (int j = 0; j < tc; ++j) {
               std::uint32_t v = 0x80000000u + static_cast<std::uint32_t>(j);
-              if (n > 0 && onStates) {
+              if (n > 0 && place == 0) {
                 v = best[(static_cast<std::size_t>(j) * 37u + 5u) % best.size()];
                 if (j % 3 == 2) v -= 1u;
+              } else if (n > 0 && place == 2) {
+                v = (best[(static_cast<std::size_t>(j) * 37u + 5u) % best.size()] | 0xFFFFu) + 1u;
               } else if (n > 1) {
                 // Midway between two neighbouring maxima.
                 const std::size_t at = (static_cast<std::size_t>(j) * 37u + 5u) % (sorted.size() - 1);
@@ -462,8 +466,9 @@ TEST(MaxLanesTest, CountsTheLargestStatesWhileDrawingTheNext) {
               const int done =
                   lanes.RunAbove(state, n, t.data(), tc, above.data(), byKeys ? &st.halves() : nullptr);
               const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) +
-                                        " thresholds " + std::to_string(tc) + (onStates ? " on" : " off") +
-                                        (byKeys ? " keys " : " full ") + std::string(LaneIsaName(isa));
+                                        " thresholds " + std::to_string(tc) + " place " +
+                                        std::to_string(place) + (byKeys ? " keys " : " full ") +
+                                        std::string(LaneIsaName(isa));
               ASSERT_EQ(done,
                         isa == LaneIsa::kAvx512 ? n / MaxLanes::kGroupAvx512 * MaxLanes::kGroupAvx512 : 0)
                   << where;
