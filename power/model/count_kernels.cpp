@@ -165,7 +165,9 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(States 
       const __m512i b = _mm512_srl_epi32(_mm512_max_epu32(hi, floor), shift);
       w = _mm512_sub_epi16(_mm512_permutex2var_epi16(a, highWords, b), floorKey);
     } else {
-      w = _mm512_permutex2var_epi16(lo, highWords, hi);
+      // The high halves of lo in the low words, of hi in the high ones: the
+      // order of the states does not change their counts.
+      w = _mm512_mask_blend_epi16(0xAAAAAAAAu, _mm512_srli_epi32(lo, 16), hi);
     }
     const __m512i i0 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m0), 10);
     const __m512i i1 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m1), 10);
