@@ -115,13 +115,10 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(States 
                                                                          const StateThresholds::Halves& h,
                                                                          std::int32_t* above) {
   constexpr bool kDrawn = std::is_same_v<States, DrawnStates>;
-  alignas(64) static constexpr std::uint16_t kHighWords[32] = {1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21,
-                                                               23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 43,
-                                                               45, 47, 49, 51, 53, 55, 57, 59, 61, 63};
   alignas(64) static constexpr std::uint16_t kLowWords[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20,
                                                               22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42,
                                                               44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
-  const __m512i highWords = _mm512_load_si512(Windowed ? kLowWords : kHighWords);
+  const __m512i lowWords = _mm512_load_si512(kLowWords);
   const __m512i floor = _mm512_set1_epi32(static_cast<int>(h.floorKey << h.shift));
   const __m512i floorKey = _mm512_set1_epi16(static_cast<short>(h.floorKey));
   const __m128i shift = _mm_cvtsi32_si128(h.shift);
@@ -163,7 +160,7 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(States 
     if constexpr (Windowed) {
       const __m512i a = _mm512_srl_epi32(_mm512_max_epu32(lo, floor), shift);
       const __m512i b = _mm512_srl_epi32(_mm512_max_epu32(hi, floor), shift);
-      w = _mm512_sub_epi16(_mm512_permutex2var_epi16(a, highWords, b), floorKey);
+      w = _mm512_sub_epi16(_mm512_permutex2var_epi16(a, lowWords, b), floorKey);
     } else {
       // The high halves of lo in the low words, of hi in the high ones: the
       // order of the states does not change their counts.
