@@ -299,3 +299,188 @@ TEST(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::int32_t> PlainAbove(const std::vector<std::uint32_t>& states,
+                                     const std::vector<std::uint32_t>& t) {
+  std::vector<std::int32_t> above(t.size(), 0);
+  for (std::size_t j = 0; j < t.size(); ++j)
+    for (std::uint32_t s : states) above[j] += s >= t[j] ? 1 : 0;
+  return above;
+}
+
+// States on each threshold and one either side, spread so that every lane of
+// a vector of 32 meets each of them, then plain states.
+std::vector<std::uint32_t> StatesAround(const std::vector<std::uint32_t>& t,
+                                        const std::vector<std::uint32_t>& more) {
+  std::vector<std::uint32_t> s;
+  for (int lane = 0; lane < 33; ++lane) {
+    for (std::size_t j = 0; j < t.size(); ++j) {
+      const std::uint32_t d = static_cast<std::uint32_t>(lane % 3) - 1u;  // -1, 0, +1
+      s.push_back(t[(j + static_cast<std::size_t>(lane)) % t.size()] + d);
+    }
+  }
+  s.insert(s.end(), more.begin(), more.end());
+  return s;
+}
+
+}  // namespace
+
+// Thresholds all in the top of the range take keys finer than the high
+// halves, from a floor one key below the first: states at the floor and on the
+// edges of its key, thresholds on the first state of a key (exact) and beside
+// it, and two sharing one key.
+TEST(CountAboveTest, KeysFromAFloorWhereEveryThresholdLiesHigh) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> thresholds;
+  };
+  const std::uint32_t top = 0xF8000000u;  // the first threshold: 2^27 below the top, keys of 2^11
+  const Case cases[] = {
+      {"one", {top + 5u}},
+      {"first exact", {top, top + 0x800u, top + 0x1000u, top + 0x1001u, 0xFFFFFFFFu}},
+      {"shared keys", {top + 1u, top + 2u, top + 0x7FFu, top + 0x801u, 0xFFFFF800u, 0xFFFFFFFEu}},
+      {"many", {}},
+  };
+  std::vector<std::uint32_t> many;
+  std::uint32_t s = 99u;
+  for (int j = 0; j < 25; ++j) {
+    s = StepState(s);
+    many.push_back(top + (s >> 5));
+  }
+  std::sort(many.begin(), many.end());
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa scoped(isa);
+    for (const Case& c : cases) {
+      const std::vector<std::uint32_t>& t = c.thresholds.empty() ? many : c.thresholds;
+      StateThresholds st;
+      st.Set(0, t.data(), static_cast<int>(t.size()));
+      ASSERT_TRUE(st.halves().usable) << c.name;
+      ASSERT_LT(st.halves().shift, 16) << c.name;
+      const std::uint32_t floor = st.halves().floorKey << st.halves().shift;
+      const std::uint32_t key = 1u << st.halves().shift;
+      std::vector<std::uint32_t> edges = {
+          0u,         floor - 1u, floor, floor + 1u, floor + key - 1u, floor + key, floor + 2u * key - 1u,
+          0xFFFFFFFFu};
+      // Whole vectors below the first threshold and on each key edge.
+      for (std::uint32_t e : {floor, floor + key - 1u, floor + key})
+        for (int i = 0; i < 64; ++i) edges.push_back(e);
+      for (int i = 0; i < 3000; ++i) {
+        s = StepState(s);
+        edges.push_back(top + (s >> 5));
+      }
+      const std::vector<std::uint32_t> states = StatesAround(t, edges);
+      for (int n : {0, 1, 31, 32, 33, 64, 95, static_cast<int>(states.size())}) {
+        const std::vector<std::uint32_t> part(states.begin(), states.begin() + n);
+        std::vector<std::int32_t> above(t.size(), 0);
+        kernel::CountAbove(part.data(), n, st, above.data());
+        ASSERT_EQ(above, PlainAbove(part, t)) << c.name << " states " << n << " " << LaneIsaName(isa);
+      }
+    }
+  }
+}
+
+// Variates of one draw, drawn where they are counted (the AVX-512 kernel; the
+// others decline): counts around the vector of 32, thresholds on drawn states
+// and beside them, more thresholds than one pass takes.
+TEST(CountAboveTest, OneDrawVariatesDrawnWhereTheyAreCounted) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa scoped(isa);
+    for (int tc : {1, 5, 12, 13, 25}) {
+      for (int n : {0, 1, 31, 32, 33, 63, 64, 65, 1000}) {
+        const std::uint32_t start = 2463534243u;
+        std::vector<std::uint32_t> states(static_cast<std::size_t>(n));
+        std::uint32_t x = start;
+        for (std::uint32_t& v : states) v = x = StepState(x);
+        // Thresholds on states that fall in different lanes, and one between.
+        std::vector<std::uint32_t> t;
+        std::uint32_t y = 777u;
+        for (int j = 0; j < tc; ++j) {
+          y = StepState(y);
+          std::uint32_t v = n > 0 ? states[(static_cast<std::size_t>(j) * 7u) % states.size()] : y;
+          if (j % 3 == 1) v += 1u;
+          t.push_back(std::max(v, 1u));
+        }
+        std::sort(t.begin(), t.end());
+        StateThresholds st;
+        st.Set(0, t.data(), tc);
+        std::vector<std::int32_t> above(t.size(), 0);
+        std::uint32_t state = start;
+        const bool drawn = kernel::CountDrawnAbove(state, n, st, above.data());
+        const std::string where = "thresholds " + std::to_string(tc) + " count " + std::to_string(n) + " " +
+                                  std::string(LaneIsaName(isa));
+        EXPECT_EQ(drawn, isa == LaneIsa::kAvx512) << where;
+        if (!drawn) {
+          EXPECT_EQ(state, start) << where;
+          continue;
+        }
+        EXPECT_EQ(state, x) << where;
+        EXPECT_EQ(above, PlainAbove(states, t)) << where;
+      }
+    }
+  }
+}
+
+// The maxima of a group counted while the next one draws, in full and by
+// keys: counts around the group of 128, draws just above the thresholds'
+// number and far above it (keys from the high halves, and finer ones where all
+// maxima lie high), thresholds on the largest states and beside them (groups
+// counted in full for a shared key), away from every state, or on the first
+// state of the high half above a maximum (exact, with that maximum on the key
+// just below).
+TEST(MaxLanesTest, CountsTheLargestStatesWhileDrawingTheNext) {
+  for (const LaneIsa isa : LaneIsasToTest()) {
+    const ScopedLaneIsa scoped(isa);
+    for (int d : {2, 6, 7, 100}) {
+      const MaxLanes lanes(d);
+      for (int n : {0, 127, 128, 129, 256, 300, 1000}) {
+        for (int tc : {1, 4, 5, 6, 19}) {
+          for (int place : {0, 1, 2}) {
+            const std::uint32_t start = 2463534243u;
+            std::vector<std::uint32_t> best(static_cast<std::size_t>(n));
+            const std::uint32_t end = lanes.Run(start, n, best.data());
+            std::vector<std::uint32_t> sorted = best;
+            std::sort(sorted.begin(), sorted.end());
+            std::vector<std::uint32_t> t;
+            for (int j = 0; j < tc; ++j) {
+              std::uint32_t v = 0x80000000u + static_cast<std::uint32_t>(j);
+              if (n > 0 && place == 0) {
+                v = best[(static_cast<std::size_t>(j) * 37u + 5u) % best.size()];
+                if (j % 3 == 2) v -= 1u;
+              } else if (n > 0 && place == 2) {
+                v = (best[(static_cast<std::size_t>(j) * 37u + 5u) % best.size()] | 0xFFFFu) + 1u;
+              } else if (n > 1) {
+                // Midway between two neighbouring maxima.
+                const std::size_t at = (static_cast<std::size_t>(j) * 37u + 5u) % (sorted.size() - 1);
+                v = sorted[at] + (sorted[at + 1] - sorted[at]) / 2u;
+              }
+              t.push_back(std::max(v, 1u));
+            }
+            std::sort(t.begin(), t.end());
+            StateThresholds st;
+            st.Set(0, t.data(), tc);
+            for (bool byKeys : {false, true}) {
+              std::vector<std::int32_t> above(t.size(), 0);
+              std::uint32_t state = start;
+              const int done =
+                  lanes.RunAbove(state, n, t.data(), tc, above.data(), byKeys ? &st.halves() : nullptr);
+              const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) +
+                                        " thresholds " + std::to_string(tc) + " place " +
+                                        std::to_string(place) + (byKeys ? " keys " : " full ") +
+                                        std::string(LaneIsaName(isa));
+              ASSERT_EQ(done,
+                        isa == LaneIsa::kAvx512 ? n / MaxLanes::kGroupAvx512 * MaxLanes::kGroupAvx512 : 0)
+                  << where;
+              std::vector<std::uint32_t> rest(static_cast<std::size_t>(n - done));
+              EXPECT_EQ(lanes.Run(state, n - done, rest.data()), end) << where;
+              EXPECT_EQ(rest, std::vector<std::uint32_t>(best.begin() + done, best.end())) << where;
+              EXPECT_EQ(above, PlainAbove(std::vector<std::uint32_t>(best.begin(), best.begin() + done), t))
+                  << where;
+            }
+          }
+        }
+      }
+    }
+  }
+}

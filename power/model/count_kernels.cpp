@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "power/model/p_values.h"
@@ -24,6 +25,11 @@ void CountAbovePortable(const std::uint32_t* states, int count, const std::uint3
 }
 
 #if POWER_COUNT_X86
+// GCC 12's _mm512_max_epu32 passes the builtin an undefined source that it
+// masks off entirely, and warns of it wherever it is inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 // Thresholds are taken B at a time, each state loaded once for all B, and
 // each threshold counted in its own accumulator, so no chain waits on another.
 
@@ -90,17 +96,32 @@ __attribute__((target("avx512f,popcnt"))) void AboveBlockAvx512(const std::uint3
   for (int b = 0; b < B; ++b) above[b] += static_cast<std::int32_t>(n[b]);
 }
 
-// With the high halves (StateThresholds::Halves): 32 states a comparison,
-// after two table lookups that find the states sharing the high half of an
-// inexact threshold; a vector of 32 with such a state is compared in full.
-template <int B>
-__attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(
-    const std::uint32_t* states, int count, const std::uint32_t* thresholds, const std::uint16_t* limits,
-    const StateThresholds::Halves& h, std::int32_t* above) {
-  alignas(64) static constexpr std::uint16_t kHighWords[32] = {1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21,
-                                                               23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 43,
-                                                               45, 47, 49, 51, 53, 55, 57, 59, 61, 63};
-  const __m512i highWords = _mm512_load_si512(kHighWords);
+// With 16-bit keys (StateThresholds::Halves): 32 states a comparison, after
+// two table lookups that find the states sharing the key of an inexact
+// threshold; a vector of 32 with such a state is compared in full. Keys that
+// are not the high halves (Windowed) take a maximum and a shift more.
+// States is a pointer to the states, or, for variates of one draw each
+// (DrawnStates), the state before the first: the states are then drawn in the
+// registers where they are counted and never stored.
+struct DrawnStates {
+  std::uint32_t before;
+};
+constexpr LaneJumps<32> kDrawPowers;
+
+template <int B, bool Windowed, class States>
+__attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(States states, int count,
+                                                                         const std::uint32_t* thresholds,
+                                                                         const std::uint16_t* limits,
+                                                                         const StateThresholds::Halves& h,
+                                                                         std::int32_t* above) {
+  constexpr bool kDrawn = std::is_same_v<States, DrawnStates>;
+  alignas(64) static constexpr std::uint16_t kLowWords[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20,
+                                                              22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42,
+                                                              44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
+  const __m512i lowWords = _mm512_load_si512(kLowWords);
+  const __m512i floor = _mm512_set1_epi32(static_cast<int>(h.floorKey << h.shift));
+  const __m512i floorKey = _mm512_set1_epi16(static_cast<short>(h.floorKey));
+  const __m128i shift = _mm_cvtsi32_si128(h.shift);
   const __m512i table0Lo = _mm512_load_si512(h.table[0]);
   const __m512i table0Hi = _mm512_load_si512(h.table[0] + 32);
   const __m512i table1Lo = _mm512_load_si512(h.table[1]);
@@ -113,11 +134,38 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(
     g[b] = _mm512_set1_epi16(static_cast<short>(limits[b]));
     n[b] = 0;
   }
+  __m512i nextLo = _mm512_setzero_si512();
+  __m512i nextHi = nextLo;
+  __m512i step = nextLo;
+  if constexpr (kDrawn) {
+    const __m512i before = _mm512_set1_epi32(static_cast<int>(states.before));
+    nextLo = _mm512_mullo_epi32(before, _mm512_loadu_si512(kDrawPowers.m));
+    nextHi = _mm512_mullo_epi32(before, _mm512_loadu_si512(kDrawPowers.m + 16));
+    step = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(32)));
+  }
   int v = 0;
   for (; v + 32 <= count; v += 32) {
-    const __m512i lo = _mm512_loadu_si512(states + v);
-    const __m512i hi = _mm512_loadu_si512(states + v + 16);
-    const __m512i w = _mm512_permutex2var_epi16(lo, highWords, hi);
+    __m512i lo;
+    __m512i hi;
+    if constexpr (kDrawn) {
+      lo = nextLo;
+      hi = nextHi;
+      nextLo = _mm512_mullo_epi32(nextLo, step);
+      nextHi = _mm512_mullo_epi32(nextHi, step);
+    } else {
+      lo = _mm512_loadu_si512(states + v);
+      hi = _mm512_loadu_si512(states + v + 16);
+    }
+    __m512i w;
+    if constexpr (Windowed) {
+      const __m512i a = _mm512_srl_epi32(_mm512_max_epu32(lo, floor), shift);
+      const __m512i b = _mm512_srl_epi32(_mm512_max_epu32(hi, floor), shift);
+      w = _mm512_sub_epi16(_mm512_permutex2var_epi16(a, lowWords, b), floorKey);
+    } else {
+      // The high halves of lo in the low words, of hi in the high ones: the
+      // order of the states does not change their counts.
+      w = _mm512_mask_blend_epi16(0xAAAAAAAAu, _mm512_srli_epi32(lo, 16), hi);
+    }
     const __m512i i0 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m0), 10);
     const __m512i i1 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m1), 10);
     const __mmask32 shared = _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi16(table0Lo, i0, table0Hi), w) |
@@ -135,13 +183,21 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(
     }
   }
   for (int b = 0; b < B; ++b) above[b] += static_cast<std::int32_t>(n[b]);
-  if (v < count) AboveBlockAvx512<B>(states + v, count - v, thresholds, above);
+  if (v == count) return;
+  if constexpr (kDrawn) {
+    std::uint32_t rest[32];
+    _mm512_storeu_si512(rest, nextLo);
+    _mm512_storeu_si512(rest + 16, nextHi);
+    AboveBlockAvx512<B>(rest, count - v, thresholds, above);
+  } else {
+    AboveBlockAvx512<B>(states + v, count - v, thresholds, above);
+  }
 }
 
 // The thresholds in as few passes over the states as blocks of at most Max
 // allow, the blocks as even as they can be.
-template <int Max, class Block>
-void ByBlocks(const std::uint32_t* states, int count, const std::uint32_t* thresholds, int thresholdCount,
+template <int Max, class States, class Block>
+void ByBlocks(States states, int count, const std::uint32_t* thresholds, int thresholdCount,
               std::int32_t* above, Block block) {
   if (thresholdCount <= 0) return;
   const int passes = (thresholdCount + Max - 1) / Max;
@@ -156,6 +212,7 @@ void ByBlocks(const std::uint32_t* states, int count, const std::uint32_t* thres
     j += width;
   }
 }
+#pragma GCC diagnostic pop
 #endif
 
 }  // namespace
@@ -168,13 +225,22 @@ void CountAbove(const std::uint32_t* states, int count, const StateThresholds& t
   switch (ActiveLaneIsa()) {
     case LaneIsa::kAvx512:
       if (thresholds.halves().usable) {
-        // Twelve limits, the tables, the multipliers and the states: 26 of 32 registers.
+        // Twelve limits, the tables, the multipliers and the states: 26 of 32
+        // registers, and the floor, its key and the shift beside them.
         const StateThresholds::Halves& h = thresholds.halves();
-        ByBlocks<12>(
-            states, count, t, thresholdCount, above,
-            [&h, t]<int B>(const std::uint32_t* s, int c, const std::uint32_t* first, std::int32_t* a) {
-              AboveBlockHalves<B>(s, c, first, h.limit + (first - t), h, a);
-            });
+        if (h.shift == 16) {
+          ByBlocks<12>(
+              states, count, t, thresholdCount, above,
+              [&h, t]<int B>(const std::uint32_t* s, int c, const std::uint32_t* first, std::int32_t* a) {
+                AboveBlockHalves<B, false>(s, c, first, h.limit + (first - t), h, a);
+              });
+        } else {
+          ByBlocks<12>(
+              states, count, t, thresholdCount, above,
+              [&h, t]<int B>(const std::uint32_t* s, int c, const std::uint32_t* first, std::int32_t* a) {
+                AboveBlockHalves<B, true>(s, c, first, h.limit + (first - t), h, a);
+              });
+        }
         return;
       }
       // Eight thresholds and two vectors of states: 10 of 32 registers.
@@ -195,6 +261,36 @@ void CountAbove(const std::uint32_t* states, int count, const StateThresholds& t
   }
 #endif
   CountAbovePortable(states, count, t, thresholdCount, above);
+}
+
+bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thresholds,
+                     std::int32_t* above) {
+#if POWER_COUNT_X86
+  if (ActiveLaneIsa() != LaneIsa::kAvx512 || !thresholds.halves().usable) return false;
+  const std::uint32_t* t = thresholds.thresholds();
+  const StateThresholds::Halves& h = thresholds.halves();
+  // Each pass draws the same states again: two multiplies per 32 states.
+  const DrawnStates drawn{state};
+  if (h.shift == 16) {
+    ByBlocks<12>(drawn, count, t, thresholds.count(), above,
+                 [&h, t]<int B>(DrawnStates s, int c, const std::uint32_t* first, std::int32_t* a) {
+                   AboveBlockHalves<B, false>(s, c, first, h.limit + (first - t), h, a);
+                 });
+  } else {
+    ByBlocks<12>(drawn, count, t, thresholds.count(), above,
+                 [&h, t]<int B>(DrawnStates s, int c, const std::uint32_t* first, std::int32_t* a) {
+                   AboveBlockHalves<B, true>(s, c, first, h.limit + (first - t), h, a);
+                 });
+  }
+  state *= JumpMultiplier(static_cast<std::uint64_t>(std::max(count, 0)));
+  return true;
+#else
+  (void)state;
+  (void)count;
+  (void)thresholds;
+  (void)above;
+  return false;
+#endif
 }
 
 }  // namespace kernel

@@ -23,6 +23,11 @@ namespace kernel {
 void CountAbove(const std::uint32_t* states, int count, const StateThresholds& thresholds,
                 std::int32_t* above);
 
+// CountAbove of the `count` states after `state`, one draw each, drawn where
+// they are counted; advances state past them. False, with nothing done, where
+// the active instruction set has no such kernel for these thresholds.
+bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thresholds, std::int32_t* above);
+
 // From the numbers of `size` states at or above each rising threshold to the
 // number in each cell from `base` on: the difference of neighbours.
 inline void AddCellCounts(const std::int32_t* above, int thresholdCount, int base, int size, int* counts) {
@@ -78,7 +83,16 @@ std::uint32_t CountSample(const MaxLanes& lanes, const Rule& rule, const StateTh
   if (thresholds != nullptr && thresholds->usable()) {
     const int t = thresholds->count();
     std::int32_t above[StateThresholds::kMaxCells] = {};
-    for (int done = 0; done < size;) {
+    if (lanes.draws() == 1 && CountDrawnAbove(state, size, *thresholds, above)) {
+      AddCellCounts(above, t, thresholds->base(), std::max(size, 0), counts);
+      return state;
+    }
+    // Where the draws of a group outnumber the thresholds, their compares
+    // fit between the draws of the next.
+    int done = lanes.draws() > t
+                   ? lanes.RunAbove(state, size, thresholds->thresholds(), t, above, &thresholds->halves())
+                   : 0;
+    while (done < size) {
       const int c = std::min(kChunk, size - done);
       state = lanes.Run(state, c, best);
       CountAbove(best, c, *thresholds, above);

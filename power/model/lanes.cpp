@@ -78,6 +78,8 @@ std::uint32_t MaxLanes::RunPortable(std::uint32_t state, int count, std::uint32_
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 namespace {
 
+constexpr std::size_t kMaxChains = MaxLanes::kGroupAvx512 / 16;
+
 // Offsets 1..64 within one variate, for variates whose draws fill many lanes.
 constexpr LaneJumps<64> kPowers;
 
@@ -163,6 +165,25 @@ __attribute__((target("avx512f"))) std::uint32_t MaxOneAvx512(std::uint32_t base
   return HorizontalMax(_mm256_max_epu32(_mm512_castsi512_si256(a), _mm512_extracti64x4_epi64(a, 1)));
 }
 
+// lane *= step and best = max(best, lane) for the eight chains, in place: GCC
+// 12 puts each product in a register of its own and copies it back, an
+// instruction more a draw, which the counting beside the draws waits for.
+#define POWER_STEP(j) "vpmulld %[s], %[l" #j "], %[l" #j "]\n\tvpmaxud %[l" #j "], %[b" #j "], %[b" #j "]\n\t"
+#define POWER_CHAIN(j) [l##j] "+v"(lane[j]), [b##j] "+v"(best[j])
+__attribute__((target("avx512f"), always_inline)) inline void StepAll(__m512i (&lane)[kMaxChains],
+                                                                      __m512i (&best)[kMaxChains],
+                                                                      __m512i step) {
+  // Four chains a statement: an asm takes at most 30 operands.
+  asm(POWER_STEP(0) POWER_STEP(1) POWER_STEP(2) POWER_STEP(3)
+      : POWER_CHAIN(0), POWER_CHAIN(1), POWER_CHAIN(2), POWER_CHAIN(3)
+      : [s] "v"(step));
+  asm(POWER_STEP(4) POWER_STEP(5) POWER_STEP(6) POWER_STEP(7)
+      : POWER_CHAIN(4), POWER_CHAIN(5), POWER_CHAIN(6), POWER_CHAIN(7)
+      : [s] "v"(step));
+}
+#undef POWER_STEP
+#undef POWER_CHAIN
+
 }  // namespace
 
 // Six chains: with their maxima and the step, 13 of the 16 registers; eight
@@ -200,7 +221,7 @@ __attribute__((target("avx2"))) std::uint32_t MaxLanes::RunAvx2(std::uint32_t st
 // Eight chains: with their maxima and the step, 17 of the 32 registers.
 __attribute__((target("avx512f"))) std::uint32_t MaxLanes::RunAvx512(std::uint32_t state, int count,
                                                                      std::uint32_t* out) const {
-  constexpr std::size_t kChains = kGroupAvx512 / 16;
+  constexpr std::size_t kChains = kMaxChains;
   const __m512i step = _mm512_set1_epi32(static_cast<int>(kUniformMultiplier));
   const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx512)];
   int v = 0;
@@ -210,12 +231,7 @@ __attribute__((target("avx512f"))) std::uint32_t MaxLanes::RunAvx512(std::uint32
     __m512i best[kChains];
     for (std::size_t j = 0; j < kChains; ++j)
       best[j] = lane[j] = _mm512_mullo_epi32(b, _mm512_loadu_si512(&laneFirst_[16 * j]));
-    for (int i = 1; i < draws_; ++i) {
-      for (std::size_t j = 0; j < kChains; ++j) {
-        lane[j] = _mm512_mullo_epi32(lane[j], step);
-        best[j] = _mm512_max_epu32(best[j], lane[j]);
-      }
-    }
+    for (int i = 1; i < draws_; ++i) StepAll(lane, best, step);
     for (std::size_t j = 0; j < kChains; ++j) _mm512_storeu_si512(out + v + 16 * j, best[j]);
     state *= groupJump;
   }
@@ -225,12 +241,168 @@ __attribute__((target("avx512f"))) std::uint32_t MaxLanes::RunAvx512(std::uint32
   }
   return state;
 }
+
+namespace {
+
+// above[j] += the lanes of the eight vectors at or above thresholds[j].
+__attribute__((target("avx512f,popcnt"))) inline void AboveOne(const __m512i (&v)[kMaxChains],
+                                                               std::uint32_t t, std::int32_t& above) {
+  const __m512i tv = _mm512_set1_epi32(static_cast<int>(t));
+  std::uint32_t n = 0;
+  for (const __m512i& x : v)
+    n += static_cast<std::uint32_t>(__builtin_popcount(_mm512_cmpge_epu32_mask(x, tv)));
+  above += static_cast<std::int32_t>(n);
+}
+
+}  // namespace
+
+// The largest states of one group are compared with the thresholds while the
+// next group draws, one threshold a draw: the multiplies leave the compares
+// and counts room beside them. The first group's "previous" states are 0,
+// below every threshold.
+__attribute__((target("avx512f,popcnt"))) int MaxLanes::RunAboveAvx512(std::uint32_t& state, int count,
+                                                                       const std::uint32_t* thresholds,
+                                                                       int thresholdCount,
+                                                                       std::int32_t* above) const {
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(kUniformMultiplier));
+  const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx512)];
+  const int counted = std::min(draws_ - 1, thresholdCount);
+  __m512i previous[kMaxChains];
+  for (__m512i& p : previous) p = _mm512_setzero_si512();
+  int v = 0;
+  for (; v + kGroupAvx512 <= count; v += kGroupAvx512) {
+    const __m512i b = _mm512_set1_epi32(static_cast<int>(state));
+    __m512i lane[kMaxChains];
+    __m512i best[kMaxChains];
+    for (std::size_t j = 0; j < kMaxChains; ++j)
+      best[j] = lane[j] = _mm512_mullo_epi32(b, _mm512_loadu_si512(&laneFirst_[16 * j]));
+    int i = 1;
+    for (; i <= counted; ++i) {
+      StepAll(lane, best, step);
+      AboveOne(previous, thresholds[i - 1], above[i - 1]);
+    }
+    for (; i < draws_; ++i) StepAll(lane, best, step);
+    for (int k = counted; k < thresholdCount; ++k) AboveOne(previous, thresholds[k], above[k]);
+    for (std::size_t j = 0; j < kMaxChains; ++j) previous[j] = best[j];
+    state *= groupJump;
+  }
+  for (int k = 0; k < thresholdCount; ++k) AboveOne(previous, thresholds[k], above[k]);
+  return v;
+}
+
+namespace {
+
+// above += the lanes of the four vectors of keys above the limit.
+__attribute__((target("avx512f,avx512bw,popcnt"))) inline void KeysAboveOne(
+    const __m512i (&k)[kMaxChains / 2], std::uint16_t limit, std::int32_t& above) {
+  const __m512i g = _mm512_set1_epi16(static_cast<short>(limit));
+  std::uint32_t n = 0;
+  for (const __m512i& x : k)
+    n += static_cast<std::uint32_t>(__builtin_popcount(_mm512_cmpgt_epu16_mask(x, g)));
+  above += static_cast<std::int32_t>(n);
+}
+
+}  // namespace
+
+// As RunAboveAvx512, the states of a group turned into 16-bit keys when it is
+// drawn (StateThresholds::Halves), half the compares. A group with a state on
+// the key of an inexact threshold is counted in full at once, its keys left 0,
+// above no limit.
+template <bool Windowed>
+__attribute__((target("avx512f,avx512bw,popcnt"))) int MaxLanes::RunAboveKeysAvx512(
+    std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount, std::int32_t* above,
+    const StateThresholds::Halves& h) const {
+  alignas(64) static constexpr std::uint16_t kWords[2][32] = {
+      {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
+       32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62},
+      {1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31,
+       33, 35, 37, 39, 41, 43, 45, 47, 49, 51, 53, 55, 57, 59, 61, 63}};
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(kUniformMultiplier));
+  const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx512)];
+  const int counted = std::min(draws_ - 1, thresholdCount);
+  constexpr std::size_t kKeys = kMaxChains / 2;
+  __m512i keys[kKeys];
+  for (__m512i& k : keys) k = _mm512_setzero_si512();
+  int v = 0;
+  for (; v + kGroupAvx512 <= count; v += kGroupAvx512) {
+    const __m512i b = _mm512_set1_epi32(static_cast<int>(state));
+    __m512i lane[kMaxChains];
+    __m512i best[kMaxChains];
+    for (std::size_t j = 0; j < kMaxChains; ++j)
+      best[j] = lane[j] = _mm512_mullo_epi32(b, _mm512_loadu_si512(&laneFirst_[16 * j]));
+    int i = 1;
+    for (; i <= counted; ++i) {
+      StepAll(lane, best, step);
+      KeysAboveOne(keys, h.limit[i - 1], above[i - 1]);
+    }
+    for (; i < draws_; ++i) StepAll(lane, best, step);
+    for (int k = counted; k < thresholdCount; ++k) KeysAboveOne(keys, h.limit[k], above[k]);
+    // The keys of this group, and whether any shares an inexact threshold's.
+    const __m512i words = _mm512_load_si512(kWords[Windowed ? 0 : 1]);
+    const __m512i floor = _mm512_set1_epi32(static_cast<int>(h.floorKey << h.shift));
+    const __m512i floorKey = _mm512_set1_epi16(static_cast<short>(h.floorKey));
+    const __m128i shift = _mm_cvtsi32_si128(h.shift);
+    const __m512i table0Lo = _mm512_load_si512(h.table[0]);
+    const __m512i table0Hi = _mm512_load_si512(h.table[0] + 32);
+    const __m512i table1Lo = _mm512_load_si512(h.table[1]);
+    const __m512i table1Hi = _mm512_load_si512(h.table[1] + 32);
+    const __m512i m0 = _mm512_set1_epi16(static_cast<short>(h.multiplier[0]));
+    const __m512i m1 = _mm512_set1_epi16(static_cast<short>(h.multiplier[1]));
+    __mmask32 shared = 0;
+    for (std::size_t q = 0; q < kKeys; ++q) {
+      __m512i w;
+      if constexpr (Windowed) {
+        const __m512i lo = _mm512_srl_epi32(_mm512_max_epu32(best[2 * q], floor), shift);
+        const __m512i hi = _mm512_srl_epi32(_mm512_max_epu32(best[2 * q + 1], floor), shift);
+        w = _mm512_sub_epi16(_mm512_permutex2var_epi16(lo, words, hi), floorKey);
+      } else {
+        w = _mm512_permutex2var_epi16(best[2 * q], words, best[2 * q + 1]);
+      }
+      const __m512i i0 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m0), 10);
+      const __m512i i1 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m1), 10);
+      shared |= _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi16(table0Lo, i0, table0Hi), w) |
+                _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi16(table1Lo, i1, table1Hi), w);
+      keys[q] = w;
+    }
+    if (shared != 0) [[unlikely]] {
+      for (int k = 0; k < thresholdCount; ++k) AboveOne(best, thresholds[k], above[k]);
+      for (__m512i& k : keys) k = _mm512_setzero_si512();
+    }
+    state *= groupJump;
+  }
+  for (int k = 0; k < thresholdCount; ++k) KeysAboveOne(keys, h.limit[k], above[k]);
+  return v;
+}
 #pragma GCC diagnostic pop
-#else
+#endif
+
+int MaxLanes::RunAbove(std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount,
+                       std::int32_t* above, const StateThresholds::Halves* keys) const {
+  if (ActiveLaneIsa() != LaneIsa::kAvx512) return 0;
+#if POWER_LANES_X86
+  // The keys of a group cost about what four thresholds compared in full do.
+  if (keys != nullptr && keys->usable && thresholdCount >= kKeysMinThresholds) {
+    return keys->shift == 16
+               ? RunAboveKeysAvx512<false>(state, count, thresholds, thresholdCount, above, *keys)
+               : RunAboveKeysAvx512<true>(state, count, thresholds, thresholdCount, above, *keys);
+  }
+#endif
+  return RunAboveAvx512(state, count, thresholds, thresholdCount, above);
+}
+
+#if !POWER_LANES_X86
 std::uint32_t MaxLanes::RunAvx2(std::uint32_t state, int count, std::uint32_t* out) const {
   return RunPortable(state, count, out);
 }
 std::uint32_t MaxLanes::RunAvx512(std::uint32_t state, int count, std::uint32_t* out) const {
   return RunPortable(state, count, out);
+}
+int MaxLanes::RunAboveAvx512(std::uint32_t&, int, const std::uint32_t*, int, std::int32_t*) const {
+  return 0;
+}
+template <bool Windowed>
+int MaxLanes::RunAboveKeysAvx512(std::uint32_t&, int, const std::uint32_t*, int, std::int32_t*,
+                                 const StateThresholds::Halves&) const {
+  return 0;
 }
 #endif

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/lanes_isa.h"
+#include "power/model/state_cells.h"
 
 // The largest state of each of a run of variates of `draws` draws each
 // (at least one), the draws following one another in the random sequence.
@@ -26,11 +27,25 @@ class MaxLanes {
   // out[v] = the largest of the states of variate v; returns the state after
   // the last draw of the `count` variates.
   std::uint32_t Run(std::uint32_t state, int count, std::uint32_t* out) const;
+  // The first variates of such a run counted instead of stored: above[j] +=
+  // how many of their largest states are at or above thresholds[j] (each at
+  // least 1). Advances state past them and returns how many: whole groups of
+  // the active instruction set where it counts while it draws, else none.
+  // With keys (their limits, of the same thresholds), 32 states a compare
+  // where there are at least kKeysMinThresholds.
+  static constexpr int kKeysMinThresholds = 5;
+  int RunAbove(std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount,
+               std::int32_t* above, const StateThresholds::Halves* keys = nullptr) const;
 
  private:
   std::uint32_t RunPortable(std::uint32_t state, int count, std::uint32_t* out) const;
   std::uint32_t RunAvx2(std::uint32_t state, int count, std::uint32_t* out) const;
   std::uint32_t RunAvx512(std::uint32_t state, int count, std::uint32_t* out) const;
+  int RunAboveAvx512(std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount,
+                     std::int32_t* above) const;
+  template <bool Windowed>
+  int RunAboveKeysAvx512(std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount,
+                         std::int32_t* above, const StateThresholds::Halves& keys) const;
 
   int draws_;
   std::uint32_t jump_;          // one variate

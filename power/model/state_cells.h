@@ -5,6 +5,8 @@
 // comparing them with the thresholds (CountAbove in count_kernels.h).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -66,19 +68,29 @@ class StateThresholds {
     usable_ = true;
   }
 
-  // For comparing the high halves of states, 32 to a vector: a state whose
-  // high half is not that of a threshold with a non-zero low half ("inexact")
-  // is at or above threshold j exactly when its high half is above limit[j].
-  // The high halves of inexact thresholds sit in two hash tables of 64 entries
-  // (cuckoo placement), so that the rare state that shares one is found by two
-  // lookups and compared in full. A slot without a key holds a value whose
-  // hash is another slot, so it matches no state.
+  // For comparing 16-bit keys of states, 32 to a vector: the key of a state is
+  // its high half, or, where every threshold lies high in the range, 16 bits
+  // from bit `shift` of the state raised to a floor (Key), so that the keys
+  // of the crowded top part of the range are as fine as 16 bits allow. A state
+  // whose key is not that of a threshold above the first state of its key
+  // ("inexact") is at or above threshold j exactly when its key is above
+  // limit[j]. The keys of inexact thresholds sit in two hash tables of 64
+  // entries (cuckoo placement), so that the rare state that shares one is
+  // found by two lookups and compared in full. A slot without a key holds a
+  // value whose hash is another slot, so it matches no state.
   struct Halves {
     bool usable = false;
+    // Keys are state >> 16 when shift is 16 (floorKey is then 0).
+    int shift = 16;
+    std::uint32_t floorKey = 0;
     std::uint16_t limit[kMaxCells] = {};
     std::uint16_t multiplier[2] = {};
     alignas(64) std::uint16_t table[2][64] = {};
   };
+  static std::uint16_t Key(std::uint32_t state, const Halves& h) {
+    const std::uint32_t floor = h.floorKey << h.shift;
+    return static_cast<std::uint16_t>((std::max(state, floor) >> h.shift) - h.floorKey);
+  }
   static int HalfSlot(std::uint16_t high, std::uint16_t multiplier) {
     return static_cast<std::uint16_t>(high * multiplier) >> 10;
   }
@@ -87,16 +99,20 @@ class StateThresholds {
   void DropHalves() { halves_.usable = false; }
 
   // The share of states, each the largest of `draws` uniform ones, that fall
-  // in the high half of an inexact threshold: those a vector of 32 states
-  // sends to the full comparison.
+  // in the key of an inexact threshold: those a vector of 32 states sends to
+  // the full comparison.
   double SharedHalfShare(int draws) const {
     double share = 0.0;
-    std::uint32_t previous = 0x10000u;  // no high half
+    std::uint32_t previous = 0x10000u;  // no key
     for (int j = 0; j < count_; ++j) {
-      const std::uint32_t high = thresholds_[j] >> 16;
-      if ((thresholds_[j] & 0xFFFFu) == 0u || high == previous) continue;
-      previous = high;
-      share += IntPow((high + 1.0) / 65536.0, draws) - IntPow(high / 65536.0, draws);
+      const std::uint32_t key = Key(thresholds_[j], halves_);
+      if (Exact(thresholds_[j]) || key == previous) continue;
+      previous = key;
+      // The states of that key, [first, first + 2^shift).
+      const double first =
+          std::ldexp(static_cast<double>(key) + static_cast<double>(halves_.floorKey), halves_.shift);
+      const double width = std::ldexp(1.0, halves_.shift);
+      share += IntPow((first + width) / 4294967296.0, draws) - IntPow(first / 4294967296.0, draws);
     }
     return share;
   }
@@ -115,16 +131,41 @@ class StateThresholds {
   }
 
  private:
+  // The first state of its key. Every threshold has a key of at least 1 (the
+  // floor is one key below the first, and a threshold is at least 1), so key
+  // 0, which holds every state below the floor, is never a threshold's.
+  bool Exact(std::uint32_t t) const {
+    const std::uint32_t low = (1u << halves_.shift) - 1u;
+    return (t & low) == 0u;
+  }
+
+  // The finest keys that still reach the top state from a floor one key below
+  // the first threshold; the high halves where the thresholds reach that low.
+  void ChooseKeys() {
+    halves_.shift = 16;
+    halves_.floorKey = 0;
+    if (count_ == 0) return;
+    for (int shift = 0; shift < 16; ++shift) {
+      const std::uint32_t firstKey = thresholds_[0] >> shift;
+      if (firstKey == 0u) continue;
+      if ((~0u >> shift) - (firstKey - 1u) > 0xFFFFu) continue;
+      halves_.shift = shift;
+      halves_.floorKey = firstKey - 1u;
+      return;
+    }
+  }
+
   void PrepareHalves() {
     halves_ = Halves{};
+    ChooseKeys();
     std::uint16_t keys[kMaxCells];
     int keyCount = 0;
     for (int j = 0; j < count_; ++j) {
-      const auto high = static_cast<std::uint16_t>(thresholds_[j] >> 16);
-      const bool exact = (thresholds_[j] & 0xFFFFu) == 0u;
-      // thresholds_[j] >= 1, so an exact one has a high half of at least 1.
-      halves_.limit[j] = static_cast<std::uint16_t>(exact ? high - 1u : high);
-      if (!exact && (keyCount == 0 || keys[keyCount - 1] != high)) keys[keyCount++] = high;
+      const std::uint16_t key = Key(thresholds_[j], halves_);
+      const bool exact = Exact(thresholds_[j]);
+      // An exact threshold has a key of at least 1.
+      halves_.limit[j] = static_cast<std::uint16_t>(exact ? key - 1u : key);
+      if (!exact && (keyCount == 0 || keys[keyCount - 1] != key)) keys[keyCount++] = key;
     }
     for (int attempt = 0; attempt < 256; ++attempt) {
       const std::uint16_t m[2] = {static_cast<std::uint16_t>(0x9E37u + 4u * attempt),
