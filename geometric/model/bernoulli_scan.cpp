@@ -223,10 +223,18 @@ inline std::int64_t FailuresAfterRun(const int* out, int from, int to, std::int6
   return draws - 1 - static_cast<std::uint32_t>(out[to - 1]);
 }
 
+// GCC 12 turns the wide steps' pairs of position stores into a slower vector
+// sequence; clang does not, and has no such option.
+#if defined(__clang__)
+#define SIM_NO_STORE_PAIRING
+#else
+#define SIM_NO_STORE_PAIRING __attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+
 // AVX2: two blocks a step, as ScanAvx2 steps, with the step's mask read as
 // WritePositions reads a word.
 template <int kPerWord>
-__attribute__((target("avx2,popcnt,bmi"), optimize("no-tree-slp-vectorize"))) int ScanWideAvx2(
+__attribute__((target("avx2,popcnt,bmi"))) SIM_NO_STORE_PAIRING int ScanWideAvx2(
     BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
     std::int64_t room) {
   const __m256i step = _mm256_set1_epi32(static_cast<int>(kPairJump));
@@ -273,7 +281,9 @@ __attribute__((target("avx2,popcnt,bmi"), optimize("no-tree-slp-vectorize"))) in
 // GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // Four vectors of sixteen lanes, in draw order: lane i of vector v holds draw
 // 16 v + i + 1 of the pair of blocks, and each compare gives its sixteen bits
 // of the mask directly.
@@ -380,8 +390,7 @@ constexpr LaneJumps<kWideStep> kWideJump;
 constexpr std::uint32_t kWideStepJump = JumpMultiplier(kWideStep);
 
 template <int kPerWord>
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"),
-               optimize("no-tree-slp-vectorize"))) int
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) SIM_NO_STORE_PAIRING int
 ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
                std::int64_t room) {
   const __m512i step = _mm512_set1_epi32(static_cast<int>(kWideStepJump));

@@ -121,7 +121,9 @@ __attribute__((target("avx2"))) double LaneLogAvx2(double u) {
 // GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // LogLanes on eight lanes, the same operations in the same order.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512d LogLanes512(__m512d u) {
   const __m512i bits = _mm512_castpd_si512(u);

@@ -84,7 +84,9 @@ __attribute__((target("avx2"))) void FillStepsAvx2(const StateSteps::Reader& ste
 // GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // Thirty-two lanes in two vectors; the sign bits of the gathered entries are
 // the mask of the lanes looked up on their own.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi"))) void FillStepsAvx512(

@@ -44,7 +44,9 @@ __attribute__((target("avx2"))) std::int64_t LargestAndSumAvx2(const int* values
 // GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // Sixteen values at a time; the sum is of integers, so its order does not matter.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::int64_t LargestAndSumAvx512(
     const int* values, int n, int& largest) {

@@ -28,7 +28,9 @@ void CountAbovePortable(const std::uint32_t* states, int count, const std::uint3
 // GCC 12's _mm512_max_epu32 passes the builtin an undefined source that it
 // masks off entirely, and warns of it wherever it is inlined.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // Thresholds are taken B at a time, each state loaded once for all B, and
 // each threshold counted in its own accumulator, so no chain waits on another.

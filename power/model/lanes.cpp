@@ -75,7 +75,9 @@ std::uint32_t MaxLanes::RunPortable(std::uint32_t state, int count, std::uint32_
 // GCC 12's _mm512_max_epu32 passes the builtin an undefined source that it
 // masks off entirely, and warns of it wherever it is inlined.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 namespace {
 
 constexpr std::size_t kMaxChains = MaxLanes::kGroupAvx512 / 16;
