@@ -80,7 +80,14 @@ TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape
   std::vector<Padded<std::unique_ptr<Scratch>>> scratch(static_cast<std::size_t>(std::max(plan.threads, 1)));
   const int part = static_cast<int>(
       std::clamp(kPartWork / WorkPerValue(run.method, run.p), 1.0, static_cast<double>(run.sampleSize)));
-  const bool tally = draw.ReadsSteps();
+  // Below this p a sample's counts spread over more cells than the caches
+  // hold beside the step table, and counting as the steps are read makes the
+  // two streams of misses wait on each other: filling first, then counting,
+  // is the faster there (inverse, p 0.00001, size 100000, 15 threads: 16.0
+  // to 16.7 against 17.2 to 18.9 s of CPU; at 0.0001 and above the counting
+  // is the faster).
+  constexpr double kTallyFromP = 0.0001;
+  const bool tally = draw.ReadsSteps() && run.p >= kTallyFromP;
   const RunEnd end =
       RunBlocks(plan, shape.units, run.control,
                 [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {

@@ -31,11 +31,7 @@ class StateSteps {
         return e;
       return Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e)), state);
     }
-    // i is below breakCount: the bucket holds break i. Most buckets hold one
-    // break, so the first step is taken without a branch, and the loop
-    // seldom runs: a loop from i would mispredict its exit half the time.
     [[gnu::noinline]] int Inside(std::size_t i, std::uint32_t state) const {
-      i += breaks[i] <= state ? 1 : 0;
       while (i < breakCount && breaks[i] <= state) ++i;
       return levels[i];
     }
