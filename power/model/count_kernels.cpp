@@ -10,6 +10,9 @@
 #include <utility>
 
 #include "power/model/p_values.h"
+#if POWER_COUNT_X86
+#include "power/model/state_keys_avx512.h"
+#endif
 
 namespace kernel {
 namespace {
@@ -117,19 +120,7 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(States 
                                                                          const StateThresholds::Halves& h,
                                                                          std::int32_t* above) {
   constexpr bool kDrawn = std::is_same_v<States, DrawnStates>;
-  alignas(64) static constexpr std::uint16_t kLowWords[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20,
-                                                              22, 24, 26, 28, 30, 32, 34, 36, 38, 40, 42,
-                                                              44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
-  const __m512i lowWords = _mm512_load_si512(kLowWords);
-  const __m512i floor = _mm512_set1_epi32(static_cast<int>(h.floorKey << h.shift));
-  const __m512i floorKey = _mm512_set1_epi16(static_cast<short>(h.floorKey));
-  const __m128i shift = _mm_cvtsi32_si128(h.shift);
-  const __m512i table0Lo = _mm512_load_si512(h.table[0]);
-  const __m512i table0Hi = _mm512_load_si512(h.table[0] + 32);
-  const __m512i table1Lo = _mm512_load_si512(h.table[1]);
-  const __m512i table1Hi = _mm512_load_si512(h.table[1] + 32);
-  const __m512i m0 = _mm512_set1_epi16(static_cast<short>(h.multiplier[0]));
-  const __m512i m1 = _mm512_set1_epi16(static_cast<short>(h.multiplier[1]));
+  const StateKeyLanes<Windowed> keys(h);
   __m512i g[B];
   std::uint32_t n[B];
   for (int b = 0; b < B; ++b) {
@@ -158,20 +149,8 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(States 
       lo = _mm512_loadu_si512(states + v);
       hi = _mm512_loadu_si512(states + v + 16);
     }
-    __m512i w;
-    if constexpr (Windowed) {
-      const __m512i a = _mm512_srl_epi32(_mm512_max_epu32(lo, floor), shift);
-      const __m512i b = _mm512_srl_epi32(_mm512_max_epu32(hi, floor), shift);
-      w = _mm512_sub_epi16(_mm512_permutex2var_epi16(a, lowWords, b), floorKey);
-    } else {
-      // The high halves of lo in the low words, of hi in the high ones: the
-      // order of the states does not change their counts.
-      w = _mm512_mask_blend_epi16(0xAAAAAAAAu, _mm512_srli_epi32(lo, 16), hi);
-    }
-    const __m512i i0 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m0), 10);
-    const __m512i i1 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m1), 10);
-    const __mmask32 shared = _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi16(table0Lo, i0, table0Hi), w) |
-                             _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi16(table1Lo, i1, table1Hi), w);
+    const __m512i w = keys.Keys(lo, hi);
+    const __mmask32 shared = keys.Shared(w);
     if (shared == 0) [[likely]] {
       for (int b = 0; b < B; ++b)
         n[b] += static_cast<std::uint32_t>(__builtin_popcount(_mm512_cmpgt_epu16_mask(w, g[b])));

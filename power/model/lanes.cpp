@@ -9,6 +9,9 @@
 #include <cstddef>
 
 #include "common/uniform.h"
+#if POWER_LANES_X86
+#include "power/model/state_keys_avx512.h"
+#endif
 
 namespace {
 
@@ -314,11 +317,6 @@ template <bool Windowed>
 __attribute__((target("avx512f,avx512bw,popcnt"))) int MaxLanes::RunAboveKeysAvx512(
     std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount, std::int32_t* above,
     const StateThresholds::Halves& h) const {
-  alignas(64) static constexpr std::uint16_t kWords[2][32] = {
-      {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
-       32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62},
-      {1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31,
-       33, 35, 37, 39, 41, 43, 45, 47, 49, 51, 53, 55, 57, 59, 61, 63}};
   const __m512i step = _mm512_set1_epi32(static_cast<int>(kUniformMultiplier));
   const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx512)];
   const int counted = std::min(draws_ - 1, thresholdCount);
@@ -340,31 +338,11 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) int MaxLanes::RunAboveKeysAvx
     for (; i < draws_; ++i) StepAll(lane, best, step);
     for (int k = counted; k < thresholdCount; ++k) KeysAboveOne(keys, h.limit[k], above[k]);
     // The keys of this group, and whether any shares an inexact threshold's.
-    const __m512i words = _mm512_load_si512(kWords[Windowed ? 0 : 1]);
-    const __m512i floor = _mm512_set1_epi32(static_cast<int>(h.floorKey << h.shift));
-    const __m512i floorKey = _mm512_set1_epi16(static_cast<short>(h.floorKey));
-    const __m128i shift = _mm_cvtsi32_si128(h.shift);
-    const __m512i table0Lo = _mm512_load_si512(h.table[0]);
-    const __m512i table0Hi = _mm512_load_si512(h.table[0] + 32);
-    const __m512i table1Lo = _mm512_load_si512(h.table[1]);
-    const __m512i table1Hi = _mm512_load_si512(h.table[1] + 32);
-    const __m512i m0 = _mm512_set1_epi16(static_cast<short>(h.multiplier[0]));
-    const __m512i m1 = _mm512_set1_epi16(static_cast<short>(h.multiplier[1]));
+    const StateKeyLanes<Windowed> keyLanes(h);
     __mmask32 shared = 0;
     for (std::size_t q = 0; q < kKeys; ++q) {
-      __m512i w;
-      if constexpr (Windowed) {
-        const __m512i lo = _mm512_srl_epi32(_mm512_max_epu32(best[2 * q], floor), shift);
-        const __m512i hi = _mm512_srl_epi32(_mm512_max_epu32(best[2 * q + 1], floor), shift);
-        w = _mm512_sub_epi16(_mm512_permutex2var_epi16(lo, words, hi), floorKey);
-      } else {
-        w = _mm512_permutex2var_epi16(best[2 * q], words, best[2 * q + 1]);
-      }
-      const __m512i i0 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m0), 10);
-      const __m512i i1 = _mm512_srli_epi16(_mm512_mullo_epi16(w, m1), 10);
-      shared |= _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi16(table0Lo, i0, table0Hi), w) |
-                _mm512_cmpeq_epi16_mask(_mm512_permutex2var_epi16(table1Lo, i1, table1Hi), w);
-      keys[q] = w;
+      keys[q] = keyLanes.Keys(best[2 * q], best[2 * q + 1]);
+      shared |= keyLanes.Shared(keys[q]);
     }
     if (shared != 0) [[unlikely]] {
       for (int k = 0; k < thresholdCount; ++k) AboveOne(best, thresholds[k], above[k]);
