@@ -396,6 +396,10 @@ TEST(StateSteps, CountsGiveOneLookupPerDraw) {
     tables.push_back({rising ? "rising, few" : "falling, few", TableOnDraws(few, rising)});
     tables.push_back({rising ? "rising, many" : "falling, many", TableOnDraws(many, rising)});
   }
+  // Every drawn state past the last threshold: whole chunks of packed states.
+  tables.push_back({"rising, every state past", StateSteps({10u, 20u, 30u}, {0, 1, 2, 4})});
+  tables.push_back(
+      {"falling, every state past", StateSteps({0xFFFFFFF0u, 0xFFFFFFF8u, 0xFFFFFFFCu}, {3, 2, 1, 0})});
   for (const Counted& c : tables) {
     const StateSteps& table = c.table;
     const auto cells = static_cast<std::size_t>(table.Most()) + 2;  // one more, left alone
