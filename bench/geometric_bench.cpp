@@ -3,6 +3,7 @@
 // and the quadratic grouping.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -215,9 +216,15 @@ void BM_CountSteps(benchmark::State& state) {
   constexpr int kCount = 10000;
   std::vector<int> cells(static_cast<std::size_t>(table.Most()) + 1);
   std::uint32_t s = 1u;
+  int rounds = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         (state.range(3) != 0 ? CountStepsByThresholds : CountSteps)(table, s, kCount, cells.data()));
+    // Cleared now and then, before any count could pass what an int holds.
+    if (++rounds == 100000) {
+      std::fill(cells.begin(), cells.end(), 0);
+      rounds = 0;
+    }
   }
   benchmark::DoNotOptimize(cells.data());
   SetPerValue(state, kCount);

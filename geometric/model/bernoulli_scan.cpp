@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 
 #include "common/lanes_isa.h"
 #include "common/uniform.h"
@@ -362,6 +361,14 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
   return written;
 }
 
+// The two-block scan in the shape for its p.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanPairsAvx512(
+    BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
+    std::int64_t room) {
+  if (threshold <= kCompressBelow) return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
+  return ScanAvx512<false>(scan, threshold, maxValues, maxBlocks, out, room);
+}
+
 __attribute__((target("avx512f"))) void PositionsToValuesAvx512(int* v, int n, std::uint32_t before) {
   __m512i carry = _mm512_set1_epi32(static_cast<int>(before));
   const __m512i one = _mm512_set1_epi32(1);
@@ -447,11 +454,8 @@ ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std:
   scan.failures = failures;
   const std::int64_t blocksLeft = maxBlocks - done * (kWideStep / kBlock);
   if (blocksLeft == 0) return written;
-  return written + (threshold <= kCompressBelow
-                        ? ScanAvx512<true>(scan, threshold, maxValues - written, blocksLeft, out + written,
-                                           room - written)
-                        : ScanAvx512<false>(scan, threshold, maxValues - written, blocksLeft, out + written,
-                                            room - written));
+  return written +
+         ScanPairsAvx512(scan, threshold, maxValues - written, blocksLeft, out + written, room - written);
 }
 
 #pragma GCC diagnostic pop
@@ -573,7 +577,7 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
         return ScanWideAvx512<8>(scan, threshold, maxValues, maxBlocks, out, room);
       if (threshold >= ThresholdNear(0.14))
         return ScanWideAvx512<12>(scan, threshold, maxValues, maxBlocks, out, room);
-      return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
+      return ScanPairsAvx512(scan, threshold, maxValues, maxBlocks, out, room);
     case LaneIsa::kAvx2:
       if (threshold >= ThresholdNear(0.012))
         return ScanWideAvx2<2>(scan, threshold, maxValues, maxBlocks, out, room);

@@ -12,7 +12,6 @@
 #include "geometric/model/bernoulli_stream.h"
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/sample.h"
-#include "geometric/model/table_counter.h"
 #include "geometric/model/test_run.h"
 
 std::size_t TesterBytes(int sampleSize, double p) {
@@ -39,33 +38,22 @@ double WorkPerValue(int method, double p) {
 // Work between two looks at a cancel inside one long sample (rough nanoseconds).
 constexpr double kPartWork = 4.0e6;
 
-// Fills a sample a part of `part` values at a time, so that a cancel stops
-// even a sample of seconds soon; false when stopped part way.
-bool FillInParts(const PreparedDraw& draw, std::uint32_t& state, int* out, int n, int part,
-                 const StopCheck& stop) {
+// Draws a sample a part of `part` values at a time, each part(done, k) of k
+// values from the done-th, so that a cancel stops even a sample of seconds
+// soon; false when stopped part way.
+template <class Part>
+bool InParts(int n, int part, const StopCheck& stop, Part&& draw) {
   for (int done = 0; done < n; done += part) {
     if (done > 0 && stop()) return false;
-    draw.Fill(state, out + done, std::min(part, n - done));
-  }
-  return true;
-}
-
-// Fills a sample a part of `part` values at a time, or counts it straight
-// into the table where steps are read.
-bool TallyInParts(const PreparedDraw& draw, std::uint32_t& state, int n, int part, TableCounter& table,
-                  const StopCheck& stop) {
-  for (int done = 0; done < n; done += part) {
-    if (done > 0 && stop()) return false;
-    draw.Tally(state, std::min(part, n - done), table);
+    draw(done, std::min(part, n - done));
   }
   return true;
 }
 
 // One worker's table and sample, made on its own thread at its first block.
 struct Scratch {
-  Scratch(const TestRun& run)
-      : table(run.sampleSize, run.hypotheses[0]), values(static_cast<std::size_t>(run.sampleSize)) {}
-  TableCounter table;
+  Scratch(const TestRun& run) : tester(run), values(static_cast<std::size_t>(run.sampleSize)) {}
+  SampleTester tester;
   std::vector<int> values;
 };
 
@@ -97,14 +85,19 @@ TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape
                   for (std::uint64_t r = first; r < last; ++r) {
                     if (stop()) return r;
                     const auto sample = static_cast<std::int64_t>(r);
-                    own->table.SetHypothesis(run.HypothesisOf(sample));
+                    own->tester.Begin(sample);
                     if (tally) {
-                      if (!TallyInParts(draw, state, run.sampleSize, part, own->table, stop)) return r;
+                      if (!InParts(run.sampleSize, part, stop,
+                                   [&](int, int k) { draw.Tally(state, k, own->tester.Table()); }))
+                        return r;
                     } else {
-                      if (!FillInParts(draw, state, own->values.data(), run.sampleSize, part, stop)) return r;
-                      own->table.AddAll(own->values.data(), run.sampleSize);
+                      int* values = own->values.data();
+                      if (!InParts(run.sampleSize, part, stop,
+                                   [&](int done, int k) { draw.Fill(state, values + done, k); }))
+                        return r;
+                      own->tester.Add(values, run.sampleSize);
                     }
-                    run.pValues[r] = own->table.TestAndClear();
+                    own->tester.Finish(sample);
                   }
                   return last;
                 });

@@ -41,6 +41,8 @@ class SampleTester {
   // Counts values of the sample begun; returns their sum.
   std::int64_t Add(const int* values, int n) { return table_.AddAll(values, n); }
   void Finish(std::int64_t sample) { run_.pValues[sample] = table_.TestAndClear(); }
+  // For samples counted straight into the table (PreparedDraw::Tally).
+  TableCounter& Table() { return table_; }
 
  private:
   const TestRun& run_;
