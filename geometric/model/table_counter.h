@@ -36,10 +36,8 @@ class TableCounter {
     if (ways_ == kWays) {
       int i = 0;
       for (; i + kWays <= n; i += kWays) {
-        ++counts[kWays * values[i]];
-        ++counts[kWays * values[i + 1] + 1];
-        ++counts[kWays * values[i + 2] + 2];
-        ++counts[kWays * values[i + 3] + 3];
+#pragma GCC unroll 8
+        for (std::ptrdiff_t w = 0; w < kWays; ++w) ++counts[kWays * values[i + w] + w];
       }
       for (; i < n; ++i) ++counts[kWays * values[i]];
     } else {
@@ -69,7 +67,7 @@ class TableCounter {
   double TestAndClear();
 
  private:
-  static constexpr std::ptrdiff_t kWays = 4;
+  static constexpr std::ptrdiff_t kWays = 8;
   static constexpr int kWideCells = 1 << 8;
 
   void Grow(std::size_t size);
