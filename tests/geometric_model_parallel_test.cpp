@@ -621,7 +621,8 @@ TEST(ScanBernoulli, CompressedStepsEndInEveryVectorAndKeepToTheirRoom) {
             std::vector<int> out(static_cast<std::size_t>(room) + 32, -7);
             BernoulliScan scan{start, 0};
             const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
-            ASSERT_EQ(got, static_cast<int>(want.values.size())) << p << " count " << count << " blocks " << blocks;
+            ASSERT_EQ(got, static_cast<int>(want.values.size()))
+                << p << " count " << count << " blocks " << blocks;
             ASSERT_TRUE(std::equal(want.values.begin(), want.values.end(), out.begin()))
                 << p << " count " << count << " blocks " << blocks;
             for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)

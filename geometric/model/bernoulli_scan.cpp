@@ -480,8 +480,8 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
   std::int64_t done = 0;
   bool full = false;
   while (done < steps && !full) {
-    const __m512i base = _mm512_set1_epi32(
-        static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
+    const __m512i base =
+        _mm512_set1_epi32(static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
     __m512i v[kVectors];
     for (int i = 0; i < kVectors; ++i)
       v[i] = _mm512_mullo_epi32(base, _mm512_loadu_si512(kJump.m + std::ptrdiff_t{16} * i));
