@@ -600,6 +600,42 @@ TEST(ScanBernoulli, WideStepsStopAtTheirLimitsAsTheTrialsDo) {
   }
 }
 
+// The compressed steps (p above 0.04) stop where the room leaves fewer
+// than sixteen slots past a step's values, and a sample may end in any of a
+// step's four vectors: every count up to a few steps' values, with the room
+// the count gives and with one block more or less than a step's multiple,
+// against the trials; nothing written past the room.
+TEST(ScanBernoulli, CompressedStepsEndInEveryVectorAndKeepToTheirRoom) {
+  for (const double p : {0.05, 0.3, 0.7}) {
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+    for (const std::uint32_t start : {1u, 0x9E3779B9u}) {
+      const std::vector<std::int64_t> at = PlainSuccesses(start, p, 400, 0);
+      for (const LaneIsa isa : LaneIsasToTest()) {
+        const ScopedLaneIsa use(isa);
+        SCOPED_TRACE(LaneIsaName(isa));
+        for (int count = 1; count <= 400; ++count) {
+          for (const std::int64_t blocks : {std::int64_t{3}, std::int64_t{9}, INT64_MAX}) {
+            const ScanWant want = WantFrom(at, start, count, blocks);
+            const auto room =
+                static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
+            std::vector<int> out(static_cast<std::size_t>(room) + 32, -7);
+            BernoulliScan scan{start, 0};
+            const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
+            ASSERT_EQ(got, static_cast<int>(want.values.size()))
+                << p << " count " << count << " blocks " << blocks;
+            ASSERT_TRUE(std::equal(want.values.begin(), want.values.end(), out.begin()))
+                << p << " count " << count << " blocks " << blocks;
+            for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)
+              ASSERT_EQ(out[i], -7) << p << " count " << count << " blocks " << blocks << " at " << i;
+            ASSERT_EQ(scan.state, want.state) << p << " count " << count << " blocks " << blocks;
+            ASSERT_EQ(scan.failures, want.failures) << p << " count " << count << " blocks " << blocks;
+          }
+        }
+      }
+    }
+  }
+}
+
 // The odd states on either side of the threshold met in every lane of two
 // wide steps (512 draws), with room to spare, so that the wide steps read
 // them: for each shape of reading a mask, a compare off by one state, a

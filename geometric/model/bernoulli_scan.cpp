@@ -330,8 +330,8 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
         const auto bits = static_cast<__mmask16>(mask >> (16 * c));
         const std::uint64_t below = mask & ((std::uint64_t{1} << (16 * c)) - 1);
         const int last = below != 0 ? 63 - std::countl_zero(below) : static_cast<int>(previous);
-        const __m512i at =
-            _mm512_maskz_compress_epi32(bits, _mm512_add_epi32(lane, _mm512_set1_epi32(16 * c)));
+        const __m512i positions = _mm512_add_epi32(lane, _mm512_set1_epi32(16 * c));
+        const __m512i at = _mm512_mask_compress_epi32(positions, bits, positions);
         const __m512i prior = _mm512_alignr_epi32(at, _mm512_set1_epi32(last), 15);
         _mm512_storeu_si512(o + before, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
         before += std::popcount(bits);
@@ -458,6 +458,75 @@ ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std:
          ScanPairsAvx512(scan, threshold, maxValues - written, blocksLeft, out + written, room - written);
 }
 
+// From p 0.04 up: each vector of sixteen draws compresses the positions of
+// its successes into the run, so that no value waits for the last success of
+// the vector before it, and one pass turns the run's positions into values,
+// as the wide steps do. A step is the two blocks of ScanAvx512, four vectors
+// in draw order, each advanced by the pair's jump.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanDenseAvx512(
+    BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
+    std::int64_t room) {
+  constexpr int kVectors = 4;
+  constexpr int kStep = 16 * kVectors;
+  const __m512i step = _mm512_set1_epi32(static_cast<int>(kPairJump));
+  const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  // A compress writes all sixteen slots from its first value on.
+  constexpr int kSlack = 16;
+  const std::uint32_t start = scan.state;
+  std::int64_t failures = scan.failures;
+  int written = 0;
+  const std::int64_t steps = maxBlocks / (kStep / kBlock);
+  std::int64_t done = 0;
+  bool full = false;
+  while (done < steps && !full) {
+    const __m512i base =
+        _mm512_set1_epi32(static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
+    __m512i v[kVectors];
+    for (int i = 0; i < kVectors; ++i)
+      v[i] = _mm512_mullo_epi32(base, _mm512_loadu_si512(kJump.m + std::ptrdiff_t{16} * i));
+    const int runStart = written;
+    const std::int64_t limit = std::min<std::int64_t>(room - kSlack, std::int64_t{written} + kRunValues);
+    const auto runEnd = static_cast<std::uint32_t>(std::min(steps - done, kRunDraws / kStep) * kStep);
+    std::uint32_t at = 0;
+    for (; at != runEnd; at += kStep) {
+      __mmask16 hit[kVectors];
+      int count[kVectors];
+      int total = 0;
+      for (int i = 0; i < kVectors; ++i) {
+        hit[i] = _mm512_cmpge_epu32_mask(v[i], t);
+        count[i] = std::popcount(static_cast<unsigned>(_cvtmask16_u32(hit[i])));
+        total += count[i];
+      }
+      if (written + total > limit) {
+        full = written + total > room - kSlack;
+        break;
+      }
+      for (int i = 0; i < kVectors; ++i) v[i] = _mm512_mullo_epi32(v[i], step);
+      const __m512i first = _mm512_add_epi32(lane, _mm512_set1_epi32(static_cast<int>(at)));
+      int* o = out + written;
+      for (int i = 0; i < kVectors; ++i) {
+        const __m512i positions = _mm512_add_epi32(first, _mm512_set1_epi32(16 * i));
+        // The merging form: on Zen 5 the zeroing one costs about twice as
+        // much beside a store, and the lanes past the count are never read.
+        _mm512_storeu_si512(o, _mm512_mask_compress_epi32(positions, hit[i], positions));
+        o += count[i];
+      }
+      written += total;
+    }
+    const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
+    PositionsToValuesAvx512(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
+    failures = next;
+    done += at / kStep;
+  }
+  scan.state = start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep);
+  scan.failures = failures;
+  const std::int64_t blocksLeft = maxBlocks - done * (kStep / kBlock);
+  if (blocksLeft == 0) return written;
+  return written +
+         ScanPairsAvx512(scan, threshold, maxValues - written, blocksLeft, out + written, room - written);
+}
+
 #pragma GCC diagnostic pop
 
 std::int64_t CountPortable(std::uint32_t base, std::uint32_t threshold, std::int64_t blocks) {
@@ -567,17 +636,13 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
   switch (ActiveLaneIsa()) {
     case LaneIsa::kAvx512:
       // How many positions a word reads without a branch grows with p, so
-      // that few words hold more; where most vectors hold a success, each
-      // compresses its own.
+      // that few words hold more; where a vector of sixteen draws holds a
+      // success every other time or more often, each compresses its own.
       if (threshold >= ThresholdNear(0.012))
         return ScanWideAvx512<2>(scan, threshold, maxValues, maxBlocks, out, room);
       if (threshold >= ThresholdNear(0.04))
         return ScanWideAvx512<4>(scan, threshold, maxValues, maxBlocks, out, room);
-      if (threshold >= ThresholdNear(0.085))
-        return ScanWideAvx512<8>(scan, threshold, maxValues, maxBlocks, out, room);
-      if (threshold >= ThresholdNear(0.14))
-        return ScanWideAvx512<12>(scan, threshold, maxValues, maxBlocks, out, room);
-      return ScanPairsAvx512(scan, threshold, maxValues, maxBlocks, out, room);
+      return ScanDenseAvx512(scan, threshold, maxValues, maxBlocks, out, room);
     case LaneIsa::kAvx2:
       if (threshold >= ThresholdNear(0.012))
         return ScanWideAvx2<2>(scan, threshold, maxValues, maxBlocks, out, room);

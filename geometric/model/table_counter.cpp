@@ -110,10 +110,11 @@ double TableCounter::TestAndClear() {
   }
   int* counts = counts_.data();
   if (ways_ == kWays) {
-    // Cell k's copies lie at 4k .. 4k + 3, at or after k: folded in place.
+    // Cell k's copies lie at 8k .. 8k + 7, at or after k: folded in place.
     for (int k = 0; k < cells; ++k) {
       const int* c = counts + kWays * k;
-      const int total = c[0] + c[1] + c[2] + c[3];
+      int total = 0;
+      for (std::ptrdiff_t w = 0; w < kWays; ++w) total += c[w];
       counts[k] = total;
     }
   }
