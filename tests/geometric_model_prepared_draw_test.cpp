@@ -329,6 +329,132 @@ TEST(StateSteps, BreaksOnBucketStartsNeedNoStepsInside) {
   EXPECT_EQ(inside((1u << 26) + 1), 0);
 }
 
+// The log index's keys rise with t, and each key's first t is where its
+// bucket starts: every t from First(key) below First(key + 1) has the key.
+TEST(StateSteps, LogKeysStartWhereTheirBucketsDo) {
+  using Log = StateSteps::LogReader;
+  for (const int bits : {0, 3, 7, 14}) {
+    EXPECT_EQ(Log::First(0, bits), 0u) << bits;
+    EXPECT_EQ(Log::First(static_cast<std::uint32_t>(Log::Keys(bits)), bits), std::uint64_t{1} << 32) << bits;
+    std::uint64_t before = 0;
+    for (std::uint32_t key = 0; key < Log::Keys(bits); ++key) {
+      const std::uint64_t first = Log::First(key, bits);
+      const std::uint64_t end = Log::First(key + 1, bits);
+      ASSERT_GE(first, before) << bits << " key " << key;
+      before = first;
+      if (end <= first) continue;
+      ASSERT_EQ(Log::Key(static_cast<std::uint32_t>(first), bits), key) << bits;
+      ASSERT_EQ(Log::Key(static_cast<std::uint32_t>(end - 1), bits), key) << bits;
+      if (first > 0) {
+        ASSERT_LT(Log::Key(static_cast<std::uint32_t>(first - 1), bits), key) << bits;
+      }
+    }
+  }
+}
+
+// A table read through its log index, against the plain step function: one
+// below, at and one above every break, both sides of every edge of the log
+// buckets, states 0, 1 and 2^32 - 1.
+template <typename F>
+void ExpectLogGives(const StateSteps& table, const F& plain, const std::string& name) {
+  ASSERT_TRUE(table.UsesLog()) << name;
+  const StateSteps::LogReader log = table.ReadLog();
+  std::vector<std::uint32_t> states = {0u, 1u, 2u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+  constexpr std::uint64_t kEnd = std::uint64_t{1} << 32;
+  for (std::uint64_t b = NextChange(plain, 0); b < kEnd; b = NextChange(plain, b)) {
+    for (const std::uint64_t s : {b - 1, b, b + 1})
+      if (s < kEnd) states.push_back(static_cast<std::uint32_t>(s));
+  }
+  for (std::uint32_t key = 1; key < StateSteps::LogReader::Keys(log.bits); ++key) {
+    const std::uint64_t first = StateSteps::LogReader::First(key, log.bits);
+    // Edges of t, as states either way round.
+    for (const std::uint64_t t : {first - 1, first})
+      if (t < kEnd) states.push_back(static_cast<std::uint32_t>(t) ^ log.flip);
+  }
+  int wrong = 0;
+  for (const std::uint32_t s : states) {
+    if (log(s) != plain(s) && ++wrong <= 5)
+      ADD_FAILURE() << name << " state " << s << ": " << log(s) << " for " << plain(s);
+  }
+  EXPECT_EQ(wrong, 0) << name;
+}
+
+// The level of state s of a table given by its breaks and levels.
+struct StepsByBreaks {
+  std::vector<std::uint32_t> breaks;
+  std::vector<int> levels;
+  int operator()(std::uint32_t s) const {
+    return levels[static_cast<std::size_t>(std::upper_bound(breaks.begin(), breaks.end(), s) -
+                                           breaks.begin())];
+  }
+  StateSteps Log() const { return StateSteps(breaks, levels, StateSteps::Index::kLog); }
+};
+
+// The 20th draw from the counting tests' first start, so that draws land in a bucket that steps.
+const std::uint32_t kDrawnState = Advance(0x9E3779B9u, 20);
+
+// Small tables built to stress the log index, falling and rising: two
+// breaks in one bucket, breaks on the first states of buckets, a level
+// that no state has (a step of two), breaks at the ends of the states.
+std::vector<std::pair<std::string, StepsByBreaks>> StressTables() {
+  std::vector<std::pair<std::string, StepsByBreaks>> tables = {
+      {"two breaks in a bucket", {{0x90000001u, 0x90000002u}, {3, 2, 1}}},
+      {"two breaks low", {{0x01000001u, 0x01000003u}, {3, 2, 1}}},
+      {"breaks on bucket starts", {{1u << 24, 1u << 31, 3u << 30}, {3, 2, 1, 0}}},
+      {"a step of two", {{0x90000005u}, {5, 3}}},
+      {"breaks at the ends", {{1u, 0xFFFFFFFFu}, {2, 1, 0}}},
+      {"breaks near 0", {{2u, 3u, 700u, 1000u, 1u << 20}, {6, 5, 4, 3, 2, 1}}},
+      {"two breaks at a drawn state", {{kDrawnState | 1u, (kDrawnState | 1u) + 1u}, {3, 2, 1}}},
+  };
+  const std::size_t falling = tables.size();
+  for (std::size_t i = 0; i < falling; ++i) {
+    // The mirror image: t is ~state, the levels rise, breaks move to 2^32 - b.
+    StepsByBreaks rising;
+    for (auto b = tables[i].second.breaks.rbegin(); b != tables[i].second.breaks.rend(); ++b)
+      if (*b != 0) rising.breaks.push_back(~*b + 1u);
+    rising.levels.assign(tables[i].second.levels.rbegin(), tables[i].second.levels.rend());
+    tables.push_back({tables[i].first + ", rising", rising});
+  }
+  return tables;
+}
+
+TEST(StateSteps, LogIndexGivesThePlainStepFunction) {
+  for (const auto& [name, steps] : StressTables()) ExpectLogGives(steps.Log(), steps, name);
+  const auto exp = [](double p) {
+    const double logQ = std::log(1.0 - p);
+    // State 0, which the generator never reaches, has the level of state 1.
+    return [logQ](std::uint32_t s) {
+      return static_cast<int>(std::floor(std::log(UniformOf(s == 0 ? 1u : s)) / logQ));
+    };
+  };
+  for (const double p : {0.5, 0.2, 0.05, 0.01, 0.001}) {
+    const StateSteps table = PreparedDraw(kMethodExp, p).Steps()->Indexed(StateSteps::Index::kLog);
+    ExpectLogGives(table, exp(p), "exp " + std::to_string(p));
+  }
+  for (const double p : {0.5, 0.2, 0.05, 0.01, 0.001, 0.0001}) {
+    const InvFByTable plain(p);
+    const StateSteps table = PreparedDraw(kMethodInvF, p).Steps()->Indexed(StateSteps::Index::kLog);
+    ExpectLogGives(
+        table, [&plain](std::uint32_t s) { return plain(s == 0 ? 1u : s); }, "invf " + std::to_string(p));
+  }
+}
+
+// A break on a bucket's first state needs no step inside it; two breaks in
+// one bucket, or a step of two levels, do.
+TEST(StateSteps, LogBucketsStepOnlyWhereOneBreakCannotSay) {
+  const std::vector<std::pair<std::string, StepsByBreaks>> tables = StressTables();
+  const auto share = [&tables](const std::string& name) {
+    for (const auto& [n, steps] : tables)
+      if (n == name) return steps.Log().LogInsideShare();
+    return -1.0;
+  };
+  EXPECT_EQ(share("breaks on bucket starts"), 0.0);
+  EXPECT_EQ(share("breaks on bucket starts, rising"), 0.0);
+  EXPECT_GT(share("two breaks in a bucket"), 0.0);
+  EXPECT_GT(share("a step of two, rising"), 0.0);
+  EXPECT_GT(share("two breaks at a drawn state"), 0.0);
+}
+
 // The lane readings of a table, gathered or scalar, on every lane set,
 // against one lookup per draw: long runs from starts in both classes.
 TEST(StateSteps, LaneReadingsGiveOneLookupPerDraw) {
@@ -381,7 +507,7 @@ StateSteps TableOnDraws(const std::vector<int>& draws, bool rising) {
 // against one lookup per draw: the cells, the largest level, the state after.
 TEST(StateSteps, CountsGiveOneLookupPerDraw) {
   struct Counted {
-    const char* name;
+    std::string name;
     StateSteps table;
   };
   std::vector<Counted> tables;
@@ -400,6 +526,15 @@ TEST(StateSteps, CountsGiveOneLookupPerDraw) {
   tables.push_back({"rising, every state past", StateSteps({10u, 20u, 30u}, {0, 1, 2, 4})});
   tables.push_back(
       {"falling, every state past", StateSteps({0xFFFFFFF0u, 0xFFFFFFF8u, 0xFFFFFFFCu}, {3, 2, 1, 0})});
+  // Through the log index whatever p; the stress tables' buckets that step
+  // lie below most, or some, of the draws of a round.
+  for (const TableCase& c : kTables) {
+    if (c.p >= 0.001) {
+      tables.push_back({std::string(c.name) + ", log",
+                        PreparedDraw(c.method, c.p).Steps()->Indexed(StateSteps::Index::kLog)});
+    }
+  }
+  for (const auto& [name, steps] : StressTables()) tables.push_back({name, steps.Log()});
   for (const Counted& c : tables) {
     const StateSteps& table = c.table;
     const auto cells = static_cast<std::size_t>(table.Most()) + 2;  // one more, left alone
