@@ -390,8 +390,20 @@ struct StepsByBreaks {
   StateSteps Log() const { return StateSteps(breaks, levels, StateSteps::Index::kLog); }
 };
 
-// The 20th draw from the counting tests' first start, so that draws land in a bucket that steps.
-const std::uint32_t kDrawnState = Advance(0x9E3779B9u, 20);
+// The smallest and the largest of the first 4000 draws from the counting
+// tests' first start: a bucket that steps there is drawn, among draws whose
+// keys lie all above it, or all below.
+std::uint32_t DrawnExtreme(bool largest) {
+  std::uint32_t s = 0x9E3779B9u;
+  std::uint32_t low = 0xFFFFFFFFu;
+  std::uint32_t high = 0;
+  for (int d = 0; d < 4000; ++d) {
+    s = StepState(s);
+    low = std::min(low, s);
+    high = std::max(high, s);
+  }
+  return largest ? high : low;
+}
 
 // Small tables built to stress the log index, falling and rising: two
 // breaks in one bucket, breaks on the first states of buckets, a level
@@ -404,7 +416,9 @@ std::vector<std::pair<std::string, StepsByBreaks>> StressTables() {
       {"a step of two", {{0x90000005u}, {5, 3}}},
       {"breaks at the ends", {{1u, 0xFFFFFFFFu}, {2, 1, 0}}},
       {"breaks near 0", {{2u, 3u, 700u, 1000u, 1u << 20}, {6, 5, 4, 3, 2, 1}}},
-      {"two breaks at a drawn state", {{kDrawnState | 1u, (kDrawnState | 1u) + 1u}, {3, 2, 1}}},
+      {"two breaks at the smallest drawn state",
+       {{DrawnExtreme(false), DrawnExtreme(false) + 1u}, {3, 2, 1}}},
+      {"two breaks at the largest drawn state", {{DrawnExtreme(true), DrawnExtreme(true) + 1u}, {3, 2, 1}}},
   };
   const std::size_t falling = tables.size();
   for (std::size_t i = 0; i < falling; ++i) {
@@ -452,7 +466,14 @@ TEST(StateSteps, LogBucketsStepOnlyWhereOneBreakCannotSay) {
   EXPECT_EQ(share("breaks on bucket starts, rising"), 0.0);
   EXPECT_GT(share("two breaks in a bucket"), 0.0);
   EXPECT_GT(share("a step of two, rising"), 0.0);
-  EXPECT_GT(share("two breaks at a drawn state"), 0.0);
+  // The bits after the leading one are chosen so that a few states in a
+  // thousand at most step: the exponential's breaks one to a bucket.
+  for (const double p : {0.2, 0.01, 0.001}) {
+    const StateSteps log = PreparedDraw(kMethodExp, p).Steps()->Indexed(StateSteps::Index::kLog);
+    EXPECT_LE(log.LogInsideShare(), 1.0 / 4096) << p;
+  }
+  EXPECT_GT(share("two breaks at the smallest drawn state"), 0.0);
+  EXPECT_GT(share("two breaks at the largest drawn state"), 0.0);
 }
 
 // The lane readings of a table, gathered or scalar, on every lane set,
@@ -503,8 +524,9 @@ StateSteps TableOnDraws(const std::vector<int>& draws, bool rising) {
   return StateSteps(std::move(states), std::move(levels));
 }
 
-// The threshold counts and the scalar counting lanes, on every lane set,
-// against one lookup per draw: the cells, the largest level, the state after.
+// The threshold counts, the scalar counting lanes and the log index's keyed
+// lanes, on every lane set, against one lookup per draw: the cells, the
+// largest level, the state after.
 TEST(StateSteps, CountsGiveOneLookupPerDraw) {
   struct Counted {
     std::string name;
@@ -550,14 +572,17 @@ TEST(StateSteps, CountsGiveOneLookupPerDraw) {
             ++want[static_cast<std::size_t>(v)];
             most = std::max(most, v);
           }
-          for (const bool thresholds : {false, true}) {
+          for (const int way : {0, 1, 2}) {
             std::vector<int> got(cells, 0);
             std::uint32_t state = start;
-            const int largest =
-                (thresholds ? CountStepsByThresholds : CountSteps)(table, state, count, got.data());
+            const int largest = (way == 0   ? CountSteps
+                                 : way == 1 ? CountStepsByThresholds
+                                            : CountStepsEach)(table, state, count, got.data());
             const std::string where = std::string(c.name) + " " + std::string(LaneIsaName(isa)) +
-                                      (thresholds ? " thresholds" : "") + " from " + std::to_string(start) +
-                                      " count " + std::to_string(count);
+                                      (way == 1   ? " thresholds"
+                                       : way == 2 ? " each"
+                                                  : "") +
+                                      " from " + std::to_string(start) + " count " + std::to_string(count);
             ASSERT_EQ(got, want) << where;
             ASSERT_EQ(largest, most) << where;
             ASSERT_EQ(state, s) << where;

@@ -746,3 +746,10 @@ int CountStepsByThresholds(const StateSteps& table, std::uint32_t& state, int co
   state *= JumpMultiplier(static_cast<std::uint64_t>(count));
   return most;
 }
+
+int CountStepsEach(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
+  if (count <= 0) return -1;
+  const int most = CountEachStep(table, state, count, cells);
+  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  return most;
+}

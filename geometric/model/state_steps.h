@@ -173,6 +173,9 @@ int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* ce
 // The threshold count whatever the table, for the tests: the portable set
 // looks each state up.
 int CountStepsByThresholds(const StateSteps& table, std::uint32_t& state, int count, int* cells);
+// Each state looked up whatever the table, for the tests: through the log
+// index where the table has one and the lane set forms its keys.
+int CountStepsEach(const StateSteps& table, std::uint32_t& state, int count, int* cells);
 
 // The states where a monotone function of the state changes, found by
 // exact evaluation. f(s) is evaluated for states 1 .. 2^32 - 1; state 0,
