@@ -479,13 +479,21 @@ TEST(StateSteps, LogBucketsStepOnlyWhereOneBreakCannotSay) {
 // The lane readings of a table, gathered or scalar, on every lane set,
 // against one lookup per draw: long runs from starts in both classes.
 TEST(StateSteps, LaneReadingsGiveOneLookupPerDraw) {
+  std::vector<std::pair<std::string, StateSteps>> tables;
   for (const TableCase& c : kTables) {
     const PreparedDraw prepared(c.method, c.p);
-    const StateSteps& table = *prepared.Steps();
+    const StateSteps& chosen = *prepared.Steps();
+    tables.emplace_back(c.name, chosen);
+    // Filled through the log index whatever p, and the tables built to stress it.
+    if (c.p >= 0.001)
+      tables.emplace_back(std::string(c.name) + ", log", chosen.Indexed(StateSteps::Index::kLog));
+  }
+  for (const auto& [name, steps] : StressTables()) tables.emplace_back(name, steps.Log());
+  for (const auto& [name, table] : tables) {
     for (const LaneIsa isa : LaneIsasToTest()) {
       const ScopedLaneIsa use(isa);
       for (const std::uint32_t start : kStarts) {
-        for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 4099}) {
+        for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 255, 256, 257, 4099}) {
           std::vector<int> want(static_cast<std::size_t>(count));
           std::uint32_t s = start;
           for (int& v : want) v = table(s = StepState(s));
@@ -493,11 +501,11 @@ TEST(StateSteps, LaneReadingsGiveOneLookupPerDraw) {
             std::uint32_t state = start;
             std::vector<int> got(static_cast<std::size_t>(count) + 1, -7);
             (gathered ? FillStepsGathered : FillSteps)(table, state, got.data(), count);
-            ASSERT_EQ(got.back(), -7) << c.name;
+            ASSERT_EQ(got.back(), -7) << name;
             got.pop_back();
-            ASSERT_EQ(got, want) << c.name << " " << LaneIsaName(isa) << (gathered ? " gathered" : "")
+            ASSERT_EQ(got, want) << name << " " << LaneIsaName(isa) << (gathered ? " gathered" : "")
                                  << " from " << start << " count " << count;
-            ASSERT_EQ(state, s) << c.name;
+            ASSERT_EQ(state, s) << name;
           }
         }
       }

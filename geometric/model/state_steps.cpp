@@ -171,34 +171,56 @@ struct Keyed {
 // of `after`; the other rounds, a few in a million, read each draw whole.
 // Written out, as GCC 12 makes the compare a setb, an add and a zero
 // extension, three operations more in a loop of six; needs BMI2 (RORX,
-// which leaves the flags alone). Draws are counted in any order.
-[[gnu::always_inline]] inline void CountKeyed(const StateSteps::LogReader& steps, const Keyed& k, int n,
-                                              bool fast, int* __restrict cells) {
+// which leaves the flags alone). Counted, the draws go in any order; filled,
+// `to` is the round's first value.
+template <bool kFill>
+[[gnu::always_inline]] inline void ReadKeyed(const StateSteps::LogReader& steps, const Keyed& k, int n,
+                                             bool fast, int* __restrict to) {
   const StateSteps::LogEntry* const entries = steps.entries;
   if (fast) [[likely]] {
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
       std::uint64_t e;
       std::uint64_t level;
-      asm volatile(
-          "movq (%[entries],%[key],8), %[e]\n\t"
-          "rorxq $32, %[e], %[level]\n\t"
-          "cmpl %k[e], %[t]\n\t"
-          "adcl $0, %k[level]\n\t"
-          "addl $1, (%[cells],%[level],4)"
-          : [e] "=&r"(e), [level] "=&r"(level)
-          : [entries] "r"(entries), [key] "r"(static_cast<std::uint64_t>(k.key[i])), [t] "m"(k.t[i]),
-            [cells] "r"(cells)
-          : "cc", "memory");
+      if constexpr (kFill) {
+        asm("movq (%[entries],%[key],8), %[e]\n\t"
+            "rorxq $32, %[e], %[level]\n\t"
+            "cmpl %k[e], %[t]\n\t"
+            "adcl $0, %k[level]"
+            : [e] "=&r"(e), [level] "=&r"(level)
+            : [entries] "r"(entries), [key] "r"(static_cast<std::uint64_t>(k.key[i])), [t] "m"(k.t[i])
+            : "cc");
+        to[i] = static_cast<int>(level);
+      } else {
+        asm volatile(
+            "movq (%[entries],%[key],8), %[e]\n\t"
+            "rorxq $32, %[e], %[level]\n\t"
+            "cmpl %k[e], %[t]\n\t"
+            "adcl $0, %k[level]\n\t"
+            "addl $1, (%[cells],%[level],4)"
+            : [e] "=&r"(e), [level] "=&r"(level)
+            : [entries] "r"(entries), [key] "r"(static_cast<std::uint64_t>(k.key[i])), [t] "m"(k.t[i]),
+              [cells] "r"(to)
+            : "cc", "memory");
+      }
     }
     return;
   }
-  for (int i = 0; i < n; ++i) ++cells[steps(k.t[i] ^ steps.flip)];
+  for (int i = 0; i < n; ++i) {
+    const int level = steps(k.t[i] ^ steps.flip);
+    if constexpr (kFill) {
+      to[i] = level;
+    } else {
+      ++to[level];
+    }
+  }
 }
 
-// The smallest t of the draws counted, whose level is the largest.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi2"))) std::uint32_t CountLogAvx512(
-    const StateSteps::LogReader& steps, std::uint32_t state, int count, int* cells) {
+// The levels of `count` draws counted into `to`, or written to it in order;
+// returns the smallest t of the draws, whose level is the largest.
+template <bool kFill>
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi2"))) std::uint32_t LogLanesAvx512(
+    const StateSteps::LogReader& steps, std::uint32_t state, int count, int* to) {
   constexpr int kVectors = 4;
   constexpr int kStep = kVectors * static_cast<int>(kHalf);
   const __m512i jump = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(kStep)));
@@ -230,19 +252,24 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi2"))) std::uint32_t
         s[v] = _mm512_mullo_epi32(s[v], jump);
       }
     }
-    CountKeyed(steps, k, kKeyed, slow == 0, cells);
+    ReadKeyed<kFill>(steps, k, kKeyed, slow == 0, kFill ? to + i : to);
   }
   std::uint32_t least = _mm512_reduce_min_epu32(low);
   for (std::uint32_t x = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
     x *= kUniformMultiplier;
-    ++cells[steps(x)];
+    if constexpr (kFill) {
+      to[i] = steps(x);
+    } else {
+      ++to[steps(x)];
+    }
     least = std::min(least, x ^ steps.flip);
   }
   return least;
 }
 
-__attribute__((target("avx2,bmi2"))) std::uint32_t CountLogAvx2(const StateSteps::LogReader& steps,
-                                                                std::uint32_t state, int count, int* cells) {
+template <bool kFill>
+__attribute__((target("avx2,bmi2"))) std::uint32_t LogLanesAvx2(const StateSteps::LogReader& steps,
+                                                                std::uint32_t state, int count, int* to) {
   constexpr int kVectors = 4;
   constexpr int kStep = kVectors * kLanes;
   const __m256i jump = _mm256_set1_epi32(static_cast<int>(JumpMultiplier(kStep)));
@@ -276,7 +303,7 @@ __attribute__((target("avx2,bmi2"))) std::uint32_t CountLogAvx2(const StateSteps
         s[v] = _mm256_mullo_epi32(s[v], jump);
       }
     }
-    CountKeyed(steps, k, kKeyed, _mm256_testz_si256(slow, slow) != 0, cells);
+    ReadKeyed<kFill>(steps, k, kKeyed, _mm256_testz_si256(slow, slow) != 0, kFill ? to + i : to);
   }
   (void)sign;
   alignas(32) std::uint32_t l[kLanes];
@@ -284,7 +311,11 @@ __attribute__((target("avx2,bmi2"))) std::uint32_t CountLogAvx2(const StateSteps
   std::uint32_t least = *std::min_element(l, l + kLanes);
   for (std::uint32_t x = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
     x *= kUniformMultiplier;
-    ++cells[steps(x)];
+    if constexpr (kFill) {
+      to[i] = steps(x);
+    } else {
+      ++to[steps(x)];
+    }
     least = std::min(least, x ^ steps.flip);
   }
   return least;
@@ -399,9 +430,9 @@ int CountEachStep(const StateSteps& table, std::uint32_t state, int count, int* 
     const StateSteps::LogReader log = table.ReadLog();
     switch (ActiveLaneIsa()) {
       case LaneIsa::kAvx512:
-        return log(CountLogAvx512(log, state, count, cells) ^ log.flip);
+        return log(LogLanesAvx512<false>(log, state, count, cells) ^ log.flip);
       case LaneIsa::kAvx2:
-        return log(CountLogAvx2(log, state, count, cells) ^ log.flip);
+        return log(LogLanesAvx2<false>(log, state, count, cells) ^ log.flip);
       case LaneIsa::kPortable:
         break;
     }
@@ -718,7 +749,13 @@ StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> level
 
 void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count) {
   if (count <= 0) return;
-  if (table.InsideShare() < kGatherInsideShare) {
+  if (table.UsesLog() && ActiveLaneIsa() != LaneIsa::kPortable) {
+    if (ActiveLaneIsa() == LaneIsa::kAvx512) {
+      LogLanesAvx512<true>(table.ReadLog(), state, count, out);
+    } else {
+      LogLanesAvx2<true>(table.ReadLog(), state, count, out);
+    }
+  } else if (table.InsideShare() < kGatherInsideShare) {
     FillGathered(table.Read(), state, out, count);
   } else {
     FillStepLanes(table.Read(), state, out, count);
