@@ -280,12 +280,11 @@ __attribute__((target("avx2,bmi2"))) std::uint32_t LogLanesAvx2(const StateSteps
   // Unsigned key < fastFrom as a signed compare: keys and fastFrom stay below 2^31.
   const __m256i fastFrom = _mm256_set1_epi32(static_cast<int>(steps.fastFrom));
   const __m128i down = _mm_cvtsi32_si128(23 - steps.bits);
-  const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
   __m256i s[kVectors];
   s[0] = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneStart.m)));
   for (int v = 1; v < kVectors; ++v) s[v] = _mm256_mullo_epi32(s[v - 1], next);
-  __m256i low = _mm256_set1_epi32(-1);  // t with its top bit flipped, for signed compares
+  __m256i low = _mm256_set1_epi32(-1);
   Keyed k;
   int i = 0;
   for (; i + kKeyed <= count; i += kKeyed) {
@@ -305,7 +304,6 @@ __attribute__((target("avx2,bmi2"))) std::uint32_t LogLanesAvx2(const StateSteps
     }
     ReadKeyed<kFill>(steps, k, kKeyed, _mm256_testz_si256(slow, slow) != 0, kFill ? to + i : to);
   }
-  (void)sign;
   alignas(32) std::uint32_t l[kLanes];
   _mm256_store_si256(reinterpret_cast<__m256i*>(l), low);
   std::uint32_t least = *std::min_element(l, l + kLanes);
