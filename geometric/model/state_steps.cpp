@@ -295,8 +295,9 @@ __attribute__((target("avx2,bmi2"))) std::uint32_t LogLanesAvx2(const StateSteps
         const __m256i f =
             _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_or_si256(_mm256_srli_epi32(t, 8), one)));
         const __m256i key = _mm256_sub_epi32(_mm256_srl_epi32(f, down), base);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(k.key + j + v * kLanes), key);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(k.t + j + v * kLanes), t);
+        const std::ptrdiff_t at = j + std::ptrdiff_t{v} * kLanes;
+        _mm256_store_si256(reinterpret_cast<__m256i*>(k.key + at), key);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(k.t + at), t);
         slow = _mm256_or_si256(slow, _mm256_cmpgt_epi32(fastFrom, key));
         low = _mm256_min_epu32(low, t);
         s[v] = _mm256_mullo_epi32(s[v], jump);
