@@ -4,8 +4,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 
 #include "common/lanes_isa.h"
 #include "common/uniform.h"

@@ -1,7 +1,9 @@
 // A monotone step function of the 32-bit random state, read through a table
-// over the state's top bits. A bucket that one level covers answers at once;
-// the others step through the few breaks inside them. Built from exact
-// evaluations of the function, it gives the function's values bit for bit.
+// over the state's top bits, or, where that leaves the first-level cache,
+// through one over the place of the leading one of the distance to an end. A
+// bucket that one level covers answers at once; the others step through the
+// few breaks inside them. Built from exact evaluations of the function, it
+// gives the function's values bit for bit.
 #pragma once
 
 #include <algorithm>
@@ -103,9 +105,7 @@ class StateSteps {
             logFastFrom_};
   }
   bool UsesLog() const { return !log_.empty(); }
-  // The bits after the leading one that key the log index, and the share of
-  // states of its buckets that step through the breaks.
-  int LogBits() const { return logBits_; }
+  // The share of states of the log index's buckets that step through the breaks.
   double LogInsideShare() const { return logInsideShare_; }
 
   // The share of states whose bucket holds a break, so that a lookup steps inside.
