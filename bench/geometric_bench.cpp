@@ -231,6 +231,32 @@ void BM_CountSteps(benchmark::State& state) {
   SetLaneIsa(BestLaneIsa());
 }
 
+// The counting alone through one index of the table: Args method, p * 1000,
+// lane set, and 0 for the buckets over the top bits or 1 for the log index.
+void BM_CountStepsIndexed(benchmark::State& state) {
+  if (!UseLanes(state, 2)) return;
+  const PreparedDraw prepared(static_cast<int>(state.range(0)), Param(state, 1));
+  const StateSteps table =
+      prepared.Steps()->Indexed(state.range(3) != 0 ? StateSteps::Index::kLog : StateSteps::Index::kBuckets);
+  constexpr int kCount = 10000;
+  std::vector<int> cells(static_cast<std::size_t>(table.Most()) + 1);
+  std::uint32_t s = 1u;
+  int rounds = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CountSteps(table, s, kCount, cells.data()));
+    if (++rounds == 100000) {
+      std::fill(cells.begin(), cells.end(), 0);
+      rounds = 0;
+    }
+  }
+  benchmark::DoNotOptimize(cells.data());
+  SetPerValue(state, kCount);
+  SetLaneIsa(BestLaneIsa());
+}
+BENCHMARK(BM_CountStepsIndexed)
+    ->ArgsProduct({{1, 2}, {200, 100, 50, 10, 1}, {0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 // The same loop on the kernels the experiments used before the prepared
 // samplers: the lane scan, or the methods of draw.h value by value.
 void BM_DrawTests(benchmark::State& state) {

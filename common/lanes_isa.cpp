@@ -4,8 +4,8 @@
 
 bool Avx2Available() {
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool available =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                                __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
   return available;
 #else
   return false;

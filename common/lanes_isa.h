@@ -11,7 +11,7 @@
 // Ordered from the plainest to the widest.
 enum class LaneIsa { kPortable, kAvx2, kAvx512 };
 
-// AVX2, with the POPCNT and BMI1 that come with it, on this processor.
+// AVX2, with the POPCNT, BMI1 and BMI2 that come with it, on this processor.
 bool Avx2Available();
 // AVX-512 F, BW, DQ and VL on this processor (and AVX2 beside them).
 bool Avx512Available();

@@ -329,16 +329,171 @@ TEST(StateSteps, BreaksOnBucketStartsNeedNoStepsInside) {
   EXPECT_EQ(inside((1u << 26) + 1), 0);
 }
 
+// The log index's keys rise with t, and each key's first t is where its
+// bucket starts: every t from First(key) below First(key + 1) has the key.
+TEST(StateSteps, LogKeysStartWhereTheirBucketsDo) {
+  using Log = StateSteps::LogReader;
+  for (const int bits : {0, 3, 7, 14}) {
+    EXPECT_EQ(Log::First(0, bits), 0u) << bits;
+    EXPECT_EQ(Log::First(static_cast<std::uint32_t>(Log::Keys(bits)), bits), std::uint64_t{1} << 32) << bits;
+    std::uint64_t before = 0;
+    for (std::uint32_t key = 0; key < Log::Keys(bits); ++key) {
+      const std::uint64_t first = Log::First(key, bits);
+      const std::uint64_t end = Log::First(key + 1, bits);
+      ASSERT_GE(first, before) << bits << " key " << key;
+      before = first;
+      if (end <= first) continue;
+      ASSERT_EQ(Log::Key(static_cast<std::uint32_t>(first), bits), key) << bits;
+      ASSERT_EQ(Log::Key(static_cast<std::uint32_t>(end - 1), bits), key) << bits;
+      if (first > 0) {
+        ASSERT_LT(Log::Key(static_cast<std::uint32_t>(first - 1), bits), key) << bits;
+      }
+    }
+  }
+}
+
+// A table read through its log index, against the plain step function: one
+// below, at and one above every break, both sides of every edge of the log
+// buckets, states 0, 1 and 2^32 - 1.
+template <typename F>
+void ExpectLogGives(const StateSteps& table, const F& plain, const std::string& name) {
+  ASSERT_TRUE(table.UsesLog()) << name;
+  const StateSteps::LogReader log = table.ReadLog();
+  std::vector<std::uint32_t> states = {0u, 1u, 2u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+  constexpr std::uint64_t kEnd = std::uint64_t{1} << 32;
+  for (std::uint64_t b = NextChange(plain, 0); b < kEnd; b = NextChange(plain, b)) {
+    for (const std::uint64_t s : {b - 1, b, b + 1})
+      if (s < kEnd) states.push_back(static_cast<std::uint32_t>(s));
+  }
+  for (std::uint32_t key = 1; key < StateSteps::LogReader::Keys(log.bits); ++key) {
+    const std::uint64_t first = StateSteps::LogReader::First(key, log.bits);
+    // Edges of t, as states either way round.
+    for (const std::uint64_t t : {first - 1, first})
+      if (t < kEnd) states.push_back(static_cast<std::uint32_t>(t) ^ log.flip);
+  }
+  int wrong = 0;
+  for (const std::uint32_t s : states) {
+    if (log(s) != plain(s) && ++wrong <= 5)
+      ADD_FAILURE() << name << " state " << s << ": " << log(s) << " for " << plain(s);
+  }
+  EXPECT_EQ(wrong, 0) << name;
+}
+
+// The level of state s of a table given by its breaks and levels.
+struct StepsByBreaks {
+  std::vector<std::uint32_t> breaks;
+  std::vector<int> levels;
+  int operator()(std::uint32_t s) const {
+    return levels[static_cast<std::size_t>(std::upper_bound(breaks.begin(), breaks.end(), s) -
+                                           breaks.begin())];
+  }
+  StateSteps Log() const { return StateSteps(breaks, levels, StateSteps::Index::kLog); }
+};
+
+// The smallest and the largest of the first 4000 draws from the counting
+// tests' first start: a bucket that steps there is drawn, among draws whose
+// keys lie all above it, or all below.
+std::uint32_t DrawnExtreme(bool largest) {
+  std::uint32_t s = 0x9E3779B9u;
+  std::uint32_t low = 0xFFFFFFFFu;
+  std::uint32_t high = 0;
+  for (int d = 0; d < 4000; ++d) {
+    s = StepState(s);
+    low = std::min(low, s);
+    high = std::max(high, s);
+  }
+  return largest ? high : low;
+}
+
+// Small tables built to stress the log index, falling and rising: two
+// breaks in one bucket, breaks on the first states of buckets, a level
+// that no state has (a step of two), breaks at the ends of the states.
+std::vector<std::pair<std::string, StepsByBreaks>> StressTables() {
+  std::vector<std::pair<std::string, StepsByBreaks>> tables = {
+      {"two breaks in a bucket", {{0x90000001u, 0x90000002u}, {3, 2, 1}}},
+      {"two breaks low", {{0x01000001u, 0x01000003u}, {3, 2, 1}}},
+      {"breaks on bucket starts", {{1u << 24, 1u << 31, 3u << 30}, {3, 2, 1, 0}}},
+      {"a step of two", {{0x90000005u}, {5, 3}}},
+      {"breaks at the ends", {{1u, 0xFFFFFFFFu}, {2, 1, 0}}},
+      {"breaks near 0", {{2u, 3u, 700u, 1000u, 1u << 20}, {6, 5, 4, 3, 2, 1}}},
+      {"two breaks at the smallest drawn state",
+       {{DrawnExtreme(false), DrawnExtreme(false) + 1u}, {3, 2, 1}}},
+      {"two breaks at the largest drawn state", {{DrawnExtreme(true), DrawnExtreme(true) + 1u}, {3, 2, 1}}},
+  };
+  const std::size_t falling = tables.size();
+  for (std::size_t i = 0; i < falling; ++i) {
+    // The mirror image: t is ~state, the levels rise, breaks move to 2^32 - b.
+    StepsByBreaks rising;
+    for (auto b = tables[i].second.breaks.rbegin(); b != tables[i].second.breaks.rend(); ++b)
+      if (*b != 0) rising.breaks.push_back(~*b + 1u);
+    rising.levels.assign(tables[i].second.levels.rbegin(), tables[i].second.levels.rend());
+    tables.push_back({tables[i].first + ", rising", rising});
+  }
+  return tables;
+}
+
+TEST(StateSteps, LogIndexGivesThePlainStepFunction) {
+  for (const auto& [name, steps] : StressTables()) ExpectLogGives(steps.Log(), steps, name);
+  const auto exp = [](double p) {
+    const double logQ = std::log(1.0 - p);
+    // State 0, which the generator never reaches, has the level of state 1.
+    return [logQ](std::uint32_t s) {
+      return static_cast<int>(std::floor(std::log(UniformOf(s == 0 ? 1u : s)) / logQ));
+    };
+  };
+  for (const double p : {0.5, 0.2, 0.05, 0.01, 0.001}) {
+    const StateSteps table = PreparedDraw(kMethodExp, p).Steps()->Indexed(StateSteps::Index::kLog);
+    ExpectLogGives(table, exp(p), "exp " + std::to_string(p));
+  }
+  for (const double p : {0.5, 0.2, 0.05, 0.01, 0.001, 0.0001}) {
+    const InvFByTable plain(p);
+    const StateSteps table = PreparedDraw(kMethodInvF, p).Steps()->Indexed(StateSteps::Index::kLog);
+    ExpectLogGives(
+        table, [&plain](std::uint32_t s) { return plain(s == 0 ? 1u : s); }, "invf " + std::to_string(p));
+  }
+}
+
+// A break on a bucket's first state needs no step inside it; two breaks in
+// one bucket, or a step of two levels, do.
+TEST(StateSteps, LogBucketsStepOnlyWhereOneBreakCannotSay) {
+  const std::vector<std::pair<std::string, StepsByBreaks>> tables = StressTables();
+  const auto share = [&tables](const std::string& name) {
+    for (const auto& [n, steps] : tables)
+      if (n == name) return steps.Log().LogInsideShare();
+    return -1.0;
+  };
+  EXPECT_EQ(share("breaks on bucket starts"), 0.0);
+  EXPECT_EQ(share("breaks on bucket starts, rising"), 0.0);
+  EXPECT_GT(share("two breaks in a bucket"), 0.0);
+  EXPECT_GT(share("a step of two, rising"), 0.0);
+  // The bits after the leading one are chosen so that a few states in a
+  // thousand at most step: the exponential's breaks one to a bucket.
+  for (const double p : {0.2, 0.01, 0.001}) {
+    const StateSteps log = PreparedDraw(kMethodExp, p).Steps()->Indexed(StateSteps::Index::kLog);
+    EXPECT_LE(log.LogInsideShare(), 1.0 / 4096) << p;
+  }
+  EXPECT_GT(share("two breaks at the smallest drawn state"), 0.0);
+  EXPECT_GT(share("two breaks at the largest drawn state"), 0.0);
+}
+
 // The lane readings of a table, gathered or scalar, on every lane set,
 // against one lookup per draw: long runs from starts in both classes.
 TEST(StateSteps, LaneReadingsGiveOneLookupPerDraw) {
+  std::vector<std::pair<std::string, StateSteps>> tables;
   for (const TableCase& c : kTables) {
     const PreparedDraw prepared(c.method, c.p);
-    const StateSteps& table = *prepared.Steps();
+    const StateSteps& chosen = *prepared.Steps();
+    tables.emplace_back(c.name, chosen);
+    // Filled through the log index whatever p, and the tables built to stress it.
+    if (c.p >= 0.001)
+      tables.emplace_back(std::string(c.name) + ", log", chosen.Indexed(StateSteps::Index::kLog));
+  }
+  for (const auto& [name, steps] : StressTables()) tables.emplace_back(name, steps.Log());
+  for (const auto& [name, table] : tables) {
     for (const LaneIsa isa : LaneIsasToTest()) {
       const ScopedLaneIsa use(isa);
       for (const std::uint32_t start : kStarts) {
-        for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 4099}) {
+        for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 255, 256, 257, 4099}) {
           std::vector<int> want(static_cast<std::size_t>(count));
           std::uint32_t s = start;
           for (int& v : want) v = table(s = StepState(s));
@@ -346,11 +501,11 @@ TEST(StateSteps, LaneReadingsGiveOneLookupPerDraw) {
             std::uint32_t state = start;
             std::vector<int> got(static_cast<std::size_t>(count) + 1, -7);
             (gathered ? FillStepsGathered : FillSteps)(table, state, got.data(), count);
-            ASSERT_EQ(got.back(), -7) << c.name;
+            ASSERT_EQ(got.back(), -7) << name;
             got.pop_back();
-            ASSERT_EQ(got, want) << c.name << " " << LaneIsaName(isa) << (gathered ? " gathered" : "")
+            ASSERT_EQ(got, want) << name << " " << LaneIsaName(isa) << (gathered ? " gathered" : "")
                                  << " from " << start << " count " << count;
-            ASSERT_EQ(state, s) << c.name;
+            ASSERT_EQ(state, s) << name;
           }
         }
       }
@@ -377,11 +532,12 @@ StateSteps TableOnDraws(const std::vector<int>& draws, bool rising) {
   return StateSteps(std::move(states), std::move(levels));
 }
 
-// The threshold counts and the scalar counting lanes, on every lane set,
-// against one lookup per draw: the cells, the largest level, the state after.
+// The threshold counts, the scalar counting lanes and the log index's keyed
+// lanes, on every lane set, against one lookup per draw: the cells, the
+// largest level, the state after.
 TEST(StateSteps, CountsGiveOneLookupPerDraw) {
   struct Counted {
-    const char* name;
+    std::string name;
     StateSteps table;
   };
   std::vector<Counted> tables;
@@ -400,6 +556,15 @@ TEST(StateSteps, CountsGiveOneLookupPerDraw) {
   tables.push_back({"rising, every state past", StateSteps({10u, 20u, 30u}, {0, 1, 2, 4})});
   tables.push_back(
       {"falling, every state past", StateSteps({0xFFFFFFF0u, 0xFFFFFFF8u, 0xFFFFFFFCu}, {3, 2, 1, 0})});
+  // Through the log index whatever p; the stress tables' buckets that step
+  // lie below most, or some, of the draws of a round.
+  for (const TableCase& c : kTables) {
+    if (c.p >= 0.001) {
+      tables.push_back({std::string(c.name) + ", log",
+                        PreparedDraw(c.method, c.p).Steps()->Indexed(StateSteps::Index::kLog)});
+    }
+  }
+  for (const auto& [name, steps] : StressTables()) tables.push_back({name, steps.Log()});
   for (const Counted& c : tables) {
     const StateSteps& table = c.table;
     const auto cells = static_cast<std::size_t>(table.Most()) + 2;  // one more, left alone
@@ -415,14 +580,17 @@ TEST(StateSteps, CountsGiveOneLookupPerDraw) {
             ++want[static_cast<std::size_t>(v)];
             most = std::max(most, v);
           }
-          for (const bool thresholds : {false, true}) {
+          for (const int way : {0, 1, 2}) {
             std::vector<int> got(cells, 0);
             std::uint32_t state = start;
-            const int largest =
-                (thresholds ? CountStepsByThresholds : CountSteps)(table, state, count, got.data());
+            const int largest = (way == 0   ? CountSteps
+                                 : way == 1 ? CountStepsByThresholds
+                                            : CountStepsEach)(table, state, count, got.data());
             const std::string where = std::string(c.name) + " " + std::string(LaneIsaName(isa)) +
-                                      (thresholds ? " thresholds" : "") + " from " + std::to_string(start) +
-                                      " count " + std::to_string(count);
+                                      (way == 1   ? " thresholds"
+                                       : way == 2 ? " each"
+                                                  : "") +
+                                      " from " + std::to_string(start) + " count " + std::to_string(count);
             ASSERT_EQ(got, want) << where;
             ASSERT_EQ(largest, most) << where;
             ASSERT_EQ(state, s) << where;

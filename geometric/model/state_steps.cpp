@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <bit>
+#include <cmath>
 
 #include "common/lanes_isa.h"
 #include "common/uniform.h"
@@ -155,6 +156,168 @@ void CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int co
     ++cells[level(t *= kUniformMultiplier)];
 }
 
+// The draws of one round of the vector lanes below, keyed in vectors, then
+// looked up and counted one by one: a gather costs more than the scalar
+// loads of its lanes.
+constexpr int kKeyed = 256;
+struct Keyed {
+  alignas(64) std::uint32_t key[kKeyed];
+  alignas(64) std::uint32_t t[kKeyed];
+};
+
+// A round none of whose keys lies below fastFrom needs no look at the sign
+// of `after`; the other rounds, a few in a million, read each draw whole.
+// Written out, as GCC 12 makes the compare a setb, an add and a zero
+// extension, three operations more in a loop of six; needs BMI2 (RORX,
+// which leaves the flags alone). Counted, the draws go in any order; filled,
+// `to` is the round's first value.
+template <bool kFill>
+[[gnu::always_inline]] inline void ReadKeyed(const StateSteps::LogReader& steps, const Keyed& k, int n,
+                                             bool fast, int* __restrict to) {
+  const StateSteps::LogEntry* const entries = steps.entries;
+  if (fast) [[likely]] {
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+      std::uint64_t e;
+      std::uint64_t level;
+      if constexpr (kFill) {
+        asm("movq (%[entries],%[key],8), %[e]\n\t"
+            "rorxq $32, %[e], %[level]\n\t"
+            "cmpl %k[e], %[t]\n\t"
+            "adcl $0, %k[level]"
+            : [e] "=&r"(e), [level] "=&r"(level)
+            : [entries] "r"(entries), [key] "r"(static_cast<std::uint64_t>(k.key[i])), [t] "m"(k.t[i])
+            : "cc");
+        to[i] = static_cast<int>(level);
+      } else {
+        asm volatile(
+            "movq (%[entries],%[key],8), %[e]\n\t"
+            "rorxq $32, %[e], %[level]\n\t"
+            "cmpl %k[e], %[t]\n\t"
+            "adcl $0, %k[level]\n\t"
+            "addl $1, (%[cells],%[level],4)"
+            : [e] "=&r"(e), [level] "=&r"(level)
+            : [entries] "r"(entries), [key] "r"(static_cast<std::uint64_t>(k.key[i])), [t] "m"(k.t[i]),
+              [cells] "r"(to)
+            : "cc", "memory");
+      }
+    }
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const int level = steps(k.t[i] ^ steps.flip);
+    if constexpr (kFill) {
+      to[i] = level;
+    } else {
+      ++to[level];
+    }
+  }
+}
+
+// The levels of `count` draws counted into `to`, or written to it in order;
+// returns the smallest t of the draws, whose level is the largest.
+template <bool kFill>
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi2"))) std::uint32_t LogLanesAvx512(
+    const StateSteps::LogReader& steps, std::uint32_t state, int count, int* to) {
+  constexpr int kVectors = 4;
+  constexpr int kStep = kVectors * static_cast<int>(kHalf);
+  const __m512i jump = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(kStep)));
+  const __m512i next = _mm512_set1_epi32(static_cast<int>(kWideStart.m[kHalf - 1]));
+  const __m512i flip = _mm512_set1_epi32(static_cast<int>(steps.flip));
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i base = _mm512_set1_epi32(static_cast<int>(127u << steps.bits));
+  const __m512i fastFrom = _mm512_set1_epi32(static_cast<int>(steps.fastFrom));
+  const __m128i down = _mm_cvtsi32_si128(23 - steps.bits);
+  __m512i s[kVectors];
+  s[0] = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)),
+                            _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
+  for (int v = 1; v < kVectors; ++v) s[v] = _mm512_mullo_epi32(s[v - 1], next);
+  __m512i low = _mm512_set1_epi32(-1);
+  Keyed k;
+  int i = 0;
+  for (; i + kKeyed <= count; i += kKeyed) {
+    __mmask16 slow = 0;
+    for (int j = 0; j < kKeyed; j += kStep) {
+      for (int v = 0; v < kVectors; ++v) {
+        const __m512i t = _mm512_xor_si512(s[v], flip);
+        const __m512i f =
+            _mm512_castps_si512(_mm512_cvtepi32_ps(_mm512_or_si512(_mm512_srli_epi32(t, 8), one)));
+        const __m512i key = _mm512_sub_epi32(_mm512_srl_epi32(f, down), base);
+        _mm512_store_si512(k.key + j + v * kHalf, key);
+        _mm512_store_si512(k.t + j + v * kHalf, t);
+        slow = static_cast<__mmask16>(slow | _mm512_cmplt_epu32_mask(key, fastFrom));
+        low = _mm512_min_epu32(low, t);
+        s[v] = _mm512_mullo_epi32(s[v], jump);
+      }
+    }
+    ReadKeyed<kFill>(steps, k, kKeyed, slow == 0, kFill ? to + i : to);
+  }
+  std::uint32_t least = _mm512_reduce_min_epu32(low);
+  for (std::uint32_t x = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
+    x *= kUniformMultiplier;
+    if constexpr (kFill) {
+      to[i] = steps(x);
+    } else {
+      ++to[steps(x)];
+    }
+    least = std::min(least, x ^ steps.flip);
+  }
+  return least;
+}
+
+template <bool kFill>
+__attribute__((target("avx2,bmi2"))) std::uint32_t LogLanesAvx2(const StateSteps::LogReader& steps,
+                                                                std::uint32_t state, int count, int* to) {
+  constexpr int kVectors = 4;
+  constexpr int kStep = kVectors * kLanes;
+  const __m256i jump = _mm256_set1_epi32(static_cast<int>(JumpMultiplier(kStep)));
+  const __m256i next = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[kLanes - 1]));
+  const __m256i flip = _mm256_set1_epi32(static_cast<int>(steps.flip));
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i base = _mm256_set1_epi32(static_cast<int>(127u << steps.bits));
+  // Unsigned key < fastFrom as a signed compare: keys and fastFrom stay below 2^31.
+  const __m256i fastFrom = _mm256_set1_epi32(static_cast<int>(steps.fastFrom));
+  const __m128i down = _mm_cvtsi32_si128(23 - steps.bits);
+  __m256i s[kVectors];
+  s[0] = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneStart.m)));
+  for (int v = 1; v < kVectors; ++v) s[v] = _mm256_mullo_epi32(s[v - 1], next);
+  __m256i low = _mm256_set1_epi32(-1);
+  Keyed k;
+  int i = 0;
+  for (; i + kKeyed <= count; i += kKeyed) {
+    __m256i slow = _mm256_setzero_si256();
+    for (int j = 0; j < kKeyed; j += kStep) {
+      for (int v = 0; v < kVectors; ++v) {
+        const __m256i t = _mm256_xor_si256(s[v], flip);
+        const __m256i f =
+            _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_or_si256(_mm256_srli_epi32(t, 8), one)));
+        const __m256i key = _mm256_sub_epi32(_mm256_srl_epi32(f, down), base);
+        const std::ptrdiff_t at = j + std::ptrdiff_t{v} * kLanes;
+        _mm256_store_si256(reinterpret_cast<__m256i*>(k.key + at), key);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(k.t + at), t);
+        slow = _mm256_or_si256(slow, _mm256_cmpgt_epi32(fastFrom, key));
+        low = _mm256_min_epu32(low, t);
+        s[v] = _mm256_mullo_epi32(s[v], jump);
+      }
+    }
+    ReadKeyed<kFill>(steps, k, kKeyed, _mm256_testz_si256(slow, slow) != 0, kFill ? to + i : to);
+  }
+  alignas(32) std::uint32_t l[kLanes];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), low);
+  std::uint32_t least = *std::min_element(l, l + kLanes);
+  for (std::uint32_t x = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
+    x *= kUniformMultiplier;
+    if constexpr (kFill) {
+      to[i] = steps(x);
+    } else {
+      ++to[steps(x)];
+    }
+    least = std::min(least, x ^ steps.flip);
+  }
+  return least;
+}
+
 // The smallest state of `count` draws from `state`, or the largest where
 // the levels rise: the state of the largest level.
 std::uint32_t ExtremePortable(std::uint32_t state, int count, bool rising) {
@@ -258,6 +421,19 @@ std::uint32_t ExtremeState(std::uint32_t state, int count, bool rising) {
 
 // Looked up and counted, with the largest level drawn.
 int CountEachStep(const StateSteps& table, std::uint32_t state, int count, int* cells) {
+  // The log index's keys are formed in vectors; one at a time, they cost
+  // more than the misses of the buckets.
+  if (table.UsesLog()) {
+    const StateSteps::LogReader log = table.ReadLog();
+    switch (ActiveLaneIsa()) {
+      case LaneIsa::kAvx512:
+        return log(LogLanesAvx512<false>(log, state, count, cells) ^ log.flip);
+      case LaneIsa::kAvx2:
+        return log(LogLanesAvx2<false>(log, state, count, cells) ^ log.flip);
+      case LaneIsa::kPortable:
+        break;
+    }
+  }
   CountStepLanes(table.Read(), state, count, cells);
   return table(ExtremeState(state, count, table.Top().rising));
 }
@@ -462,7 +638,71 @@ void FillGathered(const StateSteps::Reader& steps, std::uint32_t state, int* out
 
 }  // namespace
 
-StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> levels)
+namespace {
+
+// The log index's bits after the leading one: the fewest that leave at most
+// this share of the states in buckets that step through the breaks.
+constexpr int kMostLogBits = 14;
+// Where the buckets over the top bits take more than 32 KB, a first-level
+// cache, the log index is the faster (p below about 0.1).
+constexpr int kLogFromBucketBits = 13;
+constexpr double kLogInsideShare = 1.0 / 4096;
+
+struct LogIndex {
+  std::vector<StateSteps::LogEntry> entries;
+  double insideShare = 0.0;
+  std::uint32_t fastFrom = 0;
+};
+
+LogIndex BuildLog(const std::vector<std::uint32_t>& breaks, const std::vector<int>& levels, bool rising,
+                  int bits) {
+  using Log = StateSteps::LogReader;
+  LogIndex index;
+  index.entries.assign(Log::Keys(bits), StateSteps::LogEntry{0, 0});
+  // levels[Above(s)] is the level of state s.
+  const auto above = [&breaks](std::uint64_t s) {
+    return static_cast<std::size_t>(std::upper_bound(breaks.begin(), breaks.end(), s) - breaks.begin());
+  };
+  std::uint64_t lo = 0;
+  for (std::uint32_t key = 0; key < Log::Keys(bits); ++key) {
+    const std::uint64_t end = Log::First(key + 1, bits);
+    if (end <= lo) continue;  // no t has this key
+    const std::uint64_t hi = end - 1;
+    // The bucket's states; t = lo is the first state where the levels fall, the last where they rise.
+    const std::uint64_t sLo = rising ? 0xFFFFFFFFu - hi : lo;
+    const std::uint64_t sHi = rising ? 0xFFFFFFFFu - lo : hi;
+    const std::size_t iLo = above(sLo);
+    const std::size_t iHi = above(sHi);
+    StateSteps::LogEntry& entry = index.entries[key];
+    const int first = levels[rising ? iHi : iLo];  // the level of t = lo
+    const int last = levels[rising ? iLo : iHi];
+    if (iHi == iLo) {
+      entry = {static_cast<std::uint32_t>(lo), first};
+    } else if (iHi == iLo + 1 && first == last + 1) {
+      const std::uint32_t b = breaks[iLo];
+      entry = {rising ? ~b + 1u : b, last};
+    } else {
+      entry = {0, ~static_cast<std::int32_t>(iLo)};
+      index.insideShare += static_cast<double>(end - lo) / 4294967296.0;
+      index.fastFrom = key + 1;
+    }
+    lo = end;
+  }
+  return index;
+}
+
+}  // namespace
+
+// A key's first t is 256 times the first t >> 8 whose float, last bit set,
+// reaches the float of the key's bits.
+std::uint64_t StateSteps::LogReader::First(std::uint32_t key, int bits) {
+  const auto x = std::bit_cast<float>((key + (127u << bits)) << (23 - bits));
+  auto v = static_cast<std::uint64_t>(std::ceil(static_cast<double>(x)));
+  if ((v & 1u) != 0) --v;  // v - 1 with its last bit set is v
+  return v << 8;
+}
+
+StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> levels, Index index)
     : breaks_(std::move(breaks)), levels_(std::move(levels)) {
   const int bits = std::clamp(static_cast<int>(std::bit_width(breaks_.size())) + kBucketsPerBreakBits,
                               kFewestBucketBits, kMostBucketBits);
@@ -489,11 +729,30 @@ StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> level
   }
   const double last = static_cast<double>(top_.at[kThresholds - 1]);
   pastShare_ = (top_.rising ? 4294967296.0 - last : last) / 4294967296.0;
+  if (index == Index::kBuckets ||
+      (index == Index::kChosen && buckets_.size() <= (std::size_t{1} << kLogFromBucketBits)))
+    return;
+  LogIndex log;
+  int logBits = 0;
+  for (;; ++logBits) {
+    log = BuildLog(breaks_, levels_, top_.rising, logBits);
+    if (log.insideShare <= kLogInsideShare || logBits == kMostLogBits) break;
+  }
+  log_ = std::move(log.entries);
+  logBits_ = logBits;
+  logInsideShare_ = log.insideShare;
+  logFastFrom_ = log.fastFrom;
 }
 
 void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count) {
   if (count <= 0) return;
-  if (table.InsideShare() < kGatherInsideShare) {
+  if (table.UsesLog() && ActiveLaneIsa() != LaneIsa::kPortable) {
+    if (ActiveLaneIsa() == LaneIsa::kAvx512) {
+      LogLanesAvx512<true>(table.ReadLog(), state, count, out);
+    } else {
+      LogLanesAvx2<true>(table.ReadLog(), state, count, out);
+    }
+  } else if (table.InsideShare() < kGatherInsideShare) {
     FillGathered(table.Read(), state, out, count);
   } else {
     FillStepLanes(table.Read(), state, out, count);
@@ -518,6 +777,13 @@ int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* ce
 int CountStepsByThresholds(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
   if (count <= 0) return -1;
   const int most = CountThresholds(table, state, count, cells);
+  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  return most;
+}
+
+int CountStepsEach(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
+  if (count <= 0) return -1;
+  const int most = CountEachStep(table, state, count, cells);
   state *= JumpMultiplier(static_cast<std::uint64_t>(count));
   return most;
 }

@@ -1,10 +1,13 @@
 // A monotone step function of the 32-bit random state, read through a table
-// over the state's top bits. A bucket that one level covers answers at once;
-// the others step through the few breaks inside them. Built from exact
-// evaluations of the function, it gives the function's values bit for bit.
+// over the state's top bits, or, where that leaves the first-level cache,
+// through one over the place of the leading one of the distance to an end. A
+// bucket that one level covers answers at once; the others step through the
+// few breaks inside them. Built from exact evaluations of the function, it
+// gives the function's values bit for bit.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -15,14 +18,31 @@ class StateSteps {
   StateSteps() = default;
   // breaks ascending and distinct, levels one longer: states below breaks[0]
   // give levels[0], states from breaks[i - 1] below breaks[i] give levels[i].
-  StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> levels);
+  StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> levels)
+      : StateSteps(std::move(breaks), std::move(levels), Index::kChosen) {}
 
-  // The tables by value, so that a loop writing ints keeps them in registers.
-  struct Reader {
-    const std::int32_t* buckets;
+  // Which index the counting and filling loops read; every one gives the same levels.
+  enum class Index { kChosen, kBuckets, kLog };
+  StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> levels, Index index);
+
+  // The same steps read through another index, for the tests and benchmarks.
+  StateSteps Indexed(Index index) const { return {breaks_, levels_, index}; }
+
+  // The breaks after the i-th, stepped through from a bucket's first state.
+  struct Breaks {
     const std::uint32_t* breaks;
     const int* levels;
     std::size_t breakCount;
+
+    [[gnu::noinline]] int Inside(std::size_t i, std::uint32_t state) const {
+      while (i < breakCount && breaks[i] <= state) ++i;
+      return levels[i];
+    }
+  };
+
+  // The tables by value, so that a loop writing ints keeps them in registers.
+  struct Reader : Breaks {
+    const std::int32_t* buckets;
     int shift;
 
     int operator()(std::uint32_t state) const {
@@ -31,14 +51,62 @@ class StateSteps {
         return e;
       return Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e)), state);
     }
-    [[gnu::noinline]] int Inside(std::size_t i, std::uint32_t state) const {
-      while (i < breakCount && breaks[i] <= state) ++i;
-      return levels[i];
+  };
+
+  // The breaks crowd towards one end of the states, spaced in proportion to
+  // the distance t from it (t = state, or ~state where the levels rise). A
+  // bucket here is the states of one place of t's leading one and of the
+  // next `bits` bits after it, so that its width is a share of t below the
+  // breaks' relative spacing and it holds at most one break: the level is
+  // `after` from `at` on and one more before it. The few states of buckets
+  // with more (after < 0, ~ the index of the first break above the bucket's
+  // first state) step through the breaks. The buckets of the largest t,
+  // those of almost every draw, take some KB.
+  struct LogEntry {
+    std::uint32_t at;
+    std::int32_t after;
+  };
+  struct LogReader : Breaks {
+    const LogEntry* entries;
+    std::uint32_t flip;
+    int bits;
+    std::uint32_t fastFrom;  // no bucket from this key on steps through the breaks
+
+    // t >> 8 has 24 bits, which a float holds exactly: its exponent and the
+    // first bits of its mantissa are the place of the leading one and the
+    // bits after it, in the order of t. The last bit of t >> 8 is set, so
+    // that the exponent is never that of 0; it is below every bucket's width
+    // but in the few smallest, which step. Vector lanes convert the same way.
+    static std::uint32_t Key(std::uint32_t t, int bits) {
+      const auto v = static_cast<float>(static_cast<std::int32_t>((t >> 8) | 1u));
+      return (std::bit_cast<std::uint32_t>(v) >> (23 - bits)) - (127u << bits);
+    }
+    // The first t of the bucket of `key`, 2^32 past the last.
+    static std::uint64_t First(std::uint32_t key, int bits);
+    static std::size_t Keys(int bits) { return std::size_t{24} << bits; }
+
+    int operator()(std::uint32_t state) const {
+      const std::uint32_t t = state ^ flip;
+      const LogEntry e = entries[Key(t, bits)];
+      if (e.after >= 0) [[likely]]
+        return e.after + static_cast<int>(t < e.at);
+      return Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e.after)), state);
     }
   };
 
-  Reader Read() const { return {buckets_.data(), breaks_.data(), levels_.data(), breaks_.size(), shift_}; }
+  Reader Read() const { return {{breaks_.data(), levels_.data(), breaks_.size()}, buckets_.data(), shift_}; }
   int operator()(std::uint32_t state) const { return Read()(state); }
+  // The log index, where it was built (UsesLog()).
+  LogReader ReadLog() const {
+    return {{breaks_.data(), levels_.data(), breaks_.size()},
+            log_.data(),
+            top_.rising ? ~0u : 0u,
+            logBits_,
+            logFastFrom_};
+  }
+  bool UsesLog() const { return !log_.empty(); }
+  // The share of states of the log index's buckets that step through the breaks.
+  double LogInsideShare() const { return logInsideShare_; }
 
   // The share of states whose bucket holds a break, so that a lookup steps inside.
   double InsideShare() const { return insideShare_; }
@@ -64,7 +132,7 @@ class StateSteps {
   double PastShare() const { return pastShare_; }
   std::size_t Bytes() const {
     return breaks_.size() * sizeof(std::uint32_t) + levels_.size() * sizeof(int) +
-           buckets_.size() * sizeof(std::int32_t);
+           buckets_.size() * sizeof(std::int32_t) + log_.size() * sizeof(LogEntry);
   }
 
  private:
@@ -78,6 +146,10 @@ class StateSteps {
   int most_ = 0;
   Thresholds top_{};
   double pastShare_ = 1.0;
+  std::vector<LogEntry> log_;  // empty where the buckets are read
+  int logBits_ = 0;
+  std::uint32_t logFastFrom_ = 0;
+  double logInsideShare_ = 0.0;
 };
 
 // The levels of `count` consecutive draws from `state`, as table(state) gives
@@ -101,6 +173,9 @@ int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* ce
 // The threshold count whatever the table, for the tests: the portable set
 // looks each state up.
 int CountStepsByThresholds(const StateSteps& table, std::uint32_t& state, int count, int* cells);
+// Each state looked up whatever the table, for the tests: through the log
+// index where the table has one and the lane set forms its keys.
+int CountStepsEach(const StateSteps& table, std::uint32_t& state, int count, int* cells);
 
 // The states where a monotone function of the state changes, found by
 // exact evaluation. f(s) is evaluated for states 1 .. 2^32 - 1; state 0,
