@@ -47,6 +47,8 @@ struct RunCase {
 const RunCase kRuns[] = {
     {"tests bernoulli", Experiment::kRepeatTests, 0, 150, 37, 0.3, 0.3},
     {"tests bernoulli sparse", Experiment::kRepeatTests, 0, 40, 29, 0.01, 0.02},
+    // Below the p from which the stream is counted first: joined.
+    {"tests bernoulli joined", Experiment::kRepeatTests, 0, 150, 37, 0.035, 0.03},
     {"tests bernoulli p one", Experiment::kRepeatTests, 0, 33, 11, 1.0, 1.0},
     {"tests bernoulli one value", Experiment::kRepeatTests, 0, 1, 50, 0.5, 0.5},
     {"tests exp", Experiment::kRepeatTests, 1, 120, 37, 0.4, 0.5},
@@ -140,16 +142,20 @@ TEST(ParallelRuns, IdenticalForEveryThreadCount) {
 TEST(ParallelRuns, BernoulliLongerThanTheWindow) {
   ThreadCountGuard guard;
   const int n = 20000, repeats = 230;
-  SeedFixed();
-  const std::vector<double> plain = PlainRepeatTests(repeats, 0, n, 0.6, 0.6);
-  const std::uint32_t plainState = g_randomState;
-  for (const int threads : {1, 3}) {
-    SetThreadCount(threads);
+  // Dense trials are counted first on several threads; sparser ones join.
+  for (const double p : {0.6, 0.035}) {
     SeedFixed();
-    std::vector<double> pv(repeats);
-    RepeatTests(pv.data(), repeats, 0, n, 0.6, 0.6);
-    for (int r = 0; r < repeats; ++r) EXPECT_TRUE(SameBits(pv[r], plain[r])) << threads << " " << r;
-    EXPECT_EQ(g_randomState, plainState) << threads;
+    const std::vector<double> plain = PlainRepeatTests(repeats, 0, n, p, p);
+    const std::uint32_t plainState = g_randomState;
+    for (const int threads : {1, 3}) {
+      SetThreadCount(threads);
+      SeedFixed();
+      std::vector<double> pv(repeats);
+      RepeatTests(pv.data(), repeats, 0, n, p, p);
+      for (int r = 0; r < repeats; ++r)
+        EXPECT_TRUE(SameBits(pv[r], plain[r])) << p << " " << threads << " " << r;
+      EXPECT_EQ(g_randomState, plainState) << p << " " << threads;
+    }
   }
 }
 

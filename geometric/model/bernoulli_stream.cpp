@@ -426,13 +426,16 @@ TestsEnd SequentialStream(const TestRun& run, const PreparedDraw& draw) {
   return end;
 }
 
-// Counting the stream first pays where it costs little beside the scan (a
-// success every few draws) and the joined stream's one lock costs the most
-// (many threads). Measured whole runs: at p 0.2 and 15 threads a tenth less
-// CPU time, the same at 4 and 8; at p 0.1 and below more CPU time at 2 threads
-// and the same at 15.
-constexpr double kCountFromP = 0.15;
-constexpr int kCountFromThreads = 5;
+// Counting the stream first pays wherever a success comes every few draws:
+// the count is a compare a draw, while the joined stream writes every value
+// to a stretch's buffer, past the first-level cache, and reads it back to
+// test it. Measured whole runs, CPU time against the same work in
+// independent processes, at 2, 4 and 15 threads: at p 0.2 1.01, 1.16 and
+// 1.09 counted against 1.55, 1.73 and (counted before too) 1.09 joined; at
+// p 0.1 1.04, 1.23, 1.15 against 1.69, 2.01, 1.99; at p 0.05 1.06, 1.14,
+// 1.29 against 0.98, 1.35, 1.72. At p 0.03 and below the count, a tenth
+// of a value's work or more, costs more than the joining saves.
+constexpr double kCountFromP = 0.04;
 
 // One worker's table and sample, made on its own thread at its first block.
 struct SampleScratch {
@@ -581,7 +584,7 @@ TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, RunShape shap
         SuccessMap::Bytes(static_cast<std::int64_t>(run.sampleSize) * run.Samples(), run.p);
     const RunPlan plan = PlanRun(counted);
     if (plan.threads <= 1) return SequentialStream(run, draw);
-    if (plan.threads >= kCountFromThreads) return CountedTests(run, draw, plan);
+    return CountedTests(run, draw, plan);
   }
   // About two stretches a thread, each as large as a sample or a whole scan.
   const auto values = std::max<std::int64_t>(
