@@ -738,6 +738,10 @@ StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> level
     log = BuildLog(breaks_, levels_, top_.rising, logBits);
     if (log.insideShare <= kLogInsideShare || logBits == kMostLogBits) break;
   }
+  // Breaks too dense for the largest log index (p below about 0.00005) leave
+  // more of its lookups stepping than the buckets' (at p 0.00001 all against
+  // a ninth), and a whole run a third slower through it.
+  if (log.insideShare >= insideShare_) return;
   log_ = std::move(log.entries);
   logBits_ = logBits;
   logInsideShare_ = log.insideShare;
