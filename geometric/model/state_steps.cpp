@@ -214,6 +214,23 @@ template <bool kFill>
   }
 }
 
+// The draws i .. count - 1 past the last whole round, one at a time; returns
+// the smallest t of all, given that of the rounds.
+template <bool kFill>
+std::uint32_t LogTail(const StateSteps::LogReader& steps, std::uint32_t state, int i, int count, int* to,
+                      std::uint32_t least) {
+  for (std::uint32_t x = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
+    x *= kUniformMultiplier;
+    if constexpr (kFill) {
+      to[i] = steps(x);
+    } else {
+      ++to[steps(x)];
+    }
+    least = std::min(least, x ^ steps.flip);
+  }
+  return least;
+}
+
 // The levels of `count` draws counted into `to`, or written to it in order;
 // returns the smallest t of the draws, whose level is the largest.
 template <bool kFill>
@@ -252,17 +269,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi2"))) std::uint32_t
     }
     ReadKeyed<kFill>(steps, k, kKeyed, slow == 0, kFill ? to + i : to);
   }
-  std::uint32_t least = _mm512_reduce_min_epu32(low);
-  for (std::uint32_t x = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
-    x *= kUniformMultiplier;
-    if constexpr (kFill) {
-      to[i] = steps(x);
-    } else {
-      ++to[steps(x)];
-    }
-    least = std::min(least, x ^ steps.flip);
-  }
-  return least;
+  return LogTail<kFill>(steps, state, i, count, to, _mm512_reduce_min_epu32(low));
 }
 
 template <bool kFill>
@@ -305,17 +312,7 @@ __attribute__((target("avx2,bmi2"))) std::uint32_t LogLanesAvx2(const StateSteps
   }
   alignas(32) std::uint32_t l[kLanes];
   _mm256_store_si256(reinterpret_cast<__m256i*>(l), low);
-  std::uint32_t least = *std::min_element(l, l + kLanes);
-  for (std::uint32_t x = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
-    x *= kUniformMultiplier;
-    if constexpr (kFill) {
-      to[i] = steps(x);
-    } else {
-      ++to[steps(x)];
-    }
-    least = std::min(least, x ^ steps.flip);
-  }
-  return least;
+  return LogTail<kFill>(steps, state, i, count, to, *std::min_element(l, l + kLanes));
 }
 
 // The smallest state of `count` draws from `state`, or the largest where
