@@ -656,10 +656,22 @@ LogIndex BuildLog(const std::vector<std::uint32_t>& breaks, const std::vector<in
   using Log = StateSteps::LogReader;
   LogIndex index;
   index.entries.assign(Log::Keys(bits), StateSteps::LogEntry{0, 0});
-  // levels[Above(s)] is the level of state s.
-  const auto above = [&breaks](std::uint64_t s) {
-    return static_cast<std::size_t>(std::upper_bound(breaks.begin(), breaks.end(), s) - breaks.begin());
+  // levels[above(s)] is the level of state s. The buckets' first and last
+  // states each move one way through the states (up where the levels fall,
+  // down where they rise), so each is followed by a walk over the breaks
+  // instead of a search per bucket: a search over a million breaks made the
+  // builds of the smallest p take a tenth of a second.
+  struct Walk {
+    const std::vector<std::uint32_t>& breaks;
+    std::size_t i;
+    std::size_t operator()(std::uint64_t s) {
+      while (i < breaks.size() && breaks[i] <= s) ++i;
+      while (i > 0 && breaks[i - 1] > s) --i;
+      return i;
+    }
   };
+  Walk aboveLo{breaks, rising ? breaks.size() : 0};
+  Walk aboveHi = aboveLo;
   std::uint64_t lo = 0;
   for (std::uint32_t key = 0; key < Log::Keys(bits); ++key) {
     const std::uint64_t end = Log::First(key + 1, bits);
@@ -668,8 +680,8 @@ LogIndex BuildLog(const std::vector<std::uint32_t>& breaks, const std::vector<in
     // The bucket's states; t = lo is the first state where the levels fall, the last where they rise.
     const std::uint64_t sLo = rising ? 0xFFFFFFFFu - hi : lo;
     const std::uint64_t sHi = rising ? 0xFFFFFFFFu - lo : hi;
-    const std::size_t iLo = above(sLo);
-    const std::size_t iHi = above(sHi);
+    const std::size_t iLo = aboveLo(sLo);
+    const std::size_t iHi = aboveHi(sHi);
     StateSteps::LogEntry& entry = index.entries[key];
     const int first = levels[rising ? iHi : iLo];  // the level of t = lo
     const int last = levels[rising ? iLo : iHi];
