@@ -207,20 +207,16 @@ void BM_TalliedTests(benchmark::State& state) {
   SetLaneIsa(BestLaneIsa());
 }
 
-// The counting alone, per value: Args method, p * 1000, lane set, and 0 for
-// the way CountSteps chooses or 1 for the thresholds whatever p.
-void BM_CountSteps(benchmark::State& state) {
-  if (!UseLanes(state, 2)) return;
-  const PreparedDraw prepared(static_cast<int>(state.range(0)), Param(state, 1));
-  const StateSteps& table = *prepared.Steps();
+// Times `count` over 10000 draws a round into the table's cells, cleared
+// now and then, before any count could pass what an int holds.
+void TimeCounting(benchmark::State& state, const StateSteps& table,
+                  int (*count)(const StateSteps&, std::uint32_t&, int, int*)) {
   constexpr int kCount = 10000;
   std::vector<int> cells(static_cast<std::size_t>(table.Most()) + 1);
   std::uint32_t s = 1u;
   int rounds = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        (state.range(3) != 0 ? CountStepsByThresholds : CountSteps)(table, s, kCount, cells.data()));
-    // Cleared now and then, before any count could pass what an int holds.
+    benchmark::DoNotOptimize(count(table, s, kCount, cells.data()));
     if (++rounds == 100000) {
       std::fill(cells.begin(), cells.end(), 0);
       rounds = 0;
@@ -231,6 +227,15 @@ void BM_CountSteps(benchmark::State& state) {
   SetLaneIsa(BestLaneIsa());
 }
 
+// The counting alone, per value: Args method, p * 1000, lane set, and 0 for
+// the way CountSteps chooses or 1 for the thresholds whatever p.
+void BM_CountSteps(benchmark::State& state) {
+  if (!UseLanes(state, 2)) return;
+  const PreparedDraw prepared(static_cast<int>(state.range(0)), Param(state, 1));
+  const StateSteps& table = *prepared.Steps();
+  TimeCounting(state, table, state.range(3) != 0 ? CountStepsByThresholds : CountSteps);
+}
+
 // The counting alone through one index of the table: Args method, p * 1000,
 // lane set, and 0 for the buckets over the top bits or 1 for the log index.
 void BM_CountStepsIndexed(benchmark::State& state) {
@@ -238,20 +243,7 @@ void BM_CountStepsIndexed(benchmark::State& state) {
   const PreparedDraw prepared(static_cast<int>(state.range(0)), Param(state, 1));
   const StateSteps table =
       prepared.Steps()->Indexed(state.range(3) != 0 ? StateSteps::Index::kLog : StateSteps::Index::kBuckets);
-  constexpr int kCount = 10000;
-  std::vector<int> cells(static_cast<std::size_t>(table.Most()) + 1);
-  std::uint32_t s = 1u;
-  int rounds = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(CountSteps(table, s, kCount, cells.data()));
-    if (++rounds == 100000) {
-      std::fill(cells.begin(), cells.end(), 0);
-      rounds = 0;
-    }
-  }
-  benchmark::DoNotOptimize(cells.data());
-  SetPerValue(state, kCount);
-  SetLaneIsa(BestLaneIsa());
+  TimeCounting(state, table, CountSteps);
 }
 BENCHMARK(BM_CountStepsIndexed)
     ->ArgsProduct({{1, 2}, {200, 100, 50, 10, 1}, {0, 1, 2}, {0, 1}})

@@ -568,6 +568,26 @@ ScanWant WantFrom(const std::vector<std::int64_t>& at, std::uint32_t start, int 
   return want;
 }
 
+// A scan of `count` values and `blocks` blocks from `start` against the
+// trials' successes `at`: its values, nothing written in the `past` slots
+// after the room the count and blocks give, and its state and failures.
+void ExpectScanAsTrials(const std::vector<std::int64_t>& at, std::uint32_t start, double p,
+                        std::uint32_t threshold, int count, std::int64_t blocks, std::size_t past) {
+  const ScanWant want = WantFrom(at, start, count, blocks);
+  const auto room =
+      static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
+  std::vector<int> out(static_cast<std::size_t>(room) + past, -7);
+  BernoulliScan scan{start, 0};
+  const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
+  ASSERT_EQ(got, static_cast<int>(want.values.size())) << p << " count " << count << " blocks " << blocks;
+  ASSERT_TRUE(std::equal(want.values.begin(), want.values.end(), out.begin()))
+      << p << " count " << count << " blocks " << blocks;
+  for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)
+    ASSERT_EQ(out[i], -7) << p << " count " << count << " blocks " << blocks << " at " << i;
+  ASSERT_EQ(scan.state, want.state) << p << " count " << count << " blocks " << blocks;
+  ASSERT_EQ(scan.failures, want.failures) << p << " count " << count << " blocks " << blocks;
+}
+
 // The wide steps (eight blocks) and their runs of positions, for each shape of
 // reading a mask (p from sparse to dense): counts that end inside a step,
 // around a run's 4096 values and across several runs, block limits inside,
@@ -585,20 +605,7 @@ TEST(ScanBernoulli, WideStepsStopAtTheirLimitsAsTheTrialsDo) {
         SCOPED_TRACE(LaneIsaName(isa));
         for (const int count : counts) {
           for (const std::int64_t blocks : blockLimits) {
-            const ScanWant want = WantFrom(at, start, count, blocks);
-            const auto room =
-                static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
-            std::vector<int> out(static_cast<std::size_t>(room) + 64, -7);
-            BernoulliScan scan{start, 0};
-            const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
-            ASSERT_EQ(got, static_cast<int>(want.values.size()))
-                << p << " count " << count << " blocks " << blocks;
-            ASSERT_TRUE(std::equal(want.values.begin(), want.values.end(), out.begin()))
-                << p << " count " << count << " blocks " << blocks;
-            for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)
-              ASSERT_EQ(out[i], -7) << p << " count " << count << " blocks " << blocks << " at " << i;
-            ASSERT_EQ(scan.state, want.state) << p << " count " << count << " blocks " << blocks;
-            ASSERT_EQ(scan.failures, want.failures) << p << " count " << count << " blocks " << blocks;
+            ASSERT_NO_FATAL_FAILURE(ExpectScanAsTrials(at, start, p, threshold, count, blocks, 64));
           }
         }
       }
@@ -621,20 +628,7 @@ TEST(ScanBernoulli, CompressedStepsEndInEveryVectorAndKeepToTheirRoom) {
         SCOPED_TRACE(LaneIsaName(isa));
         for (int count = 1; count <= 400; ++count) {
           for (const std::int64_t blocks : {std::int64_t{3}, std::int64_t{9}, INT64_MAX}) {
-            const ScanWant want = WantFrom(at, start, count, blocks);
-            const auto room =
-                static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
-            std::vector<int> out(static_cast<std::size_t>(room) + 32, -7);
-            BernoulliScan scan{start, 0};
-            const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
-            ASSERT_EQ(got, static_cast<int>(want.values.size()))
-                << p << " count " << count << " blocks " << blocks;
-            ASSERT_TRUE(std::equal(want.values.begin(), want.values.end(), out.begin()))
-                << p << " count " << count << " blocks " << blocks;
-            for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)
-              ASSERT_EQ(out[i], -7) << p << " count " << count << " blocks " << blocks << " at " << i;
-            ASSERT_EQ(scan.state, want.state) << p << " count " << count << " blocks " << blocks;
-            ASSERT_EQ(scan.failures, want.failures) << p << " count " << count << " blocks " << blocks;
+            ASSERT_NO_FATAL_FAILURE(ExpectScanAsTrials(at, start, p, threshold, count, blocks, 32));
           }
         }
       }
