@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "common/ks_band.h"
 #include "platform/recording_surface.h"
 #include "power/document/quillet_doc.h"
 #include "power/ui/quillet_view.h"
@@ -229,19 +231,36 @@ void TenCells(CQuillet02bDoc& doc, double third) {
 
 }  // namespace
 
-// The band follows the diagonal from the origin through the exact binomial
-// bounds at each cell's upper edge; the note counts the bars outside it.
+// The simultaneous band of 1000 p-values: the diagonal -+ 0.04278, cut off at
+// 0 and 1; the note gives D of the bars' counts, its p-value and whether the
+// curve stays inside.
 TEST(QuilletView, BandAroundTheExpectedLineOfPLevels) {
+  const double h = KolmogorovQuantile(1000, 0.95);
+  ASSERT_NEAR(h, 0.042776, 1e-6);
   struct Row {
     const char* name;
-    double third;
+    double third;  // the share below 0.3
+    int outside;
     const char* note;
   } rows[] = {
-      {"every bar inside", 0.3, "95% band (exact binomial, 1000 p-values): 0 of 9 bars outside."},
-      {"the third bar above", 0.36, "95% band (exact binomial, 1000 p-values): 1 of 9 bars outside."},
-      // 0.272 is 272 of 1000, the band's lower bound at 0.3.
-      {"on the lower bound", 0.272, "95% band (exact binomial, 1000 p-values): 0 of 9 bars outside."},
-      {"one below it", 0.271, "95% band (exact binomial, 1000 p-values): 1 of 9 bars outside."},
+      {"every bar on the diagonal", 0.3, 0,
+       "Largest distance from the diagonal D = 0.0000, Kolmogorov-Smirnov p = 1.000: the curve stays inside "
+       "the 95% band (±0.0428)."},
+      {"the third bar 0.03 above", 0.33, 0,
+       "Largest distance from the diagonal D = 0.0300, Kolmogorov-Smirnov p = 0.323: the curve stays inside "
+       "the 95% band (±0.0428)."},
+      {"the third bar 0.05 below", 0.25, 1,
+       "Largest distance from the diagonal D = 0.0500, Kolmogorov-Smirnov p = 0.013: the curve leaves the "
+       "95% "
+       "band (±0.0428)."},
+      // 0.342 is 342 of 1000 at 0.3: 0.042 from it, inside; 343 is 0.043, outside.
+      {"0.042 above", 0.342, 0,
+       "Largest distance from the diagonal D = 0.0420, Kolmogorov-Smirnov p = 0.057: the curve stays inside "
+       "the 95% band (±0.0428)."},
+      {"0.043 above", 0.343, 1,
+       "Largest distance from the diagonal D = 0.0430, Kolmogorov-Smirnov p = 0.048: the curve leaves the "
+       "95% "
+       "band (±0.0428)."},
   };
   for (const auto& row : rows) {
     Painted p;
@@ -252,13 +271,19 @@ TEST(QuilletView, BandAroundTheExpectedLineOfPLevels) {
     p.view.SetOption(ViewOption::Band, true);
     p.Paint(1);
     EXPECT_EQ(p.view.StatusNote(), row.note) << row.name;
-    const auto band = p.surface.SegmentsWith(kBandPen);
-    ASSERT_EQ(band.size(), 20u) << row.name;
-    EXPECT_EQ(band[0].from, (DevicePoint{45, 380})) << row.name;
-    // At x = 0.3 the share of 1000 uniform p-values lies in [0.272, 0.329].
-    EXPECT_EQ(band[2].to, (DevicePoint{p.doc.m_frame.X(0.3), p.doc.m_frame.Y(0.272)})) << row.name;
-    EXPECT_EQ(band[12].to, (DevicePoint{p.doc.m_frame.X(0.3), p.doc.m_frame.Y(0.329)})) << row.name;
-    EXPECT_EQ(band[9].to, (DevicePoint{545, 80})) << row.name;
+    const PLevelBand band = BandOf(p.doc);
+    EXPECT_EQ(band.tested, 9) << row.name;
+    EXPECT_EQ(band.outside, row.outside) << row.name;
+    EXPECT_EQ(band.curve.inside, row.outside == 0) << row.name;
+    EXPECT_EQ(band.curve.halfWidth, h) << row.name;
+    EXPECT_EQ(PLevelPointsOf(p.doc).count[2], std::llround(row.third * 1000)) << row.name;
+    const auto lines = p.surface.SegmentsWith(kBandPen);
+    ASSERT_EQ(lines.size(), 2u) << row.name;
+    const ChartFrame& f = p.doc.m_frame;
+    EXPECT_EQ(lines[0].from, (DevicePoint{f.X(h), f.Y(0)})) << row.name;
+    EXPECT_EQ(lines[0].to, (DevicePoint{f.X(1), f.Y(1 - h)})) << row.name;
+    EXPECT_EQ(lines[1].from, (DevicePoint{f.X(0), f.Y(h)})) << row.name;
+    EXPECT_EQ(lines[1].to, (DevicePoint{f.X(1 - h), f.Y(1)})) << row.name;
     p.ExpectRestored();
     // Off again: the paint is call for call the one before.
     p.view.SetOption(ViewOption::Band, false);

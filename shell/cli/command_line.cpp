@@ -177,7 +177,7 @@ Outcome<CommonSettings> ReadCommon(const ParsedArgs& args, Size defaultChartSize
 }
 
 std::string UsageText(const std::string& program, const std::vector<SubcommandInfo>& subcommands,
-                      const std::vector<OptionInfo>& options) {
+                      const std::vector<OptionInfo>& options, std::string_view bandHelp) {
   std::string text = "Usage: " + program + " [SUBCOMMAND [OPTIONS]]\n";
   text += "With no subcommand the window opens (--seed and --threads apply there too).\n\nSubcommands:\n";
   for (const auto& s : subcommands) {
@@ -192,6 +192,12 @@ std::string UsageText(const std::string& program, const std::vector<SubcommandIn
     text += left + " " + o.help + "\n";
   };
   for (const auto& o : options) add(o);
-  for (const auto& o : CommonOptions()) add(o);
+  for (const auto& o : CommonOptions()) {
+    if (o.name == "band" && !bandHelp.empty()) {
+      add({o.name, o.takesValue, std::string(bandHelp)});
+    } else {
+      add(o);
+    }
+  }
   return text;
 }

@@ -71,5 +71,6 @@ inline bool IsStrictInteger(std::string_view text) { return StrictInteger(text).
 inline bool IsStrictNumber(std::string_view text) { return StrictNumber(text).has_value(); }
 
 // The usage, the subcommands and the options with their help lines.
+// bandHelp, when given, replaces --band's common help with the program's own.
 std::string UsageText(const std::string& program, const std::vector<SubcommandInfo>& subcommands,
-                      const std::vector<OptionInfo>& options);
+                      const std::vector<OptionInfo>& options, std::string_view bandHelp = {});
