@@ -212,6 +212,9 @@ TEST(DunmereCli, HelpNamesEveryOptionWithItsRangeAndDefault) {
                            "--json",
                            "--chart",
                            "--chart-size",
+                           "--band                 draw the 95% bands: around the P-levels curve the "
+                           "simultaneous band (Kolmogorov-Smirnov), on Power each rate's Clopper-Pearson "
+                           "interval, a line at alpha and a mark at the true p",
                            "--threads",
                            "starts at 1 unless --seed",
                            "--chart-size is 1000x500 unless given"})

@@ -218,8 +218,11 @@ TEST(QuilletCli, HelpDocumentsEveryOption) {
       "--chart-size",
       "745x405",
       "--threads",
-      "--version"};
+      "--version",
+      "--band                 draw the simultaneous 95% band (Kolmogorov-Smirnov) around the P-Levels curve"};
   for (const auto& e : expected) EXPECT_TRUE(Contains(r.out, e)) << e;
+  // Quillet0.2b has no Power experiment.
+  EXPECT_FALSE(Contains(r.out, "Power")) << r.out;
 }
 
 // --band puts the P-Levels band in the JSON, with the cells' bounds as "x",
