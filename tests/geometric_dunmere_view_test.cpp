@@ -562,3 +562,44 @@ TEST(DunmereView, KeepsThePreviousCurve) {
   f.Paint();
   EXPECT_TRUE(f.surface.SegmentsWith(kPreviousCurvePen).empty());
 }
+
+// Bars narrower than a pixel: the observed columns would cover the expected
+// bars, so the expected counts are drawn over them as a line, each column at
+// the largest expected value in it. With bars a pixel or wider, no line.
+TEST(DunmereView, ExpectedLineOverBarsNarrowerThanAPixel) {
+  const Pen line{PenStyle::Solid, 2, {255, 192, 203}};
+  struct Row {
+    const char* name;
+    int cells;
+    bool drawn;
+  } rows[] = {
+      {"400 cells on 800 pixels", 400, false}, {"1000 cells", 1000, true}, {"100000 cells", 100000, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    std::vector<double> expected, observed;
+    for (int i = 0; i < row.cells; ++i) {
+      expected.push_back(20.0 * (1 - static_cast<double>(i) / row.cells));
+      observed.push_back(i % 2 == 0 ? 30.0 : 0.0);
+    }
+    SetSample(f.doc, expected, observed);
+    f.Paint();
+    const auto segments = f.surface.SegmentsWith(line);
+    if (!row.drawn) {
+      EXPECT_TRUE(segments.empty());
+      continue;
+    }
+    ASSERT_FALSE(segments.empty());
+    // After the bars, so it lies over them.
+    EXPECT_EQ(f.surface.Segments().back().pen, line);
+    // From the first column at the first cell's height to the last column.
+    const int top = 30;
+    EXPECT_EQ(segments.front().from,
+              (DevicePoint{100, static_cast<int>(kWindow.height * (0.9 - 0.7 * expected[0] / top))}));
+    EXPECT_EQ(segments.back().to.x, 900);
+    for (const RecordedSegment& s : segments) {
+      EXPECT_GE(s.from.y, static_cast<int>(kWindow.height * (0.9 - 0.7 * 20.0 / top)));
+      EXPECT_LE(s.to.y, static_cast<int>(kWindow.height * 0.9));
+    }
+  }
+}

@@ -70,6 +70,35 @@ TEST(QuilletView, NothingToShowPaintsNothingAndNamesTheProgram) {
   EXPECT_EQ(p.doc.m_frame.clientWidth, 0);  // not even laid out
 }
 
+// A sample bar narrower than a pixel is drawn as nothing: the theoretical
+// bars then show as a line over the chart, in their red. At any width where
+// every bar keeps a pixel the paint is as before.
+TEST(QuilletView, TheoreticalLineWhereSampleBarsAreNarrowerThanAPixel) {
+  const Pen line{PenStyle::Solid, 2, {255, 0, 0}};
+  struct Row {
+    const char* name;
+    double sampleWidth;  // of the x range 0 to 1, drawn 500 pixels wide
+    bool drawn;
+  } rows[] = {{"a bar of 5 pixels", 0.01, false},
+              {"a bar of 1 pixel", 0.002, false},
+              {"a bar of 0.4 pixels", 0.0008, true}};
+  for (const Row& row : rows) {
+    Painted p;
+    Fill(p.doc.m_theory, {0.0, 0.5}, {0.5, 1.0}, {0.3, 0.6});
+    Fill(p.doc.m_sample, {0.1, 0.6}, {0.1 + row.sampleWidth, 0.6 + row.sampleWidth}, {0.25, 0.5});
+    p.Paint(0);
+    const auto segments = p.surface.SegmentsWith(line);
+    EXPECT_EQ(!segments.empty(), row.drawn) << row.name;
+    if (!row.drawn) continue;
+    // The theoretical bars' tops, step by step.
+    ASSERT_EQ(segments.size(), 3u) << row.name;
+    const ChartFrame& f = p.doc.m_frame;
+    EXPECT_EQ(segments[0].from, (DevicePoint{f.X(0.0), f.Y(0.3)}));
+    EXPECT_EQ(segments[2].to, (DevicePoint{f.X(1.0), f.Y(0.6)}));
+    p.ExpectRestored();
+  }
+}
+
 TEST(QuilletView, SampleTestDisplay) {
   Painted p;
   Fill(p.doc.m_theory, {0.0, 0.5}, {0.5, 1.0}, {0.3, 0.6});

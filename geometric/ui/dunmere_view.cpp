@@ -238,6 +238,9 @@ void CDunmereView::OnDraw(Surface& surface) {
       const int top = Trunc(std::max(ArrayMax(f.expected.data(), n), ArrayMax(f.observed.data(), n)));
       DrawBarChart(f.expected.data(), surface, window, n, top, kExpectedColour, 0.9);
       DrawBarChart(f.observed.data(), surface, window, n, top, kObservedColour, 0.27);
+      // Drawn by pixel columns, the observed bars would cover the expected ones.
+      if (BarsNarrowerThanAPixel(window, n, 0.27))
+        DrawColumnLine(f.expected.data(), surface, window, n, top, kExpectedColour);
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,
                       Sprintf("Geometric distribution with p = %s. Sample size: %d. Chi-square: %6.3f. "

@@ -15,6 +15,7 @@ constexpr Pen kBluePen{PenStyle::Solid, 2, {0, 0, 200}};
 constexpr Pen kRedPen{PenStyle::Solid, 2, {200, 0, 0}};
 constexpr Pen kNullPen{PenStyle::Null, 2, {0, 0, 0}};
 constexpr Pen kDiagonalPen{PenStyle::Solid, 2, {200, 0, 0}};
+constexpr Pen kTheoryLinePen{PenStyle::Solid, 2, {255, 0, 0}};
 constexpr Brush kRedBrush{{255, 0, 0}};
 constexpr Brush kGreenBrush{{0, 255, 0}};
 
@@ -41,6 +42,12 @@ void DrawSampleTest(const CQuillet02bDoc& doc, Surface& dc) {
   frame.DrawBars(dc, doc.m_sample);  // narrower, over the theoretical bars
   dc.SelectBrush(oldBrush);
   dc.SelectPen(oldPen);
+  // Bars narrower than a pixel vanish: the theoretical ones then show as a line.
+  if (frame.BarsNarrowerThanAPixel(doc.m_sample)) {
+    const Pen pen = dc.SelectPen(kTheoryLinePen);
+    frame.DrawPolyline(dc, doc.m_theory);
+    dc.SelectPen(pen);
+  }
   frame.DrawTestCaption(dc, doc.m_shown.m_sampleSize, doc.m_df, doc.m_chi2, doc.m_pValue);
   frame.DrawExponents(dc, doc.m_shown.m_nTh, doc.m_shown.m_nEmp);
   frame.DrawLegend(dc, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
