@@ -573,6 +573,17 @@ TEST(ShellFaults, AnInterruptEndsTheProgressLine) {
   EXPECT_LT(seen.rfind('%'), seen.rfind('\n'));
 }
 
+// Whether the process has a file of the folder open for writing: the
+// temporary, unnamed ("#<inode> (deleted)") or named.
+bool WritingInto(pid_t pid, const fs::path& folder) {
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const fs::path target = fs::read_symlink(fd.path(), error);
+    if (!error && target.parent_path() == folder && target.filename().string()[0] != 'c') return true;
+  }
+  return false;
+}
+
 // SIGTERM while a large chart is being written: the temporary goes with the
 // process, the earlier chart stays, and the exit status shows the signal.
 TEST(ShellFaults, ASignalDuringAChartWriteLeavesTheEarlierChart) {
@@ -590,12 +601,12 @@ TEST(ShellFaults, ASignalDuringAChartWriteLeavesTheEarlierChart) {
           "--chart", chart.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The temporary appears once the run is done and the chart is being drawn.
+  // The temporary is open once the run is done and the chart is being drawn.
   bool seen = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!seen && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
-    for (const std::string& name : scratch.Entries()) seen = seen || name.rfind(".c.svg.", 0) == 0;
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    seen = WritingInto(pid, scratch.path());
+    if (!seen) std::this_thread::yield();
   }
   if (seen) kill(pid, SIGTERM);
   int status = 0;
