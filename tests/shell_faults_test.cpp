@@ -948,3 +948,32 @@ TEST(ShellFaults, AWriteIsReportedOnlyOnceItsFolderIsSynced) {
         << ReadWholeFile(log);
   }
 }
+
+#ifdef SIM_HAVE_QT
+// SIGTERM at any moment of the start-up, while the display platform's
+// runtime folder exists: the handlers are in place before it is made, so
+// the folder goes with the process.
+TEST(ShellFaults, ATerminationDuringTheStartUpLeavesNoRuntimeFolder) {
+  Scratch scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const std::vector<std::pair<std::string, std::optional<std::string>>> env = {
+      {"TMPDIR", scratch.path().string()}, {"XDG_RUNTIME_DIR", std::nullopt}};
+  const std::vector<std::string> args = {"sample", "--size", "10", "--chart",
+                                         (scratch.path() / "c.png").string()};
+  std::mt19937 random(4);
+  std::uniform_int_distribution<int> moment(0, 40000);
+  int terminated = 0;
+  for (int i = 0; i < 60; ++i) {
+    const pid_t pid = Start(kDunmere, args, env);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    terminated += WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    for (const std::string& name : scratch.Entries()) EXPECT_EQ(name, "c.png") << "after kill " << i;
+  }
+  std::printf("[ SIGTERM  ] %d of 60 ended by the signal\n", terminated);
+  EXPECT_GT(terminated, 0);
+}
+#endif
