@@ -37,6 +37,8 @@ struct ParsedArgs {
 
 // Options every subcommand takes.
 const std::vector<OptionInfo>& CommonOptions();
+// The same with --band's help replaced by bandHelp, when one is given.
+std::vector<OptionInfo> CommonOptionsWith(std::string_view bandHelp);
 
 // A command line that cannot be run fails with the message that is printed
 // with the usage hint (exit code 2): an unknown subcommand or option, a
@@ -52,7 +54,7 @@ struct CommonSettings {
   std::string chartPath;
   Size chartSize;
   std::string savePath;  // --save: the experiment file
-  int threads = 0;       // 0: all hardware threads
+  int threads = 0;       // 0: the CPUs the process may use
 };
 
 // Reads and checks --seed, --json, --chart, --chart-size, --save and
