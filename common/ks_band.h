@@ -37,8 +37,9 @@ struct CurveBand {
   bool inside = true;      // every point within halfWidth of the diagonal
 };
 
-// From the curve's bounds x_i and its shares at them. The counts form reads
-// each share as count / tests, the exact integers the run counted.
+// From the curve's bounds x_i and its shares at them (a share that is not a
+// number, a point not reached yet, is left out). The counts form reads each
+// share as count / tests, the exact integers the run counted.
 CurveBand CurveBandOfShares(std::span<const double> bounds, std::span<const double> shares,
                             std::int64_t tests);
 CurveBand CurveBandOfCounts(std::span<const double> bounds, std::span<const std::int64_t> counts,

@@ -83,7 +83,9 @@ CurveBand PLevelsBandOf(const Repeats& r) {
   const int points = PointsOf(r);
   std::vector<double> x;
   for (int i = 0; i < points; ++i) x.push_back(points > 1 ? static_cast<double>(i) / (points - 1) : 0.0);
-  return CurveBandOfCounts(x, CountsOf(r, points), std::max(r.repeats, 0));
+  // Each share is hits / repeats, one division: the count exactly.
+  return CurveBandOfShares(x, std::span(r.curve.data(), static_cast<std::size_t>(points)),
+                           std::max(r.repeats, 0));
 }
 
 PointBand BandOf(const Repeats& r, bool pLevels) {
@@ -94,12 +96,12 @@ PointBand BandOf(const Repeats& r, bool pLevels) {
   band.upper = band.lower;
   if (points < 3 || r.repeats <= 0) return band;
   const int n = r.repeats;
-  const std::vector<std::int64_t> counts = CountsOf(r, points);
   const double h = pLevels ? PLevelsBandOf(r).halfWidth : 0.0;
   for (int i = 0; i < points; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    const int count = static_cast<int>(counts[at]);
     const bool end = i == 0 || i == points - 1;
+    if (!std::isfinite(r.curve[at])) continue;  // a point a run has not reached yet
+    const int count = static_cast<int>(std::llround(r.curve[at] * n));
     bool outside = false;
     if (pLevels) {
       const double x = static_cast<double>(i) / (points - 1);
