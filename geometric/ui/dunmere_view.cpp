@@ -67,14 +67,6 @@ void DrawBand(Surface& surface, Size window, const Repeats& r, bool pLevels) {
   surface.SelectPen(previous);
 }
 
-// The curve's points as counts of its tests.
-std::vector<std::int64_t> CountsOf(const Repeats& r, int points) {
-  std::vector<std::int64_t> counts;
-  for (int i = 0; i < points; ++i)
-    counts.push_back(std::llround(r.curve[static_cast<std::size_t>(i)] * r.repeats));
-  return counts;
-}
-
 int PointsOf(const Repeats& r) { return std::max(std::min(r.points, static_cast<int>(r.curve.size())), 0); }
 
 }  // namespace
