@@ -44,7 +44,7 @@ std::string ProgressLine(const RunControl& control, double seconds, int width) {
   const int bar =
       std::min(kMostBar, width - static_cast<int>(std::max(widest.size(), count.size() + rate.size() + 4)));
   if (bar < kLeastBar) {
-    const std::string shorter = count + "  " + rate;
+    std::string shorter = count + "  " + rate;
     if (static_cast<int>(shorter.size()) <= width) return shorter;
     return count.substr(0, static_cast<std::size_t>(std::max(width, 0)));
   }
