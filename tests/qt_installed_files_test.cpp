@@ -155,6 +155,8 @@ TEST_F(Installed, EachDesktopEntryOpensItsOwnType) {
     };
     EXPECT_EQ(value("Exec"), p.name + " %f");
     EXPECT_EQ(value("Icon"), p.id);
+    // X11 desktops match the window to its entry by the window's class, the program's name.
+    EXPECT_EQ(value("StartupWMClass"), p.name);
     EXPECT_EQ(value("MimeType"), p.mimeType + ";");
     EXPECT_EQ(value("Categories"), "Education;Science;Math;");
     EXPECT_TRUE(QFile::exists(
