@@ -723,7 +723,7 @@ TEST(ShellFaults, AnInterruptEndsTheProgressLine) {
       if (n <= 0) break;  // the terminal closed with the program
       seen.append(buffer, static_cast<std::size_t>(n));
     }
-    if (!interrupted && seen.find('%') != std::string::npos) {
+    if (!interrupted && seen.find(" left") != std::string::npos) {
       kill(pid, SIGINT);
       interrupted = true;
     }
@@ -739,7 +739,7 @@ TEST(ShellFaults, AnInterruptEndsTheProgressLine) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), '\n') << seen;
-  EXPECT_LT(seen.rfind('%'), seen.rfind('\n'));
+  EXPECT_LT(seen.rfind(" left"), seen.rfind('\n'));
 }
 
 // Whether the process has a file of the folder open for writing: the
