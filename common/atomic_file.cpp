@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -34,16 +35,6 @@ int WriteAll(int fd, std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
-}
-
-mode_t NewFileMode() {
-  // umask can only be read by setting it; the lock keeps two writers from
-  // seeing each other's zero.
-  static std::mutex lock;
-  const std::lock_guard<std::mutex> guard(lock);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 void CloseFd(int& fd) {
@@ -290,13 +281,14 @@ void AtomicFile::Open() {
   // An unnamed temporary leaves nothing if the process is killed before it
   // is whole; linking it in needs /proc.
   if (g_unnamedTemporaries.load() && ::access("/proc/self/fd", X_OK) == 0) {
-    fd_ = ::openat(dirfd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd_ = ::openat(dirfd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, CreationMode());
     if (fd_ >= 0) return;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = TemporaryName();
     const SignalBlock block;
-    fd_ = ::openat(dirfd_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd_ =
+        ::openat(dirfd_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, CreationMode());
     if (fd_ >= 0) {
       slot_ = RecordTemporary(dirfd_, temp_.c_str());
       return;
@@ -369,18 +361,28 @@ bool AtomicFile::Write(std::string_view data) {
   return true;
 }
 
+// A new file gets the rights a plain creation would give it: the umask, or
+// the folder's default ACL, applied by the kernel to 0666. A replacement
+// starts private and gets the old file's rights below.
+mode_t AtomicFile::CreationMode() const { return replaces_ ? 0600 : 0666; }
+
 // Owner, group, mode, then the ACL and attributes: the mode first, as
 // fchmod would otherwise set the ACL's mask from the mode's group bits.
 void AtomicFile::ApplyRights() {
-  if (replaces_ && (old_.st_uid != ::geteuid() || old_.st_gid != ::getegid())) {
+  if (!replaces_) return;
+  if (old_.st_uid != ::geteuid() || old_.st_gid != ::getegid()) {
     // Root keeps the owner; anyone else may at least keep a group of theirs.
     const bool kept = ::fchown(fd_, old_.st_uid, old_.st_gid) == 0 ||
                       ::fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) == 0;
     (void)kept;
   }
-  const mode_t mode =
-      replaces_ ? (old_.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) : NewFileMode();
-  if (::fchmod(fd_, mode) != 0) return Fail(errno);
+  // The temporary took the folder's default ACL, which the old file may not have had.
+  const bool acl = std::any_of(attributes_.begin(), attributes_.end(),
+                               [](const auto& a) { return a.first == "system.posix_acl_access"; });
+  if (!acl && ::fremovexattr(fd_, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP &&
+      errno != EOPNOTSUPP)
+    return Fail(std::string("cannot keep the file's access rights: ") + std::strerror(errno));
+  if (::fchmod(fd_, old_.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) != 0) return Fail(errno);
   for (const auto& [name, value] : attributes_) {
     if (::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) == 0 || !Essential(name)) continue;
     return Fail("cannot keep the file's " +

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -420,6 +421,34 @@ TEST_F(AtomicWrite, ReplacingKeepsTheAclAndAttributes) {
       0);
   EXPECT_EQ(ReadWholeFile(theirs), "new");
   EXPECT_EQ(Attribute(theirs, "user.note"), std::optional<std::string>("theirs"));
+}
+
+// In a folder with a default ACL, a new file gets what a plain creation
+// (open with 0666) gets there, and a replaced file without an ACL stays
+// without one rather than take the folder's.
+TEST_F(AtomicWrite, AFolderDefaultAclGivesNewFilesWhatAPlainCreationGives) {
+  if (!Shell("setfacl -d -m u:nobody:rw,g::r,o::- " + dir_.string() + " 2>/dev/null"))
+    GTEST_SKIP() << "no default ACLs here";
+  const fs::path plain = dir_ / "plain.json", made = dir_ / "made.json", old = dir_ / "old.json";
+  const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed);
+    SetUnnamedTemporariesForTesting(unnamed);
+    fs::remove(made);
+    EXPECT_EQ(Written(made.string(), "new"), "");
+    EXPECT_EQ(Attribute(made, "system.posix_acl_access"), Attribute(plain, "system.posix_acl_access"));
+    EXPECT_EQ(fs::status(made).permissions(), fs::status(plain).permissions());
+
+    WriteWholeFile(old, "old");
+    ASSERT_TRUE(Shell("setfacl -b " + old.string()));
+    ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+    EXPECT_EQ(Written(old.string(), "new"), "");
+    EXPECT_EQ(Attribute(old, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(fs::status(old).permissions(), static_cast<fs::perms>(0640));
+  }
+  SetUnnamedTemporariesForTesting(true);
 }
 
 // Renaming over a file with a second name would leave that name with the old
