@@ -121,6 +121,21 @@ const std::string kEarlier = "the earlier chart";
   EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.png"});  // no temporary file left behind
 }
 
+// A small file system, nearly full, with an earlier chart in it.
+[[maybe_unused]] std::function<std::string(Scratch&, ProgramOptions&)> NearlyFull(std::string size) {
+  return [size](Scratch& s, ProgramOptions& p) {
+    if (!s.MountSmall(size)) return std::string("a small tmpfs needs root");
+    Earlier(s, p);
+    WriteFile(s.path() / "filler", std::string(56 * 1024, 'x'));
+    return std::string();
+  };
+}
+
+[[maybe_unused]] void EarlierBesideFiller(const Scratch& s) {
+  EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
+  EXPECT_EQ(s.Entries().size(), 2u);
+}
+
 void NoFiles(const Scratch& s) { EXPECT_TRUE(s.Entries().empty()); }
 
 [[maybe_unused]] void AChart(const Scratch& s) { EXPECT_TRUE(IsPng(ReadWholeFile(s.path() / "c.png"))); }
@@ -251,19 +266,11 @@ std::vector<Fault> Faults() {
       {"full disk keeps the earlier chart",
        kDunmere,
        {"sample", "--chart", "@/c.png", "--chart-size", "2000x1000"},
-       [](Scratch& s, ProgramOptions& p) {
-         if (!s.MountSmall("64k")) return std::string("a small tmpfs needs root");
-         Earlier(s, p);
-         WriteFile(s.path() / "filler", std::string(56 * 1024, 'x'));
-         return std::string();
-       },
+       NearlyFull("64k"),
        1,
        "Dunmere: --chart: @/c.png: No space left on device\n",
        false,
-       [](const Scratch& s) {
-         EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
-         EXPECT_EQ(s.Entries().size(), 2u);
-       }},
+       EarlierBesideFiller},
       {"file size limit keeps the earlier chart",
        kQuillet,
        {"sample-test", "--seed", "3", "--json", "--chart", "@/c.png", "--chart-size", "3000x3000"},
@@ -447,19 +454,11 @@ std::vector<Fault> Faults() {
       {"full disk under a large PNG: one line, no libpng message",
        kDunmere,
        {"sample", "--chart", "@/c.png", "--chart-size", "6000x6000"},
-       [](Scratch& s, ProgramOptions& p) {
-         if (!s.MountSmall("128k")) return std::string("a small tmpfs needs root");
-         Earlier(s, p);
-         WriteFile(s.path() / "filler", std::string(56 * 1024, 'x'));
-         return std::string();
-       },
+       NearlyFull("128k"),
        1,
        "Dunmere: --chart: @/c.png: No space left on device\n",
        false,
-       [](const Scratch& s) {
-         EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
-         EXPECT_EQ(s.Entries().size(), 2u);
-       }},
+       EarlierBesideFiller},
       {"a replaced chart keeps its ACL and attributes",
        kDunmere,
        {"sample", "--chart", "@/c.png"},
@@ -790,25 +789,17 @@ namespace {
 
 // The program started with its output discarded and `env` set (unset where
 // empty); its pid.
-pid_t Start(const char* program, const std::vector<std::string>& args,
-            const std::vector<std::pair<std::string, std::optional<std::string>>>& env) {
+pid_t Start(const char* program, const std::vector<std::string>& args, const EnvironmentChanges& env) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = ArgumentVector(all);
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    for (const auto& [name, value] : env) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
+    SetEnvironment(env);
     execv(program, argv.data());
     _exit(127);
   }
