@@ -920,7 +920,11 @@ TEST(ShellFaults, AWriteIsReportedOnlyOnceItsFolderIsSynced) {
         kDunmere};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back(target.string());
-    const ProgramResult r = RunBuiltProgram("/usr/bin/strace", args);
+    // LeakSanitizer cannot work under ptrace.
+    ProgramOptions options;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+    const ProgramResult r = RunBuiltProgram("/usr/bin/strace", args, options);
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> calls = Lines(ReadWholeFile(log));
     const std::string folder = scratch.path().string();
