@@ -451,6 +451,37 @@ TEST_F(AtomicWrite, AFolderDefaultAclGivesNewFilesWhatAPlainCreationGives) {
   SetUnnamedTemporariesForTesting(true);
 }
 
+// A plain user replacing their file keeps its group where they belong to it,
+// not their primary group, which the new file would get otherwise.
+TEST_F(AtomicWrite, APlainUserKeepsTheFilesGroupOfTheirs) {
+  const passwd* other = OtherUser();
+  const group* users = ::getgrnam("users");
+  if (other == nullptr || users == nullptr || users->gr_gid == other->pw_gid)
+    GTEST_SKIP() << "needs root, the user nobody and the group users";
+  fs::permissions(dir_, static_cast<fs::perms>(0777));
+  const fs::path file = dir_ / "shared.json";
+  WriteWholeFile(file, "old");
+  ASSERT_EQ(::chown(file.c_str(), other->pw_uid, users->gr_gid), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const gid_t groups[] = {users->gr_gid};
+    if (::setgroups(1, groups) != 0 || ::setresgid(other->pw_gid, other->pw_gid, other->pw_gid) != 0 ||
+        ::setresuid(other->pw_uid, other->pw_uid, other->pw_uid) != 0)
+      ::_exit(99);
+    ::_exit(Written(file.string(), "new").empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(ReadWholeFile(file), "new");
+  EXPECT_EQ(st.st_uid, other->pw_uid);
+  EXPECT_EQ(st.st_gid, users->gr_gid);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
 // Renaming over a file with a second name would leave that name with the old
 // content and split the two without a word: refused, both kept.
 TEST_F(AtomicWrite, AFileWithOtherHardLinksIsRefusedAndKept) {
