@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -970,5 +971,53 @@ TEST(ShellFaults, ATerminationDuringTheStartUpLeavesNoRuntimeFolder) {
   }
   std::printf("[ SIGTERM  ] %d of 60 ended by the signal\n", terminated);
   EXPECT_GT(terminated, 0);
+}
+#endif
+
+#ifdef SIM_HAVE_QT
+// With nowhere to make the display platform's runtime folder (TMPDIR unset,
+// /tmp and /var/tmp read-only, as in a locked-down sandbox), the chart is
+// refused with one line, and nothing is written anywhere else.
+TEST(ShellFaults, NoPlaceForTheRuntimeFolderRefusesTheChart) {
+  Scratch scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path chart = scratch.path() / "c.png";
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(pipe[0]);
+    dup2(pipe[1], 2);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    // A mount namespace of its own: the read-only folders are this child's alone.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      _exit(77);
+    for (const char* place : {"/tmp", "/var/tmp"})
+      if (mount("tmpfs", place, "tmpfs", MS_RDONLY, "size=4k") != 0) _exit(77);
+    unsetenv("TMPDIR");
+    unsetenv("XDG_RUNTIME_DIR");
+    execl(kDunmere, kDunmere, "sample", "--chart", chart.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe[1]);
+  std::string err;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipe[0], buffer, sizeof buffer)) > 0;)
+    err.append(buffer, static_cast<std::size_t>(n));
+  close(pipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "a mount namespace needs root";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(
+      err,
+      "Dunmere: --chart: no folder for the display platform's runtime files could be made in TMPDIR, /tmp or "
+      "/var/tmp\n");
+  EXPECT_TRUE(scratch.Entries().empty());
+  EXPECT_FALSE(fs::exists("/runtime-root"));
 }
 #endif
