@@ -67,18 +67,6 @@ TEST_F(AtomicWrite, AFolderThatIsMissingNamesTheFileAndItsReason) {
   EXPECT_EQ(Written(target, "x"), target + ": No such file or directory");
 }
 
-TEST_F(AtomicWrite, AnUnwritableFolderLeavesTheEarlierFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  const fs::path target = dir_ / "c.svg";
-  std::ofstream(target) << "good";
-  fs::permissions(dir_, static_cast<fs::perms>(0500));
-  const std::string error = Written(target.string(), "bad");
-  fs::permissions(dir_, static_cast<fs::perms>(0700));
-  EXPECT_EQ(error, target.string() + ": cannot make the temporary file in the folder " + dir_.string() +
-                       ": Permission denied");
-  EXPECT_EQ(ReadWholeFile(target), "good");
-}
-
 TEST_F(AtomicWrite, DevicesAreWrittenInPlaceWithTheirErrorsChecked) {
   EXPECT_EQ(Written("/dev/null", "x"), "");
   EXPECT_EQ(Written("/dev/full", "x"), "/dev/full: No space left on device");
@@ -480,6 +468,26 @@ TEST_F(AtomicWrite, APlainUserKeepsTheFilesGroupOfTheirs) {
   EXPECT_EQ(st.st_uid, other->pw_uid);
   EXPECT_EQ(st.st_gid, users->gr_gid);
   EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+// The file may be written, as `>>` would; the temporary beside it cannot be
+// made, and the message says so. Root writes anywhere: it runs as nobody.
+TEST_F(AtomicWrite, AWritableFileInAnUnwritableFolderIsKeptAndTheFolderNamed) {
+  const passwd* other = OtherUser();
+  if (::geteuid() == 0 && other == nullptr)
+    GTEST_SKIP() << "root writes anywhere, and there is no user nobody";
+  const fs::path target = dir_ / "c.svg";
+  WriteWholeFile(target, "good");
+  if (other != nullptr) {
+    ASSERT_EQ(::chown(target.c_str(), other->pw_uid, other->pw_gid), 0);
+  }
+  fs::permissions(dir_, static_cast<fs::perms>(0555));
+  const std::string expected = target.string() + ": cannot make the temporary file in the folder " +
+                               dir_.string() + ": Permission denied";
+  EXPECT_EQ(InChild([&] { return Written(target.string(), "bad") == expected ? 0 : 1; }, other), 0);
+  fs::permissions(dir_, static_cast<fs::perms>(0700));
+  EXPECT_EQ(ReadWholeFile(target), "good");
+  EXPECT_EQ(Entries(), 1);
 }
 
 // Renaming over a file with a second name would leave that name with the old
