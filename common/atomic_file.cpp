@@ -430,8 +430,11 @@ Outcome<> AtomicFile::Commit() {
         Fail(errno);
       } else {
         temp_.clear();
-        // The rename is on disk only once the folder is.
-        if (syncfd_ >= 0 ? ::fsync(syncfd_) != 0 : (whole < 0 || ::syncfs(whole) != 0)) Fail(errno);
+        // The rename is on disk only once the folder is. A file system that
+        // cannot sync folders at all (EINVAL, some FUSE ones) has no better
+        // promise to give, and the file is in place.
+        if (syncfd_ >= 0 ? ::fsync(syncfd_) != 0 && errno != EINVAL : (whole < 0 || ::syncfs(whole) != 0))
+          Fail(errno);
       }
     }
     if (!temp_.empty()) ::unlinkat(dirfd_, temp_.c_str(), 0);
