@@ -314,25 +314,29 @@ std::string AtomicFile::TemporaryName() const {
 }
 
 bool AtomicFile::KeepAttributes() {
-  const int old = ::openat(dirfd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Read through a descriptor of the very file that was checked; one its
+  // writer may not read (mode 0200) still has its rights, read by its path
+  // in /proc.
+  int fd = ::openat(dirfd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool readable = fd >= 0;
+  if (!readable) fd = ::openat(dirfd_, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   std::optional<Attributes> read;
+  int error = errno;
   struct stat st {};
-  if (old >= 0) {
-    if (::fstat(old, &st) == 0 && st.st_ino == old_.st_ino && st.st_dev == old_.st_dev)
-      read = ReadAttributes(old, nullptr);
-    ::close(old);
-  } else {
-    // A file its writer may not read (mode 0200) still has its rights.
-    const int handle = ::openat(dirfd_, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (handle >= 0) {
-      if (::fstat(handle, &st) == 0 && st.st_ino == old_.st_ino && st.st_dev == old_.st_dev)
-        read = ReadAttributes(-1, ProcPath(handle).c_str());
-      ::close(handle);
+  if (fd >= 0) {
+    if (::fstat(fd, &st) != 0) {
+      error = errno;
+    } else if (st.st_ino != old_.st_ino || st.st_dev != old_.st_dev) {
+      error = EAGAIN;  // replaced meanwhile by someone else
+    } else {
+      read = readable ? ReadAttributes(fd, nullptr) : ReadAttributes(-1, ProcPath(fd).c_str());
+      error = errno;
     }
+    ::close(fd);
   }
   if (!read) {
     Fail(std::string("cannot read the file's access control list and attributes to keep them: ") +
-         std::strerror(errno));
+         std::strerror(error));
     return false;
   }
   attributes_ = std::move(*read);
