@@ -17,10 +17,10 @@ ProgramDefinition DunmereProgram() {
   };
   def.csv = [](Document& document) { return DunmereCsv(static_cast<CDunmereDoc&>(document)); };
   def.saveFile = [](Document& document, const std::string& path) {
-    return SaveExperiment(static_cast<CDunmereDoc&>(document), path).message();
+    return SaveExperiment(static_cast<CDunmereDoc&>(document), path);
   };
   def.openFile = [](Document& document, const std::string& path) {
-    return OpenExperiment(static_cast<CDunmereDoc&>(document), path).message();
+    return OpenExperiment(static_cast<CDunmereDoc&>(document), path);
   };
   return def;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -254,14 +255,11 @@ Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path) {
 }
 
 Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) {
-  Saved saved;
-  try {
-    JsonValue root;
-    if (!ReadExperimentFile(path, kDunmereProgram, root)) return {};
-    saved = ReadSaved(root);
-  } catch (const ExperimentFileError& e) {
-    return Failure(ExperimentFileMessage(path, kDunmereProgram, e.what()));
-  }
+  std::optional<Saved> read;
+  const Outcome<> taken =
+      ReadExperimentFile(path, kDunmereProgram, [&read](const JsonValue& root) { read = ReadSaved(root); });
+  if (!taken || !read) return taken;
+  Saved& saved = *read;
   // Everything was read and checked: only now does the document change.
   doc.m_settings = saved.confirmed;
   doc.m_mode = saved.mode;

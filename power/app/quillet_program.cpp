@@ -16,10 +16,10 @@ ProgramDefinition QuilletProgram() {
   };
   def.csv = [](Document& document) { return QuilletCsv(static_cast<CQuillet02bDoc&>(document)); };
   def.saveFile = [](Document& document, const std::string& path) {
-    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path).message();
+    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path);
   };
   def.openFile = [](Document& document, const std::string& path) {
-    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path).message();
+    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path);
   };
   return def;
 }

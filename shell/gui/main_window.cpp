@@ -416,11 +416,8 @@ bool MainWindow::ViewCommand(int id) {
     default:
       break;
   }
-  QString error;
-  if (chartView_->PrintWithDialog(printer(), &error) == PrintResult::Failed) {
-    const QString text = QStringLiteral("The chart could not be printed.");
-    host_.ShowMessage((error.isEmpty() ? text : text + "\n" + error).toStdString(), MessageIcon::Warning);
-  }
+  const Outcome<PrintResult> printed = chartView_->PrintWithDialog(printer());
+  if (!printed) host_.ShowMessage(printed.message(), MessageIcon::Warning);
   return true;
 }
 
@@ -485,12 +482,12 @@ void MainWindow::FileOpen() {
 bool MainWindow::OpenFile(const QString& path) {
   if (document_ && def_.openFile) {
     // A pipe or a device would block the window before anything is read.
-    const std::string problem = RegularFileProblem(path.toStdString());
-    const std::string refused = !problem.empty()
-                                    ? ExperimentFileMessage(path.toStdString(), def_.applicationName, problem)
-                                    : def_.openFile(*document_, path.toStdString());
-    if (!refused.empty()) {
-      host_.ShowMessage(refused, MessageIcon::Warning);
+    const Outcome<> regular = CheckRegularFile(path.toStdString());
+    const Outcome<> opened = regular ? def_.openFile(*document_, path.toStdString())
+                                     : Outcome<>(Failure(ExperimentFileMessage(
+                                           path.toStdString(), def_.applicationName, regular.message())));
+    if (!opened) {
+      host_.ShowMessage(opened.message(), MessageIcon::Warning);
       return false;
     }
   }
@@ -525,9 +522,9 @@ void MainWindow::FileSave(bool askName) {
   }
   if (path.isEmpty()) return;
   if (document_ && def_.saveFile) {
-    const std::string failed = def_.saveFile(*document_, path.toStdString());
-    if (!failed.empty()) {
-      host_.ShowMessage("Failed to save document.\n" + failed, MessageIcon::Warning);
+    const Outcome<> saved = def_.saveFile(*document_, path.toStdString());
+    if (!saved) {
+      host_.ShowMessage("Failed to save document.\n" + saved.message(), MessageIcon::Warning);
       return;
     }
   } else {
