@@ -6,6 +6,7 @@
 
 #include "common/run_control.h"
 #include "common/uniform.h"
+#include "geometric/ui/dialogs.h"
 #include "platform/host.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "power/document/quillet_settings.h"
 #include "power/model/bar_series.h"
-#include "power/ui/dialog_settings.h"
 
 class Generator;
 class RunControl;
