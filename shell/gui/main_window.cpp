@@ -482,10 +482,11 @@ void MainWindow::FileOpen() {
 bool MainWindow::OpenFile(const QString& path) {
   if (document_ && def_.openFile) {
     // A pipe or a device would block the window before anything is read.
-    const Outcome<> regular = CheckRegularFile(path.toStdString());
-    const Outcome<> opened = regular ? def_.openFile(*document_, path.toStdString())
-                                     : Outcome<>(Failure(ExperimentFileMessage(
-                                           path.toStdString(), def_.applicationName, regular.message())));
+    const std::string file = path.toStdString();
+    const Outcome<> regular = CheckRegularFile(file);
+    const Outcome<> opened =
+        regular ? def_.openFile(*document_, file)
+                : Failure(ExperimentFileMessage(file, def_.applicationName, regular.message()));
     if (!opened) {
       host_.ShowMessage(opened.message(), MessageIcon::Warning);
       return false;
