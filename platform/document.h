@@ -25,6 +25,9 @@ class Document {
   virtual std::uint64_t Draws() const { return 0; }
   // Whether the view shows a result (false before the first run).
   virtual bool HasDisplay() const { return true; }
+  // Whether the display shows a run still going (drawn from its first
+  // blocks) rather than a result.
+  virtual bool Provisional() const { return false; }
 
   Host& host() { return host_; }
 

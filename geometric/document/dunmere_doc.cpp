@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "common/run_control.h"
+#include "common/run_watch.h"
 #include "common/uniform.h"
+#include "geometric/model/sample.h"
 #include "platform/host.h"
 
 namespace {
@@ -66,10 +68,98 @@ template <class Settings, class Result>
 std::optional<Result> CDunmereDoc::Job(const Settings& settings) {
   const std::uint32_t seed = g_randomState;
   Result result;
-  if (!host_.RunJob([&](RunControl& control) { result = Run(settings, control); }) || !result.complete)
-    return std::nullopt;
+  RunWatch watch;
+  RunWatch::Snapshot soFar;
+  const bool ran = host_.WatchJob([&](RunControl& control) { result = Run(settings, control); }, watch,
+                                  [&] {
+                                    if (!watch.Take(soFar) || soFar.units == 0) return false;
+                                    return ShowSoFar(settings, soFar);
+                                  });
+  EndSoFar();
+  if (!ran || !result.complete) return std::nullopt;
   m_seed = seed;
   return result;
+}
+
+// What a run shows before its end replaces, so that a cancel can put it back.
+struct CDunmereDoc::Display {
+  int mode, method;
+  Frequencies freq;
+  Repeats plev, power;
+  int timeSize;
+  double pFrom, pTo, timeMax;
+  TimingResult times;
+};
+
+void CDunmereDoc::KeepDisplay() {
+  if (before_) return;
+  before_ = std::make_unique<Display>(
+      Display{m_mode, m_method, *m_freq, *m_plev, *m_power, m_timeSize, m_pFrom, m_pTo, m_timeMax, {}});
+  std::copy(std::begin(m_timeBernulli), std::end(m_timeBernulli), before_->times.bernulli);
+  std::copy(std::begin(m_timeExp), std::end(m_timeExp), before_->times.exp);
+  std::copy(std::begin(m_timeInvF), std::end(m_timeInvF), before_->times.invF);
+}
+
+void CDunmereDoc::EndSoFar() {
+  if (!before_) return;
+  Display& d = *before_;
+  m_mode = d.mode;
+  m_method = d.method;
+  *m_freq = std::move(d.freq);
+  *m_plev = std::move(d.plev);
+  *m_power = std::move(d.power);
+  SetTimes(d.timeSize, d.pFrom, d.pTo, d.times);
+  m_timeMax = d.timeMax;
+  before_.reset();
+}
+
+void CDunmereDoc::SetTimes(int size, double from, double to, const TimingResult& times) {
+  m_timeSize = size;
+  m_pFrom = from;
+  m_pTo = to;
+  m_timeMax = times.timeMax;
+  std::copy(std::begin(times.bernulli), std::end(times.bernulli), m_timeBernulli);
+  std::copy(std::begin(times.exp), std::end(times.exp), m_timeExp);
+  std::copy(std::begin(times.invF), std::end(times.invF), m_timeInvF);
+}
+
+bool CDunmereDoc::Provisional() const { return before_ != nullptr; }
+
+bool CDunmereDoc::ShowSoFar(const SampleSettings& s, const RunWatch::Snapshot& soFar) {
+  KeepDisplay();
+  const std::unique_ptr<Sample> sample = MakeSample(s.m_method, s.m_size, s.m_p);
+  m_freq->TabulateCounts(soFar.sums, static_cast<int>(soFar.units), sample->p, sample->p);
+  if (m_freq->cells >= 1) m_freq->Test();
+  m_method = s.m_method;
+  m_mode = ModeSample;
+  return true;
+}
+
+bool CDunmereDoc::ShowSoFar(const PLevelsSettings& s, const RunWatch::Snapshot& soFar) {
+  KeepDisplay();
+  *m_plev = UnrunRecord(s);
+  m_plev->Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
+  m_plev->PLevelsSoFar(soFar.sums, soFar.units);
+  m_mode = ModePLevels;
+  return true;
+}
+
+bool CDunmereDoc::ShowSoFar(const PowerSettings& s, const RunWatch::Snapshot& soFar) {
+  KeepDisplay();
+  *m_power = UnrunRecord(s);
+  m_power->Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, PowerSettings::kPHyp, s.m_alpha);
+  m_power->PowerSoFar(soFar.sums, soFar.units);
+  m_mode = ModePower;
+  return true;
+}
+
+bool CDunmereDoc::ShowSoFar(const TimeSettings& s, const RunWatch::Snapshot& soFar) {
+  KeepDisplay();
+  TimingResult times;
+  TimesSoFar(soFar.sums, soFar.units, times);
+  SetTimes(s.m_size, s.m_pFrom, s.m_pTo, times);
+  m_mode = ModeTime;
+  return true;
 }
 
 void CDunmereDoc::Restored() { host_.UpdateAllViews(); }
@@ -142,12 +232,6 @@ void CDunmereDoc::RunTime() {
   if (!r) return;
   m_draws = r->times.draws;
   m_mode = ModeTime;
-  m_timeSize = r->settings.m_size;
-  m_pFrom = r->settings.m_pFrom;
-  m_pTo = r->settings.m_pTo;
-  m_timeMax = r->times.timeMax;
-  std::copy(std::begin(r->times.bernulli), std::end(r->times.bernulli), m_timeBernulli);
-  std::copy(std::begin(r->times.exp), std::end(r->times.exp), m_timeExp);
-  std::copy(std::begin(r->times.invF), std::end(r->times.invF), m_timeInvF);
+  SetTimes(r->settings.m_size, r->settings.m_pFrom, r->settings.m_pTo, r->times);
   host_.UpdateAllViews();
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/run_watch.h"
 #include "geometric/document/dunmere_experiments.h"
 #include "platform/document.h"
 
@@ -91,7 +92,23 @@ class CDunmereDoc : public Document {
   // After an experiment file put the settings and results back: a repaint.
   void Restored();
 
+  // True while the display shows a run still going: its first samples or points.
+  bool Provisional() const override;
+
  private:
+  // A watched run's display so far, from its watch: the first call keeps the
+  // display it replaces, EndSoFar puts that back (a completed run's result
+  // then replaces it as before).
+  struct Display;
+  void KeepDisplay();
+  bool ShowSoFar(const SampleSettings& settings, const RunWatch::Snapshot& soFar);
+  bool ShowSoFar(const PLevelsSettings& settings, const RunWatch::Snapshot& soFar);
+  bool ShowSoFar(const PowerSettings& settings, const RunWatch::Snapshot& soFar);
+  bool ShowSoFar(const TimeSettings& settings, const RunWatch::Snapshot& soFar);
+  void EndSoFar();
+  void SetTimes(int size, double from, double to, const TimingResult& times);
+  std::unique_ptr<Display> before_;
+
   // Runs an experiment inside Host::RunJob; the result when it completed,
   // and then the random state it started from is recorded.
   template <class Settings,
