@@ -75,8 +75,12 @@ std::optional<Result> CDunmereDoc::Job(const Settings& settings) {
                                     if (!watch.Take(soFar) || soFar.units == 0) return false;
                                     return ShowSoFar(settings, soFar);
                                   });
-  EndSoFar();
-  if (!ran || !result.complete) return std::nullopt;
+  const bool wasShown = EndSoFar();
+  if (!ran || !result.complete) {
+    // The display before the run is back.
+    if (wasShown) host_.UpdateAllViews();
+    return std::nullopt;
+  }
   m_seed = seed;
   return result;
 }
@@ -100,8 +104,8 @@ void CDunmereDoc::KeepDisplay() {
   std::copy(std::begin(m_timeInvF), std::end(m_timeInvF), before_->times.invF);
 }
 
-void CDunmereDoc::EndSoFar() {
-  if (!before_) return;
+bool CDunmereDoc::EndSoFar() {
+  if (!before_) return false;
   Display& d = *before_;
   m_mode = d.mode;
   m_method = d.method;
@@ -111,6 +115,7 @@ void CDunmereDoc::EndSoFar() {
   SetTimes(d.timeSize, d.pFrom, d.pTo, d.times);
   m_timeMax = d.timeMax;
   before_.reset();
+  return true;
 }
 
 void CDunmereDoc::SetTimes(int size, double from, double to, const TimingResult& times) {

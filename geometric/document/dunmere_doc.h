@@ -105,7 +105,7 @@ class CDunmereDoc : public Document {
   bool ShowSoFar(const PLevelsSettings& settings, const RunWatch::Snapshot& soFar);
   bool ShowSoFar(const PowerSettings& settings, const RunWatch::Snapshot& soFar);
   bool ShowSoFar(const TimeSettings& settings, const RunWatch::Snapshot& soFar);
-  void EndSoFar();
+  bool EndSoFar();  // true when a display so far was put back
   void SetTimes(int size, double from, double to, const TimingResult& times);
   std::unique_ptr<Display> before_;
 

@@ -120,8 +120,8 @@ void CQuillet02bDoc::ShowSoFar(int mode, const QuilletSettings& s, const RunWatc
   m_mode = mode;
 }
 
-void CQuillet02bDoc::EndSoFar() {
-  if (!before_) return;
+bool CQuillet02bDoc::EndSoFar() {
+  if (!before_) return false;
   Display& d = *before_;
   m_mode = d.mode;
   m_shown = d.shown;
@@ -131,6 +131,7 @@ void CQuillet02bDoc::EndSoFar() {
   m_speedMax = std::move(d.speedMax);
   m_speedInv = std::move(d.speedInv);
   before_.reset();
+  return true;
 }
 
 bool CQuillet02bDoc::Run(int mode, bool rebuild) {
@@ -145,7 +146,7 @@ bool CQuillet02bDoc::Run(int mode, bool rebuild) {
     SpeedTestResult out;
     const bool ran = Job(host_, out, RunSpeedTest, s,
                          [&](const RunWatch::Snapshot& soFar) { ShowSoFar(ModeSpeedTest, s, soFar); });
-    EndSoFar();
+    if (EndSoFar() && !ran) host_.UpdateAllViews();
     if (!ran) return false;
     // The speed test leaves the cells alone, unless the settings were just
     // confirmed or differ from the display's (a confirmed run was cancelled).
@@ -188,7 +189,7 @@ bool CQuillet02bDoc::Run(int mode, bool rebuild) {
     PLevelsResult out;
     const bool ran = Job(host_, out, RunPLevels, s,
                          [&](const RunWatch::Snapshot& soFar) { ShowSoFar(ModePLevels, s, soFar); });
-    EndSoFar();
+    if (EndSoFar() && !ran) host_.UpdateAllViews();
     if (!ran) {
       SetTitle(shownTitle);
       return false;

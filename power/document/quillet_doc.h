@@ -116,7 +116,7 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   // replaces it as before).
   struct Display;
   void ShowSoFar(int mode, const QuilletSettings& settings, const RunWatch::Snapshot& soFar);
-  void EndSoFar();
+  bool EndSoFar();  // true when a display so far was put back
   std::unique_ptr<Display> before_;
 
   std::string title_;  // the last title this document set

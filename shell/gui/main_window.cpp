@@ -31,6 +31,7 @@
 #include "shell/gui/file_dialog.h"
 #include "shell/gui/images.h"
 #include "shell/gui/lock_keys.h"
+#include "shell/gui/run_bar.h"
 
 namespace {
 
@@ -104,8 +105,18 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   chartView_->SetPreferredSize(QSize(def_.initialClientSize.width, def_.initialClientSize.height));
   chartView_->SetMessageTitle(Q(def_.applicationName));
   layout->addWidget(chartView_);
-  setCentralWidget(edge);
+  // A long run's progress and Cancel sit under the chart, which goes on drawing the run.
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(edge, 1);
+  runBar_ = new RunBar(central);
+  column->addWidget(runBar_);
+  setCentralWidget(central);
   host_.SetViewWidget(chartView_);
+  host_.SetRunBar(runBar_);
+  host_.SetRunningChanged([this](bool running) { SetRunning(running); });
 
   setMinimumSize(def_.minTrackSize.width, def_.minTrackSize.height);
   if (def_.maxTrackSize) setMaximumSize(def_.maxTrackSize->width, def_.maxTrackSize->height);
@@ -278,6 +289,7 @@ QAction* MainWindow::MenuBarItem(const MenuItem& item) {
   twin->setData(item.id);
   twin->setStatusTip(command->statusTip());
   connect(twin, &QAction::triggered, command, &QAction::trigger);
+  connect(command, &QAction::enabledChanged, twin, &QAction::setEnabled);
   return twin;
 }
 
@@ -371,8 +383,37 @@ void MainWindow::Trigger(int id) {
   }
 }
 
+// While a run goes, only what looks at the display, or closes the window
+// (which cancels the run), stays on.
+bool MainWindow::WhileRunning(int id) {
+  static constexpr int kLooking[] = {
+      command::kFilePrint,   command::kEditCopy,      command::kFileExportChart, command::kFileExportCsv,
+      command::kViewToolbar, command::kViewStatusBar, command::kViewBand,        command::kViewPreviousCurve,
+      command::kAppAbout,    command::kAppExit};
+  return std::find(std::begin(kLooking), std::end(kLooking), id) != std::end(kLooking);
+}
+
+void MainWindow::SetRunning(bool running) {
+  running_ = running;
+  if (running) {
+    offDuringRun_.clear();
+    for (const auto& [id, item] : actions_) {
+      if (WhileRunning(id) || !item->isEnabled()) continue;
+      item->setEnabled(false);
+      offDuringRun_.append(item);
+    }
+    return;
+  }
+  for (QAction* item : offDuringRun_) {
+    if (item != nullptr) item->setEnabled(true);
+  }
+  offDuringRun_.clear();
+  UpdateRecentFiles();
+  UpdateChartCommands(false);
+}
+
 bool MainWindow::Dispatch(int id) {
-  if (host_.Running()) return false;
+  if (host_.Running() && !WhileRunning(id)) return false;
   if (ViewCommand(id)) return true;
   if (ViewOptionCommand(id)) return true;
   if (document_ && document_->OnCommand(id)) return true;
@@ -545,7 +586,7 @@ void MainWindow::UpdateRecentFiles() {
     }
     // With no file at all the first entry stays, greyed, as the framework shows it.
     entry->setVisible(i < files.size() || i == 0);
-    entry->setEnabled(i < files.size());
+    entry->setEnabled(i < files.size() && !running_);
   }
 }
 

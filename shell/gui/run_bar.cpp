@@ -1,0 +1,35 @@
+#include "shell/gui/run_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+
+RunBar::RunBar(QWidget* parent)
+    : QWidget(parent),
+      label_(new QLabel(this)),
+      bar_(new QProgressBar(this)),
+      cancel_(new QPushButton(this)) {
+  setObjectName(QStringLiteral("runBar"));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(6, 3, 6, 3);
+  label_->setObjectName(QStringLiteral("runText"));
+  bar_->setObjectName(QStringLiteral("runProgress"));
+  bar_->setRange(0, kSteps);
+  bar_->setTextVisible(false);
+  cancel_->setObjectName(QStringLiteral("runCancel"));
+  cancel_->setText(QStringLiteral("Cancel"));
+  cancel_->setAccessibleDescription(QStringLiteral("Stops the run; the window keeps what it showed before."));
+  layout->addWidget(label_, 2);
+  layout->addWidget(bar_, 3);
+  layout->addWidget(cancel_);
+  connect(cancel_, &QPushButton::clicked, this, &RunBar::cancelled);
+  hide();
+}
+
+void RunBar::SetProgress(const QString& text, double fraction) {
+  label_->setText(text);
+  bar_->setAccessibleName(text);
+  bar_->setValue(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * kSteps));
+}
