@@ -17,7 +17,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -114,10 +113,10 @@ struct Fallback {
   bool used = false;
 };
 
-// A step that clicks the title bar's close button while the progress dialog
-// of a run shows.
+// A step that clicks the title bar's close button while the bar of a run
+// shows under the chart.
 ModalScript::Step CloseWhileRunning(QWidget* window, std::unique_ptr<Fallback>& fallback, bool& running) {
-  return {&QProgressDialog::staticMetaObject, [window, &fallback, &running](QWidget* progress) {
+  return {&RunBar::staticMetaObject, [window, &fallback, &running](QWidget* progress) {
             fallback = std::make_unique<Fallback>(progress);
             running = progress->isVisible();
             ClickCloseButton(window);
@@ -329,13 +328,13 @@ void ClickOn(QWidget* control) {
   Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
-// A step that presses Escape in a run's progress dialog; `shown` tells
-// whether it came.
+// A step that presses Escape in the window while a run's bar shows; `shown`
+// tells whether it came.
 ModalScript::Step EscapeTheRun(std::unique_ptr<Fallback>& fallback, bool& shown) {
-  return {&QProgressDialog::staticMetaObject, [&fallback, &shown](QWidget* progress) {
+  return {&RunBar::staticMetaObject, [&fallback, &shown](QWidget* progress) {
             fallback = std::make_unique<Fallback>(progress);
             shown = progress->isVisible();
-            Activate(progress);
+            Activate(progress->window());
             KeysThenReturn({"Escape"});
           }};
 }
@@ -358,7 +357,7 @@ TEST_F(X11Window, QuilletCancelledRunKeepsTheConfirmedSettings) {
                         ClickOn(d->Control(DialogSettings::kQuantile));
                         EXPECT_TRUE(Until([d] { return d->Checked(DialogSettings::kQuantile); }));
                         ClickAndTypeOver(d->Control(DialogSettings::kSampleSize), "10000");
-                        // Long enough for the progress dialog: 10000 uniforms a variate.
+                        // Long enough for the run bar: 10000 uniforms a variate.
                         ClickAndTypeOver(d->Control(DialogSettings::kNEmp), "10000");
                         Keys({"Return"});
                       }),
@@ -827,8 +826,8 @@ TEST_F(X11Window, AMissingRecentFileSaysSoAndLeavesTheList) {
   EXPECT_FALSE(app.main.action(command::kFileMru1)->isEnabled()) << "the list is empty again";
 }
 
-// A long run's progress dialog names the experiment and counts its tests;
-// Cancel clicked with the mouse leaves "Cancelled" on the status bar.
+// A long run's bar under the chart names the experiment and counts its
+// tests; Cancel clicked with the mouse leaves "Cancelled" on the status bar.
 TEST_F(X11Window, ProgressNamesTheRunAndCancelSaysCancelled) {
   OneThread oneThread;
   ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
@@ -840,19 +839,17 @@ TEST_F(X11Window, ProgressNamesTheRunAndCancelSaysCancelled) {
                         Paste(d, kEditRepeats, "100000");
                         ClickButton(d->Control(kIdOk));
                       }),
-                      {&QProgressDialog::staticMetaObject, [&](QWidget* progress) {
+                      {&RunBar::staticMetaObject, [&](QWidget* progress) {
                          fallback = std::make_unique<Fallback>(progress);
-                         auto* dialog = static_cast<QProgressDialog*>(progress);
-                         QLabel* label = dialog->findChild<QLabel*>();
-                         ASSERT_NE(label, nullptr);
+                         QLabel* label = static_cast<RunBar*>(progress)->label();
                          // Wait for a count past zero, so the line is seen to move.
                          Until([&] {
                            return line.match(label->text()).hasMatch() &&
                                   !label->text().startsWith("P-levels: 0 ");
                          });
                          counting = label->text();
-                         SaveArtifact(progress->grab().toImage(), "dunmere_progress.png");
-                         Activate(progress);
+                         SaveArtifact(progress->window()->grab().toImage(), "dunmere_progress.png");
+                         Activate(progress->window());
                          QPushButton* cancel = ButtonWithText(progress, "Cancel");
                          if (cancel != nullptr) MouseOver(cancel);
                          Xdo({"click", "1"});

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <algorithm>
 
 RunBar::RunBar(QWidget* parent)
@@ -25,6 +26,10 @@ RunBar::RunBar(QWidget* parent)
   layout->addWidget(bar_, 3);
   layout->addWidget(cancel_);
   connect(cancel_, &QPushButton::clicked, this, &RunBar::cancelled);
+  // Escape stops a run as it did the progress dialog; only while the bar shows.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &RunBar::cancelled);
+  cancel_->setToolTip(QStringLiteral("Stop the run (Esc)"));
   hide();
 }
 
