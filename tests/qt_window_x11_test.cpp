@@ -862,6 +862,68 @@ TEST_F(X11Window, ProgressNamesTheRunAndCancelSaysCancelled) {
   EXPECT_EQ(app.main.messagePane()->text(), "Cancelled");
 }
 
+// While a long run goes the window answers: the chart draws the run so far
+// and moves on, a resize lays it out afresh, the commands that would start
+// another run are off (a click on one opens nothing), the View menu still
+// opens from the keyboard; Cancel then puts the display before the run back.
+TEST_F(X11Window, ARunDrawsItsChartAsItGoesAndTheWindowAnswersMeanwhile) {
+  OneThread oneThread;
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  {
+    ModalScript quick({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+    app.Command(ID_P_LEVELS);
+    EXPECT_SCRIPT_DONE(quick);
+  }
+  const std::string before = Describe(app.doc());
+  const QImage shownBefore = app.Chart();
+  std::unique_ptr<Fallback> fallback;
+  bool provisional = false, moved = false, startOff = false, resized = false, bandOn = false;
+  ModalScript script({OnDialog([](QtDialog* d) {
+                        Paste(d, kEditSize, "100000");
+                        Paste(d, kEditRepeats, "100000");
+                        ClickButton(d->Control(kIdOk));
+                      }),
+                      {&RunBar::staticMetaObject, [&](QWidget* bar) {
+                         fallback = std::make_unique<Fallback>(bar);
+                         provisional = Until([&] { return app.doc().Provisional(); });
+                         const QImage first = app.Chart();
+                         moved = QTest::qWaitFor([&] { return app.Chart() != first; }, 20000);
+                         SaveArtifact(app.main.grab().toImage(), "dunmere_run_in_progress.png");
+                         QWidget* start = app.main.toolBar()->widgetForAction(app.main.action(ID_P_LEVELS));
+                         startOff = start != nullptr && !start->isEnabled();
+                         if (start != nullptr) {
+                           MouseOver(start);
+                           Xdo({"click", "1"});
+                         }
+                         const QSize size = app.main.chartView()->size();
+                         Xdo({"windowsize", "--sync", QString::number(app.main.winId()),
+                              QString::number(app.main.width() + 120),
+                              QString::number(app.main.height() + 60)});
+                         resized = Until([&] { return app.main.chartView()->size() != size; });
+                         Activate(&app.main);
+                         Keys({"alt+v", "b"});
+                         bandOn = Until([&] { return app.main.action(command::kViewBand)->isChecked(); });
+                         Keys({"alt+v", "b"});
+                         Until([&] { return !app.main.action(command::kViewBand)->isChecked(); });
+                         MouseOver(static_cast<RunBar*>(bar)->cancelButton());
+                         Xdo({"click", "1"});
+                       }}});
+  app.Command(ID_P_LEVELS);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(provisional) << "the document shows the run so far";
+  EXPECT_TRUE(moved) << "the chart moves on as the run goes";
+  EXPECT_TRUE(startOff) << "P-levels is off during the run";
+  EXPECT_TRUE(resized);
+  EXPECT_TRUE(bandOn) << "View > Show 95% Band works from the keyboard during the run";
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_FALSE(fallback->used) << "the click did not cancel";
+  EXPECT_FALSE(app.doc().Provisional());
+  EXPECT_EQ(Describe(app.doc()), before);
+  EXPECT_EQ(app.main.messagePane()->text(), "Cancelled");
+  EXPECT_TRUE(app.main.action(ID_P_LEVELS)->isEnabled()) << "and on again after it";
+  EXPECT_NE(app.Chart().size(), shownBefore.size());
+}
+
 // A file refused at start-up shows its message box over the main window,
 // not at the corner of the screen where the window manager had yet to place it.
 TEST_F(X11Window, AMessageBoxAtStartUpStandsOverTheWindow) {
