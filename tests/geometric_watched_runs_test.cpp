@@ -17,10 +17,13 @@
 #include "common/run_watch.h"
 #include "common/threads.h"
 #include "common/uniform.h"
+#include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_experiments.h"
 #include "geometric/model/sample.h"
 #include "geometric/model/timing.h"
 #include "reference/geometric_reference.h"
+#include "tests/dunmere_describe.h"
+#include "tests/title_host.h"
 
 namespace {
 
@@ -259,6 +262,81 @@ TEST(WatchedRuns, TimeWatchedIsTheRunUnwatchedAndSnapshotsLeaveLaterPointsOut) {
     EXPECT_EQ(last.bernulli[i], alone.bernulli[i]) << i;
     EXPECT_EQ(last.exp[i], alone.exp[i]) << i;
     EXPECT_EQ(last.invF[i], alone.invF[i]) << i;
+  }
+}
+
+// Generate sample step by step, for every method: the display grows value
+// by value, Finish gives the document of the sample drawn at once, Stop the
+// display before it with the random state after the values drawn.
+TEST(StepByStep, FinishIsTheSampleDrawnAtOnceAndStopPutsTheDisplayBack) {
+  for (const SampleSettings s :
+       {SampleSettings{0, 0.3, 400}, SampleSettings{1, 0.2, 500}, SampleSettings{2, 0.1, 300}}) {
+    SCOPED_TRACE(s.m_method);
+    TitleHost host;
+    g_randomState = kSeed;
+    CDunmereDoc atOnce(host);
+    atOnce.Confirm(s);
+    atOnce.RunSample();
+    const std::uint32_t after = g_randomState;
+
+    g_randomState = kSeed;
+    CDunmereDoc doc(host);
+    doc.Confirm(s);
+    doc.Confirm(PLevelsSettings{});
+    doc.RunPLevels();
+    const std::string shown = Describe(doc);
+    const std::uint32_t start = g_randomState;
+
+    // Stopped after three values: the display as it was, the state three values on.
+    doc.StartSteps();
+    EXPECT_TRUE(doc.Stepping());
+    EXPECT_TRUE(doc.Provisional());
+    EXPECT_EQ(doc.StepLine(), "Value 0 of " + std::to_string(s.m_size) + ": Step draws the first.");
+    doc.Step(1);
+    doc.Step(2);
+    EXPECT_EQ(doc.m_mode, CDunmereDoc::ModeSample);
+    EXPECT_EQ(doc.m_freq->sampleSize, 3);
+    EXPECT_EQ(doc.StepLine().rfind("Value 3 of " + std::to_string(s.m_size) + ". ", 0), 0u) << doc.StepLine();
+    doc.StopSteps();
+    const std::uint32_t stopped = g_randomState;
+    EXPECT_FALSE(doc.Stepping());
+    EXPECT_FALSE(doc.Provisional());
+    EXPECT_EQ(Describe(doc), shown);
+    g_randomState = start;
+    PlainValues(s.m_method, 3, s.m_p);
+    EXPECT_EQ(stopped, g_randomState) << "the random state goes on after the three values";
+
+    // From the start again: step, then Finish.
+    g_randomState = kSeed;
+    CDunmereDoc stepped(host);
+    stepped.Confirm(s);
+    stepped.StartSteps();
+    const std::vector<int> plain = PlainValues(s.m_method, 10, s.m_p);
+    for (int i = 1; i <= 10; ++i) {
+      stepped.Step(1);
+      std::vector<double> counts;
+      for (int k = 0; k < i; ++k) {
+        const auto v = static_cast<std::size_t>(plain[static_cast<std::size_t>(k)]);
+        if (counts.size() <= v) counts.resize(v + 1, 0.0);
+        counts[v] += 1.0;
+      }
+      EXPECT_EQ(stepped.m_freq->observed, counts) << "after " << i;
+    }
+    stepped.FinishSteps();
+    EXPECT_FALSE(stepped.Stepping());
+    EXPECT_FALSE(stepped.Provisional());
+    EXPECT_EQ(Describe(stepped), Describe(atOnce));
+    EXPECT_EQ(g_randomState, after);
+
+    // Stepping to the last value finishes it too.
+    g_randomState = kSeed;
+    CDunmereDoc toTheEnd(host);
+    toTheEnd.Confirm(s);
+    toTheEnd.StartSteps();
+    toTheEnd.Step(s.m_size);
+    EXPECT_FALSE(toTheEnd.Stepping());
+    EXPECT_EQ(Describe(toTheEnd), Describe(atOnce));
+    EXPECT_EQ(g_randomState, after);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "common/number_format.h"
 #include "common/run_control.h"
 #include "common/run_watch.h"
 #include "common/uniform.h"
@@ -23,6 +24,10 @@ constexpr CommandEntry kMessageMap[] = {
     {ID_P_LEVELS, &CDunmereDoc::OnPLevels},
     {ID_POWER, &CDunmereDoc::OnPower},
     {ID_TIME, &CDunmereDoc::OnTime},
+    {ID_STEP_SAMPLE, &CDunmereDoc::OnStepSample},
+    {step_command::kStep, nullptr},
+    {step_command::kFinish, &CDunmereDoc::FinishSteps},
+    {step_command::kStop, &CDunmereDoc::StopSteps},
 };
 
 }  // namespace
@@ -57,11 +62,92 @@ CDunmereDoc::~CDunmereDoc() = default;
 bool CDunmereDoc::OnCommand(int id) {
   for (const CommandEntry& entry : kMessageMap) {
     if (entry.id == id) {
-      (this->*entry.handler)();
+      const bool stepCommand =
+          id == step_command::kStep || id == step_command::kFinish || id == step_command::kStop;
+      // Another command leaves a sample drawn step by step first.
+      if (!stepCommand && Stepping()) StopSteps();
+      if (id == step_command::kStep) {
+        Step(1);
+      } else {
+        (this->*entry.handler)();
+      }
       return true;
     }
   }
   return false;
+}
+
+void CDunmereDoc::OnStepSample() {
+  CDialparam dlg;
+  static_cast<SampleSettings&>(dlg) = m_settings.sample;
+  if (!host_.RunDialog(dlg)) return;
+  Confirm(static_cast<const SampleSettings&>(dlg));
+  StartSteps();
+}
+
+void CDunmereDoc::StartSteps() {
+  const SampleSettings& s = m_settings.sample;
+  // The sampler's own check of its arguments, as a run makes it.
+  const std::unique_ptr<Sample> sample = MakeSample(s.m_method, s.m_size, s.m_p);
+  if (sample->count <= 0) return;
+  KeepDisplay();
+  stepsSeed_ = g_randomState;
+  steps_ = std::make_unique<SampleSteps>(s.m_method, sample->count, sample->p, g_randomState);
+  stepLine_.clear();
+  m_method = s.m_method;
+  m_mode = ModeSample;
+  m_freq->TabulateCounts({}, 0, sample->p, sample->p);
+  host_.UpdateAllViews();
+}
+
+void CDunmereDoc::Step(int values) {
+  if (!steps_) return;
+  DrawnValue last;
+  for (int i = 0; i < values && !steps_->Done(); ++i) last = steps_->Next();
+  if (steps_->Done()) {
+    FinishSteps();
+    return;
+  }
+  stepLine_ = Sprintf("Value %d of %d. ", steps_->Drawn(), steps_->Count()) +
+              HowDrawn(steps_->Method(), steps_->P(), last);
+  m_freq->TabulateCounts(steps_->Counts(), steps_->Drawn(), steps_->P(), steps_->P());
+  if (m_freq->cells >= 1) m_freq->Test();
+  host_.UpdateAllViews();
+}
+
+std::string CDunmereDoc::StepLine() const {
+  if (!steps_) return {};
+  if (steps_->Drawn() == 0) return Sprintf("Value 0 of %d: Step draws the first.", steps_->Count());
+  return stepLine_;
+}
+
+void CDunmereDoc::FinishSteps() {
+  if (!steps_) return;
+  while (!steps_->Done()) steps_->Next();
+  // The finished sample goes the way of a sample drawn at once.
+  const std::unique_ptr<Sample> drawn = MakeSample(steps_->Method(), steps_->Count(), steps_->P());
+  Sample& sample = *drawn;
+  sample.values = steps_->Values();
+  before_.reset();
+  g_randomState = steps_->State();
+  m_seed = stepsSeed_;
+  m_draws = steps_->Draws();
+  m_mode = ModeSample;
+  m_method = steps_->Method();
+  m_freq->Tabulate(sample, sample.p);
+  if (m_freq->cells >= 1) m_freq->Test();
+  steps_.reset();
+  stepLine_.clear();
+  host_.UpdateAllViews();
+}
+
+void CDunmereDoc::StopSteps() {
+  if (!steps_) return;
+  g_randomState = steps_->State();
+  steps_.reset();
+  stepLine_.clear();
+  EndSoFar();
+  host_.UpdateAllViews();
 }
 
 template <class Settings, class Result>

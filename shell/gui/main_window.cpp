@@ -12,6 +12,7 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,6 +33,7 @@
 #include "shell/gui/images.h"
 #include "shell/gui/lock_keys.h"
 #include "shell/gui/run_bar.h"
+#include "shell/gui/step_bar.h"
 
 namespace {
 
@@ -118,6 +120,14 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   column->addWidget(edge, 1);
   runBar_ = new RunBar(central);
   column->addWidget(runBar_);
+  stepBar_ = new StepBar(central);
+  column->addWidget(stepBar_);
+  connect(stepBar_, &StepBar::step, this, [this](int values) {
+    if (document_ && document_->Stepping()) document_->Step(values);
+    UpdateStepping();
+  });
+  connect(stepBar_, &StepBar::finish, this, [this] { Trigger(step_command::kFinish); });
+  connect(stepBar_, &StepBar::stop, this, [this] { Trigger(step_command::kStop); });
   setCentralWidget(central);
   host_.SetViewWidget(chartView_);
   host_.SetRunBar(runBar_);
@@ -392,6 +402,7 @@ void MainWindow::Trigger(int id) {
       ShowPeriodNote();
     }
     UpdateChartCommands(false);
+    UpdateStepping();
   } catch (const std::exception& error) {
     host_.ShowMessage(error.what(), MessageIcon::Warning);
   } catch (...) {
@@ -405,7 +416,8 @@ bool MainWindow::WhileRunning(int id) {
   static constexpr int kLooking[] = {
       command::kFilePrint,   command::kEditCopy,      command::kFileExportChart, command::kFileExportCsv,
       command::kViewToolbar, command::kViewStatusBar, command::kViewBand,        command::kViewPreviousCurve,
-      command::kAppAbout,    command::kAppExit};
+      command::kAppAbout,    command::kAppExit,       step_command::kStep,       step_command::kFinish,
+      step_command::kStop};
   return std::find(std::begin(kLooking), std::end(kLooking), id) != std::end(kLooking);
 }
 
@@ -426,6 +438,22 @@ void MainWindow::SetRunning(bool running) {
   offDuringRun_.clear();
   UpdateRecentFiles();
   UpdateChartCommands(false);
+}
+
+// A display built step by step shows its bar, and keeps the commands that
+// would start a run or change the document off, as a run does.
+void MainWindow::UpdateStepping() {
+  const bool stepping = document_ != nullptr && document_->Stepping();
+  if (stepping) stepBar_->SetLine(Q(document_->StepLine()));
+  if (stepping == stepBar_->isVisible()) return;
+  stepBar_->setVisible(stepping);
+  SetRunning(stepping);
+  if (stepping) {
+    stepBar_->stepButton()->setFocus(Qt::OtherFocusReason);
+  } else {
+    ShowPeriodNote();
+    UpdateChartCommands(false);
+  }
 }
 
 bool MainWindow::Dispatch(int id) {

@@ -21,6 +21,7 @@ class QLabel;
 class QPrinter;
 class QToolBar;
 class RunBar;
+class StepBar;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -38,6 +39,8 @@ class MainWindow : public QMainWindow {
   QLabel* messagePane() const { return messagePane_; }
   // The bar under the chart that shows a long run and its Cancel.
   RunBar* runBar() const { return runBar_; }
+  // The bar of a display built step by step: Step, speed, Finish, Stop.
+  StepBar* stepBar() const { return stepBar_; }
   // The CAP, NUM and SCRL panes by their string ids.
   QLabel* indicatorPane(int stringId) const;
   // The action of a command id; null when the tables have none.
@@ -94,6 +97,7 @@ class MainWindow : public QMainWindow {
   // Commands that stay on while a run goes; the others are off meanwhile.
   static bool WhileRunning(int id);
   void SetRunning(bool running);
+  void UpdateStepping();
 
   ProgramDefinition def_;
   GuiHost host_;
@@ -104,6 +108,7 @@ class MainWindow : public QMainWindow {
   std::map<int, QLabel*> indicators_;
   LockKeyPanes* lockKeys_ = nullptr;
   RunBar* runBar_ = nullptr;
+  StepBar* stepBar_ = nullptr;
   QList<QPointer<QAction>> offDuringRun_;
   bool running_ = false;
   std::unique_ptr<CloseRequestFilter> closeDuringRun_;
