@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -39,6 +40,7 @@
 #include "power/document/quillet_doc.h"
 #include "power/ui/dialog_settings.h"
 #include "shell/gui/run_gui.h"
+#include "shell/gui/step_bar.h"
 #include "tests/dunmere_describe.h"
 #include "tests/qt_app_support.h"
 #include "tests/quillet_describe.h"
@@ -921,6 +923,73 @@ TEST_F(X11Window, ARunDrawsItsChartAsItGoesAndTheWindowAnswersMeanwhile) {
   EXPECT_EQ(app.main.messagePane()->text(), "Cancelled");
   EXPECT_TRUE(app.main.action(ID_P_LEVELS)->isEnabled()) << "and on again after it";
   EXPECT_NE(app.Chart().size(), shownBefore.size());
+}
+
+// Generate sample step by step, from the View menu with the keyboard: Step
+// clicked with the mouse draws one value at a time and its line says how;
+// the speed control then finishes the sample by itself, and the document
+// and chart are those of the sample drawn at once. Stop after two values
+// puts the display back.
+TEST_F(X11Window, DunmereSampleStepByStepGrowsValueByValueAndEndsAsDrawnAtOnce) {
+  OneThread oneThread;
+  std::string atOnce;
+  QImage atOnceChart;
+  {
+    ProgramWindow<CDunmereDoc> reference(DunmereProgram(), 1);
+    ModalScript ok({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+    reference.Command(ID_GENERATE_SAMPLE);
+    EXPECT_SCRIPT_DONE(ok);
+    atOnce = Describe(reference.doc());
+    atOnceChart = reference.Chart();
+  }
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  StepBar* bar = app.main.stepBar();
+  ASSERT_NE(bar, nullptr);
+  ModalScript script({OnDialog([](QtDialog* d) {
+    Activate(d);
+    Keys({"Return"});
+  })});
+  Activate(&app.main);
+  Keys({"alt+v", "s"});
+  ASSERT_TRUE(Until([&] { return bar->isVisible(); })) << "the step bar shows";
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_FALSE(app.main.action(ID_GENERATE_SAMPLE)->isEnabled()) << "no run meanwhile";
+  EXPECT_TRUE(bar->label()->text().startsWith("Value 0 of 100")) << bar->label()->text().toStdString();
+  const QImage empty = app.Chart();
+  MouseOver(bar->stepButton());
+  for (int i = 0; i < 3; ++i) Xdo({"click", "1"});
+  EXPECT_TRUE(Until([&] { return bar->label()->text().startsWith("Value 3 of 100. Bernoulli: "); }))
+      << bar->label()->text().toStdString();
+  EXPECT_EQ(app.doc().m_freq->sampleSize, 3);
+  EXPECT_NE(app.Chart(), empty) << "the histogram grows";
+  SaveArtifact(app.main.grab().toImage(), "dunmere_step_by_step.png");
+  // The fastest speed, chosen from the keyboard, draws the rest by itself.
+  bar->speed()->setFocus(Qt::OtherFocusReason);
+  EXPECT_TRUE(Until([&] { return bar->speed()->hasFocus(); }));
+  Keys({"End"});
+  EXPECT_TRUE(Until([&] { return !bar->isVisible(); })) << "the sample finished";
+  EXPECT_EQ(Describe(app.doc()), atOnce);
+  // The chart has its height back from the bar.
+  EXPECT_TRUE(Until([&] { return app.Chart().size() == atOnceChart.size(); }))
+      << app.Chart().height() << " " << atOnceChart.height();
+  EXPECT_EQ(app.Chart(), atOnceChart);
+  EXPECT_TRUE(app.main.action(ID_GENERATE_SAMPLE)->isEnabled());
+
+  const std::string before = Describe(app.doc());
+  ModalScript again({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+  app.Command(ID_STEP_SAMPLE);
+  EXPECT_SCRIPT_DONE(again);
+  ASSERT_TRUE(bar->isVisible());
+  // Not where the pointer already is: xdotool's --sync waits for a move.
+  ClickOn(bar->stepButton());
+  EXPECT_TRUE(Until([&] { return bar->label()->text().startsWith("Value 1 of 100."); }));
+  Xdo({"click", "1"});
+  EXPECT_TRUE(Until([&] { return bar->label()->text().startsWith("Value 2 of 100."); }));
+  MouseOver(bar->stopButton());
+  Xdo({"click", "1"});
+  EXPECT_TRUE(Until([&] { return !bar->isVisible(); }));
+  EXPECT_EQ(Describe(app.doc()), before);
+  EXPECT_TRUE(Until([&] { return app.Chart() == atOnceChart; })) << "the display before the steps is back";
 }
 
 // A file refused at start-up shows its message box over the main window,
