@@ -11,6 +11,7 @@
 #include "common/run_engine.h"
 #include "common/run_watch.h"
 #include "common/threads.h"
+#include "tests/watch_support.h"
 
 namespace {
 
@@ -55,9 +56,7 @@ TEST(RunWatch, BlocksAheadWaitUntilTheGapBeforeThemCloses) {
 // and n (n - 1) / 2, whatever threads finish blocks in whatever order.
 TEST(RunWatch, SnapshotsOfABlockRunAreAlwaysItsFirstUnits) {
   for (int threads : {1, 2, 5, 8}) {
-    SetThreadCount(threads);
-    const double work = MinimumWorkPerThread();
-    SetMinimumWorkPerThread(0.0);
+    const ThreadSettings scoped(threads);
     constexpr std::uint64_t kUnits = 20000;
     RunShape shape;
     shape.units = kUnits;
@@ -86,7 +85,6 @@ TEST(RunWatch, SnapshotsOfABlockRunAreAlwaysItsFirstUnits) {
                                  });
     done = true;
     taker.join();
-    SetMinimumWorkPerThread(work);
     ASSERT_TRUE(end.complete);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().units, kUnits) << threads;
@@ -96,7 +94,6 @@ TEST(RunWatch, SnapshotsOfABlockRunAreAlwaysItsFirstUnits) {
       EXPECT_EQ(s.sums[1], n * (n - 1) / 2) << threads;
     }
   }
-  SetThreadCount(0);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "reference/geometric_reference.h"
 #include "tests/dunmere_describe.h"
 #include "tests/title_host.h"
+#include "tests/watch_support.h"
 
 namespace {
 
@@ -31,44 +32,6 @@ using geometric_reference::PlainRepeatTests;
 using geometric_reference::PlainValues;
 
 constexpr std::uint32_t kSeed = 1;
-
-class Threads {
- public:
-  explicit Threads(int threads) : work_(MinimumWorkPerThread()) {
-    SetThreadCount(threads);
-    SetMinimumWorkPerThread(0.0);
-  }
-  ~Threads() {
-    SetThreadCount(0);
-    SetMinimumWorkPerThread(work_);
-  }
-
- private:
-  double work_;
-};
-
-// Runs `run` on a thread of its own under a watched control and takes
-// snapshots while it goes, the last one after it ended.
-template <class Result>
-std::vector<RunWatch::Snapshot> Watched(const std::function<Result(RunControl&)>& run, Result& out) {
-  RunControl control;
-  RunWatch watch;
-  control.SetWatch(&watch);
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    out = run(control);
-    done = true;
-  });
-  std::vector<RunWatch::Snapshot> seen;
-  RunWatch::Snapshot s;
-  while (!done) {
-    if (watch.Take(s)) seen.push_back(s);
-    std::this_thread::yield();
-  }
-  worker.join();
-  if (watch.Take(s)) seen.push_back(s);
-  return seen;
-}
 
 // The plain p-values of `samples` samples in groups of `repeats`, group g
 // against hypotheses[g], from the seed.
@@ -102,7 +65,7 @@ TEST(WatchedRuns, PLevelsWatchedIsTheRunUnwatchedAndEachSnapshotItsFirstSamples)
     const std::vector<double> plain = PlainPValues(r.method, r.size, r.p, r.repeats, {r.second});
     for (int threads : {1, 3, 8}) {
       const std::string where = std::string(r.name) + " threads " + std::to_string(threads);
-      const Threads scoped(threads);
+      const ThreadSettings scoped(threads);
       g_randomState = kSeed;
       RunControl quiet;
       const RepeatsResult alone = ::Run(s, quiet);
@@ -145,7 +108,7 @@ TEST(WatchedRuns, PowerWatchedIsTheRunUnwatchedAndEachSnapshotItsFirstSamples) {
     const std::vector<double> plain = PlainPValues(r.method, r.size, r.p, repeats, hypotheses);
     for (int threads : {1, 4}) {
       const std::string where = std::string(r.name) + " threads " + std::to_string(threads);
-      const Threads scoped(threads);
+      const ThreadSettings scoped(threads);
       g_randomState = kSeed;
       RunControl quiet;
       const RepeatsResult alone = ::Run(s, quiet);

@@ -20,46 +20,11 @@
 #include "power/model/p_values.h"
 #include "power/model/stacks.h"
 #include "reference/power_reference.h"
+#include "tests/watch_support.h"
 
 namespace {
 
 constexpr std::uint32_t kSeed = 12345u;
-
-class Threads {
- public:
-  explicit Threads(int threads) : work_(MinimumWorkPerThread()) {
-    SetThreadCount(threads);
-    SetMinimumWorkPerThread(0.0);
-  }
-  ~Threads() {
-    SetThreadCount(0);
-    SetMinimumWorkPerThread(work_);
-  }
-
- private:
-  double work_;
-};
-
-template <class Result>
-std::vector<RunWatch::Snapshot> Watched(const std::function<Result(RunControl&)>& run, Result& out) {
-  RunControl control;
-  RunWatch watch;
-  control.SetWatch(&watch);
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    out = run(control);
-    done = true;
-  });
-  std::vector<RunWatch::Snapshot> seen;
-  RunWatch::Snapshot s;
-  while (!done) {
-    if (watch.Take(s)) seen.push_back(s);
-    std::this_thread::yield();
-  }
-  worker.join();
-  if (watch.Take(s)) seen.push_back(s);
-  return seen;
-}
 
 // Each test's p-value cell and hit, one plain test after another from the seed.
 struct PlainTests {
@@ -105,7 +70,7 @@ TEST(WatchedRuns, PLevelsWatchedIsTheRunUnwatchedAndEachSnapshotItsFirstTests) {
     const PlainTests plain = PlainEach(s);
     for (int threads : {1, 3, 8}) {
       const std::string where = std::string(row.name) + " threads " + std::to_string(threads);
-      const Threads scoped(threads);
+      const ThreadSettings scoped(threads);
       g_randomState = kSeed;
       RunControl quiet;
       const PLevelsResult alone = RunPLevels(s, quiet);
