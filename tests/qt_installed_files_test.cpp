@@ -76,7 +76,7 @@ const std::vector<Program> kPrograms = {
 TEST_F(Installed, EverythingUnderThePrefix) {
   ASSERT_EQ(install_.code, 0) << install_.err;
   QStringList expected = {"share/mime/packages/" + QString::fromStdString(kPrefix) + ".experiments.xml",
-                           "share/doc/statsim/copyright", "share/doc/statsim/changelog.gz"};
+                          "share/doc/statsim/copyright", "share/doc/statsim/changelog.gz"};
   for (const Program& p : kPrograms) {
     const QString name = QString::fromStdString(p.name), id = QString::fromStdString(p.id);
     expected << "bin/" + name << "share/applications/" + id + ".desktop"
@@ -155,6 +155,8 @@ TEST_F(Installed, EachDesktopEntryOpensItsOwnType) {
     };
     EXPECT_EQ(value("Exec"), p.name + " %f");
     EXPECT_EQ(value("Icon"), p.id);
+    // X11 desktops match the window to its entry by the window's class, the program's name.
+    EXPECT_EQ(value("StartupWMClass"), p.name);
     EXPECT_EQ(value("MimeType"), p.mimeType + ";");
     EXPECT_EQ(value("Categories"), "Education;Science;Math;");
     EXPECT_TRUE(QFile::exists(
