@@ -27,9 +27,9 @@ class Host {
   // then hold the confirmed values).
   virtual bool RunDialog(DialogLogic& dialog) = 0;
   // Run an experiment's computation to its end. The GUI runs it on a worker
-  // thread behind a progress dialog with Cancel (shown after about half a
-  // second); false when the user cancelled, and the caller then discards the
-  // run's result. The job touches no document member: the document takes its
+  // thread, with its progress and Cancel in a bar under the chart (shown
+  // after about half a second); false when the user cancelled, and the
+  // caller then discards the run's result. The job touches no document member: the document takes its
   // result over after a true return.
   virtual bool RunJob(const std::function<void(RunControl&)>& job) = 0;
   // The same run watched: the host hands `watch` to the run's control, and

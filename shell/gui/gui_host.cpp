@@ -97,6 +97,7 @@ bool GuiHost::Run(const std::function<void(RunControl&)>& job, RunWatch* watch,
   if (!run.WaitFor(kQuietRun)) {
     if (runningChanged_) runningChanged_(true);
     if (runBar_) {
+      runBar_->FitText(QString::fromStdString(ProgressText(run.control(), true)));
       runBar_->SetProgress(QString::fromStdString(ProgressText(run.control())), run.control().Fraction());
       runBar_->show();
     }

@@ -138,8 +138,8 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   resize(sizeHint());
 
   CreateView();
-  // Qt would drop the window manager's close button while the progress
-  // dialog blocks the window; a run must stop and the window close.
+  // Qt would drop the window manager's close button while a dialog opened
+  // during a run blocks the window; the run must stop and the window close.
   closeDuringRun_ = std::make_unique<CloseRequestFilter>(this, [this] { return host_.CloseDuringRun(); });
   UpdateRecentFiles();
   ShowSettingsInMemory();

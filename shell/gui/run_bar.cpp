@@ -26,11 +26,16 @@ RunBar::RunBar(QWidget* parent)
   layout->addWidget(bar_, 3);
   layout->addWidget(cancel_);
   connect(cancel_, &QPushButton::clicked, this, &RunBar::cancelled);
-  // Escape stops a run as it did the progress dialog; only while the bar shows.
+  // Escape stops a run, as it did when runs had a dialog; only while the bar shows.
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, this, &RunBar::cancelled);
   cancel_->setToolTip(QStringLiteral("Stop the run (Esc)"));
   hide();
+}
+
+void RunBar::FitText(const QString& widest) {
+  label_->setMinimumWidth(label_->fontMetrics().horizontalAdvance(widest) +
+                          label_->fontMetrics().averageCharWidth());
 }
 
 void RunBar::SetProgress(const QString& text, double fraction) {

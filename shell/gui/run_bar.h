@@ -1,6 +1,6 @@
 // The bar under the chart while a long run goes: what runs and how far it
-// got, and Cancel. The window stays usable meanwhile; the bar takes the
-// place the modal progress dialog had.
+// got, and Cancel. The window stays usable meanwhile, and its chart draws
+// the run so far.
 #pragma once
 
 #include <QWidget>
@@ -21,6 +21,8 @@ class RunBar : public QWidget {
   // `text` is the progress line ("P-levels: 12,000 of 100,000 tests"),
   // `fraction` the share done.
   void SetProgress(const QString& text, double fraction);
+  // Room for the widest line the run will show, so the bar does not move as the digits grow.
+  void FitText(const QString& widest);
 
   QLabel* label() const { return label_; }
   QProgressBar* progressBar() const { return bar_; }
