@@ -21,6 +21,7 @@
 #include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
 #include "shell/gui/about_dialog.h"
+#include "shell/gui/step_bar.h"
 #include "tests/dunmere_describe.h"
 #include "tests/qt_app_support.h"
 
@@ -448,6 +449,42 @@ TEST(DunmereApp, ClosingTheWindowDuringALongRun) {
   EXPECT_SCRIPT_DONE(script);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !app.main.isVisible(); }, 10000));
   EXPECT_EQ(Describe(app.doc()), before);
+}
+
+// Finish with most of a large sample still to draw runs the rest as Generate
+// sample does; afterwards the document is the one drawn at once and every
+// command is on again.
+TEST(DunmereApp, FinishOfASampleStepByStepDrawsTheRestAndGivesTheCommandsBack) {
+  const auto large = [](QtDialog* d) {
+    Paste(d, kEditParameter, "0.001");
+    Paste(d, kEditSize, "1000000");
+    ClickButton(d->Control(kIdOk));
+  };
+  std::string atOnce;
+  {
+    App reference;
+    ModalScript script({OnDialog(large)});
+    reference.Command(ID_GENERATE_SAMPLE);
+    EXPECT_SCRIPT_DONE(script);
+    atOnce = Describe(reference.doc());
+  }
+  App app;
+  ModalScript script({OnDialog(large)});
+  app.Command(ID_STEP_SAMPLE);
+  EXPECT_SCRIPT_DONE(script);
+  StepBar* bar = app.main.stepBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_FALSE(app.main.action(command::kFileOpen)->isEnabled());
+  bar->stepButton()->click();
+  bar->stepButton()->click();
+  EXPECT_EQ(app.doc().m_freq->sampleSize, 2);
+  bar->finishButton()->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, 20000));
+  EXPECT_FALSE(app.doc().Stepping());
+  EXPECT_EQ(Describe(app.doc()), atOnce);
+  EXPECT_TRUE(app.main.action(command::kFileOpen)->isEnabled()) << "the commands come back";
+  EXPECT_TRUE(app.main.action(ID_GENERATE_SAMPLE)->isEnabled());
+  EXPECT_TRUE(bar->isEnabled());
 }
 
 }  // namespace

@@ -123,17 +123,39 @@ std::string CDunmereDoc::StepLine() const {
 
 void CDunmereDoc::FinishSteps() {
   if (!steps_) return;
-  while (!steps_->Done()) steps_->Next();
-  // The finished sample goes the way of a sample drawn at once.
-  const std::unique_ptr<Sample> drawn = MakeSample(steps_->Method(), steps_->Count(), steps_->P());
+  const int method = steps_->Method();
+  const double p = steps_->P();
+  const std::unique_ptr<Sample> drawn = MakeSample(method, steps_->Count(), p);
   Sample& sample = *drawn;
   sample.values = steps_->Values();
-  before_.reset();
+  std::uint64_t draws = steps_->Draws();
   g_randomState = steps_->State();
+  if (const int rest = steps_->Count() - steps_->Drawn(); rest > 0) {
+    // The rest as Generate sample draws it, from where the steps stopped: the
+    // same values, on a worker thread that Cancel can stop.
+    const std::unique_ptr<Sample> tail = MakeSample(method, rest, p);
+    SampleRun run;
+    const bool ran = host_.RunJob([&](RunControl& control) {
+      control.Name("Generate sample", "values");
+      run = GenerateSample(*tail, method, &control);
+    });
+    if (!ran || !run.complete) {
+      // Cancelled: the sample is left, the random state goes on where the run stopped.
+      steps_.reset();
+      stepLine_.clear();
+      EndSoFar();
+      host_.UpdateAllViews();
+      return;
+    }
+    sample.values.insert(sample.values.end(), tail->values.begin(), tail->values.end());
+    draws += run.draws;
+  }
+  // The finished sample goes the way of a sample drawn at once.
+  before_.reset();
   m_seed = stepsSeed_;
-  m_draws = steps_->Draws();
+  m_draws = draws;
   m_mode = ModeSample;
-  m_method = steps_->Method();
+  m_method = method;
   m_freq->Tabulate(sample, sample.p);
   if (m_freq->cells >= 1) m_freq->Test();
   steps_.reset();

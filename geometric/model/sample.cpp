@@ -109,8 +109,18 @@ SampleRun GenerateSample(Sample& sample, int method, RunControl* control) {
     }
     if (watch != nullptr) {
       double* sums = watch->Sums(0);
-      for (int i = 0; i < n; ++i) sums[std::min(out[i], cells - 1)] += 1.0;
-      watch->Finish(0, static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(done) + n);
+      bool inside = true;
+      for (int i = 0; i < n && inside; ++i) {
+        inside = out[i] < cells;
+        if (inside) sums[out[i]] += 1.0;
+      }
+      // A Bernoulli run of failures longer than the table: the window stops
+      // at the parts before it rather than show a wrong count.
+      if (inside) {
+        watch->Finish(0, static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(done) + n);
+      } else {
+        watch = nullptr;
+      }
     }
     done += n;
     if (control != nullptr) control->AddDone(static_cast<std::uint64_t>(n));

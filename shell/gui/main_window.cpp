@@ -123,6 +123,7 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   stepBar_ = new StepBar(central);
   column->addWidget(stepBar_);
   connect(stepBar_, &StepBar::step, this, [this](int values) {
+    if (host_.Running()) return;
     if (document_ && document_->Stepping()) document_->Step(values);
     UpdateStepping();
   });
@@ -131,7 +132,11 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   setCentralWidget(central);
   host_.SetViewWidget(chartView_);
   host_.SetRunBar(runBar_);
-  host_.SetRunningChanged([this](bool running) { SetRunning(running); });
+  host_.SetRunningChanged([this](bool running) {
+    // A sample drawn step by step waits while a run (its Finish) goes.
+    stepBar_->setEnabled(!running);
+    SetRunning(running);
+  });
 
   setMinimumSize(def_.minTrackSize.width, def_.minTrackSize.height);
   if (def_.maxTrackSize) setMaximumSize(def_.maxTrackSize->width, def_.maxTrackSize->height);
@@ -416,13 +421,16 @@ bool MainWindow::WhileRunning(int id) {
   static constexpr int kLooking[] = {
       command::kFilePrint,   command::kEditCopy,      command::kFileExportChart, command::kFileExportCsv,
       command::kViewToolbar, command::kViewStatusBar, command::kViewBand,        command::kViewPreviousCurve,
-      command::kAppAbout,    command::kAppExit,       step_command::kStep,       step_command::kFinish,
-      step_command::kStop};
+      command::kAppAbout,    command::kAppExit};
   return std::find(std::begin(kLooking), std::end(kLooking), id) != std::end(kLooking);
 }
 
 void MainWindow::SetRunning(bool running) {
-  running_ = running;
+  // A run may start inside a sample drawn step by step (its Finish): the
+  // commands come back when the outer one ends.
+  busy_ += running ? 1 : -1;
+  running_ = busy_ > 0;
+  if (busy_ > 1 || (busy_ == 1 && !running)) return;
   if (running) {
     offDuringRun_.clear();
     for (const auto& [id, item] : actions_) {

@@ -111,6 +111,7 @@ class MainWindow : public QMainWindow {
   StepBar* stepBar_ = nullptr;
   QList<QPointer<QAction>> offDuringRun_;
   bool running_ = false;
+  int busy_ = 0;  // runs and step-by-step displays going, one inside the other
   std::unique_ptr<CloseRequestFilter> closeDuringRun_;
   std::unique_ptr<QPrinter> printer_;
   QString path_;  // the file of the last Open or Save
