@@ -91,7 +91,6 @@ bool GuiHost::Run(const std::function<void(RunControl&)>& job, RunWatch* watch,
   };
   JobRun run(watched);
   run_ = &run;
-  bool shown = false;
 
   // A short run keeps the window as it is, as if it ran on this thread.
   if (!run.WaitFor(kQuietRun)) {
@@ -119,10 +118,7 @@ bool GuiHost::Run(const std::function<void(RunControl&)>& job, RunWatch* watch,
         runBar_->SetProgress(QString::fromStdString(ProgressText(run.control())), run.control().Fraction());
       if (show && sinceShown.elapsed() >= kShowMilliseconds) {
         sinceShown.restart();
-        if (show()) {
-          shown = true;
-          UpdateAllViews();
-        }
+        if (show()) UpdateAllViews();
       }
     });
     QMetaObject::Connection cancel;
@@ -142,8 +138,7 @@ bool GuiHost::Run(const std::function<void(RunControl&)>& job, RunWatch* watch,
   run.Join();
   run_ = nullptr;
   // The display the run drew as it went gives way to its result, or after a
-  // cancel to the one before, which the document puts back: paint it.
-  if (shown) UpdateAllViews();
+  // cancel to the one before: the document puts either in place and repaints.
   if (closeRequested_) {
     closeRequested_ = false;
     QTimer::singleShot(0, window_.data(), [window = window_] {
