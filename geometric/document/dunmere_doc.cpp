@@ -88,15 +88,14 @@ void CDunmereDoc::OnStepSample() {
 void CDunmereDoc::StartSteps() {
   const SampleSettings& s = m_settings.sample;
   // The sampler's own check of its arguments, as a run makes it.
-  const std::unique_ptr<Sample> sample = MakeSample(s.m_method, s.m_size, s.m_p);
-  if (sample->count <= 0) return;
+  if (!SampleArgumentsValid(s.m_size, s.m_p)) return;
   KeepDisplay();
   stepsSeed_ = g_randomState;
-  steps_ = std::make_unique<SampleSteps>(s.m_method, sample->count, sample->p, g_randomState);
+  steps_ = std::make_unique<SampleSteps>(s.m_method, s.m_size, s.m_p, g_randomState);
   stepLine_.clear();
   m_method = s.m_method;
   m_mode = ModeSample;
-  m_freq->TabulateCounts({}, 0, sample->p, sample->p);
+  m_freq->TabulateCounts({}, 0, s.m_p, s.m_p);
   host_.UpdateAllViews();
 }
 
@@ -240,8 +239,8 @@ bool CDunmereDoc::Provisional() const { return before_ != nullptr; }
 
 bool CDunmereDoc::ShowSoFar(const SampleSettings& s, const RunWatch::Snapshot& soFar) {
   KeepDisplay();
-  const std::unique_ptr<Sample> sample = MakeSample(s.m_method, s.m_size, s.m_p);
-  m_freq->TabulateCounts(soFar.sums, static_cast<int>(soFar.units), sample->p, sample->p);
+  // Only a valid sample is watched, and it keeps its p as given.
+  m_freq->TabulateCounts(soFar.sums, static_cast<int>(soFar.units), s.m_p, s.m_p);
   if (m_freq->cells >= 1) m_freq->Test();
   m_method = s.m_method;
   m_mode = ModeSample;
