@@ -29,8 +29,8 @@ namespace {
 constexpr Size kWindow{1000, 500};
 
 // Runs watched jobs on a thread of their own and paints the view each time
-// the document shows the run so far, as the window does; `cancelAfter`
-// shows cancels the run after that many.
+// the document shows the run so far, as the window does, also once after
+// the run's last block; `cancelAfter` shows cancels the run after that many.
 class WatchingHost : public TitleHost {
  public:
   bool WatchJob(const std::function<void(RunControl&)>& job, RunWatch& watch,
@@ -51,6 +51,11 @@ class WatchingHost : public TitleHost {
       std::this_thread::yield();
     }
     worker.join();
+    // A paint may come between the run's last block and the document taking its result.
+    if (!control.Cancelled() && show()) {
+      ++shows;
+      if (paint) paint();
+    }
     return !control.Cancelled();
   }
   std::function<void()> paint;
@@ -99,9 +104,9 @@ struct QuilletView : CQuillet02bView {
 
 TEST(WatchedDocuments, DunmereEndsAsAnUnwatchedRunAndCancelPutsTheDisplayBack) {
   SetThreadCount(3);
-  const PLevelsSettings first{2, 0.3, 200, 0.3, 4000};
-  const PLevelsSettings second{1, 0.2, 200, 0.25, 5000};
-  const PowerSettings power{0, 0.3, 100, 0.05, 300};
+  const PLevelsSettings first{2, 0.3, 2000, 0.3, 4000};
+  const PLevelsSettings second{1, 0.2, 2000, 0.25, 5000};
+  const PowerSettings power{0, 0.3, 1000, 0.05, 300};
   std::vector<std::string> describedPlain;
   std::vector<Picture> paintedPlain;
   for (bool watched : {false, true}) {
@@ -158,9 +163,12 @@ TEST(WatchedDocuments, QuilletEndsAsAnUnwatchedRunAndCancelPutsTheDisplayBack) {
     if (!watched) w.host.paint = nullptr;
     std::vector<std::string> described;
     std::vector<Picture> painted;
+    // Tests of 40,000 draws each: long enough for the host to see them go.
     for (int cycles : {3000, 4000}) {
       QuilletSettings s = w.doc.Settings();
       s.m_pvCycles = cycles;
+      s.m_sampleSize = 2000;
+      s.m_nEmp = 20;
       w.doc.Confirm(s);
       w.doc.OnPLevels();
       described.push_back(Contents(w.doc));
