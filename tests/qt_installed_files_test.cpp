@@ -76,7 +76,7 @@ const std::vector<Program> kPrograms = {
 TEST_F(Installed, EverythingUnderThePrefix) {
   ASSERT_EQ(install_.code, 0) << install_.err;
   QStringList expected = {"share/mime/packages/" + QString::fromStdString(kPrefix) + ".experiments.xml",
-                           "share/doc/statsim/copyright", "share/doc/statsim/changelog.gz"};
+                          "share/doc/statsim/copyright", "share/doc/statsim/changelog.gz"};
   for (const Program& p : kPrograms) {
     const QString name = QString::fromStdString(p.name), id = QString::fromStdString(p.id);
     expected << "bin/" + name << "share/applications/" + id + ".desktop"
