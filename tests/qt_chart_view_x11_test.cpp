@@ -24,6 +24,7 @@
 #include "shell/gui/run_gui.h"
 #include "tests/qt_app_support.h"
 #include "tests/x11_session.h"
+#include "tests/xdotool_actions.h"
 
 namespace {
 
@@ -35,29 +36,6 @@ class ChartX11 : public testing::Test {
     if (!g_noDisplay.empty()) GTEST_SKIP() << g_noDisplay;
   }
 };
-
-// Runs xdotool while the event loop turns, so that the window manager's
-// requests to this process are answered.
-bool Xdo(const QStringList& args) {
-  QProcess xdotool;
-  QEventLoop loop;
-  QObject::connect(&xdotool, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&xdotool, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-  xdotool.start("xdotool", args);
-  if (xdotool.state() != QProcess::NotRunning) loop.exec();
-  const bool ok = xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
-  EXPECT_TRUE(ok) << "xdotool " << args.join(' ').toStdString();
-  return ok;
-}
-
-void Keys(const QStringList& keys) { Xdo(QStringList{"key", "--delay", "30"} + keys); }
-
-bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
-
-void Activate(QWidget* window) {
-  Xdo({"windowactivate", "--sync", QString::number(window->winId())});
-  EXPECT_TRUE(Until([window] { return QApplication::activeWindow() == window; }));
-}
 
 // The mouse onto a point of a widget, through the X server.
 void MouseTo(QWidget* widget, QPoint at) {
