@@ -58,8 +58,6 @@ void MenuFromTheKeyboard(QWidget* main, ChartView* chart) {
   for (const char* key : {"Menu", "shift+F10"}) {
     SCOPED_TRACE(key);
     Activate(main);
-    chart->setFocus();
-    ASSERT_TRUE(Until([chart] { return chart->hasFocus(); }));
     int shown = 0;
     const QMetaObject::Connection counting =
         QObject::connect(menu, &QMenu::aboutToShow, [&shown] { ++shown; });
@@ -116,7 +114,6 @@ TEST_F(ChartX11, DunmereSampleZoomsAndNamesItsCells) {
   Xdo({"click", "4"});
   EXPECT_TRUE(Until([&] { return view->VisibleCells().count < cells; })) << "the wheel did not zoom";
   EXPECT_TRUE(Until([&] { return app.Chart() != whole; }));
-  chart->setFocus();
   Keys({"Escape"});
   EXPECT_TRUE(Until([&] { return view->VisibleCells().count == cells; })) << "Escape did not reset";
   EXPECT_TRUE(Until([&] { return app.Chart() == whole; })) << "the whole chart as before";
