@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/results.h"
+
 class Host;
 class Surface;
 
@@ -25,6 +27,9 @@ class Document {
   virtual std::uint64_t Draws() const { return 0; }
   // Whether the view shows a result (false before the first run).
   virtual bool HasDisplay() const { return true; }
+  // The display in words and numbers (verdict, legend, table, notes); with
+  // nothing on display, the hint how to start.
+  virtual ResultsTable Results() const { return {}; }
 
   Host& host() { return host_; }
 
@@ -49,4 +54,14 @@ class View {
   // What the options show about the display for the status bar (the points
   // outside the band); "" for nothing.
   virtual std::string StatusNote() const { return {}; }
+  // Adds to the document's results what the View options draw (the band,
+  // the previous curve named by its settings).
+  virtual void AddToResults(ResultsTable& /*results*/) const {}
 };
+
+// The results of what the window shows: the document's, with the view's additions.
+inline ResultsTable ResultsOnDisplay(const Document* document, const View* view) {
+  ResultsTable results = document != nullptr ? document->Results() : ResultsTable{};
+  if (view != nullptr && results.Shown()) view->AddToResults(results);
+  return results;
+}

@@ -8,17 +8,12 @@
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/charts.h"
+#include "geometric/ui/dunmere_colours.h"
 #include "platform/device_trunc.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 
 namespace {
-
-constexpr Rgb kExpectedColour{255, 192, 203};
-constexpr Rgb kObservedColour{0, 0, 255};
-constexpr Rgb kRed{250, 0, 0};
-constexpr Rgb kGreen{0, 250, 0};
-constexpr Rgb kBlue{0, 0, 250};
 
 const Font kCaptionFont{"Arial", 15};
 const Font kSmallFont{"Arial", 12};

@@ -8,16 +8,17 @@
 #include "platform/host.h"
 #include "platform/surface.h"
 #include "power/document/quillet_doc.h"
+#include "power/ui/quillet_colours.h"
 
 namespace {
 
 // The drawing objects of a display.
-constexpr Pen kBluePen{PenStyle::Solid, 2, {0, 0, 200}};
-constexpr Pen kRedPen{PenStyle::Solid, 2, {200, 0, 0}};
+constexpr Pen kBluePen{PenStyle::Solid, 2, kPerMaxColour};
+constexpr Pen kRedPen{PenStyle::Solid, 2, kPerInverseColour};
 constexpr Pen kNullPen{PenStyle::Null, 2, {0, 0, 0}};
-constexpr Pen kDiagonalPen{PenStyle::Solid, 2, {200, 0, 0}};
-constexpr Brush kRedBrush{{255, 0, 0}};
-constexpr Brush kGreenBrush{{0, 255, 0}};
+constexpr Pen kDiagonalPen{PenStyle::Solid, 2, kDiagonalColour};
+constexpr Brush kRedBrush{kTheoryColour};
+constexpr Brush kGreenBrush{kSampleColour};
 
 bool SameSeries(const BarSeries& a, const BarSeries& b) {
   return a.count == b.count && a.left == b.left && a.right == b.right && a.height == b.height;

@@ -165,7 +165,8 @@ void MainWindow::CreateView() {
   document_ = def_.makeDocument(host_);
   if (document_ && def_.makeView) view_ = def_.makeView(*document_, host_);
   chartView_->SetView(view_.get());
-  if (document_ && def_.csv) chartView_->SetCsv([this] { return def_.csv(*document_); });
+  if (document_)
+    chartView_->SetCsv([this] { return ResultsCsv(ResultsOnDisplay(document_.get(), view_.get()), def_.applicationName); });
   QList<QAction*> chartActions;
   for (int id : kChartCommands) {
     if (QAction* command = action(id)) chartActions.append(command);
