@@ -194,3 +194,27 @@ void AddPLevelPoints(ResultsTable& t, const std::vector<double>& bounds, const s
       FormatFixed(band.statistic, 4), tests, PValueText(band.pValue), band.inside ? "stays inside" : "leaves",
       band.inside ? "look" : "do not look");
 }
+
+std::string ColourName(Rgb colour) {
+  struct Named {
+    Rgb rgb;
+    const char* name;
+  };
+  static constexpr Named kNames[] = {
+      {{0, 0, 0}, "black"},        {{255, 255, 255}, "white"},    {{170, 170, 170}, "grey"},
+      {{255, 0, 0}, "red"},        {{200, 0, 0}, "dark red"},     {{0, 255, 0}, "green"},
+      {{0, 200, 0}, "dark green"}, {{0, 0, 255}, "blue"},         {{0, 0, 200}, "dark blue"},
+      {{255, 192, 203}, "pink"},   {{0, 120, 255}, "light blue"}, {{255, 165, 0}, "orange"},
+  };
+  const Named* best = &kNames[0];
+  int bestDistance = -1;
+  for (const Named& n : kNames) {
+    const int dr = n.rgb.r - colour.r, dg = n.rgb.g - colour.g, db = n.rgb.b - colour.b;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = &n;
+      bestDistance = distance;
+    }
+  }
+  return best->name;
+}

@@ -81,3 +81,7 @@ std::string ChiSquareVerdict(double chi2, int df, double pValue, double level, b
 // note that the points are cumulative shares.
 void AddPLevelPoints(ResultsTable& table, const std::vector<double>& bounds,
                      const std::vector<double>& shares, long long tests);
+
+// The nearest of a few colour words ("red", "pink", "light grey"), for a
+// legend read aloud or printed without colour.
+std::string ColourName(Rgb colour);

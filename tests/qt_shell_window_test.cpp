@@ -231,12 +231,13 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
       {"Quillet", QuilletResources(),
        WithFrameworkMenus({"&View|&Toolbar|59392", "&View|&Status Bar|59393", "&View|-",
                            "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
-                           "&Model|&Sample test|32780", "&Model|&PLevels|32781", "&Model|Speed&test|32782",
-                           "&Model|-", "&Model|S&ettings...|32783", "&Help|&About|57664"})},
+                           "&View|&Results|32912", "&Model|&Sample test|32780", "&Model|&PLevels|32781",
+                           "&Model|Speed&test|32782", "&Model|-", "&Model|S&ettings...|32783",
+                           "&Help|&About|57664"})},
       {"Dunmere", DunmereResources(),
        WithFrameworkMenus({"Generate sample|32772", "P-levels|32775", "Power|32782", "Time|32783",
                            "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
-                           "&Help|&About|57664"})},
+                           "&View|&Results|32912", "&Help|&About|57664"})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
