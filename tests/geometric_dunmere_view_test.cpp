@@ -477,7 +477,7 @@ TEST(DunmereView, BandAroundThePowerCurve) {
   EXPECT_EQ(
       f.view.StatusNote(),
       "95% band (exact Clopper-Pearson, 100 tests per point): alpha = 0.050 outside at 2 of 19 points.");
-  const CurveBand band = BandOf(r, false);
+  const PointBand band = BandOf(r, false);
   EXPECT_NEAR(band.lower[3], 0.3983211, 1e-6);
   EXPECT_NEAR(band.upper[3], 0.6016789, 1e-6);
   EXPECT_NEAR(band.lower[5], 0.0490047, 1e-6);

@@ -74,7 +74,7 @@ class DunmereRun : public CliRun {
   std::optional<CliBand> Band() const override {
     if (kind_ != Kind::PLevels && kind_ != Kind::Power) return std::nullopt;
     const bool plev = kind_ == Kind::PLevels;
-    CurveBand band = BandOf(Record(), plev);
+    PointBand band = BandOf(Record(), plev);
     return CliBand{plev ? "exact binomial acceptance region of the share at most x"
                         : "exact Clopper-Pearson interval of the rejection rate",
                    {},

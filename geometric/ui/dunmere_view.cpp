@@ -33,7 +33,7 @@ std::string Parameter(double value) {
 }
 
 void DrawBand(Surface& surface, Size window, const Repeats& r, bool pLevels) {
-  const CurveBand band = BandOf(r, pLevels);
+  const PointBand band = BandOf(r, pLevels);
   const Pen previous = surface.SelectPen(kBandPen);
   const int last = static_cast<int>(band.lower.size()) - 1;
   DrawCurveLine(band.lower.data(), surface, window, 0, last, r.points - 1);
@@ -43,8 +43,8 @@ void DrawBand(Surface& surface, Size window, const Repeats& r, bool pLevels) {
 
 }  // namespace
 
-CurveBand BandOf(const Repeats& r, bool pLevels) {
-  CurveBand band;
+PointBand BandOf(const Repeats& r, bool pLevels) {
+  PointBand band;
   const int points = std::min(r.points, static_cast<int>(r.curve.size()));
   const double nan = std::nan("");
   band.lower.assign(static_cast<std::size_t>(std::max(points, 0)), nan);
@@ -78,7 +78,7 @@ CurveBand BandOf(const Repeats& r, bool pLevels) {
   return band;
 }
 
-std::string BandNote(const Repeats& r, bool pLevels, const CurveBand& band) {
+std::string BandNote(const Repeats& r, bool pLevels, const PointBand& band) {
   if (pLevels) {
     return Sprintf("95%% band (exact binomial, %d tests per point): %d of %d points outside.", r.repeats,
                    band.outside, band.tested);

@@ -15,14 +15,14 @@ struct Repeats;
 // exact equal-tailed binomial acceptance region of the share of `repeats`
 // p-values at most x, around the expected x. Power: the exact Clopper-Pearson
 // interval of each rejection rate. The two fixed ends carry no interval.
-struct CurveBand {
+struct PointBand {
   std::vector<double> lower, upper;  // one per curve point
   int tested = 0;                    // points with an interval
   int outside = 0;  // P-levels: curve points outside; Power: points whose interval leaves out alpha
 };
-CurveBand BandOf(const Repeats& r, bool pLevels);
+PointBand BandOf(const Repeats& r, bool pLevels);
 // The status bar's sentence about a band.
-std::string BandNote(const Repeats& r, bool pLevels, const CurveBand& band);
+std::string BandNote(const Repeats& r, bool pLevels, const PointBand& band);
 
 class CDunmereView : public View {
  public:
