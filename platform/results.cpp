@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
+#include "common/ks_band.h"
 #include "common/number_format.h"
 
 namespace {
@@ -139,20 +141,6 @@ std::string Percent(double level) {
 
 namespace {
 
-// PLACEHOLDER until the Kolmogorov band arrives.
-struct CurveBand {
-  long long tests = 0;
-  double halfWidth = 0, statistic = 0, pValue = 1;
-  bool inside = true;
-};
-CurveBand PLevelBand(const std::vector<double>& x, const std::vector<double>& shares, long long tests) {
-  CurveBand b;
-  b.tests = tests;
-  for (std::size_t i = 0; i < std::min(x.size(), shares.size()); ++i)
-    b.statistic = std::max(b.statistic, std::fabs(shares[i] - x[i]));
-  return b;
-}
-
 std::string PValueText(double p) { return p < 0.0005 ? "p < 0.001" : "p = " + FormatFixed(p, 3); }
 
 }  // namespace
@@ -167,7 +155,8 @@ std::string ChiSquareVerdict(double chi2, int df, double pValue, double level, b
 void AddPLevelPoints(ResultsTable& t, const std::vector<double>& bounds, const std::vector<double>& shares,
                      long long tests) {
   const std::size_t n = std::min(bounds.size(), shares.size());
-  const CurveBand band = PLevelBand(bounds, shares, tests);
+  const CurveBand band =
+      CurveBandOfShares(std::span(bounds.data(), n), std::span(shares.data(), n), static_cast<std::int64_t>(tests));
   t.columns = {{"bound", 3},          {"count"},        {"share", 4},
                {"expected share", 4}, {"band from", 4}, {"band to", 4}};
   for (std::size_t i = 0; i < n; ++i) {
@@ -179,8 +168,7 @@ void AddPLevelPoints(ResultsTable& t, const std::vector<double>& bounds, const s
   }
   t.notes.push_back(
       "Each point is a cumulative share: the share of all the run's p-values at most its bound, so the "
-      "points "
-      "rise together and are read as one curve, not one by one.");
+      "points rise together and are read as one curve, not one by one.");
   if (tests <= 0 || n == 0) {
     t.verdict = "No test was possible: the run has no p-values.";
     return;
@@ -188,11 +176,7 @@ void AddPLevelPoints(ResultsTable& t, const std::vector<double>& bounds, const s
   t.figures.push_back({"statistic", FormatShortest(band.statistic)});
   t.figures.push_back({"pValue", FormatShortest(band.pValue)});
   t.figures.push_back({"halfWidth", FormatShortest(band.halfWidth)});
-  t.verdict = Sprintf(
-      "Kolmogorov-Smirnov D = %s over %lld p-values, %s: the curve %s the 95%% band, so the "
-      "p-values %s uniform.",
-      FormatFixed(band.statistic, 4), tests, PValueText(band.pValue), band.inside ? "stays inside" : "leaves",
-      band.inside ? "look" : "do not look");
+  t.verdict = CurveBandSentence(band);
 }
 
 std::string ColourName(Rgb colour) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/ks_band.h"
 #include "platform/results.h"
 #include "tests/results_support.h"
 
@@ -86,6 +87,12 @@ TEST(Results, PLevelPointsAreCumulativeSharesWithTheirCounts) {
   EXPECT_EQ(t.At(1, 3), 0.5);
   EXPECT_NE(t.notes.at(0).find("cumulative share"), std::string::npos);
   EXPECT_NE(t.verdict.find("D = 0.1000"), std::string::npos) << t.verdict;
+  // The simultaneous band around the diagonal, clipped to [0, 1].
+  const double w = KolmogorovQuantile(10, 0.95);
+  EXPECT_EQ(t.At(1, 4), 0.5 - w);
+  EXPECT_EQ(t.At(1, 5), 0.5 + w);
+  EXPECT_EQ(t.At(0, 4), 0.0);
+  EXPECT_EQ(t.At(2, 5), 1.0);
   ResultsTable none;
   AddPLevelPoints(none, {0.5}, {0.5}, 0);
   EXPECT_EQ(none.verdict.rfind("No test was possible", 0), 0u);
