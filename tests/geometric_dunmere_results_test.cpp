@@ -195,6 +195,45 @@ TEST(DunmereResults, LegendNamesColoursTheChartPaints) {
     EXPECT_TRUE(painted.count({e.colour.r, e.colour.g, e.colour.b})) << e.meaning;
 }
 
+// The grey curve is named by the settings it was run with, from the moment
+// the window refreshes (before the paint that keeps it) and after.
+TEST(DunmereResults, LegendNamesThePreviousCurveBySettings) {
+  g_randomState = 1;
+  Doc d;
+  CDunmereView view(&d.doc, d.host);
+  view.SetOption(ViewOption::PreviousCurve, true);
+  view.SetOption(ViewOption::Band, true);
+  RecordingSurface surface(Size{1000, 500});
+  PLevelsSettings pl = d.doc.m_settings.pLevels;
+  pl.m_method = 1;
+  pl.m_size = 100;
+  pl.m_repeats = 20;
+  d.doc.Confirm(pl);
+  d.doc.RunPLevels();
+  view.OnDraw(surface);
+  const auto named = [&](const std::string& meaning) {
+    const ResultsTable t = ResultsOnDisplay(&d.doc, &view);
+    for (const LegendEntry& e : t.legend)
+      if (e.meaning == meaning) return e.colour == kPreviousCurvePen.color;
+    return false;
+  };
+  const std::string before = "before: exponential, size 100, p 0.5, hypothesis 0.5";
+  EXPECT_FALSE(named(before)) << "no run before the first";
+  pl.m_method = 2;
+  pl.m_size = 60;
+  d.doc.Confirm(pl);
+  d.doc.RunPLevels();
+  EXPECT_TRUE(named(before));
+  view.OnDraw(surface);
+  EXPECT_TRUE(named(before));
+  const ResultsTable t = ResultsOnDisplay(&d.doc, &view);
+  bool band = false;
+  for (const LegendEntry& e : t.legend) band |= e.colour == kBandPen.color;
+  EXPECT_TRUE(band);
+  view.SetOption(ViewOption::PreviousCurve, false);
+  EXPECT_FALSE(named(before));
+}
+
 TEST(DunmereResults, CsvReadsAsOneTable) {
   g_randomState = 1;
   Doc d;

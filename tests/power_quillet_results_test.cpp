@@ -4,6 +4,7 @@
 // definitions rather than the model's own merge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,30 @@ TEST(QuilletResults, LegendNamesEveryColourOnTheChart) {
       EXPECT_TRUE(painted.count(c)) << std::get<0>(c) << "," << std::get<1>(c) << "," << std::get<2>(c);
     EXPECT_GE(named.size(), 2u);
   }
+}
+
+TEST(QuilletResults, LegendNamesThePreviousCurveBySettings) {
+  Doc d;
+  d.doc.m_pvCycles = 40;
+  CQuillet02bView view(d.doc, d.host);
+  view.SetOption(ViewOption::PreviousCurve, true);
+  RecordingSurface surface(Size{745, 405});
+  d.doc.OnCommand(cmd::kMenuPLevels);
+  view.OnDraw(surface);
+  d.doc.m_sampleSize = 50;
+  d.doc.RebuildModel();
+  d.doc.OnCommand(cmd::kMenuPLevels);
+  const auto legend = [&] {
+    std::vector<std::string> meanings;
+    for (const LegendEntry& e : ResultsOnDisplay(&d.doc, &view).legend) meanings.push_back(e.meaning);
+    return meanings;
+  };
+  const std::string before = "before: per max, size 100, n_sim 5, n_th 5";
+  const std::vector<std::string> first = legend();
+  EXPECT_NE(std::find(first.begin(), first.end(), before), first.end()) << "named before the paint";
+  view.OnDraw(surface);
+  const std::vector<std::string> after = legend();
+  EXPECT_NE(std::find(after.begin(), after.end(), before), after.end()) << "and after it";
 }
 
 // pandas and R read the file with only the comment character given: every

@@ -32,12 +32,14 @@ class CDunmereView : public View {
   void OnDraw(Surface& surface) override;
   void SetOption(ViewOption option, bool on) override;
   std::string StatusNote() const override;
+  void AddToResults(ResultsTable& results) const override;
 
  private:
   // A display's curves as last painted, to be shown in grey after the next run.
   struct Curves {
     std::vector<double> values;  // P-levels, Power: the curve; Time: the three, one after the other
     double timeMax = 0, from = 0, to = 0;
+    std::string label;  // the settings it was run with, for the legend
     bool operator==(const Curves&) const = default;
   };
   Curves CurvesOnDisplay() const;
