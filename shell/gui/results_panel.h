@@ -44,15 +44,15 @@ class ResultsPanel : public QDockWidget {
   const ResultsTable& results() const { return results_; }
   QSize sizeHint() const override;
 
+  QLabel* verdictLabel() const { return verdict_; }
+  ResultsTableView* table() const { return table_; }
+
  signals:
   // Its own close button hid it.
   void closedByUser();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-
-  QLabel* verdictLabel() const { return verdict_; }
-  ResultsTableView* table() const { return table_; }
 
  private:
   void FillLegend();
