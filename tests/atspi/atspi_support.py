@@ -119,6 +119,14 @@ def click(node):
     subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
 
 
+def activate(app):
+    """The program's main window gets the keyboard, as a click on it would give."""
+    frame = _shown_frame(app)
+    if frame is not None:
+        subprocess.run(["xdotool", "search", "--sync", "--name", f"^{frame.name}$", "windowactivate", "--sync"],
+                       check=False, timeout=10)
+
+
 def keys(*names):
     """Keys as xdotool names them ("Return", "Tab", "alt+v"), to the focused window."""
     subprocess.run(["xdotool", "key", "--delay", "30", *names], check=True)

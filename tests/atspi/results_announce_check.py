@@ -6,6 +6,7 @@ The window starts empty; the client clicks the Generate sample button and
 confirms its dialog with Return.
 """
 import sys
+import time
 
 from gi.repository import GLib
 import pyatspi
@@ -32,12 +33,21 @@ def on_name(event):
 
 
 def run():
-    button = a.find_one(app, lambda n: a.role(n) == "push button" and n.name == "Generate sample",
-                        "Generate sample button")
-    if button is not None:
+    a.activate(app)
+    is_dialog = lambda n: a.role(n) == "dialog" and n.name == "Generate sample"
+    # A click before the window manager has the window in place can miss: again.
+    for _ in range(5):
+        button = a.find_one(app, lambda n: a.role(n) == "push button" and n.name == "Generate sample",
+                            "Generate sample button")
+        if button is None:
+            break
         a.click(button)
-    dialog = a.find_one(app, lambda n: a.role(n) == "dialog" and n.name == "Generate sample", "its dialog")
-    if dialog is not None:
+        deadline = time.monotonic() + 2
+        while not a.find(app, is_dialog) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if a.find(app, is_dialog):
+            break
+    if a.find_one(app, is_dialog, "Generate sample dialog") is not None:
         a.keys("Return")
     return False
 
