@@ -221,6 +221,8 @@ CurveBand BuildBand(std::span<const double> bounds, std::size_t points, std::int
   band.halfWidth = KolmogorovQuantile(tests, kBandLevel);
   const std::size_t count = std::min(bounds.size(), points);
   for (std::size_t i = 0; i < count; ++i) {
+    // A point a run in progress has not reached yet.
+    if (!std::isfinite(share(i))) continue;
     const double gap = std::fabs(share(i) - bounds[i]);
     band.statistic = std::max(band.statistic, gap);
     if (!(gap <= band.halfWidth)) band.inside = false;

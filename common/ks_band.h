@@ -15,13 +15,15 @@
 // about 2700 at the 0.95 quantile, and the closed forms of Ruben and Gambino
 // at both ends. Elsewhere, for n > 140, the Pelz-Good series as Simard and
 // L'Ecuyer (2011) use it: within 1e-8 of the exact value (2e-9 at n = 2000,
-// 1e-10 at n = 10000, against the reference chain). Beyond n d^2 >= 18 the distribution is 1 to within
-// 1e-15 and Marsaglia's tail formula gives it.
+// 1e-10 at n = 10000, against the reference chain). From n d^2 >= 18 on the
+// distribution is 1 to within 1e-15; Marsaglia's tail formula gives it.
 double KolmogorovCdf(std::int64_t n, double d);
 
 // The band's half-width: the smallest d with KolmogorovCdf(n, d) >= probability,
 // to within a relative 1e-13 (the result itself satisfies the inequality),
-// clipped to [0, 1]; 1 for n < 1. Computed once per (n, probability).
+// clipped to [0, 1]; 1 for n < 1. Where the series stands in for the matrix
+// (n above about 2700 at 0.95) it is within 1e-9 of the exact quantile.
+// Computed once per (n, probability).
 double KolmogorovQuantile(std::int64_t n, double probability);
 
 inline constexpr int kKolmogorovExactOrder = 141;
@@ -35,8 +37,9 @@ struct CurveBand {
   bool inside = true;      // every point within halfWidth of the diagonal
 };
 
-// From the curve's bounds x_i and its shares at them. The counts form reads
-// each share as count / tests, the exact integers the run counted.
+// From the curve's bounds x_i and its shares at them (a share that is not a
+// number, a point not reached yet, is left out). The counts form reads each
+// share as count / tests, the exact integers the run counted.
 CurveBand CurveBandOfShares(std::span<const double> bounds, std::span<const double> shares,
                             std::int64_t tests);
 CurveBand CurveBandOfCounts(std::span<const double> bounds, std::span<const std::int64_t> counts,

@@ -122,7 +122,7 @@ def main():
     for n in (1, 2, 3, 4, 5, 7, 10, 13, 20, 30):
         lo, hi = quantile(n, True, Fraction(1, 10**14))
         print(f"{n},{float(lo):.17g},{float(hi):.17g},exact", flush=True)
-    for n in (50, 100, 200, 500, 1000):
+    for n in (50, 100, 200, 500, 1000, 2000, 3000, 5000):
         lo, hi = quantile(n, False, 1e-12)
         print(f"{n},{lo:.17g},{hi:.17g},float", flush=True)
 
