@@ -44,6 +44,7 @@ class CQuillet02bView : public View {
   void SetOption(ViewOption option, bool on) override;
   std::string StatusNote() const override;
   void AddToResults(ResultsTable& results) const override;
+  std::string HitTest(int x, int y, int width, int height) const override;
 
  private:
   // The series of a display as last painted, shown in grey after the next run.
