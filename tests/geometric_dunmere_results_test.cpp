@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -177,22 +178,62 @@ TEST(DunmereResults, TimeInMillisecondsPerSampler) {
   EXPECT_NE(t.verdict.find("exponential was fastest"), std::string::npos) << t.verdict;
 }
 
-TEST(DunmereResults, LegendNamesColoursTheChartPaints) {
-  g_randomState = 1;
-  Doc d;
-  RunSample(d.doc, 1, 0.2, 100);
-  CDunmereView view(&d.doc, d.host);
-  RecordingSurface surface(Size{1000, 500});
-  view.OnDraw(surface);
-  std::set<std::tuple<int, int, int>> painted;
-  for (const RecordedSegment& s : surface.Segments())
-    painted.insert({s.pen.color.r, s.pen.color.g, s.pen.color.b});
-  for (const RecordedBox& b : surface.Boxes())
-    painted.insert({b.brush.color.r, b.brush.color.g, b.brush.color.b});
-  const ResultsTable t = ResultsOnDisplay(&d.doc, &view);
-  ASSERT_EQ(t.legend.size(), 2u);
-  for (const LegendEntry& e : t.legend)
-    EXPECT_TRUE(painted.count({e.colour.r, e.colour.g, e.colour.b})) << e.meaning;
+// Every colour the chart paints is named in the legend and every colour
+// named is painted, with the View options on and a run before each.
+TEST(DunmereResults, LegendNamesEveryColourTheChartPaints) {
+  using Colour = std::tuple<int, int, int>;
+  const std::function<void(CDunmereDoc&)> runs[] = {
+      [](CDunmereDoc& doc) { RunSample(doc, 1, 0.2, 100); },
+      [](CDunmereDoc& doc) {
+        PLevelsSettings s = doc.m_settings.pLevels;
+        s.m_repeats = 20;
+        doc.Confirm(s);
+        doc.RunPLevels();
+      },
+      [](CDunmereDoc& doc) {
+        PowerSettings s = doc.m_settings.power;
+        s.m_repeats = 10;
+        s.m_p = 0.3;
+        doc.Confirm(s);
+        doc.RunPower();
+      },
+      [](CDunmereDoc& doc) {
+        TimeSettings s = doc.m_settings.time;
+        s.m_size = 2000;
+        doc.Confirm(s);
+        doc.RunTime();
+      },
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    g_randomState = 1;
+    Doc d;
+    CDunmereView view(&d.doc, d.host);
+    view.SetOption(ViewOption::Band, true);
+    view.SetOption(ViewOption::PreviousCurve, true);
+    RecordingSurface surface(Size{1000, 500});
+    runs[i](d.doc);
+    view.OnDraw(surface);
+    runs[i](d.doc);  // a second run: the first is the grey one
+    surface.Clear();
+    view.OnDraw(surface);
+    std::set<Colour> painted;
+    for (const RecordedSegment& s : surface.Segments())
+      painted.insert({s.pen.color.r, s.pen.color.g, s.pen.color.b});
+    for (const RecordedBox& b : surface.Boxes())
+      if (b.pen.style != PenStyle::Null || b.brush.color != Rgb{255, 255, 255})
+        painted.insert({b.brush.color.r, b.brush.color.g, b.brush.color.b});
+    std::set<Colour> named;
+    for (const LegendEntry& e : ResultsOnDisplay(&d.doc, &view).legend)
+      named.insert({e.colour.r, e.colour.g, e.colour.b});
+    for (const Colour& c : named)
+      EXPECT_TRUE(painted.count(c)) << "named, not painted: " << std::get<0>(c) << "," << std::get<1>(c)
+                                    << "," << std::get<2>(c);
+    for (const Colour& c : painted)
+      if (c != Colour{0, 0, 0} || i == 1)
+        EXPECT_TRUE(named.count(c)) << "painted, not named: " << std::get<0>(c) << "," << std::get<1>(c)
+                                    << "," << std::get<2>(c);
+  }
 }
 
 // The grey curve is named by the settings it was run with, from the moment

@@ -148,9 +148,14 @@ void CDunmereView::AddToResults(ResultsTable& results) const {
   if (document_ == nullptr) return;
   const int mode = document_->m_mode;
   if (band_ && mode == CDunmereDoc::ModePLevels)
-    results.legend.push_back({kBandPen.color, "the 95% band around the expected line"});
-  if (band_ && mode == CDunmereDoc::ModePower)
+    results.legend.push_back(
+        {kBandPen.color,
+         "the simultaneous 95% band: a true hypothesis keeps the whole curve inside it in 95% of runs"});
+  if (band_ && mode == CDunmereDoc::ModePower) {
     results.legend.push_back({kBandPen.color, "the 95% Clopper-Pearson interval of each rate"});
+    results.legend.push_back({kAlphaLinePen.color, "the significance level alpha"});
+    results.legend.push_back({kTruePMarkPen.color, "the true p"});
+  }
   if (!keepPrevious_ || mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return;
   // The next paint keeps the curves on display now as the ones before, if they are new.
   const Curves now = CurvesOnDisplay();

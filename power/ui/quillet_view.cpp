@@ -160,7 +160,9 @@ void CQuillet02bView::Remember() {
 void CQuillet02bView::AddToResults(ResultsTable& results) const {
   const int mode = document_.m_mode;
   if (band_ && mode == CQuillet02bDoc::ModePLevels)
-    results.legend.push_back({kBandPen.color, "the 95% band around the expected line"});
+    results.legend.push_back(
+        {kBandPen.color,
+         "the simultaneous 95% band: a true hypothesis keeps the whole curve inside it in 95% of runs"});
   if (!keepPrevious_ || (mode != CQuillet02bDoc::ModePLevels && mode != CQuillet02bDoc::ModeSpeedTest))
     return;
   // The next paint keeps the series on display now as the ones before, if they are new.
