@@ -155,8 +155,8 @@ std::string ChiSquareVerdict(double chi2, int df, double pValue, double level, b
 void AddPLevelPoints(ResultsTable& t, const std::vector<double>& bounds, const std::vector<double>& shares,
                      long long tests) {
   const std::size_t n = std::min(bounds.size(), shares.size());
-  const CurveBand band =
-      CurveBandOfShares(std::span(bounds.data(), n), std::span(shares.data(), n), static_cast<std::int64_t>(tests));
+  const CurveBand band = CurveBandOfShares(std::span(bounds.data(), n), std::span(shares.data(), n),
+                                           static_cast<std::int64_t>(tests));
   t.columns = {{"bound", 3},          {"count"},        {"share", 4},
                {"expected share", 4}, {"band from", 4}, {"band to", 4}};
   for (std::size_t i = 0; i < n; ++i) {
@@ -201,4 +201,21 @@ std::string ColourName(Rgb colour) {
     }
   }
   return best->name;
+}
+
+PrintedPage PageOf(const ResultsTable& table, const std::string& program, const std::string& date) {
+  PrintedPage page;
+  page.header.push_back(table.Shown() ? program + ": " + table.experiment : program);
+  if (!table.caption.empty()) page.header.push_back(table.caption);
+  if (!table.settings.empty()) {
+    std::string settings = "Settings:";
+    for (const ResultsSetting& s : table.settings) settings += " " + s.key + " " + s.value + ",";
+    settings.back() = '.';
+    page.header.push_back(settings);
+  }
+  page.header.push_back("Printed " + date + ".");
+  page.verdict = table.verdict;
+  page.legend = table.legend;
+  page.notes = table.notes;
+  return page;
 }

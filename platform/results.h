@@ -85,3 +85,14 @@ void AddPLevelPoints(ResultsTable& table, const std::vector<double>& bounds,
 // The nearest of a few colour words ("red", "pink", "light grey"), for a
 // legend read aloud or printed without colour.
 std::string ColourName(Rgb colour);
+
+// What a printed page says around the chart: a header above it (program,
+// experiment, the chart's caption, settings, date), the verdict and the
+// legend below it.
+struct PrintedPage {
+  std::vector<std::string> header;
+  std::string verdict;
+  std::vector<LegendEntry> legend;
+  std::vector<std::string> notes;
+};
+PrintedPage PageOf(const ResultsTable& table, const std::string& program, const std::string& date);

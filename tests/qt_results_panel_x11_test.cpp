@@ -7,12 +7,16 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
+#include <QPrinter>
 #include <QProcess>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -22,6 +26,7 @@
 #include "power/app/quillet_program.h"
 #include "power/document/quillet_doc.h"
 #include "shell/gui/app_settings.h"
+#include "shell/gui/chart_view.h"
 #include "shell/gui/results_panel.h"
 #include "tests/qt_app_support.h"
 #include "tests/x11_session.h"
@@ -184,6 +189,52 @@ TEST_F(ResultsPanelX11, TheTablesContextMenuCopiesTheRows) {
   EXPECT_TRUE(text.startsWith("bound\tcount\tshare\texpected share\tband from\tband to\n"))
       << text.toStdString();
   EXPECT_EQ(text.count('\n'), 2) << "the header and the row clicked";
+}
+
+// Print through the PDF path: the header above the chart and the verdict
+// and legend below it, as pdftotext reads them, in the order of the page.
+TEST_F(ResultsPanelX11, PrintShowsHeaderVerdictAndLegend) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  QTemporaryDir dir;
+  struct Row {
+    const char* name;
+    std::function<ProgramDefinition()> program;
+    int command;
+    bool menuBar;
+  };
+  const Row rows[] = {{"Dunmere", DunmereProgram, ID_GENERATE_SAMPLE, true},
+                      {"Quillet0.2b", QuilletProgram, quillet_command::kMenuPLevels, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProgramWindow<Document> app(row.program(), 1);
+    if (row.command == quillet_command::kMenuPLevels)
+      static_cast<CQuillet02bDoc&>(app.doc()).m_pvCycles = 100;
+    RunConfirmed(app, row.command, row.menuBar);
+    const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(row.name));
+    QPrinter& printer = app.main.printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    QString error;
+    ASSERT_TRUE(app.main.chartView()->Print(printer, &error)) << error.toStdString();
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    // Wrapped lines joined, runs of spaces as one.
+    const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    const ResultsTable r = app.main.resultsPanel()->results();
+    const auto at = [&](const std::string& what) {
+      const qsizetype i = page.indexOf(QString::fromStdString(what).simplified());
+      EXPECT_GE(i, 0) << "the page does not say: " << what << "\n" << page.toStdString();
+      return i;
+    };
+    const qsizetype program = at(std::string(row.name) + ": " + r.experiment);
+    const qsizetype settings = at("Settings: version");
+    const qsizetype printed = at("Printed " + QDate::currentDate().toString(Qt::ISODate).toStdString());
+    const qsizetype verdict = at(r.verdict);
+    EXPECT_LT(program, settings);
+    EXPECT_LT(printed, verdict) << "the header above, the verdict below";
+    for (const LegendEntry& e : r.legend) EXPECT_GT(at(e.meaning), verdict) << "the legend under the verdict";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -177,6 +178,7 @@ void MainWindow::ShowViewNote() {
 MainWindow::~MainWindow() {
   chartView_->SetView(nullptr);
   chartView_->SetCsv(nullptr);
+  chartView_->SetPage(nullptr);
 }
 
 void MainWindow::CreateView() {
@@ -187,6 +189,10 @@ void MainWindow::CreateView() {
   if (document_)
     chartView_->SetCsv(
         [this] { return ResultsCsv(ResultsOnDisplay(document_.get(), view_.get()), def_.applicationName); });
+  chartView_->SetPage([this] {
+    return PageOf(ResultsOnDisplay(document_.get(), view_.get()), def_.applicationName,
+                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString());
+  });
   QList<QAction*> chartActions;
   for (int id : kChartCommands) {
     if (QAction* command = action(id)) chartActions.append(command);
