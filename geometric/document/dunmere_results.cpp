@@ -2,6 +2,7 @@
 // description and the CSV export read it.
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 
 #include "common/binomial.h"
@@ -91,7 +92,7 @@ void SampleTest(const CDunmereDoc& doc, ResultsTable& t) {
               totalExpected,
               static_cast<double>(runCells.size()),
               static_cast<double>(f.sampleSize),
-              Blank(),
+              std::accumulate(runExpected.begin(), runExpected.end(), 0.0),
               chi2};
   t.notes.push_back(
       Sprintf("The last cell, k = %d, stands for every value from %d up: its group expects the rest "

@@ -85,7 +85,7 @@ void SampleTest(const CQuillet02bDoc& doc, ResultsTable& t) {
     observed[i] = std::llround(doc.m_sample.height[i] * size);
     if (merged) groupObserved[cells->cellMap[i]] += observed[i];
   }
-  double totalExpected = 0.0, chi2 = 0.0;
+  double totalExpected = 0.0, groupExpected = 0.0, chi2 = 0.0;
   for (int i = 0; i < n; ++i) {
     const double expected = doc.m_theory.height[i] * size;
     totalExpected += expected;
@@ -98,6 +98,7 @@ void SampleTest(const CQuillet02bDoc& doc, ResultsTable& t) {
         const double e = size * cells->probabilities[group];
         const double d = e - static_cast<double>(groupObserved[group]);
         go = static_cast<double>(groupObserved[group]);
+        groupExpected += e;
         ge = e;
         contribution = d * d / e;
         chi2 += contribution;
@@ -113,7 +114,7 @@ void SampleTest(const CQuillet02bDoc& doc, ResultsTable& t) {
               totalExpected,
               merged ? groups : Blank(),
               merged ? size : Blank(),
-              Blank(),
+              merged ? groupExpected : Blank(),
               merged ? chi2 : Blank()};
   if (merged) {
     t.notes.push_back(

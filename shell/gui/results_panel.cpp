@@ -75,6 +75,9 @@ ResultsTableView::ResultsTableView(QWidget* parent) : QTableView(parent) {
   setTabKeyNavigation(false);  // Tab leaves the table for the next control
   setAlternatingRowColors(true);
   verticalHeader()->setVisible(false);
+  // A line of text a row, so that a screenful shows many cells.
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   setAccessibleName(QStringLiteral("Results table"));
 }
@@ -175,7 +178,7 @@ void ResultsPanel::closeEvent(QCloseEvent* event) {
 // Wide enough for a table of a few columns and a verdict in three lines or so.
 QSize ResultsPanel::sizeHint() const {
   const int line = fontMetrics().averageCharWidth();
-  return QSize(44 * line, QDockWidget::sizeHint().height());
+  return QSize(52 * line, QDockWidget::sizeHint().height());
 }
 
 void ResultsPanel::FillLegend() {
