@@ -44,6 +44,7 @@
 #include "tests/dunmere_describe.h"
 #include "tests/qt_app_support.h"
 #include "tests/quillet_describe.h"
+#include "tests/x11_events.h"
 #include "tests/x11_session.h"
 
 namespace {
@@ -57,39 +58,13 @@ class X11Window : public testing::Test {
   }
 };
 
-// Runs xdotool; the event loop turns meanwhile, so that the window manager's
-// requests to this process are answered.
-bool Xdo(const QStringList& args) {
-  QProcess xdotool;
-  QEventLoop loop;
-  QObject::connect(&xdotool, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&xdotool, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-  xdotool.start("xdotool", args);
-  if (xdotool.state() != QProcess::NotRunning) loop.exec();
-  const bool ok = xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
-  EXPECT_TRUE(ok) << "xdotool " << args.join(' ').toStdString();
-  return ok;
-}
-
 // For a key that closes the modal window the current step answers: the
 // step returns at once, so that the window's own loop can end.
 void KeysThenReturn(const QStringList& keys) {
   QProcess::startDetached("xdotool", QStringList{"key", "--delay", "30"} + keys);
 }
 
-// Keys as xdotool names them ("Tab", "Right", "Return"), one after another.
-void Keys(const QStringList& keys) { Xdo(QStringList{"key", "--delay", "30"} + keys); }
 void TypeText(const QString& text) { Xdo({"type", "--delay", "30", text}); }
-
-// Waits for `done` while the events of the X server come in; false when it
-// never came.
-bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
-
-// The window has the keyboard from the window manager.
-void Activate(QWidget* window) {
-  Xdo({"windowactivate", "--sync", QString::number(window->winId())});
-  EXPECT_TRUE(Until([window] { return QApplication::activeWindow() == window; }));
-}
 
 // A click on the close button of the title bar that openbox draws round the
 // window: the rightmost button of the bar, just left of the frame's edge.

@@ -175,10 +175,10 @@ void ResultsPanel::closeEvent(QCloseEvent* event) {
   emit closedByUser();
 }
 
-// Wide enough for a table of a few columns and a verdict in three lines or so.
+// Wide enough for a table of a few columns and a verdict in three lines or
+// so; under the chart, tall enough for the verdict and a few rows.
 QSize ResultsPanel::sizeHint() const {
-  const int line = fontMetrics().averageCharWidth();
-  return QSize(52 * line, QDockWidget::sizeHint().height());
+  return QSize(52 * fontMetrics().averageCharWidth(), 16 * fontMetrics().lineSpacing());
 }
 
 void ResultsPanel::FillLegend() {
