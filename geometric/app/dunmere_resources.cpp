@@ -63,7 +63,8 @@ ProgramDefinition DunmereResources() {
        "Show the simultaneous 95% band around the expected line of P-levels, and each rate's interval, alpha "
        "and the true p on the Power curve\nShow 95% Band"},
       {command::kViewPreviousCurve, "Draw the curve of the run before in grey\nKeep Previous Curve"},
-      {command::kViewResults, "Show or hide the verdict, legend and table of the run beside the chart\nResults"},
+      {command::kViewResults,
+       "Show or hide the verdict, legend and table of the run beside the chart\nResults"},
   };
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();

@@ -56,7 +56,6 @@ class CDunmereView : public View {
   int SampleCells() const;
 
  public:
-
  private:
   // A display's curves as last painted, to be shown in grey after the next run.
   struct Curves {

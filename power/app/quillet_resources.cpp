@@ -66,7 +66,8 @@ ProgramDefinition QuilletResources() {
       {command::kViewBand,
        "Show the simultaneous 95% band around the expected line of P-Levels\nShow 95% Band"},
       {command::kViewPreviousCurve, "Draw the curve of the run before in grey\nKeep Previous Curve"},
-      {command::kViewResults, "Show or hide the verdict, legend and table of the run beside the chart\nResults"},
+      {command::kViewResults,
+       "Show or hide the verdict, legend and table of the run beside the chart\nResults"},
   };
   // A menu item says what its toolbar button says.
   for (auto [item, button] :
