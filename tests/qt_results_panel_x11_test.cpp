@@ -29,7 +29,7 @@
 #include "shell/gui/chart_view.h"
 #include "shell/gui/results_panel.h"
 #include "tests/qt_app_support.h"
-#include "tests/x11_events.h"
+#include "tests/xdotool_actions.h"
 #include "tests/x11_session.h"
 
 namespace {

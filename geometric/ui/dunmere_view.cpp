@@ -70,6 +70,7 @@ int PointsOf(const Repeats& r) { return std::max(std::min(r.points, static_cast<
 CurveBand PLevelsBandOf(const Repeats& r) {
   const int points = PointsOf(r);
   std::vector<double> x;
+  x.reserve(static_cast<std::size_t>(points));
   for (int i = 0; i < points; ++i) x.push_back(points > 1 ? static_cast<double>(i) / (points - 1) : 0.0);
   // Each share is hits / repeats, one division: the count exactly.
   return CurveBandOfShares(x, std::span(r.curve.data(), static_cast<std::size_t>(points)),
@@ -206,7 +207,8 @@ void CDunmereView::Remember() {
 void CDunmereView::DrawPrevious(Surface& surface) const {
   const int mode = document_->m_mode;
   if (mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return;
-  const Curves& before = before_[mode];
+  // While a run goes, the curve before it is the one last shown.
+  const Curves& before = document_->Provisional() ? shown_[mode] : before_[mode];
   if (before.values.empty()) return;
   const Size window = surface.ClientSize();
   const Pen previous = surface.SelectPen(kPreviousCurvePen);
@@ -248,7 +250,8 @@ void CDunmereView::OnDraw(Surface& surface) {
   const CDunmereDoc* doc = document_;
   if (doc == nullptr) return;
   host_.SetDocumentTitle("Geometric distribution");
-  Remember();
+  // A run still going is not yet a curve to keep.
+  if (!doc->Provisional()) Remember();
 
   const Size window = surface.ClientSize();
   const double W = window.width, H = window.height;

@@ -1,6 +1,5 @@
-// Real events for the window tests on a private X display: xdotool sends
-// keys and clicks through the X server, and the window manager gives the
-// focus, as on a desktop.
+// What the window tests under X do through the X server with xdotool, and
+// how they wait for the window to follow.
 #pragma once
 
 #include <gtest/gtest.h>
