@@ -83,8 +83,9 @@ std::string FormatDouble(double value);
 // One pass of data exchange in one direction.
 class DataExchange {
  public:
-  // Thrown by a failed step after its message was shown and the focus set.
-  struct Failure {};
+  // Thrown by a step that refused a value, after its message was shown and
+  // the focus set; it ends the pass.
+  struct Refusal {};
 
   DataExchange(Controls& controls, bool saveAndValidate);
   bool Saving() const { return save_; }
@@ -100,7 +101,7 @@ class DataExchange {
   void Radio(std::span<const int> ids, int& index);
 
   // Range checks, only when saving; a failure shows the range message, puts
-  // the focus on the control read last and throws Failure.
+  // the focus on the control read last and throws Refusal.
   void MinMaxInt(int value, int lo, int hi);
   void MinMaxDouble(double value, double lo, double hi);
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "platform/json_writer.h"
@@ -65,7 +66,10 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-bool ReadExperimentFile(const std::string& path, std::string_view program, JsonValue& root) {
+namespace {
+
+// The object of an experiment file of `program`; none for an empty file.
+std::optional<JsonValue> ReadRoot(const std::string& path, std::string_view program) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) throw ExperimentFileError("it is a folder");
   std::ifstream in(path, std::ios::binary);
@@ -77,14 +81,27 @@ bool ReadExperimentFile(const std::string& path, std::string_view program, JsonV
     if (text.size() > kExperimentFileMaxBytes) throw ExperimentFileError("it is too large");
   }
   if (in.bad()) throw ExperimentFileError("it cannot be read");
-  if (text.empty()) return false;
-  std::string parseError;
-  if (!ParseJson(text, root, parseError)) throw ExperimentFileError("it is not JSON (" + parseError + ")");
-  const JsonFields fields(root, "");
+  if (text.empty()) return std::nullopt;
+  Outcome<JsonValue> root = ParseJson(text);
+  if (!root) throw ExperimentFileError("it is not JSON (" + root.message() + ")");
+  const JsonFields fields(*root, "");
   const std::string owner = fields.String("program");
   if (owner != program) throw ExperimentFileError("it was written by " + Printable(owner));
   fields.String("version");
-  return true;
+  return std::move(*root);
+}
+
+}  // namespace
+
+Outcome<> ReadExperimentFile(const std::string& path, std::string_view program,
+                             const std::function<void(const JsonValue& root)>& take) {
+  try {
+    const std::optional<JsonValue> root = ReadRoot(path, program);
+    if (root) take(*root);
+  } catch (const ExperimentFileError& e) {
+    return Failure(ExperimentFileMessage(path, program, e.what()));
+  }
+  return {};
 }
 
 std::string ExperimentFileMessage(const std::string& path, std::string_view program, const std::string& why) {

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/outcome.h"
 #include "platform/fields.h"
 #include "platform/json_reader.h"
 #include "platform/json_writer.h"
@@ -22,16 +22,13 @@
 // Larger files are not experiments of these programs.
 inline constexpr std::size_t kExperimentFileMaxBytes = std::size_t{64} << 20;
 
-// Why a file could not be taken: the member and what is wrong with it.
-class ExperimentFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Reads and parses `path` and checks that it is an object of `program`. False
-// for an empty file (which older versions wrote and which opens as nothing).
-// Throws ExperimentFileError.
-bool ReadExperimentFile(const std::string& path, std::string_view program, JsonValue& root);
+// Reads and parses `path`, checks that it is an object of `program` and hands
+// the object to `take`, which reads it through JsonFields and ReadSettings.
+// The refusal names the file and what it or `take` found wrong with it
+// (ExperimentFileMessage). `take` is not called for an empty file, which
+// older versions wrote and which opens as nothing.
+Outcome<> ReadExperimentFile(const std::string& path, std::string_view program,
+                             const std::function<void(const JsonValue& root)>& take);
 
 // The message shown for a file that was refused.
 // The text as it may be shown on a terminal or in a message: control bytes,

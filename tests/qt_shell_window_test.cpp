@@ -735,6 +735,41 @@ TEST(ShellAccelerators, PrintGoesThroughThePrintDialogToAPdfFile) {
   EXPECT_EQ(w.view().client, (Size{w.main.chartView()->width(), w.main.chartView()->height()}));
 }
 
+// A program's Save or Open that fails shows its message; the window keeps
+// its file name and title.
+TEST(ShellAccelerators, AFailedSaveOrOpenIsReportedAndKeepsTheTitle) {
+  ProgramDefinition def = WithFakes(DunmereResources());
+  def.saveFile = [](Document&, const std::string&) -> Outcome<> { return Failure("the disk is full"); };
+  def.openFile = [](Document&, const std::string&) -> Outcome<> { return Failure("it is broken"); };
+  Window w(std::move(def));
+  const QString title = w.main.windowTitle();
+  const QString path = ArtifactPath("refused.dat");
+  QString message;
+  const auto readMessage = [&message](QWidget* box) {
+    message = static_cast<QMessageBox*>(box)->text();
+    box->close();
+  };
+  {
+    std::unique_ptr<WhenModal> thenMessage;
+    WhenModal fileDialog([&](QWidget* modal) {
+      thenMessage = std::make_unique<WhenModal>(readMessage);
+      ChooseFile(modal, path);
+    });
+    Press(w.main, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(message.toStdString(), "Failed to save document.\nthe disk is full");
+    EXPECT_EQ(w.main.windowTitle(), title);
+  }
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  message.clear();
+  WhenModal box(readMessage);
+  EXPECT_FALSE(w.main.OpenFile(path));
+  EXPECT_EQ(message.toStdString(), "it is broken");
+  EXPECT_EQ(w.main.windowTitle(), title);
+}
+
 TEST(ShellAccelerators, WithoutAPrinterPrintingWritesAPdfFile) {
   if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has a printer";
   QTemporaryDir home;

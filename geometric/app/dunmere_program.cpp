@@ -16,10 +16,10 @@ ProgramDefinition DunmereProgram() {
     return std::make_unique<CDunmereView>(dynamic_cast<CDunmereDoc*>(&document), host);
   };
   def.saveFile = [](Document& document, const std::string& path) {
-    return SaveExperiment(static_cast<CDunmereDoc&>(document), path).message();
+    return SaveExperiment(static_cast<CDunmereDoc&>(document), path);
   };
   def.openFile = [](Document& document, const std::string& path) {
-    return OpenExperiment(static_cast<CDunmereDoc&>(document), path).message();
+    return OpenExperiment(static_cast<CDunmereDoc&>(document), path);
   };
   return def;
 }

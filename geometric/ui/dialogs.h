@@ -7,6 +7,7 @@
 
 #include <span>
 
+#include "geometric/document/dunmere_settings.h"
 #include "platform/fields.h"
 
 // Control ids shared by the four templates.
@@ -18,51 +19,6 @@ enum DunmereControlId : int {
   kEditSize = 1003,
   kEditSecond = 1004,  // pHyp in P-levels, alpha in Power, b in Time
   kEditRepeats = 1005,
-};
-
-// The settings of the four experiments, as OK confirms them. Each table
-// EditFields() holds every range its dialog checks and keeps, and what the
-// command line and the experiment file call each value.
-struct SampleSettings {
-  int m_method = 0;  // sampler kind: 0 Bernoulli, 1 exponential, 2 inverse function
-  double m_p = 0.5;
-  int m_size = 100;
-  static std::span<const EditField<SampleSettings>> EditFields();
-  bool operator==(const SampleSettings&) const = default;
-};
-
-struct PLevelsSettings {
-  // The significance level of the tests whose p-levels are collected.
-  static constexpr double kAlpha = 0.05;
-  int m_method = 0;
-  double m_p = 0.5;
-  int m_size = 100;
-  double m_pHyp = 0.5;
-  int m_repeats = 100;
-  static std::span<const EditField<PLevelsSettings>> EditFields();
-  bool operator==(const PLevelsSettings&) const = default;
-};
-
-struct PowerSettings {
-  // The parameter the power curve's record starts from; its run tests
-  // against the hypotheses 0.05 to 0.95 instead.
-  static constexpr double kPHyp = 0.5;
-  int m_method = 0;
-  double m_p = 0.5;
-  int m_size = 100;
-  double m_alpha = 0.05;
-  int m_repeats = 100;
-  static std::span<const EditField<PowerSettings>> EditFields();
-  bool operator==(const PowerSettings&) const = default;
-};
-
-// The sample size and the segment [a, b] of parameters.
-struct TimeSettings {
-  int m_size = 100000;
-  double m_pFrom = 0.01;
-  double m_pTo = 0.2;
-  static std::span<const EditField<TimeSettings>> EditFields();
-  bool operator==(const TimeSettings&) const = default;
 };
 
 // What the four dialogs share: the template is Dialog::Resource(); the field

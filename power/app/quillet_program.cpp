@@ -15,10 +15,10 @@ ProgramDefinition QuilletProgram() {
     return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);
   };
   def.saveFile = [](Document& document, const std::string& path) {
-    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path).message();
+    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path);
   };
   def.openFile = [](Document& document, const std::string& path) {
-    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path).message();
+    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path);
   };
   return def;
 }

@@ -513,11 +513,8 @@ bool MainWindow::ViewCommand(int id) {
     default:
       break;
   }
-  QString error;
-  if (chartView_->PrintWithDialog(printer(), &error) == PrintResult::Failed) {
-    const QString text = QStringLiteral("The chart could not be printed.");
-    host_.ShowMessage((error.isEmpty() ? text : text + "\n" + error).toStdString(), MessageIcon::Warning);
-  }
+  const Outcome<PrintResult> printed = chartView_->PrintWithDialog(printer());
+  if (!printed) host_.ShowMessage(printed.message(), MessageIcon::Warning);
   return true;
 }
 
@@ -582,12 +579,13 @@ void MainWindow::FileOpen() {
 bool MainWindow::OpenFile(const QString& path) {
   if (document_ && def_.openFile) {
     // A pipe or a device would block the window before anything is read.
-    const std::string problem = RegularFileProblem(path.toStdString());
-    const std::string refused = !problem.empty()
-                                    ? ExperimentFileMessage(path.toStdString(), def_.applicationName, problem)
-                                    : def_.openFile(*document_, path.toStdString());
-    if (!refused.empty()) {
-      host_.ShowMessage(refused, MessageIcon::Warning);
+    const std::string file = path.toStdString();
+    const Outcome<> regular = CheckRegularFile(file);
+    const Outcome<> opened =
+        regular ? def_.openFile(*document_, file)
+                : Failure(ExperimentFileMessage(file, def_.applicationName, regular.message()));
+    if (!opened) {
+      host_.ShowMessage(opened.message(), MessageIcon::Warning);
       return false;
     }
   }
@@ -624,9 +622,9 @@ void MainWindow::FileSave(bool askName) {
   }
   if (path.isEmpty()) return;
   if (document_ && def_.saveFile) {
-    const std::string failed = def_.saveFile(*document_, path.toStdString());
-    if (!failed.empty()) {
-      host_.ShowMessage("Failed to save document.\n" + failed, MessageIcon::Warning);
+    const Outcome<> saved = def_.saveFile(*document_, path.toStdString());
+    if (!saved) {
+      host_.ShowMessage("Failed to save document.\n" + saved.message(), MessageIcon::Warning);
       return;
     }
   } else {

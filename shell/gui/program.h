@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/outcome.h"
 #include "platform/dialog.h"
 #include "platform/document.h"
 #include "platform/host.h"
@@ -108,11 +109,11 @@ struct ProgramDefinition {
 
   std::function<std::unique_ptr<Document>(Host&)> makeDocument;
   std::function<std::unique_ptr<View>(Document&, Host&)> makeView;
-  // The experiment file: Save writes it, Open reads it back; each returns ""
-  // or the message to show. Without them Save writes an empty file and Open
-  // reads nothing.
-  std::function<std::string(Document&, const std::string& path)> saveFile;
-  std::function<std::string(Document&, const std::string& path)> openFile;
+  // The experiment file: Save writes it, Open reads it back; a failure's
+  // message is shown. Without them Save writes an empty file and Open reads
+  // nothing.
+  std::function<Outcome<>(Document&, const std::string& path)> saveFile;
+  std::function<Outcome<>(Document&, const std::string& path)> openFile;
 
   // The status prompt of a command (the text before the line break), the
   // tooltip (after it); empty when the string table has none.
