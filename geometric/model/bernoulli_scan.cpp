@@ -633,7 +633,7 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
   const std::int64_t room =
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
-  switch (ActiveLaneIsa()) {
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       // How many positions a word reads without a branch grows with p, so
       // that few words hold more; where a vector of sixteen draws holds a
@@ -649,7 +649,7 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
       if (threshold >= ThresholdNear(0.04))
         return ScanWideAvx2<4>(scan, threshold, maxValues, maxBlocks, out, room);
       return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
-    case LaneIsa::kPortable:
+    default:
       break;
   }
   return ScanPortable(scan, threshold, maxValues, maxBlocks, out, room);
@@ -659,7 +659,7 @@ std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::i
   if (blocks <= 0) return 0;
   std::int64_t done = 0;  // blocks counted in lanes
   std::int64_t count = 0;
-  switch (ActiveLaneIsa()) {
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       done = blocks / (kAvx512CountStep / kBlock) * (kAvx512CountStep / kBlock);
       count = CountAvx512(state, threshold, done / (kAvx512CountStep / kBlock));
@@ -668,7 +668,7 @@ std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::i
       done = blocks / (kAvx2CountStep / kBlock) * (kAvx2CountStep / kBlock);
       count = CountAvx2(state, threshold, done / (kAvx2CountStep / kBlock));
       break;
-    case LaneIsa::kPortable:
+    default:
       break;
   }
   if (done == blocks) return count;

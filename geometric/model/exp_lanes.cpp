@@ -198,14 +198,14 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) double LaneLogAvx5
 template <bool kShifted>
 void Fill(double p, std::uint32_t& state, int* out, int count, double shift) {
   if (count <= 0) return;
-  switch (ActiveLaneIsa()) {
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       FillAvx512<kShifted>(p, state, out, count, shift);
       break;
     case LaneIsa::kAvx2:
       FillAvx2<kShifted>(p, state, out, count, shift);
       break;
-    case LaneIsa::kPortable:
+    default:
       DrawExp(state, p, count, [&out](int v) { *out++ = v; });
       return;
   }
@@ -215,12 +215,12 @@ void Fill(double p, std::uint32_t& state, int* out, int count, double shift) {
 }  // namespace
 
 double LaneLog(double u) {
-  switch (ActiveLaneIsa()) {
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       return LaneLogAvx512(u);
     case LaneIsa::kAvx2:
       return LaneLogAvx2(u);
-    case LaneIsa::kPortable:
+    default:
       break;
   }
   return std::log(u);

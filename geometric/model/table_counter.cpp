@@ -68,12 +68,12 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::int64_t Large
 }  // namespace
 
 std::int64_t LargestAndSum(const int* values, int n, int& largest) {
-  switch (ActiveLaneIsa()) {
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       return LargestAndSumAvx512(values, n, largest);
     case LaneIsa::kAvx2:
       return LargestAndSumAvx2(values, n, largest);
-    case LaneIsa::kPortable:
+    default:
       break;
   }
   return LargestAndSumPortable(values, n, largest);
