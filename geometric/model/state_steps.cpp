@@ -1,5 +1,65 @@
 #include "geometric/model/state_steps.h"
 
+// The lane kernels are written once for every target Highway has; the rest
+// of the file is compiled once, under HWY_ONCE.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "geometric/model/state_steps.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "geometric/model/lane_states-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace state_steps::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+using geometric_lanes::HWY_NAMESPACE::States;
+using geometric_lanes::HWY_NAMESPACE::StatesAfter;
+
+// The smallest state of `count` draws from `state`, or the largest where the
+// levels rise: the state of the largest level. Four vectors a step, so that
+// the multiplies overlap.
+template <bool kRising>
+std::uint32_t ExtremeOf(std::uint32_t state, int count) {
+  const States d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const auto next = geometric_lanes::HWY_NAMESPACE::VectorJump(d);
+  const auto jump = hn::Set(d, JumpMultiplier(std::uint64_t{4} * static_cast<std::uint64_t>(lanes)));
+  auto s0 = StatesAfter(d, state);
+  auto s1 = hn::Mul(s0, next);
+  auto s2 = hn::Mul(s1, next);
+  auto s3 = hn::Mul(s2, next);
+  const auto keep = [](auto most, auto s) { return kRising ? hn::Max(most, s) : hn::Min(most, s); };
+  auto most = kRising ? hn::Zero(d) : hn::Set(d, 0xFFFFFFFFu);
+  int i = 0;
+  for (; i + 4 * lanes <= count; i += 4 * lanes) {
+    most = keep(keep(most, s0), s1);
+    most = keep(keep(most, s2), s3);
+    s0 = hn::Mul(s0, jump);
+    s1 = hn::Mul(s1, jump);
+    s2 = hn::Mul(s2, jump);
+    s3 = hn::Mul(s3, jump);
+  }
+  for (; i < count; i += lanes) {
+    most = hn::IfThenElse(hn::FirstN(d, static_cast<std::size_t>(count - i)), keep(most, s0), most);
+    s0 = s1;
+    s1 = s2;
+    s2 = s3;
+  }
+  return hn::GetLane(kRising ? hn::MaxOfLanes(d, most) : hn::MinOfLanes(d, most));
+}
+
+std::uint32_t Extreme(std::uint32_t state, int count, bool rising) {
+  return rising ? ExtremeOf<true>(state, count) : ExtremeOf<false>(state, count);
+}
+
+}  // namespace state_steps::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace state_steps {
+HWY_EXPORT(Extreme);
+}  // namespace state_steps
+
 #include <immintrin.h>
 
 #include <bit>
@@ -129,7 +189,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi"))) void FillSteps
 // A count seldom waits on the store of the one before, as neighbouring
 // draws seldom share a level where there are many. The table's fields are
 // copied out so that the counts' stores do not make them reloaded; the
-// largest level is left to ExtremeState, as a running maximum here would be
+// largest level is left to Extreme, as a running maximum here would be
 // one chain through every draw.
 void CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int count, int* __restrict cells) {
   const std::int32_t* const buckets = steps.buckets;
@@ -315,107 +375,6 @@ __attribute__((target("avx2,bmi2"))) std::uint32_t LogLanesAvx2(const StateSteps
   return LogTail<kFill>(steps, state, i, count, to, *std::min_element(l, l + kLanes));
 }
 
-// The smallest state of `count` draws from `state`, or the largest where
-// the levels rise: the state of the largest level.
-std::uint32_t ExtremePortable(std::uint32_t state, int count, bool rising) {
-  // Eight lanes, so that the multiplies overlap rather than wait on each other.
-  std::uint32_t lane[kLanes];
-  for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
-  const std::uint32_t jump = kLaneStart.m[kLanes - 1];
-  std::uint32_t low[kLanes];
-  std::uint32_t high[kLanes];
-  for (int j = 0; j < kLanes; ++j) {
-    low[j] = 0xFFFFFFFFu;
-    high[j] = 0;
-  }
-  int i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    for (int j = 0; j < kLanes; ++j) {
-      low[j] = std::min(low[j], lane[j]);
-      high[j] = std::max(high[j], lane[j]);
-      lane[j] *= jump;
-    }
-  }
-  for (int j = 0; i < count; ++i, ++j) {
-    low[j] = std::min(low[j], lane[j]);
-    high[j] = std::max(high[j], lane[j]);
-  }
-  return rising ? *std::max_element(high, high + kLanes) : *std::min_element(low, low + kLanes);
-}
-
-__attribute__((target("avx2"))) std::uint32_t ExtremeAvx2(std::uint32_t state, int count, bool rising) {
-  const __m256i jump = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[kLanes - 1]));
-  __m256i s = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneStart.m)));
-  __m256i low = _mm256_set1_epi32(-1);
-  __m256i high = _mm256_setzero_si256();
-  int i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    low = _mm256_min_epu32(low, s);
-    high = _mm256_max_epu32(high, s);
-    s = _mm256_mullo_epi32(s, jump);
-  }
-  alignas(32) std::uint32_t l[kLanes];
-  alignas(32) std::uint32_t h[kLanes];
-  alignas(32) std::uint32_t t[kLanes];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(l), low);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(h), high);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(t), s);
-  std::uint32_t lo = 0xFFFFFFFFu;
-  std::uint32_t hi = 0;
-  for (int j = 0; j < kLanes; ++j) {
-    lo = std::min(lo, l[j]);
-    hi = std::max(hi, h[j]);
-  }
-  for (int j = 0; i < count; ++i, ++j) {
-    lo = std::min(lo, t[j]);
-    hi = std::max(hi, t[j]);
-  }
-  return rising ? hi : lo;
-}
-
-// Four vectors of sixteen lanes, so that the multiplies overlap.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::uint32_t ExtremeAvx512(std::uint32_t state,
-                                                                                          int count,
-                                                                                          bool rising) {
-  constexpr int kStep = 4 * static_cast<int>(kHalf);
-  const __m512i jump = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(kStep)));
-  const __m512i next = _mm512_set1_epi32(static_cast<int>(kWideStart.m[kHalf - 1]));
-  __m512i s[4];
-  s[0] = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)),
-                            _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
-  for (int k = 1; k < 4; ++k) s[k] = _mm512_mullo_epi32(s[k - 1], next);
-  __m512i low = _mm512_set1_epi32(-1);
-  __m512i high = _mm512_setzero_si512();
-  int i = 0;
-  for (; i + kStep <= count; i += kStep) {
-    for (__m512i& v : s) {
-      low = _mm512_min_epu32(low, v);
-      high = _mm512_max_epu32(high, v);
-      v = _mm512_mullo_epi32(v, jump);
-    }
-  }
-  for (int k = 0; i < count; i += kHalf, ++k) {
-    const int left = std::min(count - i, static_cast<int>(kHalf));
-    const auto tail = static_cast<__mmask16>((1u << left) - 1u);
-    low = _mm512_mask_min_epu32(low, tail, low, s[k]);
-    high = _mm512_mask_max_epu32(high, tail, high, s[k]);
-  }
-  return rising ? _mm512_reduce_max_epu32(high) : _mm512_reduce_min_epu32(low);
-}
-
-std::uint32_t ExtremeState(std::uint32_t state, int count, bool rising) {
-  switch (ActiveLaneIsa()) {
-    case LaneIsa::kAvx512:
-      return ExtremeAvx512(state, count, rising);
-    case LaneIsa::kAvx2:
-      return ExtremeAvx2(state, count, rising);
-    case LaneIsa::kPortable:
-      break;
-  }
-  return ExtremePortable(state, count, rising);
-}
-
 // Looked up and counted, with the largest level drawn.
 int CountEachStep(const StateSteps& table, std::uint32_t state, int count, int* cells) {
   // The log index's keys are formed in vectors; one at a time, they cost
@@ -432,7 +391,7 @@ int CountEachStep(const StateSteps& table, std::uint32_t state, int count, int* 
     }
   }
   CountStepLanes(table.Read(), state, count, cells);
-  return table(ExtremeState(state, count, table.Top().rising));
+  return table(HWY_DYNAMIC_DISPATCH(state_steps::Extreme)(state, count, table.Top().rising));
 }
 
 constexpr int kThresholds = StateSteps::kThresholds;
@@ -800,3 +759,4 @@ int CountStepsEach(const StateSteps& table, std::uint32_t& state, int count, int
   state *= JumpMultiplier(static_cast<std::uint64_t>(count));
   return most;
 }
+#endif  // HWY_ONCE
