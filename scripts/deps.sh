@@ -11,6 +11,7 @@ PACKAGES=(
   openbox xdotool x11-utils poppler-utils
   clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
   python3-numpy
+  libhwy-dev
 )
 
 missing=()

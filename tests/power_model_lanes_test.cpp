@@ -410,7 +410,7 @@ TEST(CountAboveTest, OneDrawVariatesDrawnWhereTheyAreCounted) {
         const bool drawn = kernel::CountDrawnAbove(state, n, st, above.data());
         const std::string where = "thresholds " + std::to_string(tc) + " count " + std::to_string(n) + " " +
                                   std::string(LaneIsaName(isa));
-        EXPECT_EQ(drawn, isa == LaneIsa::kAvx512) << where;
+        EXPECT_EQ(drawn, HandWrittenLaneIsa() == LaneIsa::kAvx512) << where;
         if (!drawn) {
           EXPECT_EQ(state, start) << where;
           continue;
@@ -469,8 +469,9 @@ TEST(MaxLanesTest, CountsTheLargestStatesWhileDrawingTheNext) {
                                         " thresholds " + std::to_string(tc) + " place " +
                                         std::to_string(place) + (byKeys ? " keys " : " full ") +
                                         std::string(LaneIsaName(isa));
-              ASSERT_EQ(done,
-                        isa == LaneIsa::kAvx512 ? n / MaxLanes::kGroupAvx512 * MaxLanes::kGroupAvx512 : 0)
+              ASSERT_EQ(done, HandWrittenLaneIsa() == LaneIsa::kAvx512
+                                  ? n / MaxLanes::kGroupAvx512 * MaxLanes::kGroupAvx512
+                                  : 0)
                   << where;
               std::vector<std::uint32_t> rest(static_cast<std::size_t>(n - done));
               EXPECT_EQ(lanes.Run(state, n - done, rest.data()), end) << where;

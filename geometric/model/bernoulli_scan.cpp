@@ -33,7 +33,7 @@ HWY_INLINE void CountFour(States d, V t, V jump, V& misses, V& a, V& b, V& c, V&
 
 // The successes of `draws` draws after `state`, a whole number of steps of
 // `StepDraws()`: eight vectors a step, or sixteen where there are 32 registers.
-constexpr int kGroups = geometric_lanes::HWY_NAMESPACE::kRegisters / 8;
+constexpr int kGroups = lanes::HWY_NAMESPACE::kVectorRegisters / 8;
 std::int64_t StepDraws() {
   return std::int64_t{4} * kGroups * static_cast<std::int64_t>(hn::Lanes(States()));
 }
@@ -632,7 +632,7 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
   const std::int64_t room =
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
-  switch (ActiveLaneIsa()) {
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       // How many positions a word reads without a branch grows with p, so
       // that few words hold more; where a vector of sixteen draws holds a
@@ -648,7 +648,7 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
       if (threshold >= ThresholdNear(0.04))
         return ScanWideAvx2<4>(scan, threshold, maxValues, maxBlocks, out, room);
       return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
-    case LaneIsa::kPortable:
+    default:
       break;
   }
   return ScanPortable(scan, threshold, maxValues, maxBlocks, out, room);

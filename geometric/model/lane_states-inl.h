@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "common/lane_traits-inl.h"
 #include "common/lanes_isa.h"
 #include "common/uniform.h"
 
@@ -20,15 +21,6 @@ namespace geometric_lanes::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 using States = hn::ScalableTag<std::uint32_t>;
-
-// The vectors a loop advances side by side so that no multiply waits on the
-// one before it: as many as leave registers for the loop's counts and
-// constants (16 registers on x86 below AVX-512, 32 on it and on ARM).
-#if HWY_ARCH_X86 && HWY_TARGET > HWY_AVX3
-inline constexpr int kRegisters = 16;
-#else
-inline constexpr int kRegisters = 32;
-#endif
 
 inline constexpr LaneJumps<HWY_MAX_BYTES / 4> kLaneJumps;
 

@@ -381,12 +381,12 @@ int CountEachStep(const StateSteps& table, std::uint32_t state, int count, int* 
   // more than the misses of the buckets.
   if (table.UsesLog()) {
     const StateSteps::LogReader log = table.ReadLog();
-    switch (ActiveLaneIsa()) {
+    switch (HandWrittenLaneIsa()) {
       case LaneIsa::kAvx512:
         return log(LogLanesAvx512<false>(log, state, count, cells) ^ log.flip);
       case LaneIsa::kAvx2:
         return log(LogLanesAvx2<false>(log, state, count, cells) ^ log.flip);
-      case LaneIsa::kPortable:
+      default:
         break;
     }
   }
@@ -567,26 +567,26 @@ __attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSt
 
 int CountThresholds(const StateSteps& table, std::uint32_t state, int count, int* cells) {
   if (table.PastShare() >= 1.0) return CountEachStep(table, state, count, cells);  // no breaks
-  switch (ActiveLaneIsa()) {
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       return CountThresholdsAvx512(table.Read(), table.Top(), state, count, cells);
     case LaneIsa::kAvx2:
       return CountThresholdsAvx2(table.Read(), table.Top(), state, count, cells);
-    case LaneIsa::kPortable:
+    default:
       break;
   }
   return CountEachStep(table, state, count, cells);
 }
 
 void FillGathered(const StateSteps::Reader& steps, std::uint32_t state, int* out, int count) {
-  switch (ActiveLaneIsa()) {
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       FillStepsAvx512(steps, state, out, count);
       return;
     case LaneIsa::kAvx2:
       FillStepsAvx2(steps, state, out, count);
       return;
-    case LaneIsa::kPortable:
+    default:
       FillStepLanes(steps, state, out, count);
       return;
   }
@@ -718,8 +718,8 @@ StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> level
 
 void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count) {
   if (count <= 0) return;
-  if (table.UsesLog() && ActiveLaneIsa() != LaneIsa::kPortable) {
-    if (ActiveLaneIsa() == LaneIsa::kAvx512) {
+  if (table.UsesLog() && HandWrittenLaneIsa() != LaneIsa::kPortable) {
+    if (HandWrittenLaneIsa() == LaneIsa::kAvx512) {
       LogLanesAvx512<true>(table.ReadLog(), state, count, out);
     } else {
       LogLanesAvx2<true>(table.ReadLog(), state, count, out);

@@ -1,31 +1,96 @@
+// The counting kernels, one source for every target (common/lanes_isa.h
+// tells how such a kernel is written and dispatched).
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "power/model/count_kernels.cpp"
 #include "power/model/count_kernels.h"
+
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+#include "common/lane_traits-inl.h"
+#include "power/model/p_values.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define POWER_COUNT_X86 1
 #include <immintrin.h>
-#endif
 
-#include <algorithm>
-#include <type_traits>
-#include <utility>
-
-#include "power/model/p_values.h"
-#if POWER_COUNT_X86
 #include "power/model/state_keys_avx512.h"
 #endif
 
-namespace kernel {
-namespace {
+HWY_BEFORE_NAMESPACE();
+namespace kernel::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+using lanes::HWY_NAMESPACE::kMasksAreBits;
+using lanes::HWY_NAMESPACE::kVectorRegisters;
 
-void CountAbovePortable(const std::uint32_t* states, int count, const std::uint32_t* thresholds,
-                        int thresholdCount, std::int32_t* above) {
-  for (int j = 0; j < thresholdCount; ++j) {
-    const std::uint32_t t = thresholds[j];
-    std::int32_t n = 0;
-    for (int v = 0; v < count; ++v) n += states[v] >= t ? 1 : 0;
-    above[j] += n;
+// Thresholds are taken B at a time, each state loaded once for all B, and
+// each threshold counted in its own counter, so no chain waits on another. A
+// state is at or above t when it is above t - 1 (every threshold is at least
+// 1), one unsigned compare.
+template <int B>
+void AboveBlock(const std::uint32_t* states, int count, const std::uint32_t* thresholds,
+                std::int32_t* above) {
+  const hn::ScalableTag<std::uint32_t> d;
+  using V = hn::Vec<decltype(d)>;
+  const int n = static_cast<int>(hn::Lanes(d));
+  V t[B];
+  for (int b = 0; b < B; ++b) t[b] = hn::Set(d, thresholds[b] - 1u);
+  int v = 0;
+  if constexpr (kMasksAreBits) {
+    // Two vectors of states a round, each compare counted by a popcount
+    // into general registers; the last states under a mask.
+    std::size_t c[B] = {};
+    for (; v + 2 * n <= count; v += 2 * n) {
+      const V lo = hn::LoadU(d, states + v);
+      const V hi = hn::LoadU(d, states + v + n);
+      for (int b = 0; b < B; ++b)
+        c[b] += hn::CountTrue(d, hn::Gt(lo, t[b])) + hn::CountTrue(d, hn::Gt(hi, t[b]));
+    }
+    for (; v < count; v += n) {
+      const auto live = hn::FirstN(d, static_cast<std::size_t>(count - v));
+      const V s = hn::MaskedLoad(live, d, states + v);
+      for (int b = 0; b < B; ++b) c[b] += hn::CountTrue(d, hn::And(live, hn::Gt(s, t[b])));
+    }
+    for (int b = 0; b < B; ++b) above[b] += static_cast<std::int32_t>(c[b]);
+  } else {
+    // A compare's all-ones lanes subtracted from vector counters.
+    V c[B];
+    for (int b = 0; b < B; ++b) c[b] = hn::Zero(d);
+    for (; v + n <= count; v += n) {
+      const V s = hn::LoadU(d, states + v);
+      for (int b = 0; b < B; ++b) c[b] = hn::Sub(c[b], hn::VecFromMask(d, hn::Gt(s, t[b])));
+    }
+    for (int b = 0; b < B; ++b) {
+      std::uint32_t k = hn::GetLane(hn::SumOfLanes(d, c[b]));
+      for (int r = v; r < count; ++r) k += states[r] >= thresholds[b] ? 1u : 0u;
+      above[b] += static_cast<std::int32_t>(k);
+    }
   }
 }
+
+// With bit masks: the thresholds and two vectors of states (10 registers).
+// Otherwise the thresholds, their counters and the state, in 16 registers
+// five (six spill), in 32 twelve.
+constexpr int kAboveBlock = kMasksAreBits ? 8 : kVectorRegisters == 16 ? 5 : 12;
+
+void CountAboveInFull(const std::uint32_t* states, int count, const std::uint32_t* thresholds,
+                      int thresholdCount, std::int32_t* above) {
+  ByBlocks<kAboveBlock>(states, count, thresholds, thresholdCount, above,
+                        []<int B>(const std::uint32_t* s, int c, const std::uint32_t* first,
+                                  std::int32_t* a) { AboveBlock<B>(s, c, first, a); });
+}
+
+}  // namespace kernel::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace kernel {
+namespace {
 
 #if POWER_COUNT_X86
 // GCC 12's _mm512_max_epu32 passes the builtin an undefined source that it
@@ -34,38 +99,6 @@ void CountAbovePortable(const std::uint32_t* states, int count, const std::uint3
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-
-// Thresholds are taken B at a time, each state loaded once for all B, and
-// each threshold counted in its own accumulator, so no chain waits on another.
-
-// AVX2 compares signed: a state and a threshold less one, both moved by 2^31,
-// compare as the unsigned originals (every threshold is at least 1).
-template <int B>
-__attribute__((target("avx2"))) void AboveBlockAvx2(const std::uint32_t* states, int count,
-                                                    const std::uint32_t* thresholds, std::int32_t* above) {
-  const __m256i bias = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-  __m256i t[B];
-  __m256i acc[B];
-  for (int b = 0; b < B; ++b) {
-    t[b] = _mm256_set1_epi32(static_cast<int>((thresholds[b] - 1u) ^ 0x80000000u));
-    acc[b] = _mm256_setzero_si256();
-  }
-  int v = 0;
-  for (; v + 8 <= count; v += 8) {
-    const __m256i s =
-        _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(states + v)), bias);
-    for (int b = 0; b < B; ++b) acc[b] = _mm256_sub_epi32(acc[b], _mm256_cmpgt_epi32(s, t[b]));
-  }
-  for (int b = 0; b < B; ++b) {
-    const __m256i a = acc[b];
-    __m128i h = _mm_add_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
-    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(1, 0, 3, 2)));
-    h = _mm_add_epi32(h, _mm_shuffle_epi32(h, _MM_SHUFFLE(2, 3, 0, 1)));
-    std::int32_t n = _mm_cvtsi128_si32(h);
-    for (int r = v; r < count; ++r) n += states[r] >= thresholds[b] ? 1 : 0;
-    above[b] += n;
-  }
-}
 
 // AVX-512 compares 32 states with a threshold in two masks and counts their
 // bits at once: the accumulators are general registers, and a block of eight
@@ -175,35 +208,19 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(States 
   }
 }
 
-// The thresholds in as few passes over the states as blocks of at most Max
-// allow, the blocks as even as they can be.
-template <int Max, class States, class Block>
-void ByBlocks(States states, int count, const std::uint32_t* thresholds, int thresholdCount,
-              std::int32_t* above, Block block) {
-  if (thresholdCount <= 0) return;
-  const int passes = (thresholdCount + Max - 1) / Max;
-  int j = 0;
-  for (int p = 0; p < passes; ++p) {
-    const int width = (thresholdCount - j + (passes - p) - 1) / (passes - p);
-    [&]<int... W>(std::integer_sequence<int, W...>) {
-      ((width == W + 1 ? block.template operator()<W + 1>(states, count, thresholds + j, above + j) : void()),
-       ...);
-    }
-    (std::make_integer_sequence<int, Max>{});
-    j += width;
-  }
-}
 #pragma GCC diagnostic pop
 #endif
 
 }  // namespace
+
+HWY_EXPORT(CountAboveInFull);
 
 void CountAbove(const std::uint32_t* states, int count, const StateThresholds& thresholds,
                 std::int32_t* above) {
   const std::uint32_t* t = thresholds.thresholds();
   const int thresholdCount = thresholds.count();
 #if POWER_COUNT_X86
-  switch (ActiveLaneIsa()) {
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       if (thresholds.halves().usable) {
         // Twelve limits, the tables, the multipliers and the states: 26 of 32
@@ -224,30 +241,18 @@ void CountAbove(const std::uint32_t* states, int count, const StateThresholds& t
         }
         return;
       }
-      // Eight thresholds and two vectors of states: 10 of 32 registers.
-      ByBlocks<8>(states, count, t, thresholdCount, above,
-                  []<int B>(const std::uint32_t* s, int c, const std::uint32_t* first, std::int32_t* a) {
-                    AboveBlockAvx512<B>(s, c, first, a);
-                  });
-      return;
-    case LaneIsa::kAvx2:
-      // Five, with their accumulators, the bias and the state: 12 of 16 (six spill).
-      ByBlocks<5>(states, count, t, thresholdCount, above,
-                  []<int B>(const std::uint32_t* s, int c, const std::uint32_t* first, std::int32_t* a) {
-                    AboveBlockAvx2<B>(s, c, first, a);
-                  });
-      return;
-    case LaneIsa::kPortable:
+      break;
+    default:
       break;
   }
 #endif
-  CountAbovePortable(states, count, t, thresholdCount, above);
+  HWY_DYNAMIC_DISPATCH(CountAboveInFull)(states, count, t, thresholdCount, above);
 }
 
 bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thresholds,
                      std::int32_t* above) {
 #if POWER_COUNT_X86
-  if (ActiveLaneIsa() != LaneIsa::kAvx512 || !thresholds.halves().usable) return false;
+  if (HandWrittenLaneIsa() != LaneIsa::kAvx512 || !thresholds.halves().usable) return false;
   const std::uint32_t* t = thresholds.thresholds();
   const StateThresholds::Halves& h = thresholds.halves();
   // Each pass draws the same states again: two multiplies per 32 states.
@@ -282,3 +287,4 @@ bool CountSampleFast(Stacks& stacks, Generator& generator) {
         kernel::CountSample(lanes, rule, nullptr, stacks.sampleSize, g_randomState, stacks.counts.data());
   });
 }
+#endif  // HWY_ONCE

@@ -30,9 +30,9 @@ inline std::uint32_t MaxOne(std::uint32_t base, int draws) {
 
 MaxLanes::MaxLanes(int draws) : draws_(std::max(draws, 1)) {
   jump_ = JumpMultiplier(static_cast<std::uint64_t>(draws_));
-  groupJump_[static_cast<int>(LaneIsa::kPortable)] = PowMod32(jump_, kGroupPortable);
-  groupJump_[static_cast<int>(LaneIsa::kAvx2)] = PowMod32(jump_, kGroupAvx2);
-  groupJump_[static_cast<int>(LaneIsa::kAvx512)] = PowMod32(jump_, kGroupAvx512);
+  groupJump_[0] = PowMod32(jump_, kGroupPortable);
+  groupJump_[1] = PowMod32(jump_, kGroupAvx2);
+  groupJump_[2] = PowMod32(jump_, kGroupAvx512);
   std::uint32_t m = kUniformMultiplier;
   for (int j = 0; j < kGroupAvx512; ++j) {
     laneFirst_[j] = m;
@@ -41,12 +41,12 @@ MaxLanes::MaxLanes(int draws) : draws_(std::max(draws, 1)) {
 }
 
 std::uint32_t MaxLanes::Run(std::uint32_t state, int count, std::uint32_t* out) const {
-  switch (ActiveLaneIsa()) {
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       return RunAvx512(state, count, out);
     case LaneIsa::kAvx2:
       return RunAvx2(state, count, out);
-    case LaneIsa::kPortable:
+    default:
       break;
   }
   return RunPortable(state, count, out);
@@ -65,7 +65,7 @@ std::uint32_t MaxLanes::RunPortable(std::uint32_t state, int count, std::uint32_
       }
     }
     std::copy(best, best + kGroupPortable, out + v);
-    state *= groupJump_[static_cast<int>(LaneIsa::kPortable)];
+    state *= groupJump_[0];
   }
   for (; v < count; ++v) {
     out[v] = MaxOne(state, draws_);
@@ -197,7 +197,7 @@ __attribute__((target("avx2"))) std::uint32_t MaxLanes::RunAvx2(std::uint32_t st
                                                                 std::uint32_t* out) const {
   constexpr std::size_t kChains = kGroupAvx2 / 8;
   const __m256i step = _mm256_set1_epi32(static_cast<int>(kUniformMultiplier));
-  const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx2)];
+  const std::uint32_t groupJump = groupJump_[1];
   int v = 0;
   for (; v + kGroupAvx2 <= count; v += kGroupAvx2) {
     const __m256i b = _mm256_set1_epi32(static_cast<int>(state));
@@ -228,7 +228,7 @@ __attribute__((target("avx512f"))) std::uint32_t MaxLanes::RunAvx512(std::uint32
                                                                      std::uint32_t* out) const {
   constexpr std::size_t kChains = kMaxChains;
   const __m512i step = _mm512_set1_epi32(static_cast<int>(kUniformMultiplier));
-  const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx512)];
+  const std::uint32_t groupJump = groupJump_[2];
   int v = 0;
   for (; v + kGroupAvx512 <= count; v += kGroupAvx512) {
     const __m512i b = _mm512_set1_epi32(static_cast<int>(state));
@@ -270,7 +270,7 @@ __attribute__((target("avx512f,popcnt"))) int MaxLanes::RunAboveAvx512(std::uint
                                                                        int thresholdCount,
                                                                        std::int32_t* above) const {
   const __m512i step = _mm512_set1_epi32(static_cast<int>(kUniformMultiplier));
-  const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx512)];
+  const std::uint32_t groupJump = groupJump_[2];
   const int counted = std::min(draws_ - 1, thresholdCount);
   __m512i previous[kMaxChains];
   for (__m512i& p : previous) p = _mm512_setzero_si512();
@@ -318,7 +318,7 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) int MaxLanes::RunAboveKeysAvx
     std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount, std::int32_t* above,
     const StateThresholds::Halves& h) const {
   const __m512i step = _mm512_set1_epi32(static_cast<int>(kUniformMultiplier));
-  const std::uint32_t groupJump = groupJump_[static_cast<int>(LaneIsa::kAvx512)];
+  const std::uint32_t groupJump = groupJump_[2];
   const int counted = std::min(draws_ - 1, thresholdCount);
   constexpr std::size_t kKeys = kMaxChains / 2;
   __m512i keys[kKeys];
@@ -358,7 +358,7 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) int MaxLanes::RunAboveKeysAvx
 
 int MaxLanes::RunAbove(std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount,
                        std::int32_t* above, const StateThresholds::Halves* keys) const {
-  if (ActiveLaneIsa() != LaneIsa::kAvx512) return 0;
+  if (HandWrittenLaneIsa() != LaneIsa::kAvx512) return 0;
 #if POWER_LANES_X86
   // The keys of a group cost about what four thresholds compared in full do.
   if (keys != nullptr && keys->usable && thresholdCount >= kKeysMinThresholds) {
