@@ -18,13 +18,24 @@ using V = hn::Vec<States>;
 // Steps between two foldings of the lane counts, far below their 2^32.
 constexpr std::int64_t kFoldSteps = std::int64_t{1} << 22;
 
-// Four vectors of states: each lane counts its failures (state below the
-// threshold) into `misses`, and moves on by `jump`.
-HWY_INLINE void CountFour(States d, V t, V jump, V& misses, V& a, V& b, V& c, V& e) {
-  misses = hn::Sub(misses, hn::VecFromMask(d, hn::Lt(a, t)));
-  misses = hn::Sub(misses, hn::VecFromMask(d, hn::Lt(b, t)));
-  misses = hn::Sub(misses, hn::VecFromMask(d, hn::Lt(c, t)));
-  misses = hn::Sub(misses, hn::VecFromMask(d, hn::Lt(e, t)));
+// One more in each lane of `misses` whose state lies below the threshold: a
+// merging add where compares give bit masks, else the all-ones compare
+// subtracted.
+HWY_INLINE V AddMisses(States d, V misses, V state, V t) {
+  if constexpr (lanes::HWY_NAMESPACE::kMasksAreBits) {
+    return hn::IfThenElse(hn::Lt(state, t), hn::Add(misses, hn::Set(d, 1u)), misses);
+  } else {
+    return hn::Sub(misses, hn::VecFromMask(d, hn::Lt(state, t)));
+  }
+}
+
+// Four vectors of states, each counted into its own lane counts (so that no
+// add waits on the one before it), and moved on by `jump`.
+HWY_INLINE void CountFour(States d, V t, V jump, V& c0, V& c1, V& c2, V& c3, V& a, V& b, V& c, V& e) {
+  c0 = AddMisses(d, c0, a, t);
+  c1 = AddMisses(d, c1, b, t);
+  c2 = AddMisses(d, c2, c, t);
+  c3 = AddMisses(d, c3, e, t);
   a = hn::Mul(a, jump);
   b = hn::Mul(b, jump);
   c = hn::Mul(c, jump);
@@ -53,11 +64,11 @@ std::int64_t CountLanes(std::uint32_t state, std::uint32_t threshold, std::int64
     const std::int64_t run = std::min(left, kFoldSteps);
     V c0 = hn::Zero(d), c1 = hn::Zero(d), c2 = hn::Zero(d), c3 = hn::Zero(d);
     for (std::int64_t k = 0; k < run; ++k) {
-      CountFour(d, t, jump, c0, v0, v1, v2, v3);
-      CountFour(d, t, jump, c1, v4, v5, v6, v7);
+      CountFour(d, t, jump, c0, c1, c2, c3, v0, v1, v2, v3);
+      CountFour(d, t, jump, c0, c1, c2, c3, v4, v5, v6, v7);
       if constexpr (kGroups == 4) {
-        CountFour(d, t, jump, c2, v8, v9, v10, v11);
-        CountFour(d, t, jump, c3, v12, v13, v14, v15);
+        CountFour(d, t, jump, c0, c1, c2, c3, v8, v9, v10, v11);
+        CountFour(d, t, jump, c0, c1, c2, c3, v12, v13, v14, v15);
       }
     }
     // Each lane holds at most 4 kFoldSteps, so a sum of 64 lanes fits.
