@@ -472,7 +472,7 @@ TEST(StateSteps, LogBucketsStepOnlyWhereOneBreakCannotSay) {
   EXPECT_GT(share("two breaks at the largest drawn state"), 0.0);
 }
 
-// The lane readings of a table, gathered or scalar, on every lane set,
+// The lane readings of a table, through either index, on every lane set,
 // against one lookup per draw: long runs from starts in both classes.
 class StateStepsOnEachTarget : public OnEveryLaneIsa {};
 INSTANTIATE_ON_EVERY_LANE_ISA(StateStepsOnEachTarget);
@@ -494,16 +494,14 @@ TEST_P(StateStepsOnEachTarget, LaneReadingsGiveOneLookupPerDraw) {
         std::vector<int> want(static_cast<std::size_t>(count));
         std::uint32_t s = start;
         for (int& v : want) v = table(s = StepState(s));
-        for (const bool gathered : {false, true}) {
-          std::uint32_t state = start;
-          std::vector<int> got(static_cast<std::size_t>(count) + 1, -7);
-          (gathered ? FillStepsGathered : FillSteps)(table, state, got.data(), count);
-          ASSERT_EQ(got.back(), -7) << name;
-          got.pop_back();
-          ASSERT_EQ(got, want) << name << " " << LaneIsaName(GetParam()) << (gathered ? " gathered" : "")
-                               << " from " << start << " count " << count;
-          ASSERT_EQ(state, s) << name;
-        }
+        std::uint32_t state = start;
+        std::vector<int> got(static_cast<std::size_t>(count) + 1, -7);
+        FillSteps(table, state, got.data(), count);
+        ASSERT_EQ(got.back(), -7) << name;
+        got.pop_back();
+        ASSERT_EQ(got, want) << name << " " << LaneIsaName(GetParam()) << " from " << start << " count "
+                             << count;
+        ASSERT_EQ(state, s) << name;
       }
     }
   }
