@@ -222,7 +222,11 @@ HWY_EXPORT(FillLog);
 HWY_EXPORT(CountLog);
 }  // namespace state_steps
 
+// The hand-written x86 counts until they are on Highway; elsewhere each
+// state looked up.
+#if HWY_ARCH_X86
 #include <immintrin.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -313,6 +317,7 @@ constexpr double kThresholdsPastShare = 0.13;
 // States counted between two readings of the few past the last threshold.
 constexpr int kChunk = 1024;
 
+#if HWY_ARCH_X86
 // Counts from the states at or above each threshold: c[j] of `states`.
 int AddThresholdCounts(const StateSteps::Thresholds& top, const std::int64_t (&c)[kThresholds],
                        std::int64_t states, int* cells) {
@@ -476,8 +481,11 @@ __attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSt
   return std::max(most, LookUp(steps, lane, count - i, cells));
 }
 
+#endif  // HWY_ARCH_X86
+
 int CountThresholds(const StateSteps& table, std::uint32_t state, int count, int* cells) {
   if (table.PastShare() >= 1.0) return CountEachStep(table, state, count, cells);  // no breaks
+#if HWY_ARCH_X86
   switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       return CountThresholdsAvx512(table.Read(), table.Top(), state, count, cells);
@@ -486,6 +494,7 @@ int CountThresholds(const StateSteps& table, std::uint32_t state, int count, int
     default:
       break;
   }
+#endif
   return CountEachStep(table, state, count, cells);
 }
 

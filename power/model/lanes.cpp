@@ -49,14 +49,14 @@ constexpr LaneJumps<HWY_MAX_BYTES> kPowers;
 // `step` jumps four vectors.
 std::uint32_t MaxOneWide(std::uint32_t base, int draws, V step) {
   const D d;
-  const int n = Lanes();
+  const std::ptrdiff_t n = Lanes();
   const V b = hn::Set(d, base);
   V v0 = hn::Mul(b, hn::LoadU(d, kPowers.m));
   V v1 = hn::Mul(b, hn::LoadU(d, kPowers.m + n));
   V v2 = hn::Mul(b, hn::LoadU(d, kPowers.m + 2 * n));
   V v3 = hn::Mul(b, hn::LoadU(d, kPowers.m + 3 * n));
   V a0 = hn::Zero(d), a1 = a0, a2 = a0, a3 = a0;
-  for (int c = draws / (4 * n); c > 0; --c) {
+  for (std::ptrdiff_t c = draws / (4 * n); c > 0; --c) {
     a0 = hn::Max(a0, v0);
     a1 = hn::Max(a1, v1);
     a2 = hn::Max(a2, v2);
@@ -67,9 +67,9 @@ std::uint32_t MaxOneWide(std::uint32_t base, int draws, V step) {
     v3 = hn::Mul(v3, step);
   }
   // Offsets past the last draw are zeroed, which no maximum notices.
-  const int rest = draws % (4 * n);
-  auto part = [&](int first) {
-    return hn::FirstN(d, static_cast<std::size_t>(std::clamp(rest - first, 0, n)));
+  const std::ptrdiff_t rest = draws % (4 * n);
+  auto part = [&](std::ptrdiff_t first) {
+    return hn::FirstN(d, static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(rest - first, 0, n)));
   };
   a0 = hn::Max(a0, hn::IfThenElseZero(part(0), v0));
   a1 = hn::Max(a1, hn::IfThenElseZero(part(n), v1));
@@ -136,10 +136,10 @@ struct Group {
 template <int C>
 void TailGroup(std::uint32_t state, int count, std::uint32_t* out, int draws, const Starts& starts) {
   const D d;
-  const int n = Lanes();
+  const std::ptrdiff_t n = Lanes();
   Group<C> g(state, starts);
   g.Draw(draws, hn::Set(d, kUniformMultiplier));
-  for (int c = 0; c < C - 1; ++c) hn::StoreU(g.best[c], d, out + c * n);
+  for (std::ptrdiff_t c = 0; c < C - 1; ++c) hn::StoreU(g.best[c], d, out + c * n);
   std::uint32_t last[HWY_MAX_BYTES / 4];
   hn::StoreU(g.best[C - 1], d, last);
   std::copy(last, last + (count - (C - 1) * n), out + (C - 1) * n);
@@ -172,7 +172,7 @@ POWER_LANES_NOT_PACKED std::uint32_t Run(const MaxLanes& lanes, std::uint32_t st
   for (; v + group <= count; v += group) {
     Group<kChains> g(state, starts);
     g.Draw(draws, step);
-    for (int c = 0; c < kChains; ++c) hn::StoreU(g.best[c], d, out + v + c * n);
+    for (std::ptrdiff_t c = 0; c < kChains; ++c) hn::StoreU(g.best[c], d, out + v + c * n);
     state *= starts.group;
   }
   if (v == count) return state;
@@ -184,7 +184,7 @@ POWER_LANES_NOT_PACKED std::uint32_t Run(const MaxLanes& lanes, std::uint32_t st
                 std::make_integer_sequence<int, kChains>{});
     return state * PowMod32(lanes.jump(), static_cast<std::uint64_t>(rest));
   }
-  const V wideStep = hn::Set(d, JumpMultiplier(static_cast<std::uint64_t>(4 * n)));
+  const V wideStep = hn::Set(d, JumpMultiplier(4 * static_cast<std::uint64_t>(n)));
   for (; v < count; ++v) {
     out[v] = MaxOneWide(state, draws, wideStep);
     state *= lanes.jump();
