@@ -37,62 +37,93 @@ std::string Parameter(double value) {
   return text;
 }
 
+// A straight line between two points of the curve charts' scale, u across
+// [0, 1] and v up [0, 1].
+void ScaleLine(Surface& surface, Size window, double u0, double v0, double u1, double v1) {
+  const double W = window.width, H = window.height;
+  surface.MoveTo(Trunc(W * (0.1 + 0.8 * u0)), Trunc(H * (0.9 - 0.7 * v0)));
+  surface.LineTo(Trunc(W * (0.1 + 0.8 * u1)), Trunc(H * (0.9 - 0.7 * v1)));
+}
+
+// P-levels: the band's two edges, x - h and x + h, cut off where they leave
+// [0, 1]. Power: each rate's interval, a line at alpha and a mark at the true p.
 void DrawBand(Surface& surface, Size window, const Repeats& r, bool pLevels) {
-  const CurveBand band = BandOf(r, pLevels);
   const Pen previous = surface.SelectPen(kBandPen);
-  const int last = static_cast<int>(band.lower.size()) - 1;
-  DrawCurveLine(band.lower.data(), surface, window, 0, last, r.points - 1);
-  DrawCurveLine(band.upper.data(), surface, window, 0, last, r.points - 1);
+  if (pLevels) {
+    if (const double h = PLevelsBandOf(r).halfWidth; h < 1) {
+      ScaleLine(surface, window, h, 0, 1, 1 - h);
+      ScaleLine(surface, window, 0, h, 1 - h, 1);
+    }
+  } else {
+    const PointBand band = BandOf(r, false);
+    const int last = static_cast<int>(band.lower.size()) - 1;
+    DrawCurveLine(band.lower.data(), surface, window, 0, last, r.points - 1);
+    DrawCurveLine(band.upper.data(), surface, window, 0, last, r.points - 1);
+    surface.SelectPen(kAlphaLinePen);
+    ScaleLine(surface, window, 0, r.alpha, 1, r.alpha);
+    surface.SelectPen(kTruePMarkPen);
+    ScaleLine(surface, window, r.p, 0, r.p, 1);
+  }
   surface.SelectPen(previous);
 }
 
+int PointsOf(const Repeats& r) { return std::max(std::min(r.points, static_cast<int>(r.curve.size())), 0); }
+
 }  // namespace
 
-CurveBand BandOf(const Repeats& r, bool pLevels) {
-  CurveBand band;
-  const int points = std::min(r.points, static_cast<int>(r.curve.size()));
+CurveBand PLevelsBandOf(const Repeats& r) {
+  const int points = PointsOf(r);
+  std::vector<double> x;
+  x.reserve(static_cast<std::size_t>(points));
+  for (int i = 0; i < points; ++i) x.push_back(points > 1 ? static_cast<double>(i) / (points - 1) : 0.0);
+  // Each share is hits / repeats, one division: the count exactly.
+  return CurveBandOfShares(x, std::span(r.curve.data(), static_cast<std::size_t>(points)),
+                           std::max(r.repeats, 0));
+}
+
+PointBand BandOf(const Repeats& r, bool pLevels) {
+  PointBand band;
+  const int points = PointsOf(r);
   const double nan = std::nan("");
-  band.lower.assign(static_cast<std::size_t>(std::max(points, 0)), nan);
+  band.lower.assign(static_cast<std::size_t>(points), nan);
   band.upper = band.lower;
   if (points < 3 || r.repeats <= 0) return band;
   const int n = r.repeats;
-  for (int i = 1; i < points - 1; ++i) {
-    const int count = static_cast<int>(std::llround(r.curve[i] * n));
+  const double h = pLevels ? PLevelsBandOf(r).halfWidth : 0.0;
+  for (int i = 0; i < points; ++i) {
     const auto at = static_cast<std::size_t>(i);
+    const bool end = i == 0 || i == points - 1;
+    if (!std::isfinite(r.curve[at])) continue;  // a point a run has not reached yet
+    const int count = static_cast<int>(std::llround(r.curve[at] * n));
     bool outside = false;
     if (pLevels) {
       const double x = static_cast<double>(i) / (points - 1);
-      const CountInterval accepted = BinomialAcceptance(n, x);
-      band.lower[at] = static_cast<double>(accepted.lo) / n;
-      band.upper[at] = static_cast<double>(accepted.hi) / n;
-      outside = count < accepted.lo || count > accepted.hi;
-    } else {
+      band.lower[at] = std::max(0.0, x - h);
+      band.upper[at] = std::min(1.0, x + h);
+      outside = !(std::fabs(static_cast<double>(count) / n - x) <= h);
+    } else if (!end) {
       const ProbabilityInterval ci = ClopperPearson(count, n);
       band.lower[at] = ci.lower;
       band.upper[at] = ci.upper;
       outside = r.alpha < ci.lower || r.alpha > ci.upper;
     }
+    if (end) continue;
     ++band.tested;
     band.outside += outside;
-  }
-  // The P-levels band closes on the curve's fixed ends.
-  if (pLevels) {
-    band.lower.front() = band.upper.front() = 0.0;
-    band.lower.back() = band.upper.back() = 1.0;
   }
   return band;
 }
 
-std::string BandNote(const Repeats& r, bool pLevels, const CurveBand& band) {
-  if (pLevels) {
-    return Sprintf("95%% band (exact binomial, %d tests per point): %d of %d points outside.", r.repeats,
-                   band.outside, band.tested);
-  }
-  std::string alpha = Parameter(r.alpha);
-  alpha.erase(0, alpha.find_first_not_of(' '));
+std::string BandNote(const Repeats& r, bool pLevels) {
+  if (pLevels) return CurveBandSentence(PLevelsBandOf(r));
+  const auto trimmed = [](double v) {
+    std::string text = Parameter(v);
+    return text.erase(0, text.find_first_not_of(' '));
+  };
   return Sprintf(
-      "95%% band (exact Clopper-Pearson, %d tests per point): alpha = %s outside at %d of %d points.",
-      r.repeats, alpha, band.outside, band.tested);
+      "Each rejection rate with its 95%% Clopper-Pearson interval (%d tests per point); the horizontal line "
+      "is alpha = %s, the vertical one the true p = %s, where the rate should be about alpha.",
+      r.repeats, trimmed(r.alpha), trimmed(r.p));
 }
 
 void CDunmereView::SetOption(ViewOption option, bool on) {
@@ -103,8 +134,8 @@ void CDunmereView::SetOption(ViewOption option, bool on) {
 std::string CDunmereView::StatusNote() const {
   if (!band_ || document_ == nullptr) return {};
   const CDunmereDoc& doc = *document_;
-  if (doc.m_mode == CDunmereDoc::ModePLevels) return BandNote(*doc.m_plev, true, BandOf(*doc.m_plev, true));
-  if (doc.m_mode == CDunmereDoc::ModePower) return BandNote(*doc.m_power, false, BandOf(*doc.m_power, false));
+  if (doc.m_mode == CDunmereDoc::ModePLevels) return BandNote(*doc.m_plev, true);
+  if (doc.m_mode == CDunmereDoc::ModePower) return BandNote(*doc.m_power, false);
   return {};
 }
 
@@ -146,7 +177,8 @@ void CDunmereView::Remember() {
 void CDunmereView::DrawPrevious(Surface& surface) const {
   const int mode = document_->m_mode;
   if (mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return;
-  const Curves& before = before_[mode];
+  // While a run goes, the curve before it is the one last shown.
+  const Curves& before = document_->Provisional() ? shown_[mode] : before_[mode];
   if (before.values.empty()) return;
   const Size window = surface.ClientSize();
   const Pen previous = surface.SelectPen(kPreviousCurvePen);
@@ -188,7 +220,8 @@ void CDunmereView::OnDraw(Surface& surface) {
   const CDunmereDoc* doc = document_;
   if (doc == nullptr) return;
   host_.SetDocumentTitle("Geometric distribution");
-  Remember();
+  // A run still going is not yet a curve to keep.
+  if (!doc->Provisional()) Remember();
 
   const Size window = surface.ClientSize();
   const double W = window.width, H = window.height;
@@ -198,10 +231,17 @@ void CDunmereView::OnDraw(Surface& surface) {
   switch (doc->m_mode) {
     case CDunmereDoc::ModeSample: {
       const Frequencies& f = *doc->m_freq;
-      const int n = f.cells;
-      const int top = Trunc(std::max(ArrayMax(f.expected.data(), n), ArrayMax(f.observed.data(), n)));
-      DrawBarChart(f.expected.data(), surface, window, n, top, kExpectedColour, 0.9);
-      DrawBarChart(f.observed.data(), surface, window, n, top, kObservedColour, 0.27);
+      // All cells, or the zoomed range on a scale of its own.
+      const CellRange shown = VisibleCells();
+      const int n = shown.count;
+      const double* expected = f.expected.data() + shown.first;
+      const double* observed = f.observed.data() + shown.first;
+      const int top = Trunc(std::max(ArrayMax(expected, n), ArrayMax(observed, n)));
+      DrawBarChart(expected, surface, window, n, top, kExpectedColour, 0.9, shown.first);
+      DrawBarChart(observed, surface, window, n, top, kObservedColour, 0.27, shown.first);
+      // Drawn by pixel columns, the observed bars would cover the expected ones.
+      if (BarsNarrowerThanAPixel(window, n, 0.27))
+        DrawColumnLine(expected, surface, window, n, top, kExpectedColour);
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,
                       Sprintf("Geometric distribution with p = %s. Sample size: %d. Chi-square: %6.3f. "
@@ -263,4 +303,148 @@ void CDunmereView::OnDraw(Surface& surface) {
       break;
   }
   surface.SelectFont(previousFont);
+}
+
+int CDunmereView::SampleCells() const {
+  if (document_ == nullptr || document_->m_mode != CDunmereDoc::ModeSample) return 0;
+  const Frequencies& f = *document_->m_freq;
+  return std::max(
+      std::min({f.cells, static_cast<int>(f.expected.size()), static_cast<int>(f.observed.size())}), 0);
+}
+
+CDunmereView::CellRange CDunmereView::VisibleCells() const {
+  const int cells = SampleCells();
+  if (zoom_.count > 0 && zoomCells_ == cells && zoom_.first + zoom_.count <= cells) return zoom_;
+  return {0, cells};
+}
+
+bool CDunmereView::CanZoom() const { return SampleCells() > 1; }
+
+namespace {
+
+// The cell under column x of a chart of `count` cells from `first`, clamped to them.
+double CellAt(int x, int width, CDunmereView::CellRange range) {
+  const double u = (x - 0.1 * width) / (0.8 * width);
+  return range.first + std::clamp(u, 0.0, 1.0) * range.count;
+}
+
+}  // namespace
+
+bool CDunmereView::ZoomToColumns(int x0, int x1, int width) {
+  const int cells = SampleCells();
+  const CellRange shown = VisibleCells();
+  if (shown.count <= 1 || width <= 0) return false;
+  const double a = CellAt(std::min(x0, x1), width, shown), b = CellAt(std::max(x0, x1), width, shown);
+  const int first = std::clamp(static_cast<int>(std::floor(a)), 0, cells - 1);
+  const int last = std::clamp(static_cast<int>(std::ceil(b)), first + 1, cells);
+  const CellRange next{first, last - first};
+  if (next == shown) return false;
+  zoomCells_ = cells;
+  zoom_ = next.count >= cells ? CellRange{} : next;
+  return true;
+}
+
+bool CDunmereView::ZoomAround(int x, double factor, int width) {
+  const CellRange shown = VisibleCells();
+  if (shown.count <= 0 || width <= 0 || !(factor > 0)) return false;
+  const Frequencies& f = *document_->m_freq;
+  const int cells =
+      std::min({f.cells, static_cast<int>(f.expected.size()), static_cast<int>(f.observed.size())});
+  const double centre = CellAt(x, width, shown);
+  const double u = (centre - shown.first) / shown.count;  // where the centre stays on the chart
+  const int count = std::clamp(static_cast<int>(std::lround(shown.count * factor)), 1, cells);
+  if (count == shown.count) return false;
+  const int first = std::clamp(static_cast<int>(std::lround(centre - u * count)), 0, cells - count);
+  zoomCells_ = cells;
+  zoom_ = count >= cells ? CellRange{} : CellRange{first, count};
+  return true;
+}
+
+bool CDunmereView::ResetZoom() {
+  const bool zoomed = VisibleCells().count != SampleCells();
+  zoom_ = {};
+  return zoomed;
+}
+
+namespace {
+
+std::string Trimmed(const std::string& text) {
+  return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+}
+
+// The nearest of `count` + 1 equally spaced curve points to column x, within
+// half a step; -1 outside the chart.
+int NearestPoint(int x, int width, int count) {
+  if (count <= 0 || width <= 0) return -1;
+  const double u = (x - 0.1 * width) / (0.8 * width) * count;
+  if (u < -0.5 || u > count + 0.5) return -1;
+  return std::clamp(static_cast<int>(std::lround(u)), 0, count);
+}
+
+}  // namespace
+
+std::string CDunmereView::HitTest(int x, int y, int width, int height) const {
+  if (document_ == nullptr || width <= 0 || height <= 0) return {};
+  // The plot from its top label's line to the cell labels under the axis.
+  if (y < 0.15 * height || y > 0.95 * height) return {};
+  const CDunmereDoc& doc = *document_;
+  switch (doc.m_mode) {
+    case CDunmereDoc::ModeSample: {
+      const Frequencies& f = *doc.m_freq;
+      const CellRange shown = VisibleCells();
+      const CellSpan span = CellsAtColumn(Size{width, height}, shown.count, x);
+      if (span.first > span.last) return {};
+      const int a = shown.first + span.first, b = shown.first + span.last;
+      const auto at = [](const std::vector<double>& v, int i) { return v[static_cast<std::size_t>(i)]; };
+      if (a == b) {
+        return Sprintf("k = %d\nobserved: %d\nexpected: %.3f", a, static_cast<int>(at(f.observed, a)),
+                       at(f.expected, a));
+      }
+      int most = a;
+      double observed = 0, expected = 0;
+      for (int i = a; i <= b; ++i) {
+        if (at(f.observed, i) > at(f.observed, most)) most = i;
+        observed += at(f.observed, i);
+        expected += at(f.expected, i);
+      }
+      return Sprintf(
+          "k = %d to %d (%d cells in this pixel column)\nobserved: %d in all, at most %d (k = %d)\nexpected: "
+          "%.3f in all\nZoom in (wheel or drag) to see each cell.",
+          a, b, b - a + 1, static_cast<int>(observed), static_cast<int>(at(f.observed, most)), most,
+          expected);
+    }
+    case CDunmereDoc::ModePLevels:
+    case CDunmereDoc::ModePower: {
+      const bool plev = doc.m_mode == CDunmereDoc::ModePLevels;
+      const Repeats& r = plev ? *doc.m_plev : *doc.m_power;
+      const int points = PointsOf(r);
+      const int i = NearestPoint(x, width, points - 1);
+      if (i < 0) return {};
+      const double u = static_cast<double>(i) / (points - 1);
+      const double v = r.curve[static_cast<std::size_t>(i)];
+      if (!std::isfinite(v)) return {};
+      std::string text = plev
+                             ? Sprintf("x = %.2f\nshare of p-values at most x: %.4f\nexpected: %.2f", u, v, u)
+                             : Sprintf("hypothesis p = %.2f\nrejection rate: %.4f", u, v);
+      if (band_) {
+        const PointBand band = BandOf(r, plev);
+        const double lo = band.lower[static_cast<std::size_t>(i)],
+                     hi = band.upper[static_cast<std::size_t>(i)];
+        if (std::isfinite(lo) && std::isfinite(hi))
+          text += Sprintf(plev ? "\n95%% band: %.4f to %.4f" : "\n95%% interval: %.4f to %.4f", lo, hi);
+      }
+      return text;
+    }
+    case CDunmereDoc::ModeTime: {
+      if (!(doc.m_timeMax > 0)) return {};
+      const int i = NearestPoint(x, width, kTimePoints - 1);
+      if (i < 0) return {};
+      const auto time = [&](const double* values) { return TimeText(values[i] * doc.m_timeMax); };
+      return Sprintf("p = %s\nBernoulli: %s\nexponential: %s\ninverse: %s",
+                     Trimmed(Parameter(TimePoint(doc.m_pFrom, doc.m_pTo, i))), time(doc.m_timeBernulli),
+                     time(doc.m_timeExp), time(doc.m_timeInvF));
+    }
+    default:
+      return {};
+  }
 }

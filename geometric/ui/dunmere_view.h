@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ks_band.h"
 #include "platform/document.h"
 
 class CDunmereDoc;
@@ -11,18 +12,23 @@ class Host;
 class Surface;
 struct Repeats;
 
-// The 95% band of a P-levels or Power curve, point by point. P-levels: the
-// exact equal-tailed binomial acceptance region of the share of `repeats`
-// p-values at most x, around the expected x. Power: the exact Clopper-Pearson
-// interval of each rejection rate. The two fixed ends carry no interval.
-struct CurveBand {
+// The simultaneous 95% band of a P-levels curve (points at x = i / (points -
+// 1), shares of `repeats` p-values at most x), with D and its p-value.
+CurveBand PLevelsBandOf(const Repeats& r);
+
+// The 95% band of a P-levels or Power curve at each point. P-levels: the
+// simultaneous band's edges x -+ its half-width, within [0, 1]; Power: the
+// exact Clopper-Pearson interval of each rejection rate. Power's two fixed
+// ends carry no interval.
+struct PointBand {
   std::vector<double> lower, upper;  // one per curve point
-  int tested = 0;                    // points with an interval
+  int tested = 0;                    // the points between the fixed ends
   int outside = 0;  // P-levels: curve points outside; Power: points whose interval leaves out alpha
 };
-CurveBand BandOf(const Repeats& r, bool pLevels);
-// The status bar's sentence about a band.
-std::string BandNote(const Repeats& r, bool pLevels, const CurveBand& band);
+PointBand BandOf(const Repeats& r, bool pLevels);
+// The status bar's sentence about a band: for P-levels the verdict of
+// CurveBandSentence, for Power what the intervals, the line and the mark are.
+std::string BandNote(const Repeats& r, bool pLevels);
 
 class CDunmereView : public View {
  public:
@@ -32,7 +38,23 @@ class CDunmereView : public View {
   void OnDraw(Surface& surface) override;
   void SetOption(ViewOption option, bool on) override;
   std::string StatusNote() const override;
+  std::string HitTest(int x, int y, int width, int height) const override;
+  bool CanZoom() const override;
+  bool ZoomToColumns(int x0, int x1, int width) override;
+  bool ZoomAround(int x, double factor, int width) override;
+  bool ResetZoom() override;
 
+  // The sample cells on display: [first, first + count) of the sample's cells.
+  struct CellRange {
+    int first = 0, count = 0;
+    bool operator==(const CellRange&) const = default;
+  };
+  CellRange VisibleCells() const;
+
+ private:
+  int SampleCells() const;
+
+ public:
  private:
   // A display's curves as last painted, to be shown in grey after the next run.
   struct Curves {
@@ -49,4 +71,8 @@ class CDunmereView : public View {
   bool band_ = false;
   bool keepPrevious_ = false;
   Curves shown_[5], before_[5];  // by display mode
+  // The zoomed range of the sample chart, kept while the sample has as many
+  // cells as when it was set; count 0 shows them all.
+  CellRange zoom_;
+  int zoomCells_ = 0;
 };

@@ -44,6 +44,11 @@ int ChartFrame::X(double x) const {
   return TruncToDevice(marginLeft + pw * (x + xShift) / xMax);
 }
 
+double ChartFrame::XValue(int px) const {
+  const double pw = static_cast<double>(clientWidth) - marginLeft - marginRight;
+  return pw > 0 ? (px + 0.5 - marginLeft) * xMax / pw - xShift : 0.0;
+}
+
 int ChartFrame::Y(double y) const {
   const double ph = static_cast<double>(clientHeight) - marginTop - marginBottom;
   return TruncToDevice(clientHeight - (marginBottom + ph * (y + yShift) / yMax));
@@ -110,6 +115,13 @@ void ChartFrame::DrawBars(Surface& surface, const BarSeries& series) const {
     const int yt = Y(series.height[i]), yb = Y(0);
     surface.Rectangle(xl, yb + 1, xr, yt);
   }
+}
+
+bool ChartFrame::BarsNarrowerThanAPixel(const BarSeries& series) const {
+  const int n = Elements(series);
+  for (int i = 0; i < n; ++i)
+    if (X(series.left[i]) == X(series.right[i])) return true;
+  return false;
 }
 
 void ChartFrame::DrawPolyline(Surface& surface, const BarSeries& series) const {

@@ -23,6 +23,8 @@ class ChartFrame {
   // Data values to device pixels.
   int X(double x) const;
   int Y(double y) const;
+  // The data value at the middle of pixel column px, the inverse of X.
+  double XValue(int px) const;
 
   void DrawAxes(Surface& surface) const;
   void DrawXTicks(Surface& surface) const;
@@ -30,6 +32,8 @@ class ChartFrame {
   void DrawHeading(Surface& surface) const;
   void DrawAxisTitles(Surface& surface, std::string_view xTitle, std::string_view yTitle) const;
   void DrawBars(Surface& surface, const BarSeries& series) const;
+  // Whether some bar of the series is narrower than a pixel (and so drawn as nothing).
+  bool BarsNarrowerThanAPixel(const BarSeries& series) const;
   void DrawPolyline(Surface& surface, const BarSeries& series) const;
   void DrawDiagonal(Surface& surface) const;
   void DrawTestCaption(Surface& surface, int sampleSize, int df, double chi2, double pValue) const;

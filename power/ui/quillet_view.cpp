@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/binomial.h"
 #include "common/number_format.h"
 #include "platform/host.h"
 #include "platform/surface.h"
@@ -16,6 +15,7 @@ constexpr Pen kBluePen{PenStyle::Solid, 2, {0, 0, 200}};
 constexpr Pen kRedPen{PenStyle::Solid, 2, {200, 0, 0}};
 constexpr Pen kNullPen{PenStyle::Null, 2, {0, 0, 0}};
 constexpr Pen kDiagonalPen{PenStyle::Solid, 2, {200, 0, 0}};
+constexpr Pen kTheoryLinePen{PenStyle::Solid, 2, {255, 0, 0}};
 constexpr Brush kRedBrush{{255, 0, 0}};
 constexpr Brush kGreenBrush{{0, 255, 0}};
 
@@ -23,11 +23,13 @@ bool SameSeries(const BarSeries& a, const BarSeries& b) {
   return a.count == b.count && a.left == b.left && a.right == b.right && a.height == b.height;
 }
 
-// A line from the origin through the band's bound at each cell's upper edge.
-void DrawBandLine(const ChartFrame& frame, Surface& dc, const std::vector<double>& x,
-                  const std::vector<double>& y) {
-  dc.MoveTo(frame.X(0), frame.Y(0));
-  for (std::size_t i = 0; i < x.size(); ++i) dc.LineTo(frame.X(x[i]), frame.Y(y[i]));
+// The band's two edges, x - h and x + h, each cut off where it leaves [0, 1].
+void DrawBandLines(const ChartFrame& frame, Surface& dc, double h) {
+  if (!(h < 1)) return;
+  dc.MoveTo(frame.X(h), frame.Y(0));
+  dc.LineTo(frame.X(1), frame.Y(1 - h));
+  dc.MoveTo(frame.X(0), frame.Y(h));
+  dc.LineTo(frame.X(1 - h), frame.Y(1));
 }
 
 void DrawSampleTest(const CQuillet02bDoc& doc, Surface& dc) {
@@ -40,6 +42,12 @@ void DrawSampleTest(const CQuillet02bDoc& doc, Surface& dc) {
   frame.DrawBars(dc, doc.m_sample);  // narrower, over the theoretical bars
   dc.SelectBrush(oldBrush);
   dc.SelectPen(oldPen);
+  // Bars narrower than a pixel vanish: the theoretical ones then show as a line.
+  if (frame.BarsNarrowerThanAPixel(doc.m_sample)) {
+    const Pen pen = dc.SelectPen(kTheoryLinePen);
+    frame.DrawPolyline(dc, doc.m_theory);
+    dc.SelectPen(pen);
+  }
   frame.DrawTestCaption(dc, doc.m_shown.m_sampleSize, doc.m_df, doc.m_chi2, doc.m_pValue);
   frame.DrawExponents(dc, doc.m_shown.m_nTh, doc.m_shown.m_nEmp);
   frame.DrawLegend(dc, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
@@ -51,10 +59,8 @@ void DrawPLevels(const CQuillet02bDoc& doc, Surface& dc, bool band, const BarSer
   frame.DrawAxisTitles(dc, " x", "P(pv < x)");
   frame.DrawBars(dc, doc.m_pvDist);
   if (band) {
-    const PLevelBand b = BandOf(doc);
     const Pen pen = dc.SelectPen(kBandPen);
-    DrawBandLine(frame, dc, b.x, b.lower);
-    DrawBandLine(frame, dc, b.x, b.upper);
+    DrawBandLines(frame, dc, BandOf(doc).curve.halfWidth);
     dc.SelectPen(pen);
   }
   if (previous != nullptr) {
@@ -84,29 +90,39 @@ void DrawSpeedtest(const CQuillet02bDoc& doc, Surface& dc) {
 
 }  // namespace
 
-PLevelBand BandOf(const CQuillet02bDoc& doc) {
-  PLevelBand band;
+PLevelPoints PLevelPointsOf(const CQuillet02bDoc& doc) {
+  PLevelPoints points;
   const BarSeries& bars = doc.m_pvDist;
   const int cells = std::min({bars.count, static_cast<int>(bars.height.size())});
-  const int n = doc.m_shown.m_pvCycles;
+  points.tests = std::max(doc.m_shown.m_pvCycles, 0);
   for (int i = 0; i < cells; ++i) {
-    const double x = static_cast<double>(i + 1) / cells;
-    const CountInterval accepted = i + 1 < cells && n > 0 ? BinomialAcceptance(n, x) : CountInterval{n, n};
+    points.x.push_back(static_cast<double>(i + 1) / cells);
+    // The heights are float sums of 1/n; rounding gives back the count exactly.
+    points.count.push_back(
+        std::llround(bars.height[static_cast<std::size_t>(i)] * static_cast<double>(points.tests)));
+  }
+  return points;
+}
+
+PLevelBand BandOf(const CQuillet02bDoc& doc) {
+  const PLevelPoints points = PLevelPointsOf(doc);
+  PLevelBand band;
+  band.curve = CurveBandOfCounts(points.x, points.count, points.tests);
+  const double h = band.curve.halfWidth;
+  const double n = points.tests > 0 ? static_cast<double>(points.tests) : 1.0;
+  for (std::size_t i = 0; i < points.x.size(); ++i) {
+    const double x = points.x[i];
     band.x.push_back(x);
-    band.lower.push_back(n > 0 ? static_cast<double>(accepted.lo) / n : x);
-    band.upper.push_back(n > 0 ? static_cast<double>(accepted.hi) / n : x);
-    if (i + 1 == cells || n <= 0) continue;
-    const long long count = std::llround(bars.height[static_cast<std::size_t>(i)] * n);
+    band.lower.push_back(std::max(0.0, x - h));
+    band.upper.push_back(std::min(1.0, x + h));
+    if (i + 1 == points.x.size() || points.tests <= 0) continue;
     ++band.tested;
-    band.outside += count < accepted.lo || count > accepted.hi;
+    band.outside += !(std::fabs(static_cast<double>(points.count[i]) / n - x) <= h);
   }
   return band;
 }
 
-std::string BandNote(const CQuillet02bDoc& doc, const PLevelBand& band) {
-  return Sprintf("95%% band (exact binomial, %d p-values): %d of %d bars outside.", doc.m_shown.m_pvCycles,
-                 band.outside, band.tested);
-}
+std::string BandNote(const PLevelBand& band) { return CurveBandSentence(band.curve); }
 
 void CQuillet02bView::SetOption(ViewOption option, bool on) {
   if (option == ViewOption::Band) band_ = on;
@@ -115,7 +131,7 @@ void CQuillet02bView::SetOption(ViewOption option, bool on) {
 
 std::string CQuillet02bView::StatusNote() const {
   if (!band_ || document_.m_mode != CQuillet02bDoc::ModePLevels) return {};
-  return BandNote(document_, BandOf(document_));
+  return BandNote(BandOf(document_));
 }
 
 // A paint that finds other series than the last painted of its display keeps
@@ -133,7 +149,8 @@ void CQuillet02bView::Remember() {
 }
 
 void CQuillet02bView::DrawPrevious(Surface& dc) const {
-  const Series& before = before_[CQuillet02bDoc::ModeSpeedTest];
+  // While a run goes, the series before it are the ones last shown.
+  const Series& before = (document_.Provisional() ? shown_ : before_)[CQuillet02bDoc::ModeSpeedTest];
   const Pen pen = dc.SelectPen(kPreviousCurvePen);
   document_.m_frame.DrawPolyline(dc, before.a);
   document_.m_frame.DrawPolyline(dc, before.b);
@@ -142,7 +159,8 @@ void CQuillet02bView::DrawPrevious(Surface& dc) const {
 
 void CQuillet02bView::OnDraw(Surface& dc) {
   CQuillet02bDoc& doc = document_;
-  Remember();
+  // A run still going is not yet a series to keep.
+  if (!doc.Provisional()) Remember();
   if (doc.m_mode == CQuillet02bDoc::ModeNone) {
     host_.SetTitle(kQuilletTitle);
     return;
@@ -160,7 +178,7 @@ void CQuillet02bView::OnDraw(Surface& dc) {
       DrawSampleTest(doc, dc);
       break;
     case 1:
-      DrawPLevels(doc, dc, band_, keepPrevious_ ? &before_[1].a : nullptr);
+      DrawPLevels(doc, dc, band_, keepPrevious_ ? &(doc.Provisional() ? shown_ : before_)[1].a : nullptr);
       break;
     case 2:
       if (keepPrevious_) DrawPrevious(dc);
@@ -168,5 +186,66 @@ void CQuillet02bView::OnDraw(Surface& dc) {
       break;
     default:
       break;
+  }
+}
+
+std::string CQuillet02bView::HitTest(int x, int y, int width, int height) const {
+  const CQuillet02bDoc& doc = document_;
+  ChartFrame frame = doc.m_frame;
+  frame.clientWidth = width;
+  frame.clientHeight = height;
+  // Between the axes: from the top of the plot to just under the horizontal axis.
+  if (x < frame.X(0) || x > frame.X(frame.xMax) || y < frame.marginTop - 10 || y > frame.Y(0) + 20) return {};
+  const double v = frame.XValue(x);
+  // The bar of a series whose cell [left, right] holds v.
+  const auto cellOf = [v](const BarSeries& s) {
+    const int n = std::min({s.count, static_cast<int>(s.left.size()), static_cast<int>(s.right.size())});
+    for (int i = 0; i < n; ++i)
+      if (s.left[i] <= v && v <= s.right[i]) return i;
+    return -1;
+  };
+  switch (doc.m_mode) {
+    case CQuillet02bDoc::ModeSampleTest: {
+      const int i = cellOf(doc.m_theory);
+      if (i < 0) return {};
+      const auto at = static_cast<std::size_t>(i);
+      std::string text = Sprintf("cell %d: x from %.4f to %.4f\ntheoretical: %.4f", i + 1,
+                                 doc.m_theory.left[at], doc.m_theory.right[at], doc.m_theory.height[at]);
+      if (at < doc.m_sample.height.size() && i < doc.m_sample.count)
+        text += Sprintf("\nsimulated: %.4f", doc.m_sample.height[at]);
+      return text;
+    }
+    case CQuillet02bDoc::ModePLevels: {
+      const PLevelPoints points = PLevelPointsOf(doc);
+      const int cells = static_cast<int>(points.x.size());
+      if (cells == 0 || v < 0 || v > 1) return {};
+      const int i = std::clamp(static_cast<int>(v * cells), 0, cells - 1);
+      const auto at = static_cast<std::size_t>(i);
+      std::string text = Sprintf("p-values below %.4f: %.4f (%lld of %lld)\nexpected: %.4f", points.x[at],
+                                 doc.m_pvDist.height[at], static_cast<long long>(points.count[at]),
+                                 static_cast<long long>(points.tests), points.x[at]);
+      if (band_) {
+        const PLevelBand band = BandOf(doc);
+        text += Sprintf("\n95%% band: %.4f to %.4f", band.lower[at], band.upper[at]);
+      }
+      return text;
+    }
+    case CQuillet02bDoc::ModeSpeedTest: {
+      const BarSeries& a = doc.m_speedMax;
+      const BarSeries& b = doc.m_speedInv;
+      const int n =
+          std::min({a.count, b.count, static_cast<int>(a.left.size()), static_cast<int>(b.height.size())});
+      if (n == 0) return {};
+      int best = 0;
+      for (int i = 1; i < n; ++i)
+        if (std::fabs(a.left[static_cast<std::size_t>(i)] - v) <
+            std::fabs(a.left[static_cast<std::size_t>(best)] - v))
+          best = i;
+      const auto at = static_cast<std::size_t>(best);
+      return Sprintf("exponent %d\nper max: %.3f s\nper F^(-1): %.3f s", static_cast<int>(a.left[at]),
+                     a.height[at], b.height[at]);
+    }
+    default:
+      return {};
   }
 }

@@ -12,7 +12,7 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSettings>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,11 +26,14 @@
 #include "common/uniform.h"
 #include "platform/experiment_file.h"
 #include "shell/gui/about_dialog.h"
+#include "shell/gui/app_settings.h"
 #include "shell/gui/chart_view.h"
 #include "shell/gui/close_request.h"
 #include "shell/gui/file_dialog.h"
 #include "shell/gui/images.h"
 #include "shell/gui/lock_keys.h"
+#include "shell/gui/run_bar.h"
+#include "shell/gui/step_bar.h"
 
 namespace {
 
@@ -43,26 +46,25 @@ constexpr int kChartCommands[] = {command::kFilePrint, command::kEditCopy, comma
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The framework keeps a short list of the files last opened or saved: `path`
+// The window keeps a short list of the files last opened or saved: `path`
 // first, or without `path` when `keep` is false.
+QString RecentFileKey(int i) { return QStringLiteral("recentFiles/file%1").arg(i); }
+
 void PutRecentFile(const std::string& application, const QString& path, bool keep) {
-  QSettings settings(QString::fromLatin1(kSettingsOrganization), Q(application));
-  settings.beginGroup(QStringLiteral("Recent File List"));
+  QSettings& settings = AppSettings(Q(application));
   QStringList files;
   if (keep) files.append(path);
   for (int i = 1; i <= kRecentFiles; ++i) {
-    const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
+    const QString file = settings.value(RecentFileKey(i)).toString();
     if (!file.isEmpty() && file != path) files.append(file);
   }
   for (int i = 1; i <= kRecentFiles; ++i) {
-    const QString key = QStringLiteral("File%1").arg(i);
     if (i <= files.size()) {
-      settings.setValue(key, files.at(i - 1));
+      settings.setValue(RecentFileKey(i), files.at(i - 1));
     } else {
-      settings.remove(key);
+      settings.remove(RecentFileKey(i));
     }
   }
-  settings.endGroup();
 }
 
 void AddRecentFile(const std::string& application, const QString& path) {
@@ -74,13 +76,19 @@ void RemoveRecentFile(const std::string& application, const QString& path) {
 }
 
 QStringList RecentFiles(const std::string& application) {
-  QSettings settings(QString::fromLatin1(kSettingsOrganization), Q(application));
+  const QSettings& settings = AppSettings(Q(application));
   QStringList files;
   for (int i = 1; i <= kRecentFiles; ++i) {
-    const QString file = settings.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+    const QString file = settings.value(RecentFileKey(i)).toString();
     if (!file.isEmpty()) files.append(file);
   }
   return files;
+}
+
+// The View menu's display options by their settings' names.
+QString ViewOptionKey(int id) {
+  return id == command::kViewBand ? QStringLiteral("view/showBand")
+                                  : QStringLiteral("view/keepPreviousCurve");
 }
 
 }  // namespace
@@ -104,25 +112,48 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   chartView_->SetPreferredSize(QSize(def_.initialClientSize.width, def_.initialClientSize.height));
   chartView_->SetMessageTitle(Q(def_.applicationName));
   layout->addWidget(chartView_);
-  setCentralWidget(edge);
+  // A long run's progress and Cancel sit under the chart, which goes on drawing the run.
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(edge, 1);
+  runBar_ = new RunBar(central);
+  column->addWidget(runBar_);
+  stepBar_ = new StepBar(central);
+  column->addWidget(stepBar_);
+  connect(stepBar_, &StepBar::step, this, [this](int values) {
+    if (host_.Running()) return;
+    if (document_ && document_->Stepping()) document_->Step(values);
+    UpdateStepping();
+  });
+  connect(stepBar_, &StepBar::finish, this, [this] { Trigger(step_command::kFinish); });
+  connect(stepBar_, &StepBar::stop, this, [this] { Trigger(step_command::kStop); });
+  setCentralWidget(central);
   host_.SetViewWidget(chartView_);
+  host_.SetRunBar(runBar_);
+  host_.SetRunningChanged([this](bool running) {
+    // A sample drawn step by step waits while a run (its Finish) goes.
+    stepBar_->setEnabled(!running);
+    SetRunning(running);
+  });
 
   setMinimumSize(def_.minTrackSize.width, def_.minTrackSize.height);
   if (def_.maxTrackSize) setMaximumSize(def_.maxTrackSize->width, def_.maxTrackSize->height);
   resize(sizeHint());
 
   CreateView();
-  // Qt would drop the window manager's close button while the progress
-  // dialog blocks the window; a run must stop and the window close.
+  // Qt would drop the window manager's close button while a dialog opened
+  // during a run blocks the window; the run must stop and the window close.
   closeDuringRun_ = std::make_unique<CloseRequestFilter>(this, [this] { return host_.CloseDuringRun(); });
   UpdateRecentFiles();
+  ShowSettingsInMemory();
   // The View menu's display options, as they were left last time.
   for (const auto& [id, option] : {std::pair{command::kViewBand, ViewOption::Band},
                                    std::pair{command::kViewPreviousCurve, ViewOption::PreviousCurve}}) {
     if (QAction* item = action(id)) {
       item->setCheckable(true);
-      const QSettings settings(QString::fromLatin1(kSettingsOrganization), Q(def_.applicationName));
-      item->setChecked(settings.value(QStringLiteral("View/%1").arg(id), false).toBool());
+      item->setChecked(AppSettings(Q(def_.applicationName)).value(ViewOptionKey(id), false).toBool());
       if (view_) view_->SetOption(option, item->isChecked());
     }
   }
@@ -134,13 +165,24 @@ bool MainWindow::ViewOptionCommand(int id) {
   if (item == nullptr) return false;
   // A click has toggled the item already; a command from elsewhere toggles it here.
   if (sender() != item) item->setChecked(!item->isChecked());
-  QSettings(QString::fromLatin1(kSettingsOrganization), Q(def_.applicationName))
-      .setValue(QStringLiteral("View/%1").arg(id), item->isChecked());
+  AppSettings(Q(def_.applicationName)).setValue(ViewOptionKey(id), item->isChecked());
   if (view_)
     view_->SetOption(id == command::kViewBand ? ViewOption::Band : ViewOption::PreviousCurve,
                      item->isChecked());
   host_.UpdateAllViews();
   return true;
+}
+
+// Once a session: a window opened later has nothing new to say.
+void MainWindow::ShowSettingsInMemory() {
+  static bool told = false;
+  const QString program = Q(def_.applicationName);
+  if (told || !AppSettingsInMemory(program)) return;
+  told = true;
+  const QString text =
+      QStringLiteral("Settings are kept for this session only: %1.").arg(AppSettingsProblem(program));
+  messagePane_->setText(text);
+  messagePane_->setToolTip(text);
 }
 
 // The options' note (the points outside the band) after the period's, which
@@ -278,6 +320,7 @@ QAction* MainWindow::MenuBarItem(const MenuItem& item) {
   twin->setData(item.id);
   twin->setStatusTip(command->statusTip());
   connect(twin, &QAction::triggered, command, &QAction::trigger);
+  connect(command, &QAction::enabledChanged, twin, &QAction::setEnabled);
   return twin;
 }
 
@@ -364,6 +407,7 @@ void MainWindow::Trigger(int id) {
       ShowPeriodNote();
     }
     UpdateChartCommands(false);
+    UpdateStepping();
   } catch (const std::exception& error) {
     host_.ShowMessage(error.what(), MessageIcon::Warning);
   } catch (...) {
@@ -371,8 +415,57 @@ void MainWindow::Trigger(int id) {
   }
 }
 
+// While a run goes, only what looks at the display, or closes the window
+// (which cancels the run), stays on.
+bool MainWindow::WhileRunning(int id) {
+  static constexpr int kLooking[] = {
+      command::kFilePrint,   command::kEditCopy,      command::kFileExportChart, command::kFileExportCsv,
+      command::kViewToolbar, command::kViewStatusBar, command::kViewBand,        command::kViewPreviousCurve,
+      command::kAppAbout,    command::kAppExit};
+  return std::find(std::begin(kLooking), std::end(kLooking), id) != std::end(kLooking);
+}
+
+void MainWindow::SetRunning(bool running) {
+  // A run may start inside a sample drawn step by step (its Finish): the
+  // commands come back when the outer one ends.
+  busy_ += running ? 1 : -1;
+  running_ = busy_ > 0;
+  if (busy_ > 1 || (busy_ == 1 && !running)) return;
+  if (running) {
+    offDuringRun_.clear();
+    for (const auto& [id, item] : actions_) {
+      if (WhileRunning(id) || !item->isEnabled()) continue;
+      item->setEnabled(false);
+      offDuringRun_.append(item);
+    }
+    return;
+  }
+  for (QAction* item : offDuringRun_) {
+    if (item != nullptr) item->setEnabled(true);
+  }
+  offDuringRun_.clear();
+  UpdateRecentFiles();
+  UpdateChartCommands(false);
+}
+
+// A display built step by step shows its bar, and keeps the commands that
+// would start a run or change the document off, as a run does.
+void MainWindow::UpdateStepping() {
+  const bool stepping = document_ != nullptr && document_->Stepping();
+  if (stepping) stepBar_->SetLine(Q(document_->StepLine()));
+  if (stepping == stepBar_->isVisible()) return;
+  stepBar_->setVisible(stepping);
+  SetRunning(stepping);
+  if (stepping) {
+    stepBar_->stepButton()->setFocus(Qt::OtherFocusReason);
+  } else {
+    ShowPeriodNote();
+    UpdateChartCommands(false);
+  }
+}
+
 bool MainWindow::Dispatch(int id) {
-  if (host_.Running()) return false;
+  if (host_.Running() && !WhileRunning(id)) return false;
   if (ViewCommand(id)) return true;
   if (ViewOptionCommand(id)) return true;
   if (document_ && document_->OnCommand(id)) return true;
@@ -545,7 +638,7 @@ void MainWindow::UpdateRecentFiles() {
     }
     // With no file at all the first entry stays, greyed, as the framework shows it.
     entry->setVisible(i < files.size() || i == 0);
-    entry->setEnabled(i < files.size());
+    entry->setEnabled(i < files.size() && !running_);
   }
 }
 
@@ -555,7 +648,7 @@ void MainWindow::PrintSetup() {
 }
 
 void MainWindow::About() {
-  AboutDialog about(def_.about, def_.icon, this);
+  AboutDialog about(def_.about, def_.icon, def_.applicationName + " " SIM_VERSION ", Qt " + qVersion(), this);
   about.exec();
 }
 
