@@ -208,10 +208,12 @@ HWY_INLINE void AboveOne(const V (&best)[C], std::uint32_t t, std::int32_t& abov
 
 // The largest states of one group are compared with the thresholds while the
 // next group draws, one threshold a draw: the multiplies leave the compares
-// and counts room beside them. The first group's "previous" states are 0,
-// below every threshold.
-int RunAboveInFull(const MaxLanes& lanes, std::uint32_t& state, int count, const std::uint32_t* thresholds,
-                   int thresholdCount, std::int32_t* above) {
+// and counts room beside them. countAt(k) counts the kept states against
+// threshold k; keep(best) keeps a group's maxima for that. The first group's
+// kept states are below every threshold.
+template <class CountAt, class Keep>
+HWY_INLINE int CountWhileDrawing(const MaxLanes& lanes, std::uint32_t& state, int count, int thresholdCount,
+                                 const CountAt& countAt, const Keep& keep) {
   const D d;
   const int group = GroupSize();
   const int draws = lanes.draws();
@@ -219,23 +221,32 @@ int RunAboveInFull(const MaxLanes& lanes, std::uint32_t& state, int count, const
   if (count < group) return 0;
   const Starts starts(lanes.jump());
   const int counted = std::min(draws, thresholdCount);
-  V previous[kChains];
-  for (V& p : previous) p = hn::Zero(d);
   int v = 0;
   for (; v + group <= count; v += group) {
     Group<kChains> g(state, starts);
     int i = 0;
     for (; i < counted; ++i) {
       g.Step(step);
-      AboveOne(previous, thresholds[i], above[i]);
+      countAt(i);
     }
     for (; i < draws; ++i) g.Step(step);
-    for (int k = counted; k < thresholdCount; ++k) AboveOne(previous, thresholds[k], above[k]);
-    for (int c = 0; c < kChains; ++c) previous[c] = g.best[c];
+    for (int k = counted; k < thresholdCount; ++k) countAt(k);
+    keep(g.best);
     state *= starts.group;
   }
-  for (int k = 0; k < thresholdCount; ++k) AboveOne(previous, thresholds[k], above[k]);
+  for (int k = 0; k < thresholdCount; ++k) countAt(k);
   return v;
+}
+
+int RunAboveInFull(const MaxLanes& lanes, std::uint32_t& state, int count, const std::uint32_t* thresholds,
+                   int thresholdCount, std::int32_t* above) {
+  V previous[kChains];
+  for (V& p : previous) p = hn::Zero(D());
+  return CountWhileDrawing(
+      lanes, state, count, thresholdCount, [&](int k) { AboveOne(previous, thresholds[k], above[k]); },
+      [&](const V(&best)[kChains]) {
+        for (int c = 0; c < kChains; ++c) previous[c] = best[c];
+      });
 }
 
 #if SIM_HAS_WORD_TABLE_LOOKUP
@@ -260,41 +271,23 @@ HWY_INLINE void KeysAboveOne(const V16 (&k)[kKeys], std::uint16_t limit, std::in
 template <bool Windowed>
 int RunAboveByKeys(const MaxLanes& lanes, std::uint32_t& state, int count, const std::uint32_t* thresholds,
                    int thresholdCount, std::int32_t* above, const StateThresholds::Halves& h) {
-  const D d;
-  const D16 d16;
-  const int group = GroupSize();
-  const int draws = lanes.draws();
-  const V step = hn::Set(d, kUniformMultiplier);
-  if (count < group) return 0;
-  const Starts starts(lanes.jump());
-  const int counted = std::min(draws, thresholdCount);
   V16 keys[kKeys];
-  for (V16& k : keys) k = hn::Zero(d16);
-  int v = 0;
-  for (; v + group <= count; v += group) {
-    Group<kChains> g(state, starts);
-    int i = 0;
-    for (; i < counted; ++i) {
-      g.Step(step);
-      KeysAboveOne(keys, h.limit[i], above[i]);
-    }
-    for (; i < draws; ++i) g.Step(step);
-    for (int k = counted; k < thresholdCount; ++k) KeysAboveOne(keys, h.limit[k], above[k]);
-    // The keys of this group, and whether any shares an inexact threshold's.
-    const StateKeyLanes<Windowed> keyLanes(h);
-    bool shared = false;
-    for (int q = 0; q < kKeys; ++q) {
-      keys[q] = keyLanes.Keys(g.best[2 * q], g.best[2 * q + 1]);
-      shared |= keyLanes.AnyShared(keys[q]);
-    }
-    if (shared) [[unlikely]] {
-      for (int k = 0; k < thresholdCount; ++k) AboveOne(g.best, thresholds[k], above[k]);
-      for (V16& k : keys) k = hn::Zero(d16);
-    }
-    state *= starts.group;
-  }
-  for (int k = 0; k < thresholdCount; ++k) KeysAboveOne(keys, h.limit[k], above[k]);
-  return v;
+  for (V16& k : keys) k = hn::Zero(D16());
+  return CountWhileDrawing(
+      lanes, state, count, thresholdCount, [&](int k) { KeysAboveOne(keys, h.limit[k], above[k]); },
+      [&](const V(&best)[kChains]) {
+        // The keys of this group, and whether any shares an inexact threshold's.
+        const StateKeyLanes<Windowed> keyLanes(h);
+        bool shared = false;
+        for (int q = 0; q < kKeys; ++q) {
+          keys[q] = keyLanes.Keys(best[2 * q], best[2 * q + 1]);
+          shared |= keyLanes.AnyShared(keys[q]);
+        }
+        if (shared) [[unlikely]] {
+          for (int k = 0; k < thresholdCount; ++k) AboveOne(best, thresholds[k], above[k]);
+          for (V16& k : keys) k = hn::Zero(D16());
+        }
+      });
 }
 #endif
 
