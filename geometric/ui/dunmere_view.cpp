@@ -360,8 +360,10 @@ bool CDunmereView::ZoomAround(int x, double factor, int width) {
   return true;
 }
 
+bool CDunmereView::Zoomed() const { return VisibleCells().count != SampleCells(); }
+
 bool CDunmereView::ResetZoom() {
-  const bool zoomed = VisibleCells().count != SampleCells();
+  const bool zoomed = Zoomed();
   zoom_ = {};
   return zoomed;
 }
