@@ -77,3 +77,10 @@ std::string PeriodNote(std::uint64_t draws, NoteForm form) {
          " random numbers, more than the generator's period of 2^30 = " + number(kPeriod) +
          ": its samples repeat.";
 }
+
+std::string PeriodWarning(std::uint64_t draws, bool expected) {
+  if (draws <= kPeriod) return {};
+  return std::string("This run will draw ") + (expected ? "about " : "") + FormatGrouped(draws) +
+         " random numbers, more than the generator's period of 2^30 = " + FormatGrouped(kPeriod) +
+         ": its samples will repeat.";
+}

@@ -81,6 +81,11 @@ enum class NoteForm { Plain, Grouped, Short };
 // the period, else that they repeat.
 std::string PeriodNote(std::uint64_t draws, NoteForm form = NoteForm::Plain);
 
+// What a dialog says before OK of a run that will draw `draws` numbers (on
+// average, when `expected`): "" within the period, else that its samples
+// will repeat.
+std::string PeriodWarning(std::uint64_t draws, bool expected);
+
 // A seed is made odd by adding 1 to an even value, so the state never reaches 0.
 constexpr std::uint32_t OddSeed(std::uint32_t value) { return (value % 2u == 0u) ? value + 1u : value; }
 

@@ -190,8 +190,7 @@ TEST_F(X11Window, DunmereSamplerChosenWithTabAndArrowKeys) {
     bool reached = false, chosen = false;
     ModalScript script({OnDialog([&](QtDialog* d) {
       Activate(d);
-      // From OK, which has the focus at opening: Cancel, then the group.
-      Keys({"Tab", "Tab"});
+      // The group, the first field, has the focus at opening.
       reached = Until([&] { return d->focusWidget() == d->Control(kRadioBernoulli); });
       Keys(row.arrows);
       chosen = Until([&] { return d->Checked(row.button) && d->focusWidget() == d->Control(row.button); });
@@ -220,7 +219,7 @@ TEST_F(X11Window, DunmereTypingADecimalKeepsIt) {
   ModalScript script({OnDialog([&](QtDialog* d) {
     Activate(d);
     QLineEdit* p = Edit(d, kEditParameter);
-    Keys({"Tab", "Tab", "Tab"});  // OK, Cancel, the method group, the parameter
+    Keys({"Tab"});  // from the method group, the first field, to the parameter
     EXPECT_TRUE(Until([&] { return d->focusWidget() == p && p->selectedText() == p->text(); }));
     TypeText("0.3");
     EXPECT_TRUE(Until([&] { return p->text() == "0.3"; }));
@@ -256,7 +255,7 @@ TEST_F(X11Window, DunmereTimeRefusesASizeAboveItsRange) {
   QString sizeShown;
   ModalScript script({OnDialog([&](QtDialog* d) {
                         Activate(d);
-                        Keys({"Tab", "Tab"});  // OK, Cancel, the size
+                        // The size, the first field, has the focus at opening.
                         EXPECT_TRUE(Until([&] { return d->focusWidget() == d->Control(kEditSize); }));
                         TypeText("200000");
                         Keys({"Tab"});

@@ -1,5 +1,11 @@
 #include "power/ui/dialog_settings.h"
 
+#include <algorithm>
+
+#include "common/uniform.h"
+#include "power/model/generator.h"
+#include "power/model/speed_test.h"
+
 namespace {
 
 constexpr unsigned kEditFlags = kBorder | kAutoHScroll | kTabStop;
@@ -100,4 +106,19 @@ void DialogSettings::DoDataExchange(DataExchange& dx) {
     field.Exchange(dx, s);
     field.CheckRange(dx, s);
   }
+}
+
+std::uint64_t PlannedDraws(const QuilletSettings& s, int mode) {
+  if (mode == 2)
+    return SpeedTestDraws(s.m_speedCount, kMethodMax, s.m_speedStep) +
+           SpeedTestDraws(s.m_speedCount, kMethodInverse, s.m_speedStep);
+  const std::uint64_t test =
+      UniformsOf(s.m_method, s.m_nEmp, static_cast<std::uint64_t>(std::max(s.m_sampleSize, 0)));
+  if (mode == 0) return test;
+  return test * static_cast<std::uint64_t>(std::max(s.m_pvCycles, 0));
+}
+
+std::string DialogSettings::Note(const Controls& controls) const {
+  const std::optional<QuilletSettings> s = ReadFields(EditFields(), controls, QuilletSettings(*this));
+  return s ? PeriodWarning(PlannedDraws(*s, m_runMode), false) : std::string();
 }

@@ -2,6 +2,7 @@
 // It only moves and validates values; the document applies them.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "platform/fields.h"
@@ -25,6 +26,10 @@ struct QuilletSettings {
   static std::span<const EditField<QuilletSettings>> EditFields();
   bool operator==(const QuilletSettings&) const = default;
 };
+
+// The uniforms a run of `mode` (0 sample test, 2 speed test, anything else
+// P-Levels) with these settings draws: the count its result notes.
+std::uint64_t PlannedDraws(const QuilletSettings& settings, int mode);
 
 // Template 130, "Settings".
 class DialogSettings : public DialogLogic, public QuilletSettings {
@@ -52,4 +57,10 @@ class DialogSettings : public DialogLogic, public QuilletSettings {
   const DialogTemplate& Template() const override { return Resource(); }
   // Each read is followed by its range check.
   void DoDataExchange(DataExchange& dx) override;
+  std::vector<const FieldRow*> Fields() const override { return RowsOf(EditFields()); }
+  // Whether the run that OK starts will pass the generator's period.
+  std::string Note(const Controls& controls) const override;
+
+  // The display whose experiment OK runs again (the document's mode).
+  int m_runMode = -1;
 };
