@@ -336,11 +336,15 @@ TEST(ShellTables, TooltipsAndStatusPromptsComeFromTheStringTable) {
       {"Quillet speedtest", true, 32778, "Speedtest", "Speedtest"},
       {"Quillet P-Levels", true, 32779, "P-Levels", "P-Levels"},
       {"Quillet about", true, 57664, "Display program information, version number and copyright", "About"},
+      // Dunmere's run commands have keys, which their tooltips name.
       {"Dunmere generate sample", false, 32772, "Draw a sample by one of the three methods and test it",
-       "Generate sample"},
-      {"Dunmere P-levels", false, 32775, "The distribution of the p-levels of repeated tests", "P-levels"},
-      {"Dunmere power", false, 32782, "The power of the test over the hypotheses 0.05 to 0.95", "Power"},
-      {"Dunmere time", false, 32783, "The running time of the three methods over 21 values of p", "Time"},
+       "Generate sample (Ctrl+1)"},
+      {"Dunmere P-levels", false, 32775, "The distribution of the p-levels of repeated tests",
+       "P-levels (Ctrl+2)"},
+      {"Dunmere power", false, 32782, "The power of the test over the hypotheses 0.05 to 0.95",
+       "Power (Ctrl+3)"},
+      {"Dunmere time", false, 32783, "The running time of the three methods over 21 values of p",
+       "Time (Ctrl+4)"},
   };
   Window quillet(WithFakes(QuilletResources()));
   Window dunmere(WithFakes(DunmereResources()));
@@ -1333,3 +1337,27 @@ TEST(ShellRun, ProgressTextNamesTheExperimentAndItsCount) {
 }
 
 int main(int argc, char** argv) { return RunShellTests(argc, argv); }
+
+// No key of either program's table starts two commands, and each of
+// Dunmere's run commands has one, which its item and tooltip show.
+TEST(ShellTables, EveryKeyStartsOneCommand) {
+  for (const ProgramDefinition& def : {QuilletResources(), DunmereResources()}) {
+    SCOPED_TRACE(def.applicationName);
+    std::map<QKeySequence, int> bound;
+    for (const Accelerator& a : def.accelerators) {
+      const QKeySequence key =
+          QKeySequence::fromString(QString::fromStdString(a.keys), QKeySequence::PortableText);
+      ASSERT_FALSE(key.isEmpty()) << a.keys;
+      const auto [it, added] = bound.emplace(key, a.id);
+      EXPECT_TRUE(added || it->second == a.id) << a.keys << " starts " << it->second << " and " << a.id;
+    }
+  }
+  Window w(WithFakes(DunmereResources()));
+  for (auto [id, key] :
+       {std::pair{32772, "Ctrl+1"}, {32775, "Ctrl+2"}, {32782, "Ctrl+3"}, {32783, "Ctrl+4"}}) {
+    QAction* command = w.main.action(id);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->shortcut(), QKeySequence(QString::fromLatin1(key))) << id;
+    EXPECT_TRUE(command->toolTip().endsWith(QStringLiteral(" (%1)").arg(key))) << id;
+  }
+}

@@ -737,8 +737,8 @@ TEST_F(X11Window, ToolbarButtonsShowTooltipAndPrompt) {
     QString tooltip;
   };
   const Row rows[] = {
-      {"Dunmere Generate sample", DunmereProgram, ID_GENERATE_SAMPLE, "Generate sample"},
-      {"Dunmere Time", DunmereProgram, 32783, "Time"},
+      {"Dunmere Generate sample", DunmereProgram, ID_GENERATE_SAMPLE, "Generate sample (Ctrl+1)"},
+      {"Dunmere Time", DunmereProgram, 32783, "Time (Ctrl+4)"},
       {"Quillet sample test", QuilletProgram, 32776, "Sample test"},
   };
   for (const Row& row : rows) {
@@ -1010,4 +1010,26 @@ int main(int argc, char** argv) {
   // Listing the tests needs no display.
   g_noDisplay = listing ? "only listing" : session.Start();
   return RunAppTests(argc, argv, "Windows");
+}
+
+// Dunmere's four run commands open their dialogs from the keys their
+// tooltips name, pressed as a user presses them.
+TEST_F(X11Window, DunmereRunCommandsOpenFromTheirKeys) {
+  const std::pair<QString, QString> rows[] = {
+      {"ctrl+1", "Generate sample"}, {"ctrl+2", "P-levels"}, {"ctrl+3", "Power"}, {"ctrl+4", "Time"}};
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  const std::string before = Describe(app.doc());
+  for (const auto& [key, caption] : rows) {
+    SCOPED_TRACE(key.toStdString());
+    Activate(&app.main);
+    QString seen;
+    ModalScript script({OnDialog([&seen](QtDialog* d) {
+      seen = d->windowTitle();
+      KeysThenReturn({"Escape"});
+    })});
+    KeysThenReturn({key});
+    EXPECT_TRUE(Until([&] { return seen == caption && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_SCRIPT_DONE(script);
+  }
+  EXPECT_EQ(Describe(app.doc()), before) << "Escape ran nothing";
 }

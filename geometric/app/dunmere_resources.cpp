@@ -66,6 +66,10 @@ ProgramDefinition DunmereResources() {
   };
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();
+  // The run commands in menu order; no framework key uses Ctrl and a digit.
+  def.accelerators.insert(
+      def.accelerators.end(),
+      {{"Ctrl+1", kGenerateSample}, {"Ctrl+2", kPLevels}, {"Ctrl+3", kPower}, {"Ctrl+4", kTime}});
   def.minTrackSize = {750, 500};
   def.maxTrackSize = Size{1920, 1260};
   def.about = DunmereAbout();

@@ -238,6 +238,10 @@ void MainWindow::CreateActions() {
     if (command == nullptr) command = MakeAction(id, def_.Tooltip(id));
     command->setShortcuts(sequences);
     command->setShortcutContext(Qt::WindowShortcut);
+    // A tooltip names the key too, as the menu item shows it beside the text.
+    if (command->property(kHasTooltip).toBool())
+      command->setToolTip(QStringLiteral("%1 (%2)").arg(
+          command->toolTip(), sequences.front().toString(QKeySequence::NativeText)));
   }
 
   for (int id : {command::kViewToolbar, command::kViewStatusBar}) {
