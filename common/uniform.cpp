@@ -60,6 +60,15 @@ std::uint32_t RandomState::Place(std::uint32_t state) {
   return CycleLog(ClassOf(state) == 1u ? state : state * kInverseOfThree);
 }
 
+std::uint32_t RandomState::OfName(std::string_view utf8) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : utf8) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return OddSeed(hash);
+}
+
 void SeedFromClock() {
   g_randomState = OddSeed(static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr))));
 }

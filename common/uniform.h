@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 extern std::uint32_t g_randomState;
 
@@ -53,6 +54,10 @@ class RandomState {
   // The place of an odd state in the cycle of its class: the number of draws
   // from the class's first state (1 or 3) to it.
   static std::uint32_t Place(std::uint32_t state);
+  // A student's name as a state, the same on every machine: the 32-bit
+  // FNV-1a hash of its UTF-8 bytes (offset basis 2166136261, prime
+  // 16777619), made odd as every seed is.
+  static std::uint32_t OfName(std::string_view utf8);
 };
 
 // The names the draw loops use.

@@ -211,7 +211,9 @@ std::vector<std::string> WithFrameworkMenus(std::vector<std::string> own) {
                                    "&File|(recent file)|57619",
                                    "&File|-",
                                    "&File|E&xit|57665",
-                                   "&Edit|&Copy Chart|57634"};
+                                   "&Edit|&Copy Chart|57634",
+                                   "&Edit|-",
+                                   "&Edit|Random &State...|32920"};
   rows.insert(rows.end(), own.begin(), own.end());
   return rows;
 }

@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -36,6 +38,7 @@
 #include "geometric/app/dunmere_program.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/ui/dialogs.h"
+#include "platform/random_state_dialog.h"
 #include "power/app/quillet_program.h"
 #include "power/document/quillet_doc.h"
 #include "power/ui/dialog_settings.h"
@@ -1023,13 +1026,73 @@ TEST_F(X11Window, DunmereRunCommandsOpenFromTheirKeys) {
     SCOPED_TRACE(key.toStdString());
     Activate(&app.main);
     QString seen;
+    // Closed from its own loop, so that a key gone astray cannot hold it open.
     ModalScript script({OnDialog([&seen](QtDialog* d) {
       seen = d->windowTitle();
-      KeysThenReturn({"Escape"});
+      QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
     })});
     KeysThenReturn({key});
     EXPECT_TRUE(Until([&] { return seen == caption && QApplication::activeModalWidget() == nullptr; }));
     EXPECT_SCRIPT_DONE(script);
   }
-  EXPECT_EQ(Describe(app.doc()), before) << "Escape ran nothing";
+  EXPECT_EQ(Describe(app.doc()), before) << "Cancel ran nothing";
+}
+
+// Edit > Random State...: a student types a name, the next run starts from
+// the state it gives and the experiment file keeps it; a refused entry says
+// why and changes nothing.
+TEST_F(X11Window, RandomStateFromANameIsUsedAndSaved) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  QString shown, selected;
+  ModalScript named({OnDialog([&](QtDialog* d) {
+    Activate(d);
+    auto* entry = Edit(d, RandomStateDialog::kEntry);
+    EXPECT_TRUE(Until([&] { return d->focusWidget() == entry; }));
+    shown = qobject_cast<QLabel*>(d->Control(RandomStateDialog::kCurrent))->text();
+    selected = entry->selectedText();
+    TypeText("Maria Lopez");
+    EXPECT_TRUE(Until([&] { return entry->text() == "Maria Lopez"; }));
+    KeysThenReturn({"Return"});
+  })});
+  app.Command(command::kEditRandomState);
+  EXPECT_SCRIPT_DONE(named);
+  EXPECT_EQ(shown, "Current state: 1");
+  EXPECT_EQ(selected, "1") << "typing replaces the state shown";
+  const std::uint32_t state = RandomState::OfName("Maria Lopez");
+  EXPECT_EQ(g_randomState, state);
+
+  QString message;
+  ModalScript refused(
+      {OnDialog([&](QtDialog* d) {
+         Activate(d);
+         TypeText("3.5");
+         KeysThenReturn({"Return"});
+       }),
+       {&QMessageBox::staticMetaObject,
+        [&](QWidget* box) {
+          message = static_cast<QMessageBox*>(box)->text();
+          Activate(box);
+          KeysThenReturn({"Return"});
+        }},
+       OnDialog([&](QtDialog* d) {
+         EXPECT_TRUE(Until([&] { return d->focusWidget() == d->Control(RandomStateDialog::kEntry); }));
+         KeysThenReturn({"Escape"});
+       })});
+  app.Command(command::kEditRandomState);
+  EXPECT_SCRIPT_DONE(refused);
+  EXPECT_EQ(message, QString::fromLatin1(kRandomStateMessage.data(), kRandomStateMessage.size()));
+  EXPECT_EQ(g_randomState, state);
+
+  ModalScript run({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+  app.Command(ID_GENERATE_SAMPLE);
+  EXPECT_SCRIPT_DONE(run);
+  EXPECT_EQ(app.doc().m_seed, state) << "the run started from the name's state";
+  QTemporaryDir dir;
+  const QString path = dir.filePath("maria.json");
+  ASSERT_EQ(app.main.definition().saveFile(*app.main.document(), path.toStdString()), "");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+  EXPECT_EQ(saved.value("seed").toDouble(), static_cast<double>(state));
+  EXPECT_EQ(saved.value("randomState").toDouble(), static_cast<double>(g_randomState));
 }

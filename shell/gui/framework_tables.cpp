@@ -18,6 +18,7 @@ void AddFrameworkStrings(std::map<int, std::string>& strings) {
       {command::kFileExportCsv, "Save the data on display as a CSV file\nExport Data as CSV"},
       {command::kFilePrintPreview, "Display full pages\nPrint Preview"},
       {command::kEditCopy, "Copy the chart and put it on the Clipboard\nCopy Chart"},
+      {command::kEditRandomState, "Show the state of the random numbers and set a new one\nRandom State"},
       {command::kEditCut, "Cut the selection and put it on the Clipboard\nCut"},
       {command::kEditPaste, "Insert Clipboard contents\nPaste"},
       {command::kEditUndo, "Undo the last action\nUndo"},
@@ -75,5 +76,7 @@ MenuItem FrameworkFileMenu() {
 }
 
 MenuItem FrameworkEditMenu() {
-  return MenuItem::Popup("&Edit", {MenuItem::Command(command::kEditCopy, "&Copy Chart")});
+  return MenuItem::Popup("&Edit",
+                         {MenuItem::Command(command::kEditCopy, "&Copy Chart"), MenuItem::Separator(),
+                          MenuItem::Command(command::kEditRandomState, "Random &State...")});
 }

@@ -24,6 +24,7 @@
 #include "common/regular_file.h"
 #include "common/uniform.h"
 #include "platform/experiment_file.h"
+#include "platform/random_state_dialog.h"
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/app_settings.h"
 #include "shell/gui/chart_view.h"
@@ -460,6 +461,9 @@ bool MainWindow::ApplicationCommand(int id) {
       return true;
     case command::kAppExit:
       close();
+      return true;
+    case command::kEditRandomState:
+      AskRandomState(host_);
       return true;
     default:
       if (id >= command::kFileMru1 && id < command::kFileMru1 + command::kFileMruCount) {

@@ -40,6 +40,8 @@ inline constexpr int kViewStatusBar = 59393;
 // The View menu's display options (ViewOption), ours rather than the framework's.
 inline constexpr int kViewBand = 32910;
 inline constexpr int kViewPreviousCurve = 32911;
+// Edit > Random State...: shows the generator's state and sets a new one.
+inline constexpr int kEditRandomState = 32920;
 // Ours: the chart and its data written to a file.
 inline constexpr int kFileExportChart = 32901;
 inline constexpr int kFileExportCsv = 32902;
