@@ -11,6 +11,8 @@ PACKAGES=(
   openbox xdotool x11-utils poppler-utils
   clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
   python3-numpy
+  desktop-file-utils appstream shared-mime-info libxml2-utils man-db lintian dpkg-dev file
+  acl attr libcap2-bin strace
 )
 
 missing=()

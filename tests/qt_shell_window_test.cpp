@@ -785,11 +785,15 @@ TEST(ShellAbout, OpensModallyAndClosesWithOk) {
     bool icon;
   };
   const std::vector<Row> rows = {
-      {"Quillet", QuilletResources(), "About Quillet", {"Quillet Version 1.1"}, true},
+      {"Quillet",
+       QuilletResources(),
+       "About Quillet",
+       {"Quillet Version 1.1", "Quillet0.2b " SIM_VERSION ", Qt "},
+       true},
       {"Dunmere",
        DunmereResources(),
        "Все именно так",
-       {"геометрического распределения", "хи-квадрат"},
+       {"геометрического распределения", "хи-квадрат", "Dunmere " SIM_VERSION ", Qt "},
        false},
   };
   for (const Row& row : rows) {

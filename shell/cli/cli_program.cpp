@@ -122,12 +122,20 @@ std::string Json(const CliProgram& program, const CliSubcommand& sub, std::uint3
   if (const std::optional<CliBand> band = run.showBand ? run.Band() : std::nullopt) {
     json.Key("band").BeginObject();
     json.Key("interval").String(band->interval);
+    json.Key("kind").String(band->simultaneous ? "simultaneous" : "pointwise");
     json.Key("level").Number(0.95);
     if (!band->x.empty()) json.Key("x").Numbers(band->x.data(), static_cast<int>(band->x.size()));
     json.Key("lower").Numbers(band->lower.data(), static_cast<int>(band->lower.size()));
     json.Key("upper").Numbers(band->upper.data(), static_cast<int>(band->upper.size()));
     json.Key("points").Int(band->points);
     json.Key("outside").Int(band->outside);
+    if (const std::optional<CurveBand>& curve = band->simultaneous) {
+      json.Key("tests").Int(curve->tests);
+      json.Key("halfWidth").Number(curve->halfWidth);
+      json.Key("statistic").Number(curve->statistic);
+      json.Key("pValue").Number(curve->pValue);
+      json.Key("inside").Bool(curve->inside);
+    }
     json.EndObject();
   }
   if (const std::optional<std::uint64_t> draws = run.Draws())
@@ -294,6 +302,13 @@ std::vector<SubcommandInfo> SubcommandsOf(const CliProgram& program) {
   return subcommands;
 }
 
+std::string HelpText(const CliProgram& program) {
+  return UsageText(program.name, SubcommandsOf(program), OptionsOf(program), program.bandHelp) +
+         program.helpNote + program.windowOptionsHelp + kExitCodes;
+}
+
+std::string_view ExitCodesHelp() { return kExitCodes; }
+
 bool WriteOutput(const std::string& program, const std::string& text) {
   std::fflush(stdout);
   std::size_t done = 0;
@@ -321,11 +336,7 @@ int RunProgram(const CliProgram& program, int argc, char** argv) {
     const std::vector<SubcommandInfo> subcommands = SubcommandsOf(program);
     const Outcome<ParsedArgs> parsed = ParseArgs(args, subcommands, options);
     if (!parsed) return UsageFailure(program, parsed.message());
-    if (parsed->Has("help")) {
-      const std::string help = UsageText(program.name, subcommands, options) + program.helpNote +
-                               program.windowOptionsHelp + kExitCodes;
-      return WriteOutput(program.name, help) ? 0 : 1;
-    }
+    if (parsed->Has("help")) return WriteOutput(program.name, HelpText(program)) ? 0 : 1;
     if (parsed->Has("version")) return WriteOutput(program.name, program.version + "\n") ? 0 : 1;
     if (parsed->subcommand.empty())
       return UsageFailure(program, "give a subcommand, or no arguments for the window");

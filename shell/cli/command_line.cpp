@@ -15,10 +15,19 @@ const std::vector<OptionInfo>& CommonOptions() {
       {"chart-size", true, "size of the rendered chart as WxH pixels (each 1 to 10000)"},
       {"band", false, "draw the 95% band of P-levels and Power on the chart; the JSON and summary give it"},
       {"save", true, "also write the experiment to FILE, the file the window's Open reads"},
-      {"threads", true, "threads for the experiments (1 to 1024; default all hardware threads)"},
+      {"threads", true,
+       "threads for the experiments (1 to 1024; default the CPUs the process may use, and no more run at "
+       "once)"},
       {"help", false, "print this help and exit"},
       {"version", false, "print the version and exit"},
   };
+  return options;
+}
+
+std::vector<OptionInfo> CommonOptionsWith(std::string_view bandHelp) {
+  std::vector<OptionInfo> options = CommonOptions();
+  for (OptionInfo& o : options)
+    if (o.name == "band" && !bandHelp.empty()) o.help = bandHelp;
   return options;
 }
 
@@ -177,7 +186,7 @@ Outcome<CommonSettings> ReadCommon(const ParsedArgs& args, Size defaultChartSize
 }
 
 std::string UsageText(const std::string& program, const std::vector<SubcommandInfo>& subcommands,
-                      const std::vector<OptionInfo>& options) {
+                      const std::vector<OptionInfo>& options, std::string_view bandHelp) {
   std::string text = "Usage: " + program + " [SUBCOMMAND [OPTIONS]]\n";
   text += "With no subcommand the window opens (--seed and --threads apply there too).\n\nSubcommands:\n";
   for (const auto& s : subcommands) {
@@ -192,6 +201,6 @@ std::string UsageText(const std::string& program, const std::vector<SubcommandIn
     text += left + " " + o.help + "\n";
   };
   for (const auto& o : options) add(o);
-  for (const auto& o : CommonOptions()) add(o);
+  for (const auto& o : CommonOptionsWith(bandHelp)) add(o);
   return text;
 }

@@ -579,7 +579,7 @@ void MainWindow::PrintSetup() {
 }
 
 void MainWindow::About() {
-  AboutDialog about(def_.about, def_.icon, this);
+  AboutDialog about(def_.about, def_.icon, def_.applicationName + " " SIM_VERSION ", Qt " + qVersion(), this);
   about.exec();
 }
 
