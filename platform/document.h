@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/results.h"
+
 class Host;
 class Surface;
 
@@ -25,6 +27,9 @@ class Document {
   virtual std::uint64_t Draws() const { return 0; }
   // Whether the view shows a result (false before the first run).
   virtual bool HasDisplay() const { return true; }
+  // The display in words and numbers (verdict, legend, table, notes); with
+  // nothing on display, the hint how to start.
+  virtual ResultsTable Results() const { return {}; }
 
   Host& host() { return host_; }
 
@@ -49,4 +54,29 @@ class View {
   // What the options show about the display for the status bar (the points
   // outside the band); "" for nothing.
   virtual std::string StatusNote() const { return {}; }
+  // Adds to the document's results what the View options draw (the band,
+  // the previous curve named by its settings).
+  virtual void AddToResults(ResultsTable& /*results*/) const {}
+
+  // Pointing at the chart, in pixels of a client of the given size as the
+  // last paint laid it out. The cell or point under (x, y) in words and
+  // numbers for a tooltip; "" where there is none.
+  virtual std::string HitTest(int /*x*/, int /*y*/, int /*width*/, int /*height*/) const { return {}; }
+  // Whether the display can show a range of its cells.
+  virtual bool CanZoom() const { return false; }
+  // Shows the cells under the pixel columns x0 to x1 (in either order).
+  // Each returns false when it changed nothing.
+  virtual bool ZoomToColumns(int /*x0*/, int /*x1*/, int /*width*/) { return false; }
+  // Shows factor times as many cells around the cell under column x (a
+  // factor below 1 zooms in).
+  virtual bool ZoomAround(int /*x*/, double /*factor*/, int /*width*/) { return false; }
+  // Shows every cell again.
+  virtual bool ResetZoom() { return false; }
 };
+
+// The results of what the window shows: the document's, with the view's additions.
+inline ResultsTable ResultsOnDisplay(const Document* document, const View* view) {
+  ResultsTable results = document != nullptr ? document->Results() : ResultsTable{};
+  if (view != nullptr && results.Shown()) view->AddToResults(results);
+  return results;
+}

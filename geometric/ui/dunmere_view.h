@@ -38,12 +38,31 @@ class CDunmereView : public View {
   void OnDraw(Surface& surface) override;
   void SetOption(ViewOption option, bool on) override;
   std::string StatusNote() const override;
+  void AddToResults(ResultsTable& results) const override;
+  std::string HitTest(int x, int y, int width, int height) const override;
+  bool CanZoom() const override;
+  bool ZoomToColumns(int x0, int x1, int width) override;
+  bool ZoomAround(int x, double factor, int width) override;
+  bool ResetZoom() override;
+
+  // The sample cells on display: [first, first + count) of the sample's cells.
+  struct CellRange {
+    int first = 0, count = 0;
+    bool operator==(const CellRange&) const = default;
+  };
+  CellRange VisibleCells() const;
+
+ private:
+  int SampleCells() const;
+
+ public:
 
  private:
   // A display's curves as last painted, to be shown in grey after the next run.
   struct Curves {
     std::vector<double> values;  // P-levels, Power: the curve; Time: the three, one after the other
     double timeMax = 0, from = 0, to = 0;
+    std::string label;  // the settings it was run with, for the legend
     bool operator==(const Curves&) const = default;
   };
   Curves CurvesOnDisplay() const;
@@ -55,4 +74,8 @@ class CDunmereView : public View {
   bool band_ = false;
   bool keepPrevious_ = false;
   Curves shown_[5], before_[5];  // by display mode
+  // The zoomed range of the sample chart, kept while the sample has as many
+  // cells as when it was set; count 0 shows them all.
+  CellRange zoom_;
+  int zoomCells_ = 0;
 };

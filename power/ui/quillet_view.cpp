@@ -7,17 +7,27 @@
 #include "platform/host.h"
 #include "platform/surface.h"
 #include "power/document/quillet_doc.h"
+#include "power/ui/quillet_colours.h"
 
 namespace {
 
 // The drawing objects of a display.
-constexpr Pen kBluePen{PenStyle::Solid, 2, {0, 0, 200}};
-constexpr Pen kRedPen{PenStyle::Solid, 2, {200, 0, 0}};
+constexpr Pen kBluePen{PenStyle::Solid, 2, kPerMaxColour};
+constexpr Pen kRedPen{PenStyle::Solid, 2, kPerInverseColour};
 constexpr Pen kNullPen{PenStyle::Null, 2, {0, 0, 0}};
-constexpr Pen kDiagonalPen{PenStyle::Solid, 2, {200, 0, 0}};
-constexpr Pen kTheoryLinePen{PenStyle::Solid, 2, {255, 0, 0}};
-constexpr Brush kRedBrush{{255, 0, 0}};
-constexpr Brush kGreenBrush{{0, 255, 0}};
+constexpr Pen kDiagonalPen{PenStyle::Solid, 2, kDiagonalColour};
+constexpr Brush kRedBrush{kTheoryColour};
+constexpr Brush kGreenBrush{kSampleColour};
+constexpr Pen kTheoryLinePen{PenStyle::Solid, 2, kTheoryColour};
+
+// "per max, size 100, n_sim 5": what a display was run with.
+std::string SeriesLabel(const CQuillet02bDoc& doc) {
+  const QuilletSettings& s = doc.m_shown;
+  if (doc.m_mode == CQuillet02bDoc::ModeSpeedTest)
+    return Sprintf("%d values, step %d, both methods", s.m_speedCount, s.m_speedStep);
+  return Sprintf("%s, size %d, n_sim %d, n_th %d", s.m_method == 1 ? "per F^(-1)" : "per max", s.m_sampleSize,
+                 s.m_nEmp, s.m_nTh);
+}
 
 bool SameSeries(const BarSeries& a, const BarSeries& b) {
   return a.count == b.count && a.left == b.left && a.right == b.right && a.height == b.height;
@@ -144,7 +154,25 @@ void CQuillet02bView::Remember() {
   Series& shown = shown_[mode];
   if (SameSeries(shown.a, a) && SameSeries(shown.b, b)) return;
   if (shown.a.count > 0) before_[mode] = std::move(shown);
-  shown = Series{a, b};
+  shown = Series{a, b, SeriesLabel(document_)};
+}
+
+void CQuillet02bView::AddToResults(ResultsTable& results) const {
+  const int mode = document_.m_mode;
+  if (band_ && mode == CQuillet02bDoc::ModePLevels)
+    results.legend.push_back(
+        {kBandPen.color,
+         "the simultaneous 95% band: a true hypothesis keeps the whole curve inside it in 95% of runs"});
+  if (!keepPrevious_ || (mode != CQuillet02bDoc::ModePLevels && mode != CQuillet02bDoc::ModeSpeedTest))
+    return;
+  // The next paint keeps the series on display now as the ones before, if they are new.
+  const Series& shown = shown_[mode];
+  const bool isNew = mode == CQuillet02bDoc::ModePLevels ? !SameSeries(shown.a, document_.m_pvDist)
+                                                         : !SameSeries(shown.a, document_.m_speedMax) ||
+                                                               !SameSeries(shown.b, document_.m_speedInv);
+  const Series& previous = isNew ? shown : before_[mode];
+  if (previous.a.count == 0) return;
+  results.legend.push_back({kPreviousCurvePen.color, "before: " + previous.label});
 }
 
 void CQuillet02bView::DrawPrevious(Surface& dc) const {
@@ -183,5 +211,66 @@ void CQuillet02bView::OnDraw(Surface& dc) {
       break;
     default:
       break;
+  }
+}
+
+std::string CQuillet02bView::HitTest(int x, int y, int width, int height) const {
+  const CQuillet02bDoc& doc = document_;
+  ChartFrame frame = doc.m_frame;
+  frame.clientWidth = width;
+  frame.clientHeight = height;
+  // Between the axes: from the top of the plot to just under the horizontal axis.
+  if (x < frame.X(0) || x > frame.X(frame.xMax) || y < frame.marginTop - 10 || y > frame.Y(0) + 20) return {};
+  const double v = frame.XValue(x);
+  // The bar of a series whose cell [left, right] holds v.
+  const auto cellOf = [v](const BarSeries& s) {
+    const int n = std::min({s.count, static_cast<int>(s.left.size()), static_cast<int>(s.right.size())});
+    for (int i = 0; i < n; ++i)
+      if (s.left[i] <= v && v <= s.right[i]) return i;
+    return -1;
+  };
+  switch (doc.m_mode) {
+    case CQuillet02bDoc::ModeSampleTest: {
+      const int i = cellOf(doc.m_theory);
+      if (i < 0) return {};
+      const auto at = static_cast<std::size_t>(i);
+      std::string text = Sprintf("cell %d: x from %.4f to %.4f\ntheoretical: %.4f", i + 1,
+                                 doc.m_theory.left[at], doc.m_theory.right[at], doc.m_theory.height[at]);
+      if (at < doc.m_sample.height.size() && i < doc.m_sample.count)
+        text += Sprintf("\nsimulated: %.4f", doc.m_sample.height[at]);
+      return text;
+    }
+    case CQuillet02bDoc::ModePLevels: {
+      const PLevelPoints points = PLevelPointsOf(doc);
+      const int cells = static_cast<int>(points.x.size());
+      if (cells == 0 || v < 0 || v > 1) return {};
+      const int i = std::clamp(static_cast<int>(v * cells), 0, cells - 1);
+      const auto at = static_cast<std::size_t>(i);
+      std::string text = Sprintf("p-values below %.4f: %.4f (%lld of %lld)\nexpected: %.4f", points.x[at],
+                                 doc.m_pvDist.height[at], static_cast<long long>(points.count[at]),
+                                 static_cast<long long>(points.tests), points.x[at]);
+      if (band_) {
+        const PLevelBand band = BandOf(doc);
+        text += Sprintf("\n95%% band: %.4f to %.4f", band.lower[at], band.upper[at]);
+      }
+      return text;
+    }
+    case CQuillet02bDoc::ModeSpeedTest: {
+      const BarSeries& a = doc.m_speedMax;
+      const BarSeries& b = doc.m_speedInv;
+      const int n =
+          std::min({a.count, b.count, static_cast<int>(a.left.size()), static_cast<int>(b.height.size())});
+      if (n == 0) return {};
+      int best = 0;
+      for (int i = 1; i < n; ++i)
+        if (std::fabs(a.left[static_cast<std::size_t>(i)] - v) <
+            std::fabs(a.left[static_cast<std::size_t>(best)] - v))
+          best = i;
+      const auto at = static_cast<std::size_t>(best);
+      return Sprintf("exponent %d\nper max: %.3f s\nper F^(-1): %.3f s", static_cast<int>(a.left[at]),
+                     a.height[at], b.height[at]);
+    }
+    default:
+      return {};
   }
 }

@@ -65,6 +65,7 @@ void GuiHost::ShowMessage(const std::string& text, MessageIcon icon) {
 
 void GuiHost::UpdateAllViews() {
   if (view_) view_->update();
+  if (viewsUpdated_) viewsUpdated_();
 }
 
 bool GuiHost::RunDialog(DialogLogic& dialog) { return RunQtDialog(dialog, window_); }

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/host.h"
 
@@ -21,6 +22,9 @@ class GuiHost : public Host {
 
   // The widget UpdateAllViews repaints.
   void SetViewWidget(QWidget* view) { view_ = view; }
+  // Called by every UpdateAllViews after the repaint is asked for (the
+  // results panel follows the chart).
+  void SetViewsUpdated(std::function<void()> updated) { viewsUpdated_ = std::move(updated); }
 
   void SetTitle(const std::string& title) override;
   void SetDocumentTitle(const std::string& title) override;
@@ -51,6 +55,7 @@ class GuiHost : public Host {
   enum class LastTitle { None, Program, Document } lastTitle_ = LastTitle::None;
   void Show(const std::string& title);
   std::string WithFileName(const std::string& title) const;
+  std::function<void()> viewsUpdated_;
   JobRun* run_ = nullptr;
   std::function<void()> stopWaiting_;  // ends the progress dialog's loop
   bool closeRequested_ = false;

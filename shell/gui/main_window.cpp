@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +34,7 @@
 #include "shell/gui/file_dialog.h"
 #include "shell/gui/images.h"
 #include "shell/gui/lock_keys.h"
+#include "shell/gui/results_panel.h"
 
 namespace {
 
@@ -118,6 +121,7 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   resize(sizeHint());
 
   CreateView();
+  CreateResultsPanel();
   // Qt would drop the window manager's close button while the progress
   // dialog blocks the window; a run must stop and the window close.
   closeDuringRun_ = std::make_unique<CloseRequestFilter>(this, [this] { return host_.CloseDuringRun(); });
@@ -175,6 +179,7 @@ void MainWindow::ShowViewNote() {
 MainWindow::~MainWindow() {
   chartView_->SetView(nullptr);
   chartView_->SetCsv(nullptr);
+  chartView_->SetPage(nullptr);
 }
 
 void MainWindow::CreateView() {
@@ -182,7 +187,13 @@ void MainWindow::CreateView() {
   document_ = def_.makeDocument(host_);
   if (document_ && def_.makeView) view_ = def_.makeView(*document_, host_);
   chartView_->SetView(view_.get());
-  if (document_ && def_.csv) chartView_->SetCsv([this] { return def_.csv(*document_); });
+  if (document_)
+    chartView_->SetCsv(
+        [this] { return ResultsCsv(ResultsOnDisplay(document_.get(), view_.get()), def_.applicationName); });
+  chartView_->SetPage([this] {
+    return PageOf(ResultsOnDisplay(document_.get(), view_.get()), def_.applicationName,
+                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString());
+  });
   QList<QAction*> chartActions;
   for (int id : kChartCommands) {
     if (QAction* command = action(id)) chartActions.append(command);
@@ -378,11 +389,13 @@ void MainWindow::ShowPeriodNote() {
 void MainWindow::Trigger(int id) {
   // Nothing a command throws may unwind through Qt's event loop.
   try {
+    documentCommand_ = false;
     Dispatch(id);
     if (host_.TakeCancelled()) {
       messagePane_->setText(QStringLiteral("Cancelled"));
     } else {
       ShowPeriodNote();
+      if (documentCommand_) RefreshResults(true);
     }
     UpdateChartCommands(false);
   } catch (const std::exception& error) {
@@ -396,7 +409,9 @@ bool MainWindow::Dispatch(int id) {
   if (host_.Running()) return false;
   if (ViewCommand(id)) return true;
   if (ViewOptionCommand(id)) return true;
-  if (document_ && document_->OnCommand(id)) return true;
+  if (ViewResultsCommand(id)) return true;
+  documentCommand_ = document_ && document_->OnCommand(id);
+  if (documentCommand_) return true;
   if (DocumentFrameworkCommand(id)) return true;
   if (FrameCommand(id)) return true;
   return ApplicationCommand(id);
@@ -505,6 +520,8 @@ bool MainWindow::OpenFile(const QString& path) {
   SetPath(path);
   host_.UpdateAllViews();
   ShowPeriodNote();
+  // An opened experiment tells its verdict as the run it was did.
+  RefreshResults(true);
   UpdateChartCommands(false);
   return true;
 }
@@ -594,9 +611,62 @@ void MainWindow::UpdateChartCommands(bool askCsv) {
     csv->setEnabled(chartView_->HasCsv());
 }
 
+void MainWindow::CreateResultsPanel() {
+  resultsPanel_ = new ResultsPanel(this);
+  addDockWidget(Qt::RightDockWidgetArea, resultsPanel_);
+  const bool shown =
+      AppSettings(Q(def_.applicationName)).value(QStringLiteral("view/showResults"), true).toBool();
+  resultsPanel_->setVisible(shown);
+  // The panel is added beside the chart, which keeps its first size.
+  if (shown) {
+    const int panelWidth = resultsPanel_->sizeHint().width();
+    resize(width() + panelWidth + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this),
+           height());
+    resizeDocks({resultsPanel_}, {panelWidth}, Qt::Horizontal);
+  }
+  if (QAction* item = action(command::kViewResults)) {
+    item->setCheckable(true);
+    item->setChecked(shown);
+  }
+  // Closed by its own button: remembered as the menu item would.
+  connect(resultsPanel_, &ResultsPanel::closedByUser, this, [this] {
+    AppSettings(Q(def_.applicationName)).setValue(QStringLiteral("view/showResults"), false);
+    if (QAction* item = action(command::kViewResults)) item->setChecked(false);
+  });
+  host_.SetViewsUpdated([this] { RefreshResults(false); });
+  RefreshResults(false);
+}
+
+bool MainWindow::ViewResultsCommand(int id) {
+  if (id != command::kViewResults) return false;
+  const bool show = resultsPanel_->isHidden();
+  resultsPanel_->setVisible(show);
+  AppSettings(Q(def_.applicationName)).setValue(QStringLiteral("view/showResults"), show);
+  if (QAction* item = action(id)) item->setChecked(show);
+  return true;
+}
+
+void MainWindow::RefreshResults(bool announce) {
+  if (resultsPanel_ == nullptr) return;
+  ResultsTable results = ResultsOnDisplay(document_.get(), view_.get());
+  chartView_->setAccessibleName(results.Shown() ? Q(results.caption) : QStringLiteral("Chart"));
+  chartView_->setAccessibleDescription(Q(ResultsSummary(results)));
+  const std::string verdict = results.Shown() ? results.verdict : std::string();
+  resultsPanel_->Show(std::move(results), announce);
+  if (!announce || verdict.empty()) return;
+  // After the period's note, which matters more; the tooltip keeps them whole.
+  const QString idle = Q(def_.String(strings::kIdleMessage));
+  const QString text = messagePane_->text();
+  messagePane_->setText(text == idle || text.isEmpty() ? Q(verdict) : text + "  " + Q(verdict));
+  const QString tip = messagePane_->toolTip();
+  messagePane_->setToolTip(tip.isEmpty() ? Q(verdict) : tip + "\n" + Q(verdict));
+}
+
 void MainWindow::UpdateBarChecks() {
   if (QAction* bar = action(command::kViewToolbar)) bar->setChecked(!toolBar_->isHidden());
   if (QAction* bar = action(command::kViewStatusBar)) bar->setChecked(!statusBar()->isHidden());
+  if (QAction* panel = action(command::kViewResults); panel != nullptr && resultsPanel_ != nullptr)
+    panel->setChecked(!resultsPanel_->isHidden());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
