@@ -13,6 +13,8 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QtMath>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -122,6 +124,7 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
 
   CreateView();
   CreateResultsPanel();
+  FitScreen();
   // Qt would drop the window manager's close button while the progress
   // dialog blocks the window; a run must stop and the window close.
   closeDuringRun_ = std::make_unique<CloseRequestFilter>(this, [this] { return host_.CloseDuringRun(); });
@@ -609,6 +612,28 @@ void MainWindow::UpdateChartCommands(bool askCsv) {
   // left to the moment a menu shows the item (it has no key).
   if (QAction* csv = action(command::kFileExportCsv); csv != nullptr && shown && askCsv)
     csv->setEnabled(chartView_->HasCsv());
+}
+
+// The first window fits the screen's available area at any scale factor.
+// The size limits keep their intent where the screen has room for them; on
+// a smaller one the window may become as small as the screen, no smaller.
+void MainWindow::FitScreen() {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  // Room for the window manager's frame, which is known only once the window
+  // is shown: a title bar and borders in device pixels, as window managers
+  // draw them whatever the scale of the program.
+  const qreal ratio = std::max<qreal>(screen->devicePixelRatio(), 1.0);
+  const QSize frame(qCeil(16 / ratio), qCeil(48 / ratio));
+  const QSize room = screen->availableGeometry().size() - frame;
+  if (room.width() <= 0 || room.height() <= 0) return;
+  setMinimumSize(minimumSize().boundedTo(room));
+  if (width() <= room.width() && height() <= room.height()) return;
+  resize(size().boundedTo(room));
+  // A window manager places a window that nearly fills the screen where it
+  // would place any other; in the middle, its frame stays on the screen.
+  const QRect area = screen->availableGeometry();
+  move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height() - frame.height()) / 2);
 }
 
 void MainWindow::CreateResultsPanel() {
