@@ -1105,3 +1105,38 @@ TEST_F(X11Window, RandomStateFromANameIsUsedAndSaved) {
   EXPECT_EQ(saved.value("seed").toDouble(), static_cast<double>(state));
   EXPECT_EQ(saved.value("randomState").toDouble(), static_cast<double>(g_randomState));
 }
+
+// Quillet starts with the settings confirmed in its last run, each read back
+// as a file's member is read: a value refused there is ignored, the others
+// are taken; what OK confirms is stored for the next start.
+TEST_F(X11Window, QuilletRemembersTheConfirmedSettingsBetweenRuns) {
+  QSettings& store = AppSettings(QStringLiteral("Quillet0.2b"));
+  store.setValue("settings/sampleSize", "250");
+  store.setValue("settings/alpha", "7");
+  store.setValue("settings/chopping", "1");
+  QString offered;
+  {
+    ProgramWindow<CQuillet02bDoc> app(QuilletProgram(), 12345);
+    EXPECT_EQ(app.doc().m_sampleSize, 250);
+    EXPECT_EQ(app.doc().m_alpha, 0.2) << "a level of 7 is ignored";
+    EXPECT_EQ(app.doc().m_chopping, 1);
+    ModalScript script({OnDialog([&](QtDialog* d) {
+      Activate(d);
+      offered = Edit(d, DialogSettings::kSampleSize)->text();
+      // The sample size has the focus with its text selected: typing replaces it.
+      EXPECT_TRUE(Until([d] { return d->focusWidget() == d->Control(DialogSettings::kSampleSize); }));
+      TypeText("300");
+      Keys({"Return"});
+    })});
+    app.Command(quillet_command::kMenuSettings);
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_EQ(app.doc().m_sampleSize, 300);
+  }
+  EXPECT_EQ(offered, "250");
+  EXPECT_EQ(store.value("settings/sampleSize").toString(), "300");
+  EXPECT_EQ(store.value("settings/alpha").toString(), "0.2");
+  ProgramWindow<CQuillet02bDoc> next(QuilletProgram(), 1);
+  EXPECT_EQ(next.doc().m_sampleSize, 300);
+  EXPECT_EQ(next.doc().m_chopping, 1);
+  EXPECT_EQ(next.doc().m_alpha, 0.2);
+}

@@ -14,12 +14,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QtMath>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -123,6 +123,7 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   resize(sizeHint());
 
   CreateView();
+  RestoreSettings();
   CreateResultsPanel();
   FitScreen();
   // Qt would drop the window manager's close button while the progress
@@ -394,6 +395,7 @@ void MainWindow::Trigger(int id) {
   try {
     documentCommand_ = false;
     Dispatch(id);
+    RememberSettings();
     if (host_.TakeCancelled()) {
       messagePane_->setText(QStringLiteral("Cancelled"));
     } else {
@@ -612,6 +614,26 @@ void MainWindow::UpdateChartCommands(bool askCsv) {
   // left to the moment a menu shows the item (it has no key).
   if (QAction* csv = action(command::kFileExportCsv); csv != nullptr && shown && askCsv)
     csv->setEnabled(chartView_->HasCsv());
+}
+
+// The document's confirmed settings, as the last run of the program left
+// them, under settings/<key>.
+void MainWindow::RestoreSettings() {
+  if (!document_ || !def_.restoreSettings) return;
+  QSettings& settings = AppSettings(Q(def_.applicationName));
+  def_.restoreSettings(*document_, [&settings](const std::string& key) -> std::optional<std::string> {
+    const QVariant value = settings.value(QStringLiteral("settings/%1").arg(Q(key)));
+    if (!value.isValid()) return std::nullopt;
+    return value.toString().toStdString();
+  });
+}
+
+void MainWindow::RememberSettings() {
+  if (!document_ || !def_.rememberedSettings) return;
+  QSettings& settings = AppSettings(Q(def_.applicationName));
+  for (const auto& [key, value] : def_.rememberedSettings(*document_))
+    if (settings.value(QStringLiteral("settings/%1").arg(Q(key))).toString() != Q(value))
+      settings.setValue(QStringLiteral("settings/%1").arg(Q(key)), Q(value));
 }
 
 // The first window fits the screen's available area at any scale factor.

@@ -93,6 +93,8 @@ class MainWindow : public QMainWindow {
   // and to assistive technology.
   void CreateResultsPanel();
   void FitScreen();
+  void RestoreSettings();
+  void RememberSettings();
   bool ViewResultsCommand(int id);
   void RefreshResults(bool announce);
   // Print, Copy and Export act only on a chart on display; `askCsv` also

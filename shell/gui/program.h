@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dialog.h"
@@ -115,6 +116,13 @@ struct ProgramDefinition {
   // reads nothing.
   std::function<std::string(Document&, const std::string& path)> saveFile;
   std::function<std::string(Document&, const std::string& path)> openFile;
+  // The settings the window remembers between runs of the program, under
+  // their JSON keys: what the document confirmed last, and how it takes
+  // stored values back (each read as a file's member; a refused one is
+  // ignored). Without them nothing is remembered.
+  std::function<std::vector<std::pair<std::string, std::string>>(const Document&)> rememberedSettings;
+  std::function<void(Document&, const std::function<std::optional<std::string>(const std::string&)>&)>
+      restoreSettings;
 
   // The status prompt of a command (the text before the line break), the
   // tooltip (after it); empty when the string table has none.
