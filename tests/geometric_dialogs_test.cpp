@@ -8,6 +8,7 @@
 #include "common/uniform.h"
 #include "geometric/document/dunmere_experiments.h"
 #include "geometric/ui/dialogs.h"
+#include "geometric/ui/how_to_read.h"
 #include "tests/fake_controls.h"
 
 namespace {
@@ -652,4 +653,25 @@ TEST(DunmereDialogs, PlannedDrawsAreWhatTheRunsDraw) {
               static_cast<double>(PlannedDraws(time).draws),
               0.02 * static_cast<double>(PlannedDraws(time).draws));
   EXPECT_EQ(PlannedDraws(time).draws, PlannedDraws(TimeSettings{2000, 0.5, 0.1}).draws);
+}
+
+// Help > How to Read This Chart: a page for each display and the empty
+// window, each saying what is drawn, how it is computed and how to read it.
+TEST(DunmereHelp, APageForEveryDisplay) {
+  const struct {
+    int mode;
+    const char* heading;
+    const char* band;  // what the page says of the band
+  } rows[] = {{1, "Generate sample\n", "no band"},
+              {2, "P-levels\n", "simultaneous band"},
+              {3, "Power\n", "Clopper-Pearson"},
+              {4, "Time\n", "no band"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.heading);
+    const std::string page = DunmereHowToRead(row.mode);
+    EXPECT_EQ(page.rfind(row.heading, 0), 0u);
+    for (const char* part : {"What is drawn: ", "How it is computed: ", "How to read it: ", row.band})
+      EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(DunmereHowToRead(0).rfind("Nothing is on display yet\n", 0), 0u);
 }

@@ -6,6 +6,7 @@
 #include "common/uniform.h"
 #include "power/document/quillet_experiments.h"
 #include "power/ui/dialog_settings.h"
+#include "power/ui/how_to_read.h"
 #include "tests/fake_controls.h"
 
 namespace {
@@ -301,4 +302,21 @@ TEST(DialogSettings, PlannedDrawsAreWhatTheRunsDraw) {
     EXPECT_EQ(PlannedDraws(s, 1), perTest * 100u);
     EXPECT_EQ(PlannedDraws(s, -1), perTest * 100u);
   }
+}
+
+TEST(QuilletHelp, APageForEveryDisplay) {
+  const struct {
+    int mode;
+    const char* heading;
+    const char* band;
+  } rows[] = {
+      {0, "Sample test\n", "no band"}, {1, "P-Levels\n", "simultaneous band"}, {2, "Speedtest\n", "no band"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.heading);
+    const std::string page = QuilletHowToRead(row.mode);
+    EXPECT_EQ(page.rfind(row.heading, 0), 0u);
+    for (const char* part : {"What is drawn: ", "How it is computed: ", "How to read it: ", row.band})
+      EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(QuilletHowToRead(-1).rfind("Nothing is on display yet\n", 0), 0u);
 }

@@ -235,11 +235,12 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
                            "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
                            "&View|&Results|32912", "&Model|&Sample test|32780", "&Model|&PLevels|32781",
                            "&Model|Speed&test|32782", "&Model|-", "&Model|S&ettings...|32783",
-                           "&Help|&About|57664"})},
+                           "&Help|How to &Read This Chart|32921", "&Help|-", "&Help|&About|57664"})},
       {"Dunmere", DunmereResources(),
        WithFrameworkMenus({"Generate sample|32772", "P-levels|32775", "Power|32782", "Time|32783",
                            "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
-                           "&View|&Results|32912", "&Help|&About|57664"})},
+                           "&View|&Results|32912", "&Help|How to &Read This Chart|32921", "&Help|-",
+                           "&Help|&About|57664"})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

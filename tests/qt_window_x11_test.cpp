@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
@@ -1139,4 +1140,28 @@ TEST_F(X11Window, QuilletRemembersTheConfirmedSettingsBetweenRuns) {
   EXPECT_EQ(next.doc().m_sampleSize, 300);
   EXPECT_EQ(next.doc().m_chopping, 1);
   EXPECT_EQ(next.doc().m_alpha, 0.2);
+}
+
+// F1 opens the page on the display in view: the empty window's first, then
+// the chart's once a run is on display.
+TEST_F(X11Window, F1ExplainsTheChartOnDisplay) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  const auto pageShown = [&app](const QString& heading) {
+    QString text;
+    ModalScript script({{&QDialog::staticMetaObject, [&text](QWidget* page) {
+                           if (auto* browser = page->findChild<QTextBrowser*>("howToRead"))
+                             text = browser->toPlainText();
+                           QMetaObject::invokeMethod(page, "reject", Qt::QueuedConnection);
+                         }}});
+    Activate(&app.main);
+    KeysThenReturn({"F1"});
+    EXPECT_TRUE(Until([&] { return !text.isEmpty() && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_TRUE(text.startsWith(heading + "\n")) << text.left(60).toStdString();
+  };
+  pageShown("Nothing is on display yet");
+  ModalScript run({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+  app.Command(ID_GENERATE_SAMPLE);
+  EXPECT_SCRIPT_DONE(run);
+  pageShown("Generate sample");
 }

@@ -40,7 +40,8 @@ ProgramDefinition DunmereResources() {
       M::Popup("&View", {M::Command(command::kViewBand, "Show 95% &Band"),
                          M::Command(command::kViewPreviousCurve, "Keep &Previous Curve"),
                          M::Command(command::kViewResults, "&Results")}),
-      M::Popup("&Help", {M::Command(command::kAppAbout, "&About")}),
+      M::Popup("&Help", {M::Command(command::kHelpHowToRead, "How to &Read This Chart"), M::Separator(),
+                         M::Command(command::kAppAbout, "&About")}),
   };
   def.toolbar = {
       {kGenerateSample, ":/shell/toolbar/dunmere_sample.svg"},
@@ -63,10 +64,12 @@ ProgramDefinition DunmereResources() {
        "Show the simultaneous 95% band around the expected line of P-levels, and each rate's interval, alpha "
        "and the true p on the Power curve\nShow 95% Band"},
       {command::kViewPreviousCurve, "Draw the curve of the run before in grey\nKeep Previous Curve"},
-      {command::kViewResults, "Show or hide the verdict, legend and table of the run beside the chart\nResults"},
+      {command::kViewResults,
+       "Show or hide the verdict, legend and table of the run beside the chart\nResults"},
   };
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();
+  def.accelerators.push_back({"F1", command::kHelpHowToRead});
   // The run commands in menu order; no framework key uses Ctrl and a digit.
   def.accelerators.insert(
       def.accelerators.end(),

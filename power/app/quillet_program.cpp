@@ -5,6 +5,7 @@
 #include "platform/experiment_file.h"
 #include "power/document/quillet_doc.h"
 #include "power/document/quillet_file.h"
+#include "power/ui/how_to_read.h"
 #include "power/ui/quillet_view.h"
 
 ProgramDefinition QuilletProgram() {
@@ -30,6 +31,9 @@ ProgramDefinition QuilletProgram() {
     auto& doc = static_cast<CQuillet02bDoc&>(document);
     doc.Confirm(RestoreStoredSettings(QuilletSettings::EditFields(), doc.Settings(), lookup));
     doc.RebuildModel();
+  };
+  def.howToRead = [](const Document& document) {
+    return QuilletHowToRead(static_cast<const CQuillet02bDoc&>(document).m_mode);
   };
   return def;
 }

@@ -44,7 +44,8 @@ ProgramDefinition QuilletResources() {
       M::Popup("&Model", {M::Command(kMenuSampleTest, "&Sample test"), M::Command(kMenuPLevels, "&PLevels"),
                           M::Command(kMenuSpeedtest, "Speed&test"), M::Separator(),
                           M::Command(kMenuSettings, "S&ettings...")}),
-      M::Popup("&Help", {M::Command(command::kAppAbout, "&About")}),
+      M::Popup("&Help", {M::Command(command::kHelpHowToRead, "How to &Read This Chart"), M::Separator(),
+                         M::Command(command::kAppAbout, "&About")}),
   };
   def.toolbar = {
       {kToolSampleTest, ":/shell/toolbar/quillet_sample.svg"},
@@ -66,7 +67,8 @@ ProgramDefinition QuilletResources() {
       {command::kViewBand,
        "Show the simultaneous 95% band around the expected line of P-Levels\nShow 95% Band"},
       {command::kViewPreviousCurve, "Draw the curve of the run before in grey\nKeep Previous Curve"},
-      {command::kViewResults, "Show or hide the verdict, legend and table of the run beside the chart\nResults"},
+      {command::kViewResults,
+       "Show or hide the verdict, legend and table of the run beside the chart\nResults"},
   };
   // A menu item says what its toolbar button says.
   for (auto [item, button] :
@@ -75,6 +77,7 @@ ProgramDefinition QuilletResources() {
     def.strings[item] = def.strings[button];
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();
+  def.accelerators.push_back({"F1", command::kHelpHowToRead});
   def.minTrackSize = {600, 400};
   def.about = QuilletAbout();
   def.initialTitle = "Untitled - Quillet0.2b";

@@ -22,6 +22,7 @@ void AddFrameworkStrings(std::map<int, std::string>& strings) {
       {command::kEditCut, "Cut the selection and put it on the Clipboard\nCut"},
       {command::kEditPaste, "Insert Clipboard contents\nPaste"},
       {command::kEditUndo, "Undo the last action\nUndo"},
+      {command::kHelpHowToRead, "What the chart on display shows and how to read it\nHow to Read This Chart"},
       {command::kAppAbout, "Display program information, version number and copyright\nAbout"},
       {command::kFileMru1, "Open this document"},
       {command::kFileMru1 + 1, "Open this document"},

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,8 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -485,6 +489,9 @@ bool MainWindow::ApplicationCommand(int id) {
     case command::kEditRandomState:
       AskRandomState(host_);
       return true;
+    case command::kHelpHowToRead:
+      HowToRead();
+      return true;
     default:
       if (id >= command::kFileMru1 && id < command::kFileMru1 + command::kFileMruCount) {
         OpenRecentFile(id - command::kFileMru1);
@@ -634,6 +641,37 @@ void MainWindow::RememberSettings() {
   for (const auto& [key, value] : def_.rememberedSettings(*document_))
     if (settings.value(QStringLiteral("settings/%1").arg(Q(key))).toString() != Q(value))
       settings.setValue(QStringLiteral("settings/%1").arg(Q(key)), Q(value));
+}
+
+// A page of text, read and scrolled with the keys or a screen reader, and OK.
+void MainWindow::HowToRead() {
+  if (!document_ || !def_.howToRead) return;
+  const QString page = Q(def_.howToRead(*document_));
+  const qsizetype heading = page.indexOf('\n');
+  QDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("How to Read This Chart"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QTextBrowser(&dialog);
+  text->setObjectName(QStringLiteral("howToRead"));
+  text->setAccessibleName(heading < 0 ? page : page.left(heading));
+  text->setOpenLinks(false);
+  text->setPlainText(page);
+  if (heading > 0) {
+    // The heading in bold, the rest as it is.
+    QTextCursor cursor(text->document());
+    cursor.setPosition(static_cast<int>(heading), QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.mergeCharFormat(bold);
+  }
+  const int width = text->fontMetrics().averageCharWidth() * 72;
+  text->setMinimumSize(width, text->fontMetrics().lineSpacing() * 20);
+  layout->addWidget(text);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+  text->setFocus();
+  dialog.exec();
 }
 
 // The first window fits the screen's available area at any scale factor.

@@ -93,6 +93,7 @@ class MainWindow : public QMainWindow {
   // and to assistive technology.
   void CreateResultsPanel();
   void FitScreen();
+  void HowToRead();
   void RestoreSettings();
   void RememberSettings();
   bool ViewResultsCommand(int id);

@@ -45,6 +45,8 @@ inline constexpr int kViewPreviousCurve = 32911;
 inline constexpr int kViewResults = 32912;
 // Edit > Random State...: shows the generator's state and sets a new one.
 inline constexpr int kEditRandomState = 32920;
+// Help > How to Read This Chart (F1): a page on the display on view.
+inline constexpr int kHelpHowToRead = 32921;
 // Ours: the chart and its data written to a file.
 inline constexpr int kFileExportChart = 32901;
 inline constexpr int kFileExportCsv = 32902;
@@ -121,6 +123,9 @@ struct ProgramDefinition {
   // stored values back (each read as a file's member; a refused one is
   // ignored). Without them nothing is remembered.
   std::function<std::vector<std::pair<std::string, std::string>>(const Document&)> rememberedSettings;
+  // Help > How to Read This Chart: the page on the document's display (its
+  // first line the page's heading, paragraphs after blank lines).
+  std::function<std::string(const Document&)> howToRead;
   std::function<void(Document&, const std::function<std::optional<std::string>(const std::string&)>&)>
       restoreSettings;
 
