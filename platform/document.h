@@ -10,6 +10,13 @@
 class Host;
 class Surface;
 
+// The commands of a display built step by step, for the window's step bar.
+namespace step_command {
+inline constexpr int kStep = 32931;    // the next value
+inline constexpr int kFinish = 32932;  // the rest at once
+inline constexpr int kStop = 32933;    // leave it; the display before comes back
+}  // namespace step_command
+
 class Document {
  public:
   explicit Document(Host& host) : host_(host) {}
@@ -30,6 +37,17 @@ class Document {
   // The display in words and numbers (verdict, legend, table, notes); with
   // nothing on display, the hint how to start.
   virtual ResultsTable Results() const { return {}; }
+  // Whether the display shows a run still going (drawn from its first
+  // blocks, or step by step) rather than a result.
+  virtual bool Provisional() const { return false; }
+
+  // A display built step by step (Dunmere's sample, value by value): whether
+  // it is going, the next `values` drawn (the last one ends it with the
+  // result drawn at once), and the line that says how far it got and how
+  // the last value was drawn. Finish and Stop are the step commands below.
+  virtual bool Stepping() const { return false; }
+  virtual void Step(int /*values*/) {}
+  virtual std::string StepLine() const { return {}; }
 
   Host& host() { return host_; }
 

@@ -239,8 +239,8 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
       {"Dunmere", DunmereResources(),
        WithFrameworkMenus({"Generate sample|32772", "P-levels|32775", "Power|32782", "Time|32783",
                            "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
-                           "&View|&Results|32912", "&Help|How to &Read This Chart|32921", "&Help|-",
-                           "&Help|&About|57664"})},
+                           "&View|&Results|32912", "&View|-", "&View|Generate Sample &Step by Step...|32930",
+                           "&Help|How to &Read This Chart|32921", "&Help|-", "&Help|&About|57664"})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -206,7 +206,8 @@ void CDunmereView::Remember() {
 void CDunmereView::DrawPrevious(Surface& surface) const {
   const int mode = document_->m_mode;
   if (mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return;
-  const Curves& before = before_[mode];
+  // While a run goes, the curve before it is the one last shown.
+  const Curves& before = document_->Provisional() ? shown_[mode] : before_[mode];
   if (before.values.empty()) return;
   const Size window = surface.ClientSize();
   const Pen previous = surface.SelectPen(kPreviousCurvePen);
@@ -248,7 +249,8 @@ void CDunmereView::OnDraw(Surface& surface) {
   const CDunmereDoc* doc = document_;
   if (doc == nullptr) return;
   host_.SetDocumentTitle("Geometric distribution");
-  Remember();
+  // A run still going is not yet a curve to keep.
+  if (!doc->Provisional()) Remember();
 
   const Size window = surface.ClientSize();
   const double W = window.width, H = window.height;

@@ -176,7 +176,8 @@ void CQuillet02bView::AddToResults(ResultsTable& results) const {
 }
 
 void CQuillet02bView::DrawPrevious(Surface& dc) const {
-  const Series& before = before_[CQuillet02bDoc::ModeSpeedTest];
+  // While a run goes, the series before it are the ones last shown.
+  const Series& before = (document_.Provisional() ? shown_ : before_)[CQuillet02bDoc::ModeSpeedTest];
   const Pen pen = dc.SelectPen(kPreviousCurvePen);
   document_.m_frame.DrawPolyline(dc, before.a);
   document_.m_frame.DrawPolyline(dc, before.b);
@@ -185,7 +186,8 @@ void CQuillet02bView::DrawPrevious(Surface& dc) const {
 
 void CQuillet02bView::OnDraw(Surface& dc) {
   CQuillet02bDoc& doc = document_;
-  Remember();
+  // A run still going is not yet a series to keep.
+  if (!doc.Provisional()) Remember();
   if (doc.m_mode == CQuillet02bDoc::ModeNone) {
     host_.SetTitle(kQuilletTitle);
     return;
@@ -203,7 +205,7 @@ void CQuillet02bView::OnDraw(Surface& dc) {
       DrawSampleTest(doc, dc);
       break;
     case 1:
-      DrawPLevels(doc, dc, band_, keepPrevious_ ? &before_[1].a : nullptr);
+      DrawPLevels(doc, dc, band_, keepPrevious_ ? &(doc.Provisional() ? shown_ : before_)[1].a : nullptr);
       break;
     case 2:
       if (keepPrevious_) DrawPrevious(dc);
