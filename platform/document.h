@@ -90,11 +90,16 @@ class View {
   virtual bool ZoomAround(int /*x*/, double /*factor*/, int /*width*/) { return false; }
   // Shows every cell again.
   virtual bool ResetZoom() { return false; }
+  // Whether the display shows only some of its cells.
+  virtual bool Zoomed() const { return false; }
 };
 
 // The results of what the window shows: the document's, with the view's additions.
 inline ResultsTable ResultsOnDisplay(const Document* document, const View* view) {
   ResultsTable results = document != nullptr ? document->Results() : ResultsTable{};
   if (view != nullptr && results.Shown()) view->AddToResults(results);
+  // A run still going shows what its first blocks give, not its result.
+  if (document != nullptr && document->Provisional() && !results.verdict.empty())
+    results.verdict = "Run in progress, from the part done so far: " + results.verdict;
   return results;
 }

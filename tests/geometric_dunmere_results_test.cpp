@@ -27,13 +27,6 @@ struct Doc {
   CDunmereDoc doc{host};
 };
 
-int Column(const ResultsTable& t, const std::string& name) {
-  for (std::size_t c = 0; c < t.columns.size(); ++c)
-    if (t.columns[c].name == name) return static_cast<int>(c);
-  ADD_FAILURE() << "no column " << name;
-  return 0;
-}
-
 void RunSample(CDunmereDoc& doc, int method, double p, int size) {
   SampleSettings s = doc.m_settings.sample;
   s.m_method = method;

@@ -31,13 +31,6 @@ struct Doc {
   CQuillet02bDoc doc{host};
 };
 
-int Column(const ResultsTable& t, const std::string& name) {
-  for (std::size_t c = 0; c < t.columns.size(); ++c)
-    if (t.columns[c].name == name) return static_cast<int>(c);
-  ADD_FAILURE() << "no column " << name;
-  return -1;
-}
-
 TEST(QuilletResults, NothingRunYetGivesTheHintHowToStart) {
   Doc d;
   const ResultsTable t = d.doc.Results();
@@ -68,6 +61,9 @@ TEST(QuilletResults, DefaultSampleTestShowsEachCellsMergedGroup) {
     SCOPED_TRACE(i);
     EXPECT_EQ(t.At(i, group), groups[i]);
     EXPECT_NEAR(t.At(i, expected), byHand[i], 1e-9);
+    // The unmerged cell's own interval, also where the merge joined it to others.
+    EXPECT_EQ(t.At(i, Column(t, "from")), i / 10.0);
+    EXPECT_EQ(t.At(i, Column(t, "to")), (i + 1) / 10.0);
     EXPECT_EQ(t.At(i, observed), std::round(d.doc.m_sample.height[i] * 100));
     total += static_cast<int>(t.At(i, observed));
     // A group's figures stand once, on its first cell.

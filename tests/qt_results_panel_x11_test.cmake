@@ -1,6 +1,1 @@
-find_package(Qt6 COMPONENTS Test REQUIRED)
-find_package(X11 REQUIRED)
-target_link_libraries(${name} PRIVATE quillet_program dunmere_program Qt6::Test X11::X11)
-target_sources(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/x11_session.cpp)
-target_compile_definitions(${name} PRIVATE SIM_OPENBOX_CONFIG="${CMAKE_CURRENT_SOURCE_DIR}/openbox_rc.xml")
-target_compile_definitions(${name} PRIVATE QUILLET_EXE="$<TARGET_FILE:Quillet0.2b>" DUNMERE_EXE="$<TARGET_FILE:Dunmere>")
+include(${CMAKE_CURRENT_LIST_DIR}/qt_window_x11_test.cmake)

@@ -29,6 +29,7 @@
 #include "shell/gui/chart_view.h"
 #include "shell/gui/results_panel.h"
 #include "tests/qt_app_support.h"
+#include "tests/xdotool_actions.h"
 #include "tests/x11_session.h"
 
 namespace {
@@ -45,26 +46,6 @@ class ResultsPanelX11 : public testing::Test {
     for (const char* program : {"Quillet0.2b", "Dunmere"}) AppSettings(program).remove("view/showResults");
   }
 };
-
-bool Xdo(const QStringList& args) {
-  QProcess xdotool;
-  QEventLoop loop;
-  QObject::connect(&xdotool, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&xdotool, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-  xdotool.start("xdotool", args);
-  if (xdotool.state() != QProcess::NotRunning) loop.exec();
-  const bool ok = xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
-  EXPECT_TRUE(ok) << "xdotool " << args.join(' ').toStdString();
-  return ok;
-}
-
-void Keys(const QStringList& keys) { Xdo(QStringList{"key", "--delay", "30"} + keys); }
-bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
-
-void Activate(QWidget* window) {
-  Xdo({"windowactivate", "--sync", QString::number(window->winId())});
-  EXPECT_TRUE(Until([window] { return QApplication::activeWindow() == window; }));
-}
 
 template <class Doc>
 void RunConfirmed(ProgramWindow<Doc>& app, int command, bool menuBar) {

@@ -2,10 +2,13 @@
 // lines ("key: value"), then one header row and the rows.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/results.h"
 #include "tests/file_support.h"
 
 struct ParsedCsv {
@@ -14,6 +17,14 @@ struct ParsedCsv {
   std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;
 };
+
+// The index of a table's column by its name.
+inline int Column(const ResultsTable& t, const std::string& name) {
+  for (std::size_t c = 0; c < t.columns.size(); ++c)
+    if (t.columns[c].name == name) return static_cast<int>(c);
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
 
 // Every field, also the empty ones at the end of a line.
 inline std::vector<std::string> Fields(const std::string& line) {

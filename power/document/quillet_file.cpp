@@ -199,4 +199,3 @@ Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
   doc.Restored(saved.refusal);
   return {};
 }
-

@@ -63,6 +63,8 @@ void SampleTest(const CQuillet02bDoc& doc, ResultsTable& t) {
 
   // The groups as the test merged them: the same cells and merge, from the settings shown.
   const auto cells = MakeStacks(s.m_chopping, s.m_intervals, s.m_nTh, s.m_sampleSize);
+  // The unmerged cells' edges: the merge keeps only the groups'.
+  const std::vector<double> edges = cells->edges;
   bool merged = tested;
   if (merged) {
     try {
@@ -75,7 +77,7 @@ void SampleTest(const CQuillet02bDoc& doc, ResultsTable& t) {
                {"observed"},       {"expected", 2},       {"group"},
                {"group observed"}, {"group expected", 2}, {"(O-E)^2/E", 3}};
   const int n =
-      std::min({doc.m_theory.count, doc.m_sample.count, cells->cellCount,
+      std::min({doc.m_theory.count, doc.m_sample.count, cells->cellCount, static_cast<int>(edges.size()) - 1,
                 static_cast<int>(doc.m_sample.height.size()), static_cast<int>(doc.m_theory.height.size())});
   const double size = s.m_sampleSize;
   const int groups = merged ? cells->mergedCount : 0;
@@ -104,8 +106,8 @@ void SampleTest(const CQuillet02bDoc& doc, ResultsTable& t) {
         chi2 += contribution;
       }
     }
-    t.AddRow({static_cast<double>(i + 1), cells->edges[i], cells->edges[i + 1],
-              static_cast<double>(observed[i]), expected, g, go, ge, contribution});
+    t.AddRow({static_cast<double>(i + 1), edges[i], edges[i + 1], static_cast<double>(observed[i]), expected,
+              g, go, ge, contribution});
   }
   t.totals = {Blank(),
               Blank(),

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
@@ -55,6 +56,9 @@ constexpr int kChartCommands[] = {command::kFilePrint, command::kEditCopy, comma
                                   command::kFileExportCsv};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// What a window manager's frame may add to each side of a window.
+constexpr int kFrameAllowance = 24;
 
 // The window keeps a short list of the files last opened or saved: `path`
 // first, or without `path` when `keep` is false.
@@ -775,16 +779,28 @@ void MainWindow::FitScreen() {
 
 void MainWindow::CreateResultsPanel() {
   resultsPanel_ = new ResultsPanel(this);
-  addDockWidget(Qt::RightDockWidgetArea, resultsPanel_);
   const bool shown =
       AppSettings(Q(def_.applicationName)).value(QStringLiteral("view/showResults"), true).toBool();
+  // Beside the chart, which keeps its first size, where the screen has the
+  // room; else under it where that fits; else beside it in the room there is.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize room = screen != nullptr ? screen->availableGeometry().size() : QSize(1 << 20, 1 << 20);
+  const QSize frame(kFrameAllowance, 2 * kFrameAllowance);  // the window manager's, before it is known
+  const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+  const QSize hint = resultsPanel_->sizeHint();
+  const int wide = width() + hint.width() + separator;
+  const int tall = height() + hint.height() + separator;
+  const bool beside = wide + frame.width() <= room.width() || tall + frame.height() > room.height();
+  addDockWidget(beside ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea, resultsPanel_);
   resultsPanel_->setVisible(shown);
-  // The panel is added beside the chart, which keeps its first size.
-  if (shown) {
-    const int panelWidth = resultsPanel_->sizeHint().width();
-    resize(width() + panelWidth + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this),
-           height());
-    resizeDocks({resultsPanel_}, {panelWidth}, Qt::Horizontal);
+  if (shown && beside) {
+    // A window wider than the screen already loses nothing more by the panel.
+    const bool overflows = width() + frame.width() > room.width();
+    resize(overflows ? wide : std::max(width(), std::min(wide, room.width() - frame.width())), height());
+    resizeDocks({resultsPanel_}, {hint.width()}, Qt::Horizontal);
+  } else if (shown) {
+    resize(width(), tall);
+    resizeDocks({resultsPanel_}, {hint.height()}, Qt::Vertical);
   }
   if (QAction* item = action(command::kViewResults)) {
     item->setCheckable(true);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -115,6 +116,29 @@ bool ResultsTableView::event(QEvent* event) {
   return QTableView::event(event);
 }
 
+// The window's keys (Ctrl+C copies the chart, the Menu key opens its menu)
+// stay the window's until the user goes to the table: the focus Qt hands it
+// by itself when the window becomes active, as the first stop of Tab, is
+// given back.
+void ResultsTableView::focusInEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
+      reason == Qt::ShortcutFocusReason)
+    chosen_ = true;
+  if (!chosen_ && (reason == Qt::ActiveWindowFocusReason || reason == Qt::OtherFocusReason)) {
+    clearFocus();
+    return;
+  }
+  QTableView::focusInEvent(event);
+}
+
+void ResultsTableView::focusOutEvent(QFocusEvent* event) {
+  // Leaving for a dialog or a menu comes back; leaving for another control does not.
+  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    chosen_ = false;
+  QTableView::focusOutEvent(event);
+}
+
 void ResultsTableView::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Copy)) {
     CopySelection();
@@ -175,10 +199,10 @@ void ResultsPanel::closeEvent(QCloseEvent* event) {
   emit closedByUser();
 }
 
-// Wide enough for a table of a few columns and a verdict in three lines or so.
+// Wide enough for a table of a few columns and a verdict in three lines or
+// so; under the chart, tall enough for the verdict and a few rows.
 QSize ResultsPanel::sizeHint() const {
-  const int line = fontMetrics().averageCharWidth();
-  return QSize(52 * line, QDockWidget::sizeHint().height());
+  return QSize(52 * fontMetrics().averageCharWidth(), 16 * fontMetrics().lineSpacing());
 }
 
 void ResultsPanel::FillLegend() {
