@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+struct FieldRow;
+
 enum class ControlKind { DefaultButton, Button, Edit, AutoRadio, GroupBox, Label };
 
 enum ControlFlag : unsigned {
@@ -124,6 +126,13 @@ class DialogLogic {
   // complete; see OnEntryComplete.
   // False when it refused the entry with a message.
   virtual bool OnEditChange(int id, Controls& controls);
+  // The rows of the fields the dialog exchanges, so that a window can say
+  // what each control is and takes; none for a dialog of texts.
+  virtual std::vector<const FieldRow*> Fields() const { return {}; }
+  // A note on the values the fields hold now, read as OK would take them but
+  // without a message ("" for none): what the run will do that the user
+  // should know before OK. The window shows it as the fields change.
+  virtual std::string Note(const Controls& /*controls*/) const { return {}; }
 
   // One exchange pass; false when a step failed (its message was shown).
   bool UpdateData(Controls& controls, bool saveAndValidate);

@@ -198,6 +198,39 @@ void WriteSetting(JsonWriter& json, const FieldRow& row, double value) {
     json.Int(static_cast<long long>(value));
 }
 
+double TakeSetting(const JsonFields& object, const FieldRow& row, std::string_view refusedBy) {
+  double value = 0.0;
+  if (row.IsEdit()) {
+    value = object.Number(row.key);
+    if (row.type == FieldType::Int && value != std::floor(value))
+      object.Fail(row.key, "must be an integer from " + row.RangeText());
+  } else {
+    value = object.Int(row.key, 0, static_cast<long long>(row.choiceIds.size()) - 1);
+  }
+  if (!row.Admits(value))
+    object.Fail(row.key, "is refused by " + std::string(refusedBy) + " (\"" + row.RangeMessage() + "\")");
+  return value;
+}
+
+std::string StoredSetting(const FieldRow& row, double value) {
+  return row.type == FieldType::Double ? ShortestNumber(value)
+                                       : std::to_string(static_cast<long long>(value));
+}
+
+Outcome<double> ReadStoredSetting(const FieldRow& row, std::string_view text) {
+  // A number and nothing else, read as a member of an object of its own: one
+  // reading, the file's.
+  if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos)
+    return Failure("not a number");
+  const Outcome<JsonValue> root = ParseJson("{\"" + std::string(row.key) + "\":" + std::string(text) + "}");
+  if (!root) return Failure("not a value: " + root.message());
+  try {
+    return TakeSetting(JsonFields(*root, "settings"), row, "its dialog");
+  } catch (const ExperimentFileError& refused) {
+    return Failure(refused.what());
+  }
+}
+
 std::string ShortestNumber(double value) {
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;

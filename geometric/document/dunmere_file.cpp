@@ -164,8 +164,6 @@ Saved ReadSaved(const JsonValue& root) {
   return saved;
 }
 
-std::string Shortest(int value) { return std::to_string(value); }
-
 }  // namespace
 
 const char* DunmereExperimentName(int mode) {
@@ -256,7 +254,7 @@ Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path) {
 
 Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) {
   std::optional<Saved> read;
-  const Outcome<> taken =
+  Outcome<> taken =
       ReadExperimentFile(path, kDunmereProgram, [&read](const JsonValue& root) { read = ReadSaved(root); });
   if (!taken || !read) return taken;
   Saved& saved = *read;

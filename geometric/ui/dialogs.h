@@ -5,8 +5,12 @@
 // ranges.
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
+#include "common/uniform.h"
 #include "geometric/document/dunmere_settings.h"
 #include "platform/fields.h"
 
@@ -20,6 +24,18 @@ enum DunmereControlId : int {
   kEditSecond = 1004,  // pHyp in P-levels, alpha in Power, b in Time
   kEditRepeats = 1005,
 };
+
+// The uniforms a run of the settings draws: the count its result notes,
+// exactly, except where Bernoulli trials draw a random number of them, whose
+// mean (1 / p a value) it is then, with `expected` set.
+struct PlannedDrawCount {
+  std::uint64_t draws = 0;
+  bool expected = false;
+};
+PlannedDrawCount PlannedDraws(const SampleSettings& settings);
+PlannedDrawCount PlannedDraws(const PLevelsSettings& settings);
+PlannedDrawCount PlannedDraws(const PowerSettings& settings);
+PlannedDrawCount PlannedDraws(const TimeSettings& settings);
 
 // What the four dialogs share: the template is Dialog::Resource(); the field
 // table is the one of its settings;
@@ -41,6 +57,16 @@ class DunmereDialog : public DialogLogic {
       return read;
     }
     return true;
+  }
+  std::vector<const FieldRow*> Fields() const override { return RowsOf(Dialog::EditFields()); }
+  // Whether the run that OK starts will pass the generator's period.
+  std::string Note(const Controls& controls) const override {
+    using Settings = typename Dialog::Settings;
+    const auto& settings = static_cast<const Settings&>(static_cast<const Dialog&>(*this));
+    const std::optional<Settings> s = ReadFields(Dialog::EditFields(), controls, settings);
+    if (!s) return {};
+    const PlannedDrawCount count = PlannedDraws(*s);
+    return PeriodWarning(count.draws, count.expected);
   }
 
  protected:

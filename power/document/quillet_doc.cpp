@@ -49,6 +49,7 @@ void CQuillet02bDoc::RunCommand(int mode) {
 
 void CQuillet02bDoc::OnSettings() {
   static_cast<QuilletSettings&>(m_settingsDlg) = Settings();
+  m_settingsDlg.m_runMode = m_mode;
   if (!host_.RunDialog(m_settingsDlg)) return;
   Confirm(m_settingsDlg);
   // The confirmed values reach the display only with the run's result, so a

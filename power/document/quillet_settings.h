@@ -2,6 +2,7 @@
 // experiment file read without any dialog.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "platform/fields.h"
@@ -25,3 +26,7 @@ struct QuilletSettings {
   static std::span<const EditField<QuilletSettings>> EditFields();
   bool operator==(const QuilletSettings&) const = default;
 };
+
+// The uniforms a run of `mode` (0 sample test, 2 speed test, anything else
+// P-Levels) with these settings draws: the count its result notes.
+std::uint64_t PlannedDraws(const QuilletSettings& settings, int mode);

@@ -2,6 +2,7 @@
 // It only moves and validates values; the document applies them.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "platform/fields.h"
@@ -33,4 +34,10 @@ class DialogSettings : public DialogLogic, public QuilletSettings {
   const DialogTemplate& Template() const override { return Resource(); }
   // Each read is followed by its range check.
   void DoDataExchange(DataExchange& dx) override;
+  std::vector<const FieldRow*> Fields() const override { return RowsOf(EditFields()); }
+  // Whether the run that OK starts will pass the generator's period.
+  std::string Note(const Controls& controls) const override;
+
+  // The display whose experiment OK runs again (the document's mode).
+  int m_runMode = -1;
 };
