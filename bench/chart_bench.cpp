@@ -10,8 +10,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -133,6 +137,93 @@ void QuilletPLevelsFrame(benchmark::State& state) {
   });
 }
 BENCHMARK(QuilletPLevelsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One frame of a watched P-levels run with the 95% band on, at about n tests
+// so far (state.range(0)): each frame has n one less than the one before, as
+// a run brings a new n every frame, so nothing computed for an earlier frame
+// serves. The document builds its display from the watch's sums, then the
+// view paints it; the run itself never starts.
+class FramesHost : public TitleHost {
+ public:
+  bool WatchJob(const std::function<void(RunControl&)>&, RunWatch& watch,
+                const std::function<bool()>& show) override {
+    frames(watch, show);
+    return false;
+  }
+  std::function<void(RunWatch&, const std::function<bool()>&)> frames;
+};
+
+// The cumulative count at x = j / 20 of a curve D = 1 / sqrt(n) from the
+// diagonal at its middle, as a run under its hypothesis has about.
+double CountAt(int j, std::int64_t n) {
+  const double x = j / 20.0, nn = static_cast<double>(n);
+  return std::clamp(std::round(nn * x + std::sqrt(nn) * std::sin(std::numbers::pi * x)), 0.0, nn);
+}
+
+template <class Doc, class ViewType, class Start>
+void BandFrames(benchmark::State& state, Start start, bool cumulative) {
+  FramesHost host;
+  Doc doc(host);
+  ViewType view(doc, host);
+  view.SetOption(ViewOption::Band, true);
+  const std::int64_t target = state.range(0);
+  host.frames = [&](RunWatch& watch, const std::function<bool()>& show) {
+    QImage image(1000, 500, QImage::Format_RGB32);
+    std::vector<double> sums(cumulative ? 21 : 20);
+    std::int64_t n = target;
+    for (auto _ : state) {
+      state.PauseTiming();
+      for (int j = 0; j < static_cast<int>(sums.size()); ++j)
+        sums[static_cast<std::size_t>(j)] = cumulative ? CountAt(j, n) : CountAt(j + 1, n) - CountAt(j, n);
+      Fill(watch, sums, static_cast<std::uint64_t>(n));
+      --n;
+      state.ResumeTiming();
+      show();
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      QtSurface surface(painter, {1000, 500});
+      view.OnDraw(surface);
+      benchmark::DoNotOptimize(image.constBits());
+    }
+  };
+  start(doc);
+  state.counters["n"] = static_cast<double>(target);
+}
+
+struct DunmereViewOf : CDunmereView {
+  DunmereViewOf(CDunmereDoc& doc, Host& host) : CDunmereView(&doc, host) {}
+};
+
+void DunmereBandFrame(benchmark::State& state) {
+  BandFrames<CDunmereDoc, DunmereViewOf>(
+      state,
+      [](CDunmereDoc& doc) {
+        doc.Confirm(PLevelsSettings{0, 0.5, 100, 0.5, 1000000});
+        doc.RunPLevels();
+      },
+      true);
+}
+
+void QuilletBandFrame(benchmark::State& state) {
+  BandFrames<CQuillet02bDoc, CQuillet02bView>(
+      state,
+      [](CQuillet02bDoc& doc) {
+        QuilletSettings s = doc.Settings();
+        s.m_pvIntervals = 20;
+        s.m_pvCycles = 1000000;
+        doc.Confirm(s);
+        doc.m_mode = CQuillet02bDoc::ModePLevels;
+        doc.RunExperiment();
+      },
+      false);
+}
+
+void BandFrameSizes(benchmark::internal::Benchmark* b) {
+  for (const int n : {500, 1000, 2000, 2700, 5000}) b->Arg(n);
+  b->Iterations(100)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(DunmereBandFrame)->Apply(BandFrameSizes);
+BENCHMARK(QuilletBandFrame)->Apply(BandFrameSizes);
 
 }  // namespace
 
