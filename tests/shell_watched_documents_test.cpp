@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/ks_band.h"
 #include "common/run_control.h"
 #include "common/run_engine.h"
 #include "common/run_watch.h"
@@ -195,6 +196,59 @@ TEST(WatchedDocuments, QuilletEndsAsAnUnwatchedRunAndCancelPutsTheDisplayBack) {
     EXPECT_EQ(w.host.shows, 1);
     EXPECT_FALSE(w.doc.Provisional());
     EXPECT_TRUE(w.Paint() == chart);
+  }
+  SetThreadCount(0);
+}
+
+// A run's display so far, a new n every frame, takes the band of the frame's
+// functions; the completed display the exact one, as a run nobody watched.
+TEST(WatchedDocuments, TheBandOfARunSoFarIsTheFramesAndOfTheCompletedRunExact) {
+  SetThreadCount(3);
+  {
+    Watched<CDunmereDoc, DunmereView> w(false);
+    w.view.SetOption(ViewOption::Band, true);
+    int frames = 0;
+    w.host.paint = [&] {
+      w.Paint();
+      ASSERT_TRUE(w.doc.Provisional());
+      const CurveBand band = PLevelsBandOf(*w.doc.m_plev);
+      EXPECT_EQ(band.halfWidth, KolmogorovQuantileForFrame(band.tests, kBandLevel)) << band.tests;
+      EXPECT_EQ(band.pValue, 1 - KolmogorovCdfForFrame(band.tests, band.statistic)) << band.tests;
+      frames += band.tests > kKolmogorovFrameExactTests;
+    };
+    w.doc.Confirm(PLevelsSettings{0, 0.5, 100, 0.5, 1000});
+    w.doc.RunPLevels();
+    EXPECT_GT(frames, 0);
+    ASSERT_FALSE(w.doc.Provisional());
+    const CurveBand band = PLevelsBandOf(*w.doc.m_plev);
+    EXPECT_EQ(band.tests, 1000);
+    EXPECT_EQ(band.halfWidth, KolmogorovQuantile(1000, kBandLevel));
+    EXPECT_EQ(band.pValue, 1 - KolmogorovCdf(1000, band.statistic));
+  }
+  {
+    Watched<CQuillet02bDoc, QuilletView> w(false);
+    w.view.SetOption(ViewOption::Band, true);
+    int frames = 0;
+    w.host.paint = [&] {
+      w.Paint();
+      ASSERT_TRUE(w.doc.Provisional());
+      const CurveBand band = BandOf(w.doc).curve;
+      EXPECT_EQ(band.halfWidth, KolmogorovQuantileForFrame(band.tests, kBandLevel)) << band.tests;
+      EXPECT_EQ(band.pValue, 1 - KolmogorovCdfForFrame(band.tests, band.statistic)) << band.tests;
+      frames += band.tests > kKolmogorovFrameExactTests;
+    };
+    QuilletSettings s = w.doc.Settings();
+    s.m_pvCycles = 1500;
+    s.m_sampleSize = 2000;
+    s.m_nEmp = 20;
+    w.doc.Confirm(s);
+    w.doc.OnPLevels();
+    EXPECT_GT(frames, 0);
+    ASSERT_FALSE(w.doc.Provisional());
+    const CurveBand band = BandOf(w.doc).curve;
+    EXPECT_EQ(band.tests, 1500);
+    EXPECT_EQ(band.halfWidth, KolmogorovQuantile(1500, kBandLevel));
+    EXPECT_EQ(band.pValue, 1 - KolmogorovCdf(1500, band.statistic));
   }
   SetThreadCount(0);
 }
