@@ -218,12 +218,64 @@ void QuilletBandFrame(benchmark::State& state) {
       false);
 }
 
+// The first paint of a completed P-levels display with the band on, n tests
+// (state.range(0)), one less each time: a run of its own before each (not
+// timed), its exact band as the run left it for the paint.
+template <class Doc, class ViewType, class Run, class Band>
+void BandFinalFrames(benchmark::State& state, Run run, Band band) {
+  TitleHost host;
+  Doc doc(host);
+  ViewType view(doc, host);
+  view.SetOption(ViewOption::Band, true);
+  QImage image(1000, 500, QImage::Format_RGB32);
+  int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    run(doc, n--);
+    state.ResumeTiming();
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QtSurface surface(painter, {1000, 500});
+    view.OnDraw(surface);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["n"] = static_cast<double>(state.range(0));
+  state.counters["sqrt(n) D"] = band(doc).statistic * std::sqrt(static_cast<double>(n));
+}
+
+void DunmereBandFinalFrame(benchmark::State& state) {
+  BandFinalFrames<CDunmereDoc, DunmereViewOf>(
+      state,
+      [](CDunmereDoc& doc, int n) {
+        doc.Confirm(PLevelsSettings{0, 0.5, 1000, 0.5, n});
+        doc.RunPLevels();
+      },
+      [](const CDunmereDoc& doc) { return PLevelsBandOf(*doc.m_plev); });
+}
+
+void QuilletBandFinalFrame(benchmark::State& state) {
+  BandFinalFrames<CQuillet02bDoc, CQuillet02bView>(
+      state,
+      [](CQuillet02bDoc& doc, int n) {
+        QuilletSettings s = doc.Settings();
+        s.m_pvIntervals = 20;
+        s.m_pvCycles = n;
+        s.m_sampleSize = 1000;
+        doc.Confirm(s);
+        doc.m_mode = CQuillet02bDoc::ModePLevels;
+        doc.RunExperiment();
+      },
+      [](const CQuillet02bDoc& doc) { return BandOf(doc).curve; });
+}
+
 void BandFrameSizes(benchmark::internal::Benchmark* b) {
   for (const int n : {500, 1000, 2000, 2700, 5000}) b->Arg(n);
   b->Iterations(100)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(DunmereBandFrame)->Apply(BandFrameSizes);
 BENCHMARK(QuilletBandFrame)->Apply(BandFrameSizes);
+BENCHMARK(DunmereBandFinalFrame)->Apply(BandFrameSizes);
+BENCHMARK(QuilletBandFinalFrame)->Apply(BandFrameSizes);
 
 }  // namespace
 
