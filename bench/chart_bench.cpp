@@ -141,8 +141,8 @@ BENCHMARK(QuilletPLevelsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // One frame of a watched P-levels run with the 95% band on, at about n tests
 // so far (state.range(0)): each frame has n one less than the one before, as
 // a run brings a new n every frame, so nothing computed for an earlier frame
-// serves. The document builds its display from the watch's sums, then the
-// view paints it; the run itself never starts.
+// serves. The document builds its display from the watch's sums, the results
+// panel's table is built, and the view paints; the run itself never starts.
 class FramesHost : public TitleHost {
  public:
   bool WatchJob(const std::function<void(RunControl&)>&, RunWatch& watch,
@@ -179,6 +179,7 @@ void BandFrames(benchmark::State& state, Start start, bool cumulative) {
       --n;
       state.ResumeTiming();
       show();
+      benchmark::DoNotOptimize(doc.Results());
       image.fill(Qt::white);
       QPainter painter(&image);
       QtSurface surface(painter, {1000, 500});
@@ -220,7 +221,7 @@ void QuilletBandFrame(benchmark::State& state) {
 
 // The first paint of a completed P-levels display with the band on, n tests
 // (state.range(0)), one less each time: a run of its own before each (not
-// timed), its exact band as the run left it for the paint.
+// timed), its exact band as the run left it for the table and the paint.
 template <class Doc, class ViewType, class Run, class Band>
 void BandFinalFrames(benchmark::State& state, Run run, Band band) {
   TitleHost host;
@@ -233,6 +234,7 @@ void BandFinalFrames(benchmark::State& state, Run run, Band band) {
     state.PauseTiming();
     run(doc, n--);
     state.ResumeTiming();
+    benchmark::DoNotOptimize(doc.Results());
     image.fill(Qt::white);
     QPainter painter(&image);
     QtSurface surface(painter, {1000, 500});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ks_band.h"
+#include "common/number_format.h"
 #include "common/run_control.h"
 #include "common/run_engine.h"
 #include "common/run_watch.h"
@@ -200,6 +201,13 @@ TEST(WatchedDocuments, QuilletEndsAsAnUnwatchedRunAndCancelPutsTheDisplayBack) {
   SetThreadCount(0);
 }
 
+// The half-width the results table gives.
+std::string HalfWidthFigure(const ResultsTable& table) {
+  for (const ResultsSetting& f : table.figures)
+    if (f.key == "halfWidth") return f.value;
+  return "none";
+}
+
 // A run's display so far, a new n every frame, takes the band of the frame's
 // functions; the completed display the exact one, as a run nobody watched.
 TEST(WatchedDocuments, TheBandOfARunSoFarIsTheFramesAndOfTheCompletedRunExact) {
@@ -214,6 +222,7 @@ TEST(WatchedDocuments, TheBandOfARunSoFarIsTheFramesAndOfTheCompletedRunExact) {
       const CurveBand band = PLevelsBandOf(*w.doc.m_plev);
       EXPECT_EQ(band.halfWidth, KolmogorovQuantileForFrame(band.tests, kBandLevel)) << band.tests;
       EXPECT_EQ(band.pValue, 1 - KolmogorovCdfForFrame(band.tests, band.statistic)) << band.tests;
+      EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
       frames += band.tests > kKolmogorovFrameExactTests;
     };
     w.doc.Confirm(PLevelsSettings{0, 0.5, 100, 0.5, 1000});
@@ -223,6 +232,7 @@ TEST(WatchedDocuments, TheBandOfARunSoFarIsTheFramesAndOfTheCompletedRunExact) {
     const CurveBand band = PLevelsBandOf(*w.doc.m_plev);
     EXPECT_EQ(band.tests, 1000);
     EXPECT_EQ(band.halfWidth, KolmogorovQuantile(1000, kBandLevel));
+    EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
     EXPECT_EQ(band.pValue, 1 - KolmogorovCdf(1000, band.statistic));
   }
   {
@@ -235,6 +245,7 @@ TEST(WatchedDocuments, TheBandOfARunSoFarIsTheFramesAndOfTheCompletedRunExact) {
       const CurveBand band = BandOf(w.doc).curve;
       EXPECT_EQ(band.halfWidth, KolmogorovQuantileForFrame(band.tests, kBandLevel)) << band.tests;
       EXPECT_EQ(band.pValue, 1 - KolmogorovCdfForFrame(band.tests, band.statistic)) << band.tests;
+      EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
       frames += band.tests > kKolmogorovFrameExactTests;
     };
     QuilletSettings s = w.doc.Settings();
@@ -248,6 +259,7 @@ TEST(WatchedDocuments, TheBandOfARunSoFarIsTheFramesAndOfTheCompletedRunExact) {
     const CurveBand band = BandOf(w.doc).curve;
     EXPECT_EQ(band.tests, 1500);
     EXPECT_EQ(band.halfWidth, KolmogorovQuantile(1500, kBandLevel));
+    EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
     EXPECT_EQ(band.pValue, 1 - KolmogorovCdf(1500, band.statistic));
   }
   SetThreadCount(0);
