@@ -51,6 +51,15 @@ void DunmereSamplePaint(benchmark::State& state) {
 }
 BENCHMARK(DunmereSamplePaint)->Arg(20)->Arg(100000)->Arg(117342)->Unit(benchmark::kMillisecond);
 
+// The view at the window's size.
+void Paint(View& view, QImage& image) {
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QtSurface surface(painter, {1000, 500});
+  view.OnDraw(surface);
+  benchmark::DoNotOptimize(image.constBits());
+}
+
 // A watch as a run leaves it after `units` units with these sums.
 void Fill(RunWatch& watch, const std::vector<double>& sums, std::uint64_t units) {
   watch.Prepare(sums.size(), 1);
@@ -69,11 +78,7 @@ void Frame(benchmark::State& state, View& view, RunWatch& watch, const std::vect
     state.ResumeTiming();
     watch.Take(snap);
     build(snap);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QtSurface surface(painter, {1000, 500});
-    view.OnDraw(surface);
-    benchmark::DoNotOptimize(image.constBits());
+    Paint(view, image);
   }
 }
 
@@ -180,11 +185,7 @@ void BandFrames(benchmark::State& state, Start start, bool cumulative) {
       state.ResumeTiming();
       show();
       benchmark::DoNotOptimize(doc.Results());
-      image.fill(Qt::white);
-      QPainter painter(&image);
-      QtSurface surface(painter, {1000, 500});
-      view.OnDraw(surface);
-      benchmark::DoNotOptimize(image.constBits());
+      Paint(view, image);
     }
   };
   start(doc);
@@ -235,11 +236,7 @@ void BandFinalFrames(benchmark::State& state, Run run, Band band) {
     run(doc, n--);
     state.ResumeTiming();
     benchmark::DoNotOptimize(doc.Results());
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QtSurface surface(painter, {1000, 500});
-    view.OnDraw(surface);
-    benchmark::DoNotOptimize(image.constBits());
+    Paint(view, image);
   }
   state.counters["n"] = static_cast<double>(state.range(0));
   state.counters["sqrt(n) D"] = band(doc).statistic * std::sqrt(static_cast<double>(n));

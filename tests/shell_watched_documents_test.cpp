@@ -208,60 +208,52 @@ std::string HalfWidthFigure(const ResultsTable& table) {
   return "none";
 }
 
+// Runs `run` watched with the band on: every frame's band, in the view and
+// in the results table, is the frame's; the completed one of `tests` exact.
+template <class Doc, class ViewType, class Run, class BandOfDoc>
+void CheckBands(Run run, BandOfDoc bandOf, std::int64_t tests) {
+  Watched<Doc, ViewType> w(false);
+  w.view.SetOption(ViewOption::Band, true);
+  int frames = 0;
+  w.host.paint = [&] {
+    w.Paint();
+    ASSERT_TRUE(w.doc.Provisional());
+    const CurveBand band = bandOf(w.doc);
+    EXPECT_EQ(band.halfWidth, KolmogorovQuantileForFrame(band.tests, kBandLevel)) << band.tests;
+    EXPECT_EQ(band.pValue, 1 - KolmogorovCdfForFrame(band.tests, band.statistic)) << band.tests;
+    EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
+    frames += band.tests > kKolmogorovFrameExactTests;
+  };
+  run(w.doc);
+  EXPECT_GT(frames, 0);
+  ASSERT_FALSE(w.doc.Provisional());
+  const CurveBand band = bandOf(w.doc);
+  EXPECT_EQ(band.tests, tests);
+  EXPECT_EQ(band.halfWidth, KolmogorovQuantile(tests, kBandLevel));
+  EXPECT_EQ(band.pValue, 1 - KolmogorovCdf(tests, band.statistic));
+  EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
+}
+
 // A run's display so far, a new n every frame, takes the band of the frame's
 // functions; the completed display the exact one, as a run nobody watched.
 TEST(WatchedDocuments, TheBandOfARunSoFarIsTheFramesAndOfTheCompletedRunExact) {
   SetThreadCount(3);
-  {
-    Watched<CDunmereDoc, DunmereView> w(false);
-    w.view.SetOption(ViewOption::Band, true);
-    int frames = 0;
-    w.host.paint = [&] {
-      w.Paint();
-      ASSERT_TRUE(w.doc.Provisional());
-      const CurveBand band = PLevelsBandOf(*w.doc.m_plev);
-      EXPECT_EQ(band.halfWidth, KolmogorovQuantileForFrame(band.tests, kBandLevel)) << band.tests;
-      EXPECT_EQ(band.pValue, 1 - KolmogorovCdfForFrame(band.tests, band.statistic)) << band.tests;
-      EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
-      frames += band.tests > kKolmogorovFrameExactTests;
-    };
-    w.doc.Confirm(PLevelsSettings{0, 0.5, 100, 0.5, 1000});
-    w.doc.RunPLevels();
-    EXPECT_GT(frames, 0);
-    ASSERT_FALSE(w.doc.Provisional());
-    const CurveBand band = PLevelsBandOf(*w.doc.m_plev);
-    EXPECT_EQ(band.tests, 1000);
-    EXPECT_EQ(band.halfWidth, KolmogorovQuantile(1000, kBandLevel));
-    EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
-    EXPECT_EQ(band.pValue, 1 - KolmogorovCdf(1000, band.statistic));
-  }
-  {
-    Watched<CQuillet02bDoc, QuilletView> w(false);
-    w.view.SetOption(ViewOption::Band, true);
-    int frames = 0;
-    w.host.paint = [&] {
-      w.Paint();
-      ASSERT_TRUE(w.doc.Provisional());
-      const CurveBand band = BandOf(w.doc).curve;
-      EXPECT_EQ(band.halfWidth, KolmogorovQuantileForFrame(band.tests, kBandLevel)) << band.tests;
-      EXPECT_EQ(band.pValue, 1 - KolmogorovCdfForFrame(band.tests, band.statistic)) << band.tests;
-      EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
-      frames += band.tests > kKolmogorovFrameExactTests;
-    };
-    QuilletSettings s = w.doc.Settings();
-    s.m_pvCycles = 1500;
-    s.m_sampleSize = 2000;
-    s.m_nEmp = 20;
-    w.doc.Confirm(s);
-    w.doc.OnPLevels();
-    EXPECT_GT(frames, 0);
-    ASSERT_FALSE(w.doc.Provisional());
-    const CurveBand band = BandOf(w.doc).curve;
-    EXPECT_EQ(band.tests, 1500);
-    EXPECT_EQ(band.halfWidth, KolmogorovQuantile(1500, kBandLevel));
-    EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
-    EXPECT_EQ(band.pValue, 1 - KolmogorovCdf(1500, band.statistic));
-  }
+  CheckBands<CDunmereDoc, DunmereView>(
+      [](CDunmereDoc& doc) {
+        doc.Confirm(PLevelsSettings{0, 0.5, 100, 0.5, 1000});
+        doc.RunPLevels();
+      },
+      [](const CDunmereDoc& doc) { return PLevelsBandOf(*doc.m_plev); }, 1000);
+  CheckBands<CQuillet02bDoc, QuilletView>(
+      [](CQuillet02bDoc& doc) {
+        QuilletSettings s = doc.Settings();
+        s.m_pvCycles = 1500;
+        s.m_sampleSize = 2000;
+        s.m_nEmp = 20;
+        doc.Confirm(s);
+        doc.OnPLevels();
+      },
+      [](const CQuillet02bDoc& doc) { return BandOf(doc).curve; }, 1500);
   SetThreadCount(0);
 }
 
