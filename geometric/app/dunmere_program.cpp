@@ -22,9 +22,11 @@ ProgramDefinition DunmereProgram() {
     return SaveExperiment(static_cast<CDunmereDoc&>(document), path, previous ? &*previous : nullptr);
   };
   def.openFile = [](Document& document, View* view, const std::string& path) {
-    return OpenExperiment(static_cast<CDunmereDoc&>(document), path, [view](std::optional<DunmerePreviousCurve> previous) {
-      if (view != nullptr) static_cast<CDunmereView*>(view)->RestorePreviousCurve(previous);
-    });
+    return OpenExperiment(static_cast<CDunmereDoc&>(document), path,
+                          [view](std::optional<DunmerePreviousCurve> previous) {
+                            if (view != nullptr)
+                              static_cast<CDunmereView*>(view)->RestorePreviousCurve(previous);
+                          });
   };
   def.howToRead = [](const Document& document) {
     return DunmereHowToRead(static_cast<const CDunmereDoc&>(document).m_mode);

@@ -288,7 +288,8 @@ Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path) {
   return SaveExperiment(doc, path, nullptr);
 }
 
-Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path, const DunmerePreviousCurve* previous) {
+Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path,
+                         const DunmerePreviousCurve* previous) {
   return WriteFileAtomically(path, DunmereExperimentJson(doc, previous));
 }
 

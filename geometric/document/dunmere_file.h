@@ -20,8 +20,8 @@ struct Repeats;
 // The curve a window keeps as the one before its display (drawn in grey with
 // Keep Previous Curve), saved beside that display as "previous".
 struct DunmerePreviousCurve {
-  int mode = 0;                // the display's: P-levels, Power or Time
-  std::vector<double> values;  // P-levels, Power: the curve; Time: the three, one after the other
+  int mode = 0;                          // the display's: P-levels, Power or Time
+  std::vector<double> values;            // P-levels, Power: the curve; Time: the three, one after the other
   double timeMax = 0, from = 0, to = 0;  // Time: the longest time and the range of p
   std::string label;                     // the settings it was run with, as the legend names them
 };
@@ -41,7 +41,8 @@ std::string DunmereExperimentJson(const CDunmereDoc& doc);
 std::string DunmereExperimentJson(const CDunmereDoc& doc, const DunmerePreviousCurve* previous);
 // Writes the file whole or not at all; a failure carries the message to show.
 Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path);
-Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path, const DunmerePreviousCurve* previous);
+Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path,
+                         const DunmerePreviousCurve* previous);
 // Reads a file back into the document and the random state (an empty file
 // changes nothing); a failure carries the message, and nothing has changed.
 // `restorePrevious` is given the file's previous curve (none in files

@@ -182,7 +182,8 @@ void CDunmereView::RestorePreviousCurve(const std::optional<DunmerePreviousCurve
   Remember();
   const int mode = document_->m_mode;
   if (previous && previous->mode == mode && mode >= CDunmereDoc::ModePLevels && mode <= CDunmereDoc::ModeTime)
-    before_[mode] = Curves{previous->values, previous->timeMax, previous->from, previous->to, previous->label};
+    before_[mode] =
+        Curves{previous->values, previous->timeMax, previous->from, previous->to, previous->label};
 }
 
 CDunmereView::Curves CDunmereView::CurvesOnDisplay() const {

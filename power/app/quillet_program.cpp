@@ -18,13 +18,16 @@ ProgramDefinition QuilletProgram() {
     return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);
   };
   def.saveFile = [](Document& document, View* view, const std::string& path) {
-    const auto previous = view != nullptr ? static_cast<CQuillet02bView*>(view)->PreviousCurve() : std::nullopt;
+    const auto previous =
+        view != nullptr ? static_cast<CQuillet02bView*>(view)->PreviousCurve() : std::nullopt;
     return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path, previous ? &*previous : nullptr);
   };
   def.openFile = [](Document& document, View* view, const std::string& path) {
-    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path, [view](std::optional<QuilletPreviousCurve> previous) {
-      if (view != nullptr) static_cast<CQuillet02bView*>(view)->RestorePreviousCurve(previous);
-    });
+    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path,
+                          [view](std::optional<QuilletPreviousCurve> previous) {
+                            if (view != nullptr)
+                              static_cast<CQuillet02bView*>(view)->RestorePreviousCurve(previous);
+                          });
   };
   def.rememberedSettings = [](const Document& document) {
     return StoredSettings(QuilletSettings::EditFields(),

@@ -71,8 +71,6 @@ QuilletPreviousCurve ReadPrevious(const JsonFields& previous, int mode) {
   if (mode == CQuillet02bDoc::ModePLevels) {
     curve.a = ReadSeries(previous, "a", kMaxCells);
     if (curve.a.count == 0) previous.Fail("a", "must hold at least one bar");
-    for (double share : curve.a.height)
-      if (share > 1.0) previous.Object("a").Fail("height", "must hold shares from 0 to 1");
   } else {
     CheckSeriesLength(previous, "a", kSpeedPoints);
     CheckSeriesLength(previous, "b", kSpeedPoints);
@@ -210,7 +208,9 @@ Outcome<> SaveExperiment(const CQuillet02bDoc& doc, const std::string& path,
   return WriteFileAtomically(path, QuilletExperimentJson(doc, previous));
 }
 
-Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path) { return OpenExperiment(doc, path, {}); }
+Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
+  return OpenExperiment(doc, path, {});
+}
 
 Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path,
                          const std::function<void(std::optional<QuilletPreviousCurve>)>& restorePrevious) {
