@@ -298,7 +298,7 @@ Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) { return Ope
 Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path,
                          const std::function<void(std::optional<DunmerePreviousCurve>)>& restorePrevious) {
   std::optional<Saved> read;
-  const Outcome<> taken =
+  Outcome<> taken =
       ReadExperimentFile(path, kDunmereProgram, [&read](const JsonValue& root) { read = ReadSaved(root); });
   if (!taken || !read) return taken;
   Saved& saved = *read;

@@ -215,7 +215,7 @@ Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
 Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path,
                          const std::function<void(std::optional<QuilletPreviousCurve>)>& restorePrevious) {
   std::optional<Saved> read;
-  const Outcome<> taken =
+  Outcome<> taken =
       ReadExperimentFile(path, kQuilletProgram, [&read](const JsonValue& root) { read = ReadSaved(root); });
   if (!taken || !read) return taken;
   Saved& saved = *read;
