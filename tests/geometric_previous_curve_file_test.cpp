@@ -17,36 +17,14 @@
 #include "geometric/ui/dunmere_view.h"
 #include "platform/recording_surface.h"
 #include "tests/file_support.h"
+#include "tests/previous_curve_support.h"
 #include "tests/title_host.h"
 
 namespace {
 
-// A document with its view as a window holds them, Keep Previous Curve on.
-struct Window {
-  Window() { view.SetOption(ViewOption::PreviousCurve, true); }
-  std::vector<RecordedSegment> Grey() {
-    RecordingSurface surface(Size{1000, 500});
-    view.OnDraw(surface);
-    return surface.SegmentsWith(kPreviousCurvePen);
-  }
-  std::vector<std::string> Legend() const {
-    std::vector<std::string> meanings;
-    for (const LegendEntry& e : ResultsOnDisplay(&doc, &view).legend)
-      if (e.colour == kPreviousCurvePen.color) meanings.push_back(e.meaning);
-    return meanings;
-  }
-  Outcome<> Save(const std::string& path) const {
-    const std::optional<DunmerePreviousCurve> previous = view.PreviousCurve();
-    return SaveExperiment(doc, path, previous ? &*previous : nullptr);
-  }
-  Outcome<> Open(const std::string& path) {
-    return OpenExperiment(doc, path, [this](std::optional<DunmerePreviousCurve> previous) {
-      view.RestorePreviousCurve(previous);
-    });
-  }
-  TitleHost host;
-  CDunmereDoc doc{host};
-  CDunmereView view{&doc, host};
+// Keep Previous Curve on, as the File menu saves and opens.
+struct Window : PreviousCurveWindow<CDunmereDoc, CDunmereView> {
+  Window() : PreviousCurveWindow(Size{1000, 500}) {}
 };
 
 // One run of a display with the given sample size and method.
@@ -101,33 +79,18 @@ TEST(DunmerePreviousCurveFile, ReopensWithTheSameGreyCurveAndLegend) {
     g_randomState = 777;
     Window a;
     TwoRuns(a, display.run);
-    const std::vector<std::string> legend = a.Legend();
-    ASSERT_EQ(legend, std::vector<std::string>{display.legend});
-    const std::vector<RecordedSegment> grey = a.Grey();
-    ASSERT_FALSE(grey.empty());
-    const std::string path = ScratchPath("dunmere_previous", std::string(display.name) + ".json");
-    ASSERT_TRUE(a.Save(path));
-
     Window b;
     RunPLevels(b.doc, 30, 0);
     b.Grey();
-    const Outcome<> opened = b.Open(path);
-    ASSERT_TRUE(opened) << opened.message();
-    EXPECT_EQ(b.Legend(), legend) << "named before the first paint";
-    EXPECT_EQ(b.Grey(), grey);
-    EXPECT_EQ(b.Legend(), legend);
-    EXPECT_EQ(DunmereExperimentJson(b.doc), DunmereExperimentJson(a.doc));
-    const std::string again = ScratchPath("dunmere_previous", std::string(display.name) + "_again.json");
-    ASSERT_TRUE(b.Save(again));
-    EXPECT_EQ(ReadWholeFile(again), ReadWholeFile(path));
+    ExpectReopens(a, b, ScratchPath("dunmere_previous", std::string(display.name) + ".json"), display.legend,
+                  [](const auto& doc) { return DunmereExperimentJson(doc); });
+    if (::testing::Test::HasFatalFailure()) return;
 
     // The next run keeps the opened curve as the one before.
     display.run(b.doc, 70, 0);
     const std::vector<std::string> next = b.Legend();
     ASSERT_EQ(next.size(), 1u);
     EXPECT_NE(next[0].find("size 60"), std::string::npos) << next[0];
-    std::filesystem::remove(path);
-    std::filesystem::remove(again);
   }
 }
 
@@ -148,10 +111,6 @@ TEST(DunmerePreviousCurveFile, AFileWithoutOneOpensWithNone) {
   EXPECT_TRUE(b.Grey().empty());
   EXPECT_FALSE(b.view.PreviousCurve());
   std::filesystem::remove(path);
-}
-
-std::string WithPrevious(const std::string& file, const std::string& previous) {
-  return ReplaceOnce(file, "\"randomState\":", "\"previous\":" + previous + ",\"randomState\":");
 }
 
 std::string Numbers(int count, double value) {
@@ -213,22 +172,7 @@ TEST(DunmerePreviousCurveFile, AMalformedPreviousCurveIsRefusedAndChangesNothing
     WriteWholeFile(path, WithPrevious(ReadWholeFile(path), c.previous));
     Window b;
     TwoRuns(b, RunPLevels);
-    const std::string before = DunmereExperimentJson(b.doc);
-    const std::vector<std::string> legend = b.Legend();
-    const std::uint32_t state = g_randomState;
-    const Outcome<> opened = b.Open(path);
-    std::filesystem::remove(path);
-    if (*c.message == '\0') {
-      ASSERT_TRUE(opened) << opened.message();
-      EXPECT_EQ(b.Legend(), std::vector<std::string>{"before: by hand"});
-      EXPECT_FALSE(b.Grey().empty());
-      continue;
-    }
-    ASSERT_FALSE(opened);
-    EXPECT_NE(opened.message().find(c.message), std::string::npos) << opened.message();
-    EXPECT_EQ(DunmereExperimentJson(b.doc), before);
-    EXPECT_EQ(b.Legend(), legend);
-    EXPECT_EQ(g_randomState, state);
+    ExpectTakenOrRefused(b, path, c.message, [](const auto& doc) { return DunmereExperimentJson(doc); });
   }
 }
 

@@ -16,44 +16,20 @@
 #include "power/document/quillet_file.h"
 #include "power/ui/quillet_view.h"
 #include "tests/file_support.h"
+#include "tests/previous_curve_support.h"
 #include "tests/title_host.h"
 
 namespace {
 
 namespace cmd = quillet_command;
 
-// A document with its view as a window holds them, Keep Previous Curve on.
-struct Window {
-  Window() {
-    view.SetOption(ViewOption::PreviousCurve, true);
+// Keep Previous Curve on, as the File menu saves and opens.
+struct Window : PreviousCurveWindow<CQuillet02bDoc, CQuillet02bView> {
+  Window() : PreviousCurveWindow(Size{745, 405}) {
     doc.m_pvCycles = 100;
     doc.m_speedCount = 1000;
     doc.RebuildModel();
   }
-  // The grey lines of one paint.
-  std::vector<RecordedSegment> Grey() {
-    RecordingSurface surface(Size{745, 405});
-    view.OnDraw(surface);
-    return surface.SegmentsWith(kPreviousCurvePen);
-  }
-  std::vector<std::string> Legend() const {
-    std::vector<std::string> meanings;
-    for (const LegendEntry& e : ResultsOnDisplay(&doc, &view).legend)
-      if (e.colour == kPreviousCurvePen.color) meanings.push_back(e.meaning);
-    return meanings;
-  }
-  Outcome<> Save(const std::string& path) const {
-    const std::optional<QuilletPreviousCurve> previous = view.PreviousCurve();
-    return SaveExperiment(doc, path, previous ? &*previous : nullptr);
-  }
-  Outcome<> Open(const std::string& path) {
-    return OpenExperiment(doc, path, [this](std::optional<QuilletPreviousCurve> previous) {
-      view.RestorePreviousCurve(previous);
-    });
-  }
-  TitleHost host;
-  CQuillet02bDoc doc{host};
-  CQuillet02bView view{doc, host};
 };
 
 // Two runs of a display, each painted: the first is the grey curve.
@@ -85,26 +61,11 @@ TEST(QuilletPreviousCurveFile, ReopensWithTheSameGreyCurveAndLegend) {
     g_randomState = 777;
     Window a;
     TwoRuns(a, display.command);
-    const std::vector<std::string> legend = a.Legend();
-    ASSERT_EQ(legend, std::vector<std::string>{display.legend});
-    const std::vector<RecordedSegment> grey = a.Grey();
-    ASSERT_FALSE(grey.empty());
-    const std::string path = ScratchPath("quillet_previous", std::string(display.name) + ".json");
-    ASSERT_TRUE(a.Save(path));
-    EXPECT_NE(ReadWholeFile(path).find("\"previous\""), std::string::npos);
-
     Window b;
     b.doc.OnCommand(cmd::kMenuSampleTest);  // what was on show goes
-    const Outcome<> opened = b.Open(path);
-    ASSERT_TRUE(opened) << opened.message();
-    EXPECT_EQ(b.Legend(), legend) << "named before the first paint";
-    EXPECT_EQ(b.Grey(), grey);
-    EXPECT_EQ(b.Legend(), legend);
-    EXPECT_EQ(QuilletExperimentJson(b.doc), QuilletExperimentJson(a.doc));
-    // And saved again, the same file.
-    const std::string again = ScratchPath("quillet_previous", std::string(display.name) + "_again.json");
-    ASSERT_TRUE(b.Save(again));
-    EXPECT_EQ(ReadWholeFile(again), ReadWholeFile(path));
+    ExpectReopens(a, b, ScratchPath("quillet_previous", std::string(display.name) + ".json"), display.legend,
+                  [](const auto& doc) { return QuilletExperimentJson(doc); });
+    if (::testing::Test::HasFatalFailure()) return;
 
     // The next run keeps the opened curve as the one before.
     b.doc.m_sampleSize = 70;
@@ -112,8 +73,6 @@ TEST(QuilletPreviousCurveFile, ReopensWithTheSameGreyCurveAndLegend) {
     b.doc.RebuildModel();
     b.doc.OnCommand(display.command);
     EXPECT_EQ(b.Legend(), std::vector<std::string>{display.opened});
-    std::filesystem::remove(path);
-    std::filesystem::remove(again);
   }
 }
 
@@ -136,12 +95,6 @@ TEST(QuilletPreviousCurveFile, AFileWithoutOneOpensWithNone) {
   EXPECT_TRUE(b.Grey().empty());
   EXPECT_FALSE(b.view.PreviousCurve());
   std::filesystem::remove(path);
-}
-
-// The file a window saves without a previous curve, given `previous` (an
-// object's text) as its curve before.
-std::string WithPrevious(const std::string& file, const std::string& previous) {
-  return ReplaceOnce(file, "\"randomState\":", "\"previous\":" + previous + ",\"randomState\":");
 }
 
 struct PreviousText {
@@ -199,22 +152,7 @@ TEST(QuilletPreviousCurveFile, AMalformedPreviousCurveIsRefusedAndChangesNothing
     WriteWholeFile(path, WithPrevious(ReadWholeFile(path), c.previous));
     Window b;
     TwoRuns(b, cmd::kMenuSpeedtest);
-    const std::string before = QuilletExperimentJson(b.doc);
-    const std::vector<std::string> legend = b.Legend();
-    const std::uint32_t state = g_randomState;
-    const Outcome<> opened = b.Open(path);
-    std::filesystem::remove(path);
-    if (*c.message == '\0') {
-      ASSERT_TRUE(opened) << opened.message();
-      EXPECT_EQ(b.Legend(), std::vector<std::string>{"before: by hand"});
-      EXPECT_FALSE(b.Grey().empty());
-      continue;
-    }
-    ASSERT_FALSE(opened);
-    EXPECT_NE(opened.message().find(c.message), std::string::npos) << opened.message();
-    EXPECT_EQ(QuilletExperimentJson(b.doc), before);
-    EXPECT_EQ(b.Legend(), legend);
-    EXPECT_EQ(g_randomState, state);
+    ExpectTakenOrRefused(b, path, c.message, [](const auto& doc) { return QuilletExperimentJson(doc); });
   }
 }
 
