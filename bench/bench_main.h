@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -32,12 +33,26 @@ inline void TakeLanesOption(int& argc, char** argv) {
   argc = kept;
 }
 
+// The processor's model as the kernel names it, for the report's context:
+// Google Benchmark gives only the count of CPUs and their clock.
+inline std::string CpuModel() {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line)) {
+    if (line.rfind("model name", 0) != 0) continue;
+    const std::size_t start = line.find_first_not_of(" \t", line.find(':') + 1);
+    return start == std::string::npos ? std::string() : line.substr(start);
+  }
+  return {};
+}
+
 inline int RunBenchmarks(int argc, char** argv) {
   TakeLanesOption(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("lanes", std::string(LaneIsaName(ActiveLaneIsa())));
   benchmark::AddCustomContext("all threads", std::to_string(ThreadCount()));
+  if (const std::string cpu = CpuModel(); !cpu.empty()) benchmark::AddCustomContext("cpu", cpu);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -76,8 +76,9 @@ bool UseLanes(benchmark::State& state, int i) {
 }
 
 void SetPerValue(benchmark::State& state, double valuesPerIteration) {
+  // The inverted rate of values a nanosecond, so the counter reads in ns.
   state.counters["ns/value"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * valuesPerIteration,
+      benchmark::Counter(static_cast<double>(state.iterations()) * valuesPerIteration * 1e-9,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
