@@ -143,11 +143,15 @@ def rows_of(report):
 
 
 def time_ns(row):
-    return row["real_time"] * TIME_UNITS.get(row.get("time_unit", "ns"), 1.0)
+    return row["real_time"] * TIME_UNITS[row.get("time_unit", "ns")]
 
 
 def time_text(value, unit):
-    return f"{significant(value)} {unit}"
+    """In the largest unit that keeps the figure at 1 or more: 2.31 ms, not 2314504 ns."""
+    ns = value * TIME_UNITS.get(unit, 1.0)
+    for name in ("s", "ms", "us", "ns"):
+        if abs(ns) >= TIME_UNITS[name] or name == "ns":
+            return f"{significant(ns / TIME_UNITS[name])} {name}"
 
 
 def rate_of(row):
@@ -210,6 +214,8 @@ def section(report, path, baselines):
                 cells.append("")
         else:
             unit = row.get("time_unit", "ns")
+            if unit not in TIME_UNITS:
+                raise ReportError(f"{path}: {name}: unknown time unit {unit}")
             cells = [title, time_text(row["real_time"], unit), time_text(row["cpu_time"], unit),
                      rate_of(row), other_counters(row)]
             if base:
