@@ -4,10 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "bench/cpu_model.h"
 #include "common/lanes_isa.h"
 #include "common/threads.h"
 
@@ -31,19 +31,6 @@ inline void TakeLanesOption(int& argc, char** argv) {
     }
   }
   argc = kept;
-}
-
-// The processor's model as the kernel names it, for the report's context:
-// Google Benchmark gives only the count of CPUs and their clock.
-inline std::string CpuModel() {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(cpuinfo, line)) {
-    if (line.rfind("model name", 0) != 0) continue;
-    const std::size_t start = line.find_first_not_of(" \t", line.find(':') + 1);
-    return start == std::string::npos ? std::string() : line.substr(start);
-  }
-  return {};
 }
 
 inline int RunBenchmarks(int argc, char** argv) {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_main.h"
+#include "bench/cpu_model.h"
 #include "common/run_watch.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/model/sample.h"
