@@ -6,6 +6,7 @@
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
 #include "geometric/ui/dunmere_view.h"
+#include "geometric/ui/how_to_read.h"
 
 ProgramDefinition DunmereProgram() {
   ProgramDefinition def = DunmereResources();
@@ -16,10 +17,13 @@ ProgramDefinition DunmereProgram() {
     return std::make_unique<CDunmereView>(dynamic_cast<CDunmereDoc*>(&document), host);
   };
   def.saveFile = [](Document& document, const std::string& path) {
-    return SaveExperiment(static_cast<CDunmereDoc&>(document), path).message();
+    return SaveExperiment(static_cast<CDunmereDoc&>(document), path);
   };
   def.openFile = [](Document& document, const std::string& path) {
-    return OpenExperiment(static_cast<CDunmereDoc&>(document), path).message();
+    return OpenExperiment(static_cast<CDunmereDoc&>(document), path);
+  };
+  def.howToRead = [](const Document& document) {
+    return DunmereHowToRead(static_cast<const CDunmereDoc&>(document).m_mode);
   };
   return def;
 }

@@ -9,6 +9,7 @@
 #include "common/run_watch.h"
 #include "common/uniform.h"
 #include "geometric/model/sample.h"
+#include "geometric/ui/dialogs.h"
 #include "platform/host.h"
 
 namespace {

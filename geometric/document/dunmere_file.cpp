@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -163,8 +164,6 @@ Saved ReadSaved(const JsonValue& root) {
   return saved;
 }
 
-std::string Shortest(int value) { return std::to_string(value); }
-
 }  // namespace
 
 const char* DunmereExperimentName(int mode) {
@@ -254,14 +253,11 @@ Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path) {
 }
 
 Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) {
-  Saved saved;
-  try {
-    JsonValue root;
-    if (!ReadExperimentFile(path, kDunmereProgram, root)) return {};
-    saved = ReadSaved(root);
-  } catch (const ExperimentFileError& e) {
-    return Failure(ExperimentFileMessage(path, kDunmereProgram, e.what()));
-  }
+  std::optional<Saved> read;
+  const Outcome<> taken =
+      ReadExperimentFile(path, kDunmereProgram, [&read](const JsonValue& root) { read = ReadSaved(root); });
+  if (!taken || !read) return taken;
+  Saved& saved = *read;
   // Everything was read and checked: only now does the document change.
   doc.m_settings = saved.confirmed;
   doc.m_mode = saved.mode;

@@ -246,6 +246,30 @@ void CDunmereView::DrawPrevious(Surface& surface) const {
   surface.SelectPen(previous);
 }
 
+namespace {
+
+// Generate sample's chart: the expected and observed bars of the cells
+// shown, and its caption at (captionX, captionY).
+void DrawSample(Surface& surface, Size window, const Frequencies& f, CDunmereView::CellRange shown,
+                int captionX, int captionY) {
+  const int n = shown.count;
+  const double* expected = f.expected.data() + shown.first;
+  const double* observed = f.observed.data() + shown.first;
+  const int top = Trunc(std::max(ArrayMax(expected, n), ArrayMax(observed, n)));
+  DrawBarChart(expected, surface, window, n, top, kExpectedColour, 0.9, shown.first);
+  DrawBarChart(observed, surface, window, n, top, kObservedColour, 0.27, shown.first);
+  // Drawn by pixel columns, the observed bars would cover the expected ones.
+  if (BarsNarrowerThanAPixel(window, n, 0.27))
+    DrawColumnLine(expected, surface, window, n, top, kExpectedColour);
+  surface.SetTextAlign(TextAlign::Left);
+  surface.TextOut(captionX, captionY,
+                  Sprintf("Geometric distribution with p = %s. Sample size: %d. Chi-square: %6.3f. "
+                          "Degree of freedom: %d. P-value: %6.3f.",
+                          Parameter(f.p), f.sampleSize, f.chi2, f.df, f.pValue));
+}
+
+}  // namespace
+
 void CDunmereView::OnDraw(Surface& surface) {
   const CDunmereDoc* doc = document_;
   if (doc == nullptr) return;
@@ -259,26 +283,10 @@ void CDunmereView::OnDraw(Surface& surface) {
   const Font previousFont = surface.SelectFont(kCaptionFont);
 
   switch (doc->m_mode) {
-    case CDunmereDoc::ModeSample: {
-      const Frequencies& f = *doc->m_freq;
+    case CDunmereDoc::ModeSample:
       // All cells, or the zoomed range on a scale of its own.
-      const CellRange shown = VisibleCells();
-      const int n = shown.count;
-      const double* expected = f.expected.data() + shown.first;
-      const double* observed = f.observed.data() + shown.first;
-      const int top = Trunc(std::max(ArrayMax(expected, n), ArrayMax(observed, n)));
-      DrawBarChart(expected, surface, window, n, top, kExpectedColour, 0.9, shown.first);
-      DrawBarChart(observed, surface, window, n, top, kObservedColour, 0.27, shown.first);
-      // Drawn by pixel columns, the observed bars would cover the expected ones.
-      if (BarsNarrowerThanAPixel(window, n, 0.27))
-        DrawColumnLine(expected, surface, window, n, top, kExpectedColour);
-      surface.SetTextAlign(TextAlign::Left);
-      surface.TextOut(captionX, captionY,
-                      Sprintf("Geometric distribution with p = %s. Sample size: %d. Chi-square: %6.3f. "
-                              "Degree of freedom: %d. P-value: %6.3f.",
-                              Parameter(f.p), f.sampleSize, f.chi2, f.df, f.pValue));
+      DrawSample(surface, window, *doc->m_freq, VisibleCells(), captionX, captionY);
       break;
-    }
     case CDunmereDoc::ModePLevels: {
       const Repeats& r = *doc->m_plev;
       if (band_) DrawBand(surface, window, r, true);

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "platform/experiment_file.h"
 #include "power/document/quillet_doc.h"
 #include "power/document/quillet_file.h"
+#include "power/ui/how_to_read.h"
 #include "power/ui/quillet_view.h"
 
 ProgramDefinition QuilletProgram() {
@@ -15,10 +17,23 @@ ProgramDefinition QuilletProgram() {
     return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);
   };
   def.saveFile = [](Document& document, const std::string& path) {
-    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path).message();
+    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path);
   };
   def.openFile = [](Document& document, const std::string& path) {
-    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path).message();
+    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path);
+  };
+  def.rememberedSettings = [](const Document& document) {
+    return StoredSettings(QuilletSettings::EditFields(),
+                          static_cast<const CQuillet02bDoc&>(document).Settings());
+  };
+  def.restoreSettings = [](Document& document,
+                           const std::function<std::optional<std::string>(const std::string&)>& lookup) {
+    auto& doc = static_cast<CQuillet02bDoc&>(document);
+    doc.Confirm(RestoreStoredSettings(QuilletSettings::EditFields(), doc.Settings(), lookup));
+    doc.RebuildModel();
+  };
+  def.howToRead = [](const Document& document) {
+    return QuilletHowToRead(static_cast<const CQuillet02bDoc&>(document).m_mode);
   };
   return def;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/atomic_file.h"
@@ -170,14 +171,11 @@ Outcome<> SaveExperiment(const CQuillet02bDoc& doc, const std::string& path) {
 }
 
 Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
-  Saved saved;
-  try {
-    JsonValue root;
-    if (!ReadExperimentFile(path, kQuilletProgram, root)) return {};
-    saved = ReadSaved(root);
-  } catch (const ExperimentFileError& e) {
-    return Failure(ExperimentFileMessage(path, kQuilletProgram, e.what()));
-  }
+  std::optional<Saved> read;
+  const Outcome<> taken =
+      ReadExperimentFile(path, kQuilletProgram, [&read](const JsonValue& root) { read = ReadSaved(root); });
+  if (!taken || !read) return taken;
+  Saved& saved = *read;
   // Everything was read and checked: only now does the document change.
   doc.m_shown = saved.settings;
   doc.Confirm(saved.confirmed);
