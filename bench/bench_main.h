@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/cpu_model.h"
 #include "common/lanes_isa.h"
 #include "common/threads.h"
 
@@ -83,6 +84,7 @@ inline int RunBenchmarks(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("lanes", std::string(LaneIsaName(ActiveLaneIsa())));
   benchmark::AddCustomContext("all threads", std::to_string(ThreadCount()));
+  if (const std::string cpu = CpuModel(); !cpu.empty()) benchmark::AddCustomContext("cpu", cpu);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

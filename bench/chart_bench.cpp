@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_model.h"
 #include "common/run_watch.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/model/sample.h"
@@ -282,6 +283,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
+  if (const std::string cpu = bench::CpuModel(); !cpu.empty()) benchmark::AddCustomContext("cpu", cpu);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

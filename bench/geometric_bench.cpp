@@ -62,8 +62,9 @@ void SetCounters(benchmark::State& state, double drawsPerIteration, int threads)
 double Param(const benchmark::State& state, int i) { return static_cast<double>(state.range(i)) / 1000.0; }
 
 void SetPerValue(benchmark::State& state, double valuesPerIteration) {
+  // The inverted rate of values a nanosecond, so the counter reads in ns.
   state.counters["ns/value"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * valuesPerIteration,
+      benchmark::Counter(static_cast<double>(state.iterations()) * valuesPerIteration * 1e-9,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

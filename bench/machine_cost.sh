@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the machine itself gives a core when others are busy: the bare
-# multiply-and-maximum loop (registers only, no memory traffic, no threads)
+# multiply-and-maximum loop on the widest target (registers only, no memory
+# traffic, no threads)
 # run as K independent processes at once, each reporting its own draws per
 # second. A rate per copy that falls as K grows is the machine's (cores
 # that clock lower, or share a physical core, under load), and it bounds
@@ -14,12 +15,14 @@ counts="${3:-1 2 4 15}"
 bench="$build/bench/power_bench"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The widest target's row: the rows run plainest first.
+row=$("$bench" --benchmark_list_tests --benchmark_filter='BM_BareMaxLoop/.*/draws:10000$' | tail -1)
 
 declare -A best
 for ((r = 1; r <= rounds; ++r)); do
   for k in $counts; do
     for ((i = 0; i < k; ++i)); do
-      "$bench" --benchmark_filter='BM_BareMaxLoop/isa:2/draws:10000$' --benchmark_min_time=2 \
+      "$bench" --benchmark_filter="^$row\$" --benchmark_min_time=2 \
         >"$work/$i.out" 2>/dev/null &
     done
     wait
