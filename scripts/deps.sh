@@ -13,6 +13,7 @@ PACKAGES=(
   python3-numpy
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db lintian dpkg-dev file
   acl attr libcap2-bin strace
+  python3 python3-pyatspi at-spi2-core dbus
 )
 
 missing=()

@@ -56,7 +56,9 @@ TEST(SampleSteps, ValueByValueIsTheSampleDrawnAtOnce) {
         EXPECT_EQ(d.u, u);
         EXPECT_LE(d.below, d.u) << "F(k - 1) does not pass u";
         EXPECT_GT(d.at, d.u) << "F(k) does";
-        if (d.value == 0) EXPECT_EQ(d.below, 0.0);
+        if (d.value == 0) {
+          EXPECT_EQ(d.below, 0.0);
+        }
       } else {
         EXPECT_EQ(d.draws, static_cast<std::uint64_t>(d.value) + 1);
       }

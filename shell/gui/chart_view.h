@@ -10,10 +10,12 @@
 #include <string>
 
 #include "common/outcome.h"
+#include "shell/gui/printed_page.h"
 
 class QAction;
 class QMenu;
 class QRubberBand;
+class QShortcut;
 class QPainter;
 class QPrinter;
 class View;
@@ -30,6 +32,10 @@ class ChartView : public QWidget {
   View* view() const { return view_; }
   // The data on display as CSV; empty when there is none.
   void SetCsv(std::function<std::string()> csv) { csv_ = std::move(csv); }
+  // What a printed page says around the chart (none: the chart alone).
+  void SetPage(std::function<PrintedPage()> page) { page_ = std::move(page); }
+  // Where the header, the chart and the footer go on a page of `device`.
+  PageLayout PageLayoutOn(QPaintDevice& device) const;
   void SetPreferredSize(QSize size) { preferred_ = size; }
   // Title of the message boxes (the application's name).
   void SetMessageTitle(const QString& title) { messageTitle_ = title; }
@@ -67,24 +73,29 @@ class ChartView : public QWidget {
   // Hovering: a tooltip with the cell or point under the mouse.
   bool event(QEvent* event) override;
   // Zooming a sample chart: the wheel, a rectangle dragged with the left
-  // button; Escape or a double click shows every cell again.
+  // button; Escape (while zoomed) or a double click shows every cell again.
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void DrawOnPage(QPainter& painter);
+  void MenuKey();
+  // After the cells on display changed: repaint, and Escape is the chart's
+  // while it is zoomed.
+  void ZoomChanged();
   void Warn(const QString& text);
 
   View* view_ = nullptr;
   std::function<std::string()> csv_;
+  std::function<PrintedPage()> page_;
   QSize preferred_{640, 400};
   QString messageTitle_;
   QMenu* menu_ = nullptr;
   std::function<void()> aboutToShow_;
   QRubberBand* rubberBand_ = nullptr;
+  QShortcut* escape_ = nullptr;
   QPoint dragFrom_;
 };
