@@ -61,20 +61,6 @@ void SetCounters(benchmark::State& state, double drawsPerIteration, int threads)
 
 double Param(const benchmark::State& state, int i) { return static_cast<double>(state.range(i)) / 1000.0; }
 
-// Sets the lane switch to the set that range(i) names (0 portable, 1 AVX2,
-// 2 AVX-512) and labels the row with it; false, with the row skipped, when
-// this processor lacks the set.
-bool UseLanes(benchmark::State& state, int i) {
-  const auto isa = static_cast<LaneIsa>(state.range(i));
-  if (!LaneIsaAvailable(isa)) {
-    state.SkipWithError((std::string(LaneIsaName(isa)) + " lanes: not on this processor").c_str());
-    return false;
-  }
-  SetLaneIsa(isa);
-  state.SetLabel(std::string(LaneIsaName(isa)));
-  return true;
-}
-
 void SetPerValue(benchmark::State& state, double valuesPerIteration) {
   state.counters["ns/value"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * valuesPerIteration,
@@ -124,7 +110,7 @@ BENCHMARK(BM_Generate)->SAMPLER_ARGS->Unit(benchmark::kMicrosecond);
 // Bernoulli values by lanes of 32 states, as the experiments draw them.
 // Args method (0), p * 1000, size, lane set.
 void BM_ScanBernoulli(benchmark::State& state) {
-  if (!UseLanes(state, 3)) return;
+  const bench::RowLanes lanes(state, state.range(3));
   const double p = Param(state, 1);
   std::vector<int> values(static_cast<std::size_t>(state.range(2)));
   const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
@@ -134,16 +120,15 @@ void BM_ScanBernoulli(benchmark::State& state) {
     benchmark::DoNotOptimize(values.data());
   }
   SetCounters(state, DrawsPerValue(0, p) * static_cast<double>(values.size()), 1);
-  SetLaneIsa(BestLaneIsa());
 }
 BENCHMARK(BM_ScanBernoulli)
-    ->ArgsProduct({{0}, {500, 200, 100, 50, 20, 10}, {100000}, {0, 1, 2}})
+    ->ArgsProduct({{0}, {500, 200, 100, 50, 20, 10}, {100000}, bench::LaneArgs()})
     ->Unit(benchmark::kMicrosecond);
 
 // The successes of a stretch counted alone, as the threads of a Bernoulli
 // run count the stream before they scan it. Args p * 1000, blocks, lane set.
 void BM_CountBernoulli(benchmark::State& state) {
-  if (!UseLanes(state, 2)) return;
+  const bench::RowLanes lanes(state, state.range(2));
   const double p = Param(state, 0);
   const std::int64_t blocks = state.range(1);
   const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
@@ -153,16 +138,17 @@ void BM_CountBernoulli(benchmark::State& state) {
     start += 4;
   }
   SetCounters(state, 32.0 * static_cast<double>(blocks), 1);
-  SetLaneIsa(BestLaneIsa());
 }
-BENCHMARK(BM_CountBernoulli)->ArgsProduct({{200, 10}, {4096}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountBernoulli)
+    ->ArgsProduct({{200, 10}, {4096}, bench::LaneArgs()})
+    ->Unit(benchmark::kMicrosecond);
 
 // --- One thread's P-levels loop: a prepared sampler, then its table and test,
 // per sample. Args method, p * 1000, size; per-value time beside the plain
 // one-draw loop above (BM_GenerateBaseline). ---
 
 void BM_PreparedTests(benchmark::State& state) {
-  if (!UseLanes(state, 3)) return;
+  const bench::RowLanes lanes(state, state.range(3));
   const int method = static_cast<int>(state.range(0));
   const double p = Param(state, 1);
   const int n = static_cast<int>(state.range(2));
@@ -184,13 +170,12 @@ void BM_PreparedTests(benchmark::State& state) {
   SetPerValue(state, n);
   state.counters["table bytes"] = static_cast<double>(prepared.Bytes());
   SetCounters(state, DrawsPerValue(method, p) * n, 1);
-  SetLaneIsa(BestLaneIsa());
 }
 
 // The same loop with the values counted as the steps are read, none written
 // out (the experiments' way for exponential and inverse). Args as above.
 void BM_TalliedTests(benchmark::State& state) {
-  if (!UseLanes(state, 3)) return;
+  const bench::RowLanes lanes(state, state.range(3));
   const int method = static_cast<int>(state.range(0));
   const double p = Param(state, 1);
   const int n = static_cast<int>(state.range(2));
@@ -204,7 +189,6 @@ void BM_TalliedTests(benchmark::State& state) {
   }
   benchmark::DoNotOptimize(sum);
   SetPerValue(state, n);
-  SetLaneIsa(BestLaneIsa());
 }
 
 // Times `count` over 10000 draws a round into the table's cells, cleared
@@ -224,13 +208,12 @@ void TimeCounting(benchmark::State& state, const StateSteps& table,
   }
   benchmark::DoNotOptimize(cells.data());
   SetPerValue(state, kCount);
-  SetLaneIsa(BestLaneIsa());
 }
 
 // The counting alone, per value: Args method, p * 1000, lane set, and 0 for
 // the way CountSteps chooses or 1 for the thresholds whatever p.
 void BM_CountSteps(benchmark::State& state) {
-  if (!UseLanes(state, 2)) return;
+  const bench::RowLanes lanes(state, state.range(2));
   const PreparedDraw prepared(static_cast<int>(state.range(0)), Param(state, 1));
   const StateSteps& table = *prepared.Steps();
   TimeCounting(state, table, state.range(3) != 0 ? CountStepsByThresholds : CountSteps);
@@ -239,14 +222,14 @@ void BM_CountSteps(benchmark::State& state) {
 // The counting alone through one index of the table: Args method, p * 1000,
 // lane set, and 0 for the buckets over the top bits or 1 for the log index.
 void BM_CountStepsIndexed(benchmark::State& state) {
-  if (!UseLanes(state, 2)) return;
+  const bench::RowLanes lanes(state, state.range(2));
   const PreparedDraw prepared(static_cast<int>(state.range(0)), Param(state, 1));
   const StateSteps table =
       prepared.Steps()->Indexed(state.range(3) != 0 ? StateSteps::Index::kLog : StateSteps::Index::kBuckets);
   TimeCounting(state, table, CountSteps);
 }
 BENCHMARK(BM_CountStepsIndexed)
-    ->ArgsProduct({{1, 2}, {200, 100, 50, 10, 1}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{1, 2}, {200, 100, 50, 10, 1}, bench::LaneArgs(), {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The same loop on the kernels the experiments used before the prepared
@@ -294,13 +277,13 @@ BENCHMARK(BM_PlainPerValue)->PREPARED_ARGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawTests)->PREPARED_ARGS->Unit(benchmark::kMicrosecond);
 // The prepared loop on each lane set: Args as above, then the lane set.
 BENCHMARK(BM_PreparedTests)
-    ->ArgsProduct({{0, 1, 2}, {200, 10}, {10000}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1, 2}, {200, 10}, {10000}, bench::LaneArgs()})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TalliedTests)
-    ->ArgsProduct({{1, 2}, {200, 10}, {10000}, {0, 1, 2}})
+    ->ArgsProduct({{1, 2}, {200, 10}, {10000}, bench::LaneArgs()})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountSteps)
-    ->ArgsProduct({{1, 2}, {200, 150, 120, 100, 70, 50}, {1, 2}, {0, 1}})
+    ->ArgsProduct({{1, 2}, {200, 150, 120, 100, 70, 50}, bench::LaneArgs(), {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // --- Experiments: Args method, p * 1000, size, repeats, pHyp or alpha * 1000, threads (0 all). ---

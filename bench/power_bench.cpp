@@ -182,33 +182,21 @@ BENCHMARK(BM_PLevelsLarge)
     ->UseRealTime();
 
 // The limit of the maximum method: a loop that only multiplies lane states and
-// keeps their maxima, in the shape MaxLanes gives each instruction set; long
-// variates, so that nothing but that loop counts. Args: instruction set, draws.
+// keeps their maxima, in the shape MaxLanes gives each target; long
+// variates, so that nothing but that loop counts. Args: target, draws.
 void BM_BareMaxLoop(benchmark::State& state) {
-  const auto isa = static_cast<LaneIsa>(state.range(0));
-  if (!LaneIsaAvailable(isa)) {
-    state.SkipWithError((std::string(LaneIsaName(isa)) + " not available here").c_str());
-    return;
-  }
-  const ScopedLaneIsa scoped(isa);
+  const bench::RowLanes lanes(state, state.range(0));
   const int draws = static_cast<int>(state.range(1));
-  const MaxLanes lanes(draws);
+  const MaxLanes maxLanes(draws);
   std::vector<std::uint32_t> out(MaxLanes::kWholeGroups);
   std::uint32_t s = 1u;
   for (auto _ : state) {
-    s = lanes.Run(s, MaxLanes::kWholeGroups, out.data());
+    s = maxLanes.Run(s, MaxLanes::kWholeGroups, out.data());
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetLabel(std::string(LaneIsaName(isa)));
   SetCounters(state, static_cast<double>(draws) * MaxLanes::kWholeGroups, 1);
 }
-BENCHMARK(BM_BareMaxLoop)
-    ->ArgNames({"isa", "draws"})
-    ->Args({static_cast<int>(LaneIsa::kPortable), 10000})
-    ->Args({static_cast<int>(LaneIsa::kAvx2), 10000})
-    ->Args({static_cast<int>(LaneIsa::kAvx512), 10000})
-    ->Args({static_cast<int>(LaneIsa::kAvx2), 100})
-    ->Args({static_cast<int>(LaneIsa::kAvx512), 100});
+BENCHMARK(BM_BareMaxLoop)->ArgNames({"isa", "draws"})->ArgsProduct({bench::LaneArgs(), {10000, 100}});
 
 void SetPerVariate(benchmark::State& state, double variatesPerIteration) {
   state.counters["ns/variate"] =

@@ -106,8 +106,9 @@ void AddValues(Counter& counter, const std::vector<int>& values) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  // The counting runs on the lane set the input names; a set this processor lacks falls back.
-  SetLaneIsa(static_cast<LaneIsa>(in.ConsumeIntegralInRange(0, 2)));
+  // The counting runs on the target the input names, among those this processor has.
+  static const std::vector<LaneIsa> isas = AvailableLaneIsas();
+  SetLaneIsa(isas[in.ConsumeIntegralInRange<std::size_t>(0, isas.size() - 1)]);
   if (in.ConsumeBool()) {
     // Whole records, re-tabulated in place, and the reused counter of the
     // repeated tests on the same samples.

@@ -14,6 +14,9 @@ PACKAGES=(
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db lintian dpkg-dev file
   acl attr libcap2-bin strace
   python3 python3-pyatspi at-spi2-core dbus
+  libhwy-dev
+  # scripts/cross-test.sh aarch64: the models built for 64-bit ARM, run under qemu-user
+  g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libhwy-dev:arm64
 )
 
 missing=()
@@ -35,5 +38,9 @@ fi
 
 echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
+# The arm64 libraries of the cross build come from the arm64 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  dpkg --add-architecture arm64
+fi
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"

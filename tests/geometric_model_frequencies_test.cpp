@@ -329,27 +329,26 @@ TEST(TableCounter, SameAsAFreshRecordAcrossSamplesAndHypotheses) {
 // The largest value and the sum on every lane set, at lengths around each
 // vector width, with the largest value in every position and a running
 // maximum above all of them.
-TEST(LargestAndSum, EveryLaneSetGivesTheLoopsAnswer) {
+class LargestAndSumOnEachTarget : public OnEveryLaneIsa {};
+INSTANTIATE_ON_EVERY_LANE_ISA(LargestAndSumOnEachTarget);
+
+TEST_P(LargestAndSumOnEachTarget, EveryLaneSetGivesTheLoopsAnswer) {
   std::mt19937 rng(7);
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    SCOPED_TRACE(LaneIsaName(isa));
-    for (const int n : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 1000}) {
-      for (int top = 0; top < std::max(n, 1); ++top) {
-        std::vector<int> v(static_cast<std::size_t>(n));
-        for (int& x : v) x = static_cast<int>(rng() % 2000000u);
-        if (n > 0) v[static_cast<std::size_t>(top)] = 2100000000;
-        for (const int start : {0, 2147483647}) {
-          int most = start;
-          std::int64_t sum = 0;
-          for (const int x : v) {
-            most = std::max(most, x);
-            sum += x;
-          }
-          int largest = start;
-          ASSERT_EQ(LargestAndSum(v.data(), n, largest), sum) << n << " " << top;
-          ASSERT_EQ(largest, most) << n << " " << top;
+  for (const int n : {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 1000}) {
+    for (int top = 0; top < std::max(n, 1); ++top) {
+      std::vector<int> v(static_cast<std::size_t>(n));
+      for (int& x : v) x = static_cast<int>(rng() % 2000000u);
+      if (n > 0) v[static_cast<std::size_t>(top)] = 2100000000;
+      for (const int start : {0, 2147483647}) {
+        int most = start;
+        std::int64_t sum = 0;
+        for (const int x : v) {
+          most = std::max(most, x);
+          sum += x;
         }
+        int largest = start;
+        ASSERT_EQ(LargestAndSum(v.data(), n, largest), sum) << n << " " << top;
+        ASSERT_EQ(largest, most) << n << " " << top;
       }
     }
   }

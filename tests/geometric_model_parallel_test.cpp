@@ -109,7 +109,10 @@ class ThreadCountGuard {
   double work_;
 };
 
-TEST(ParallelRuns, IdenticalForEveryThreadCount) {
+class ParallelRunsOnEachTarget : public OnEveryLaneIsa {};
+INSTANTIATE_ON_EVERY_LANE_ISA(ParallelRunsOnEachTarget);
+
+TEST_P(ParallelRunsOnEachTarget, IdenticalForEveryThreadCount) {
   ThreadCountGuard guard;
   for (const auto& c : kRuns) {
     // Start somewhere other than 1 too, so the jumps do not start from the seed.
@@ -118,20 +121,17 @@ TEST(ParallelRuns, IdenticalForEveryThreadCount) {
       const std::vector<double> plain = Plain(c);
       const std::uint32_t plainState = g_randomState;
       // Every lane set at one thread and at several; the widest at more counts.
-      for (const LaneIsa isa : LaneIsasToTest()) {
-        const ScopedLaneIsa use(isa);
-        for (const int threads : {1, 2, 3, 8}) {
-          if (isa != BestLaneIsa() && (threads == 2 || threads == 8)) continue;
-          SetThreadCount(threads);
-          g_randomState = seed;
-          const std::vector<double> result = RunFast(c);
-          const std::string name = std::string(c.name) + " threads " + std::to_string(threads) + " " +
-                                   std::string(LaneIsaName(isa));
-          ASSERT_EQ(result.size(), plain.size()) << name;
-          for (std::size_t i = 0; i < plain.size(); ++i)
-            EXPECT_TRUE(SameBits(result[i], plain[i])) << name << " " << i;
-          EXPECT_EQ(g_randomState, plainState) << name;
-        }
+      for (const int threads : {1, 2, 3, 8}) {
+        if (GetParam() != BestLaneIsa() && (threads == 2 || threads == 8)) continue;
+        SetThreadCount(threads);
+        g_randomState = seed;
+        const std::vector<double> result = RunFast(c);
+        const std::string name = std::string(c.name) + " threads " + std::to_string(threads) + " " +
+                                 std::string(LaneIsaName(GetParam()));
+        ASSERT_EQ(result.size(), plain.size()) << name;
+        for (std::size_t i = 0; i < plain.size(); ++i)
+          EXPECT_TRUE(SameBits(result[i], plain[i])) << name << " " << i;
+        EXPECT_EQ(g_randomState, plainState) << name;
       }
     }
   }
@@ -189,7 +189,7 @@ TEST(ParallelRuns, BernoulliStretchesAcrossTheCycle) {
 // on many threads count first), and one value either side of it: a block of
 // samples must start right after that success, not at the next stretch.
 // Blocks of one sample, on every lane set.
-TEST(ParallelRuns, BernoulliSamplesStartingWhereAStretchEnds) {
+TEST_P(ParallelRunsOnEachTarget, BernoulliSamplesStartingWhereAStretchEnds) {
   ThreadCountGuard guard;
   constexpr int kStretchDraws = 2048;
   // Several seeds: about half the runs find too few successes in the draws
@@ -208,19 +208,16 @@ TEST(ParallelRuns, BernoulliSamplesStartingWhereAStretchEnds) {
         g_randomState = seed;
         const std::vector<double> plain = PlainRepeatTests(repeats, 0, n, p, p);
         const std::uint32_t plainState = g_randomState;
-        for (const LaneIsa isa : LaneIsasToTest()) {
-          const ScopedLaneIsa use(isa);
-          for (const int threads : {5, 8}) {
-            SetThreadCount(threads);
-            g_randomState = seed;
-            std::vector<double> pv(repeats, -1.0);
-            RepeatTests(pv.data(), repeats, 0, n, p, p);
-            const std::string name = std::to_string(p) + " seed " + std::to_string(seed) + " n " +
-                                     std::to_string(n) + " threads " + std::to_string(threads) + " " +
-                                     std::string(LaneIsaName(isa));
-            for (int r = 0; r < repeats; ++r) EXPECT_TRUE(SameBits(pv[r], plain[r])) << name << " " << r;
-            EXPECT_EQ(g_randomState, plainState) << name;
-          }
+        for (const int threads : {5, 8}) {
+          SetThreadCount(threads);
+          g_randomState = seed;
+          std::vector<double> pv(repeats, -1.0);
+          RepeatTests(pv.data(), repeats, 0, n, p, p);
+          const std::string name = std::to_string(p) + " seed " + std::to_string(seed) + " n " +
+                                   std::to_string(n) + " threads " + std::to_string(threads) + " " +
+                                   std::string(LaneIsaName(GetParam()));
+          for (int r = 0; r < repeats; ++r) EXPECT_TRUE(SameBits(pv[r], plain[r])) << name << " " << r;
+          EXPECT_EQ(g_randomState, plainState) << name;
         }
       }
     }
@@ -397,55 +394,50 @@ TEST(BernoulliThreshold, SplitsTheStatesAtOneMinusP) {
   EXPECT_EQ(BernoulliThreshold(0.0), std::uint64_t{1} << 32);  // no state succeeds
 }
 
-TEST(ScanBernoulli, SameValuesAndStateAsTrialByTrial) {
+class ScanBernoulliOnEachTarget : public OnEveryLaneIsa {};
+INSTANTIATE_ON_EVERY_LANE_ISA(ScanBernoulliOnEachTarget);
+
+TEST_P(ScanBernoulliOnEachTarget, SameValuesAndStateAsTrialByTrial) {
   struct Row {
     double p;
     int count;
   };
   const Row rows[] = {{0.5, 1000}, {0.05, 700}, {0.93, 333}, {1.0, 65}, {0.3, 1}, {kSmallestP, 3}};
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    SCOPED_TRACE(LaneIsaName(isa));
-    for (const auto& row : rows) {
-      for (const std::uint32_t seed : {1u, 12345u, 0xFFFFFFFFu}) {
-        g_randomState = seed;
-        const std::vector<int> plain = PlainValues(0, row.count, row.p);
-        const std::uint32_t plainState = g_randomState;
-        BernoulliScan scan{seed, 0};
-        std::vector<int> values(static_cast<std::size_t>(row.count));
-        const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(row.p));
-        EXPECT_EQ(ScanBernoulli(scan, threshold, row.count, INT64_MAX, values.data()), row.count);
-        EXPECT_EQ(values, plain) << row.p;
-        EXPECT_EQ(scan.state, plainState) << row.p;
-        EXPECT_EQ(scan.failures, 0) << row.p;
-      }
+  for (const auto& row : rows) {
+    for (const std::uint32_t seed : {1u, 12345u, 0xFFFFFFFFu}) {
+      g_randomState = seed;
+      const std::vector<int> plain = PlainValues(0, row.count, row.p);
+      const std::uint32_t plainState = g_randomState;
+      BernoulliScan scan{seed, 0};
+      std::vector<int> values(static_cast<std::size_t>(row.count));
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(row.p));
+      EXPECT_EQ(ScanBernoulli(scan, threshold, row.count, INT64_MAX, values.data()), row.count);
+      EXPECT_EQ(values, plain) << row.p;
+      EXPECT_EQ(scan.state, plainState) << row.p;
+      EXPECT_EQ(scan.failures, 0) << row.p;
     }
   }
 }
 
 // Scanning a fixed number of blocks at a time, the failures of the value in
 // progress carry over, and the values join up to the trial-by-trial stream.
-TEST(ScanBernoulli, BlockLimitedScansJoinUp) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    SCOPED_TRACE(LaneIsaName(isa));
-    for (const double p : {0.5, 0.02, 0.001}) {
-      SeedFixed();
-      const std::vector<int> plain = PlainValues(0, 300, p);
-      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
-      BernoulliScan scan{1u, 0};
-      std::vector<int> values;
-      std::vector<int> buffer(std::size_t{32} * 7);
-      std::uint64_t draws = 0;
-      while (values.size() < plain.size()) {
-        const int got = ScanBernoulli(scan, threshold, 1 << 30, 7, buffer.data());
-        values.insert(values.end(), buffer.begin(), buffer.begin() + got);
-        draws += std::uint64_t{32} * 7;
-        EXPECT_EQ(scan.state, Advance(1u, draws));
-      }
-      values.resize(plain.size());
-      EXPECT_EQ(values, plain) << p;
+TEST_P(ScanBernoulliOnEachTarget, BlockLimitedScansJoinUp) {
+  for (const double p : {0.5, 0.02, 0.001}) {
+    SeedFixed();
+    const std::vector<int> plain = PlainValues(0, 300, p);
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+    BernoulliScan scan{1u, 0};
+    std::vector<int> values;
+    std::vector<int> buffer(std::size_t{32} * 7);
+    std::uint64_t draws = 0;
+    while (values.size() < plain.size()) {
+      const int got = ScanBernoulli(scan, threshold, 1 << 30, 7, buffer.data());
+      values.insert(values.end(), buffer.begin(), buffer.begin() + got);
+      draws += std::uint64_t{32} * 7;
+      EXPECT_EQ(scan.state, Advance(1u, draws));
     }
+    values.resize(plain.size());
+    EXPECT_EQ(values, plain) << p;
   }
 }
 
@@ -453,26 +445,22 @@ TEST(ScanBernoulli, BlockLimitedScansJoinUp) {
 // first that succeeds, met in every lane of a pair of blocks: a compare that
 // is off by one state fails here (the thresholds of 0.2, 0.1, 0.7 and 0.001
 // are odd, so states the generator reaches).
-TEST(ScanBernoulli, TheStatesBesideTheThresholdInEveryLane) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    SCOPED_TRACE(LaneIsaName(isa));
-    for (const double p : {0.5, 0.2, 0.1, 0.7, 0.05, 0.001}) {
-      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
-      const std::uint32_t succeeds = threshold | 1u;
-      for (const std::uint32_t target : {succeeds, succeeds - 2u}) {
-        for (int lane = 0; lane < 64; ++lane) {
-          std::uint32_t start = target;
-          for (int j = 0; j <= lane; ++j) start *= RandomState::kUnstep;
-          g_randomState = start;
-          const std::vector<int> plain = PlainValues(0, 3, p);
-          BernoulliScan scan{start, 0};
-          int values[3];
-          ASSERT_EQ(ScanBernoulli(scan, threshold, 3, INT64_MAX, values), 3);
-          for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(values[i], plain[i]) << p << " lane " << lane << " target " << target;
-          ASSERT_EQ(scan.state, g_randomState) << p << " lane " << lane;
-        }
+TEST_P(ScanBernoulliOnEachTarget, TheStatesBesideTheThresholdInEveryLane) {
+  for (const double p : {0.5, 0.2, 0.1, 0.7, 0.05, 0.001}) {
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+    const std::uint32_t succeeds = threshold | 1u;
+    for (const std::uint32_t target : {succeeds, succeeds - 2u}) {
+      for (int lane = 0; lane < 64; ++lane) {
+        std::uint32_t start = target;
+        for (int j = 0; j <= lane; ++j) start *= RandomState::kUnstep;
+        g_randomState = start;
+        const std::vector<int> plain = PlainValues(0, 3, p);
+        BernoulliScan scan{start, 0};
+        int values[3];
+        ASSERT_EQ(ScanBernoulli(scan, threshold, 3, INT64_MAX, values), 3);
+        for (int i = 0; i < 3; ++i)
+          ASSERT_EQ(values[i], plain[i]) << p << " lane " << lane << " target " << target;
+        ASSERT_EQ(scan.state, g_randomState) << p << " lane " << lane;
       }
     }
   }
@@ -481,53 +469,49 @@ TEST(ScanBernoulli, TheStatesBesideTheThresholdInEveryLane) {
 // Dense trials fill whole vectors with successes: a scan must stop right
 // after the last value asked for, and write nothing past the room that its
 // limits give it, at every count and block limit around the vector widths.
-TEST(ScanBernoulli, StopsAtTheLastValueAndWritesNothingPastItsRoom) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    SCOPED_TRACE(LaneIsaName(isa));
-    for (const double p : {1.0, 0.99, 0.93}) {
-      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
-      // A start whose first 48 draws succeed and whose next 16 do not all:
-      // a pair of blocks whose values nearly fill the room of 63.
-      std::uint32_t dense = 12345u;
-      for (std::uint32_t seed = 1u; p < 1.0; seed += 2u) {
-        std::uint32_t s = seed;
-        int run = 0;
-        int hits = 0;
-        for (int i = 0; i < 64; ++i) {
-          s = StepState(s);
-          const bool success = s >= threshold;
-          hits += success ? 1 : 0;
-          if (success && run == i) ++run;
-        }
-        if (run >= 48 && hits < 64) {
-          dense = seed;
-          break;
-        }
+TEST_P(ScanBernoulliOnEachTarget, StopsAtTheLastValueAndWritesNothingPastItsRoom) {
+  for (const double p : {1.0, 0.99, 0.93}) {
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+    // A start whose first 48 draws succeed and whose next 16 do not all:
+    // a pair of blocks whose values nearly fill the room of 63.
+    std::uint32_t dense = 12345u;
+    for (std::uint32_t seed = 1u; p < 1.0; seed += 2u) {
+      std::uint32_t s = seed;
+      int run = 0;
+      int hits = 0;
+      for (int i = 0; i < 64; ++i) {
+        s = StepState(s);
+        const bool success = s >= threshold;
+        hits += success ? 1 : 0;
+        if (success && run == i) ++run;
       }
-      for (const std::uint32_t start : {12345u, dense})
-        for (int count = 1; count <= 200; ++count) {
-          for (const std::int64_t blocks :
-               {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{5}, INT64_MAX}) {
-            const auto room =
-                static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
-            g_randomState = start;
-            const std::vector<int> plain = PlainValues(0, count, p);
-            BernoulliScan scan{start, 0};
-            std::vector<int> out(static_cast<std::size_t>(room) + 64, -7);
-            const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
-            ASSERT_LE(got, room) << p << " count " << count << " blocks " << blocks;
-            for (int i = 0; i < got; ++i)
-              ASSERT_EQ(out[i], plain[i]) << p << " count " << count << " blocks " << blocks;
-            for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)
-              ASSERT_EQ(out[i], -7) << p << " count " << count << " blocks " << blocks << " at " << i;
-            if (got == count) {
-              ASSERT_EQ(scan.state, g_randomState) << p << " count " << count << " blocks " << blocks;
-              ASSERT_EQ(scan.failures, 0) << p << " count " << count;
-            }
+      if (run >= 48 && hits < 64) {
+        dense = seed;
+        break;
+      }
+    }
+    for (const std::uint32_t start : {12345u, dense})
+      for (int count = 1; count <= 200; ++count) {
+        for (const std::int64_t blocks :
+             {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{5}, INT64_MAX}) {
+          const auto room =
+              static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
+          g_randomState = start;
+          const std::vector<int> plain = PlainValues(0, count, p);
+          BernoulliScan scan{start, 0};
+          std::vector<int> out(static_cast<std::size_t>(room) + 64, -7);
+          const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
+          ASSERT_LE(got, room) << p << " count " << count << " blocks " << blocks;
+          for (int i = 0; i < got; ++i)
+            ASSERT_EQ(out[i], plain[i]) << p << " count " << count << " blocks " << blocks;
+          for (std::size_t i = static_cast<std::size_t>(room); i < out.size(); ++i)
+            ASSERT_EQ(out[i], -7) << p << " count " << count << " blocks " << blocks << " at " << i;
+          if (got == count) {
+            ASSERT_EQ(scan.state, g_randomState) << p << " count " << count << " blocks " << blocks;
+            ASSERT_EQ(scan.failures, 0) << p << " count " << count;
           }
         }
-    }
+      }
   }
 }
 
@@ -593,20 +577,16 @@ void ExpectScanAsTrials(const std::vector<std::int64_t>& at, std::uint32_t start
 // around a run's 4096 values and across several runs, block limits inside,
 // at and after a step, each against the trials: the values, nothing written
 // past the room, and the state and failures where the scan stops.
-TEST(ScanBernoulli, WideStepsStopAtTheirLimitsAsTheTrialsDo) {
+TEST_P(ScanBernoulliOnEachTarget, WideStepsStopAtTheirLimitsAsTheTrialsDo) {
   const int counts[] = {1, 5, 40, 300, 4095, 4096, 4097, 9000};
   const std::int64_t blockLimits[] = {7, 8, 9, 16, 17, 203, 1000, INT64_MAX};
   for (const double p : {0.001, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5}) {
     const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
     for (const std::uint32_t start : {1u, 0xFFFFFFFFu}) {
       const std::vector<std::int64_t> at = PlainSuccesses(start, p, 9000, 32 * 1000);
-      for (const LaneIsa isa : LaneIsasToTest()) {
-        const ScopedLaneIsa use(isa);
-        SCOPED_TRACE(LaneIsaName(isa));
-        for (const int count : counts) {
-          for (const std::int64_t blocks : blockLimits) {
-            ASSERT_NO_FATAL_FAILURE(ExpectScanAsTrials(at, start, p, threshold, count, blocks, 64));
-          }
+      for (const int count : counts) {
+        for (const std::int64_t blocks : blockLimits) {
+          ASSERT_NO_FATAL_FAILURE(ExpectScanAsTrials(at, start, p, threshold, count, blocks, 64));
         }
       }
     }
@@ -618,18 +598,14 @@ TEST(ScanBernoulli, WideStepsStopAtTheirLimitsAsTheTrialsDo) {
 // step's four vectors: every count up to a few steps' values, with the room
 // the count gives and with one block more or less than a step's multiple,
 // against the trials; nothing written past the room.
-TEST(ScanBernoulli, CompressedStepsEndInEveryVectorAndKeepToTheirRoom) {
+TEST_P(ScanBernoulliOnEachTarget, CompressedStepsEndInEveryVectorAndKeepToTheirRoom) {
   for (const double p : {0.05, 0.3, 0.7}) {
     const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
     for (const std::uint32_t start : {1u, 0x9E3779B9u}) {
       const std::vector<std::int64_t> at = PlainSuccesses(start, p, 400, 0);
-      for (const LaneIsa isa : LaneIsasToTest()) {
-        const ScopedLaneIsa use(isa);
-        SCOPED_TRACE(LaneIsaName(isa));
-        for (int count = 1; count <= 400; ++count) {
-          for (const std::int64_t blocks : {std::int64_t{3}, std::int64_t{9}, INT64_MAX}) {
-            ASSERT_NO_FATAL_FAILURE(ExpectScanAsTrials(at, start, p, threshold, count, blocks, 32));
-          }
+      for (int count = 1; count <= 400; ++count) {
+        for (const std::int64_t blocks : {std::int64_t{3}, std::int64_t{9}, INT64_MAX}) {
+          ASSERT_NO_FATAL_FAILURE(ExpectScanAsTrials(at, start, p, threshold, count, blocks, 32));
         }
       }
     }
@@ -640,25 +616,21 @@ TEST(ScanBernoulli, CompressedStepsEndInEveryVectorAndKeepToTheirRoom) {
 // wide steps (512 draws), with room to spare, so that the wide steps read
 // them: for each shape of reading a mask, a compare off by one state, a
 // lane's multiplier off by one draw or a position off by one fails here.
-TEST(ScanBernoulli, TheStatesBesideTheThresholdInEveryLaneOfAWideStep) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    SCOPED_TRACE(LaneIsaName(isa));
-    for (const double p : {0.001, 0.01, 0.02, 0.05, 0.1, 0.2}) {
-      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
-      const int count = 16 + static_cast<int>(800 * p);
-      const std::uint32_t succeeds = threshold | 1u;
-      for (const std::uint32_t target : {succeeds, succeeds - 2u}) {
-        for (int lane = 0; lane < 512; ++lane) {
-          std::uint32_t start = target;
-          for (int j = 0; j <= lane; ++j) start *= RandomState::kUnstep;
-          const ScanWant want = WantFrom(PlainSuccesses(start, p, count, 0), start, count, INT64_MAX);
-          std::vector<int> out(static_cast<std::size_t>(count));
-          BernoulliScan scan{start, 0};
-          ASSERT_EQ(ScanBernoulli(scan, threshold, count, INT64_MAX, out.data()), count);
-          ASSERT_EQ(out, want.values) << p << " lane " << lane << " target " << target;
-          ASSERT_EQ(scan.state, want.state) << p << " lane " << lane << " target " << target;
-        }
+TEST_P(ScanBernoulliOnEachTarget, TheStatesBesideTheThresholdInEveryLaneOfAWideStep) {
+  for (const double p : {0.001, 0.01, 0.02, 0.05, 0.1, 0.2}) {
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+    const int count = 16 + static_cast<int>(800 * p);
+    const std::uint32_t succeeds = threshold | 1u;
+    for (const std::uint32_t target : {succeeds, succeeds - 2u}) {
+      for (int lane = 0; lane < 512; ++lane) {
+        std::uint32_t start = target;
+        for (int j = 0; j <= lane; ++j) start *= RandomState::kUnstep;
+        const ScanWant want = WantFrom(PlainSuccesses(start, p, count, 0), start, count, INT64_MAX);
+        std::vector<int> out(static_cast<std::size_t>(count));
+        BernoulliScan scan{start, 0};
+        ASSERT_EQ(ScanBernoulli(scan, threshold, count, INT64_MAX, out.data()), count);
+        ASSERT_EQ(out, want.values) << p << " lane " << lane << " target " << target;
+        ASSERT_EQ(scan.state, want.state) << p << " lane " << lane << " target " << target;
       }
     }
   }
@@ -667,7 +639,7 @@ TEST(ScanBernoulli, TheStatesBesideTheThresholdInEveryLaneOfAWideStep) {
 // A scan of more than 2^30 draws, the most one run of positions holds, at a p
 // so small that a few dozen successes lie in it: the failures carried from
 // run to run, and the values across a run's end.
-TEST(ScanBernoulli, FailuresCarryAcrossRunsOfPositions) {
+TEST_P(ScanBernoulliOnEachTarget, FailuresCarryAcrossRunsOfPositions) {
   const double p = 3e-8;
   const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
   const std::int64_t blocks = ((std::int64_t{1} << 30) + (std::int64_t{1} << 16) + 96) / 32;
@@ -675,17 +647,13 @@ TEST(ScanBernoulli, FailuresCarryAcrossRunsOfPositions) {
   const std::vector<std::int64_t> at = PlainSuccesses(start, p, 0, 32 * blocks);
   ASSERT_GT(at.size(), 8u);
   const ScanWant want = WantFrom(at, start, 1 << 20, blocks);
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    SCOPED_TRACE(LaneIsaName(isa));
-    std::vector<int> out(want.values.size() + 64);
-    BernoulliScan scan{start, 0};
-    const int got = ScanBernoulli(scan, threshold, 1 << 20, blocks, out.data());
-    out.resize(static_cast<std::size_t>(got));
-    EXPECT_EQ(out, want.values);
-    EXPECT_EQ(scan.state, want.state);
-    EXPECT_EQ(scan.failures, want.failures);
-  }
+  std::vector<int> out(want.values.size() + 64);
+  BernoulliScan scan{start, 0};
+  const int got = ScanBernoulli(scan, threshold, 1 << 20, blocks, out.data());
+  out.resize(static_cast<std::size_t>(got));
+  EXPECT_EQ(out, want.values);
+  EXPECT_EQ(scan.state, want.state);
+  EXPECT_EQ(scan.failures, want.failures);
 }
 
 // Successes among the draws after `state`, trial by trial.
@@ -699,18 +667,17 @@ std::int64_t PlainCount(std::uint32_t state, double p, std::int64_t draws) {
 }
 
 // Block counts around each lane set's step (two blocks, eight) and tail.
-TEST(CountBernoulli, SameAsTrialByTrial) {
+class CountBernoulliOnEachTarget : public OnEveryLaneIsa {};
+INSTANTIATE_ON_EVERY_LANE_ISA(CountBernoulliOnEachTarget);
+
+TEST_P(CountBernoulliOnEachTarget, SameAsTrialByTrial) {
   const std::int64_t blockCounts[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 64, 65, 257, 1000};
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    SCOPED_TRACE(LaneIsaName(isa));
-    for (const double p : {1.0, 0.5, 0.2, 0.05, 0.001}) {
-      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
-      for (const std::uint32_t seed : {1u, 12345u, 0xFFFFFFFFu, 0x80000001u}) {
-        for (const std::int64_t blocks : blockCounts) {
-          EXPECT_EQ(CountBernoulli(seed, threshold, blocks), PlainCount(seed, p, 32 * blocks))
-              << p << " seed " << seed << " blocks " << blocks;
-        }
+  for (const double p : {1.0, 0.5, 0.2, 0.05, 0.001}) {
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+    for (const std::uint32_t seed : {1u, 12345u, 0xFFFFFFFFu, 0x80000001u}) {
+      for (const std::int64_t blocks : blockCounts) {
+        EXPECT_EQ(CountBernoulli(seed, threshold, blocks), PlainCount(seed, p, 32 * blocks))
+            << p << " seed " << seed << " blocks " << blocks;
       }
     }
   }
@@ -719,21 +686,17 @@ TEST(CountBernoulli, SameAsTrialByTrial) {
 // The odd states on either side of the threshold in every lane of the widest
 // step (256 draws) and of the tail after it: a compare off by one state, or a
 // lane's multiplier off by one draw, fails here.
-TEST(CountBernoulli, TheStatesBesideTheThresholdInEveryLane) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    SCOPED_TRACE(LaneIsaName(isa));
-    for (const double p : {0.5, 0.2, 0.1, 0.7, 0.001}) {
-      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
-      const std::uint32_t succeeds = threshold | 1u;
-      for (const std::uint32_t target : {succeeds, succeeds - 2u}) {
-        for (int lane = 0; lane < 288; ++lane) {
-          std::uint32_t start = target;
-          for (int j = 0; j <= lane; ++j) start *= RandomState::kUnstep;
-          for (const std::int64_t blocks : {std::int64_t{9}, std::int64_t{16}}) {
-            ASSERT_EQ(CountBernoulli(start, threshold, blocks), PlainCount(start, p, 32 * blocks))
-                << p << " lane " << lane << " target " << target << " blocks " << blocks;
-          }
+TEST_P(CountBernoulliOnEachTarget, TheStatesBesideTheThresholdInEveryLane) {
+  for (const double p : {0.5, 0.2, 0.1, 0.7, 0.001}) {
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+    const std::uint32_t succeeds = threshold | 1u;
+    for (const std::uint32_t target : {succeeds, succeeds - 2u}) {
+      for (int lane = 0; lane < 288; ++lane) {
+        std::uint32_t start = target;
+        for (int j = 0; j <= lane; ++j) start *= RandomState::kUnstep;
+        for (const std::int64_t blocks : {std::int64_t{9}, std::int64_t{16}}) {
+          ASSERT_EQ(CountBernoulli(start, threshold, blocks), PlainCount(start, p, 32 * blocks))
+              << p << " lane " << lane << " target " << target << " blocks " << blocks;
         }
       }
     }

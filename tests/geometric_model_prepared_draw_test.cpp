@@ -62,26 +62,25 @@ const std::uint32_t kStarts[] = {
     NearCycleEnd(3u, 77777),
 };
 
-TEST(PreparedDraw, FillGivesThePlainValuesAndState) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    SCOPED_TRACE(LaneIsaName(isa));
-    for (const int method : {int{kMethodBernoulli}, int{kMethodExp}, int{kMethodInvF}, 7}) {
-      for (const FillCase& c : kFills) {
-        const PreparedDraw prepared(method, c.p);
-        for (const std::uint32_t start : kStarts) {
-          const std::string name =
-              std::string(MethodName(method)) + " " + c.name + " from " + std::to_string(start);
-          std::uint32_t plainState = start;
-          const std::vector<int> plain = PlainDraw(method, plainState, c.p, c.count);
-          std::uint32_t state = start;
-          std::vector<int> values(static_cast<std::size_t>(c.count) + 1, -7);
-          prepared.Fill(state, values.data(), c.count);
-          EXPECT_EQ(values.back(), -7) << name;  // nothing written past the count
-          values.pop_back();
-          EXPECT_EQ(values, plain) << name;
-          EXPECT_EQ(state, plainState) << name;
-        }
+class PreparedDrawOnEachTarget : public OnEveryLaneIsa {};
+INSTANTIATE_ON_EVERY_LANE_ISA(PreparedDrawOnEachTarget);
+
+TEST_P(PreparedDrawOnEachTarget, FillGivesThePlainValuesAndState) {
+  for (const int method : {int{kMethodBernoulli}, int{kMethodExp}, int{kMethodInvF}, 7}) {
+    for (const FillCase& c : kFills) {
+      const PreparedDraw prepared(method, c.p);
+      for (const std::uint32_t start : kStarts) {
+        const std::string name =
+            std::string(MethodName(method)) + " " + c.name + " from " + std::to_string(start);
+        std::uint32_t plainState = start;
+        const std::vector<int> plain = PlainDraw(method, plainState, c.p, c.count);
+        std::uint32_t state = start;
+        std::vector<int> values(static_cast<std::size_t>(c.count) + 1, -7);
+        prepared.Fill(state, values.data(), c.count);
+        EXPECT_EQ(values.back(), -7) << name;  // nothing written past the count
+        values.pop_back();
+        EXPECT_EQ(values, plain) << name;
+        EXPECT_EQ(state, plainState) << name;
       }
     }
   }
@@ -128,20 +127,20 @@ TEST(PreparedDraw, StepsMatchThePlainValueOfEveryState) {
   }
 }
 
-TEST(ExpLanes, LogarithmWithinItsBound) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    double worst = 0.0;
-    for (std::uint64_t s = 1; s < (std::uint64_t{1} << 32); s += 104729) {
-      const double u = UniformOf(static_cast<std::uint32_t>(s));
-      worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
-    }
-    for (const double u :
-         {UniformOf(1u), UniformOf(0xFFFFFFFFu), 0.5, 0.7071067811865476, 0.7071067811865475, 0.25})
-      worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
-    // The library's own error is far smaller than the bound's slack.
-    EXPECT_LT(worst, kLaneLogError / 8) << LaneIsaName(isa);
+class ExpLanesOnEachTarget : public OnEveryLaneIsa {};
+INSTANTIATE_ON_EVERY_LANE_ISA(ExpLanesOnEachTarget);
+
+TEST_P(ExpLanesOnEachTarget, LogarithmWithinItsBound) {
+  double worst = 0.0;
+  for (std::uint64_t s = 1; s < (std::uint64_t{1} << 32); s += 104729) {
+    const double u = UniformOf(static_cast<std::uint32_t>(s));
+    worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
   }
+  for (const double u :
+       {UniformOf(1u), UniformOf(0xFFFFFFFFu), 0.5, 0.7071067811865476, 0.7071067811865475, 0.25})
+    worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
+  // The library's own error is far smaller than the bound's slack.
+  EXPECT_LT(worst, kLaneLogError / 8) << LaneIsaName(GetParam());
 }
 
 // Right at the states where the plain value steps down, the quotient lies
@@ -149,41 +148,38 @@ TEST(ExpLanes, LogarithmWithinItsBound) {
 // With every lane logarithm moved by its whole error bound either way, the
 // margin must still send each of them there, so a margin too small fails
 // here. Each state is met in several lanes of the vectors.
-TEST(ExpLanes, ExactWhereTheValueStepsWithTheLogarithmMovedByItsBound) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa use(isa);
-    for (const double p : {0.0001, kSmallestP, 0.3, 0.9}) {
-      const double logQ = std::log(1.0 - p);
-      const auto plain = [logQ](std::uint64_t s) {
-        return static_cast<int>(std::floor(std::log(UniformOf(static_cast<std::uint32_t>(s))) / logQ));
-      };
-      const int top = plain(1);
-      for (int k = 0; k < 1500; ++k) {
-        // The first state whose value is at most `level`.
-        const int level = static_cast<int>(static_cast<std::int64_t>(k) * top / 1500);
-        std::uint64_t lo = 1, hi = std::uint64_t{1} << 32;
-        if (plain(lo) <= level) continue;
-        while (hi - lo > 1) {
-          const std::uint64_t mid = (lo + hi) / 2;
-          (plain(mid) <= level ? hi : lo) = mid;
-        }
-        for (const std::uint64_t s : {hi - 1, hi}) {
-          if (s >= (std::uint64_t{1} << 32)) continue;
-          for (const int lane : {0, 5, 13}) {
-            std::uint32_t from = static_cast<std::uint32_t>(s);
-            for (int j = 0; j <= lane; ++j) from = Before(from);
-            std::uint32_t b = from;
-            const std::vector<int> want = PlainDraw(kMethodExp, b, p, 40);
-            for (const double shift : {0.0, kLaneLogError, -kLaneLogError}) {
-              std::uint32_t a = from;
-              int fast[40];
-              FillExpLanesShifted(p, a, fast, 40, shift);
-              for (int i = 0; i < 40; ++i) {
-                ASSERT_EQ(fast[i], want[i]) << LaneIsaName(isa) << " p " << p << " state " << s << " lane "
-                                            << lane << " shift " << shift << " value " << i;
-              }
-              ASSERT_EQ(a, b);
+TEST_P(ExpLanesOnEachTarget, ExactWhereTheValueStepsWithTheLogarithmMovedByItsBound) {
+  for (const double p : {0.0001, kSmallestP, 0.3, 0.9}) {
+    const double logQ = std::log(1.0 - p);
+    const auto plain = [logQ](std::uint64_t s) {
+      return static_cast<int>(std::floor(std::log(UniformOf(static_cast<std::uint32_t>(s))) / logQ));
+    };
+    const int top = plain(1);
+    for (int k = 0; k < 1500; ++k) {
+      // The first state whose value is at most `level`.
+      const int level = static_cast<int>(static_cast<std::int64_t>(k) * top / 1500);
+      std::uint64_t lo = 1, hi = std::uint64_t{1} << 32;
+      if (plain(lo) <= level) continue;
+      while (hi - lo > 1) {
+        const std::uint64_t mid = (lo + hi) / 2;
+        (plain(mid) <= level ? hi : lo) = mid;
+      }
+      for (const std::uint64_t s : {hi - 1, hi}) {
+        if (s >= (std::uint64_t{1} << 32)) continue;
+        for (const int lane : {0, 5, 13}) {
+          std::uint32_t from = static_cast<std::uint32_t>(s);
+          for (int j = 0; j <= lane; ++j) from = Before(from);
+          std::uint32_t b = from;
+          const std::vector<int> want = PlainDraw(kMethodExp, b, p, 40);
+          for (const double shift : {0.0, kLaneLogError, -kLaneLogError}) {
+            std::uint32_t a = from;
+            int fast[40];
+            FillExpLanesShifted(p, a, fast, 40, shift);
+            for (int i = 0; i < 40; ++i) {
+              ASSERT_EQ(fast[i], want[i]) << LaneIsaName(GetParam()) << " p " << p << " state " << s
+                                          << " lane " << lane << " shift " << shift << " value " << i;
             }
+            ASSERT_EQ(a, b);
           }
         }
       }
@@ -476,9 +472,12 @@ TEST(StateSteps, LogBucketsStepOnlyWhereOneBreakCannotSay) {
   EXPECT_GT(share("two breaks at the largest drawn state"), 0.0);
 }
 
-// The lane readings of a table, gathered or scalar, on every lane set,
+// The lane readings of a table, through either index, on every lane set,
 // against one lookup per draw: long runs from starts in both classes.
-TEST(StateSteps, LaneReadingsGiveOneLookupPerDraw) {
+class StateStepsOnEachTarget : public OnEveryLaneIsa {};
+INSTANTIATE_ON_EVERY_LANE_ISA(StateStepsOnEachTarget);
+
+TEST_P(StateStepsOnEachTarget, LaneReadingsGiveOneLookupPerDraw) {
   std::vector<std::pair<std::string, StateSteps>> tables;
   for (const TableCase& c : kTables) {
     const PreparedDraw prepared(c.method, c.p);
@@ -490,24 +489,19 @@ TEST(StateSteps, LaneReadingsGiveOneLookupPerDraw) {
   }
   for (const auto& [name, steps] : StressTables()) tables.emplace_back(name, steps.Log());
   for (const auto& [name, table] : tables) {
-    for (const LaneIsa isa : LaneIsasToTest()) {
-      const ScopedLaneIsa use(isa);
-      for (const std::uint32_t start : kStarts) {
-        for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 255, 256, 257, 4099}) {
-          std::vector<int> want(static_cast<std::size_t>(count));
-          std::uint32_t s = start;
-          for (int& v : want) v = table(s = StepState(s));
-          for (const bool gathered : {false, true}) {
-            std::uint32_t state = start;
-            std::vector<int> got(static_cast<std::size_t>(count) + 1, -7);
-            (gathered ? FillStepsGathered : FillSteps)(table, state, got.data(), count);
-            ASSERT_EQ(got.back(), -7) << name;
-            got.pop_back();
-            ASSERT_EQ(got, want) << name << " " << LaneIsaName(isa) << (gathered ? " gathered" : "")
-                                 << " from " << start << " count " << count;
-            ASSERT_EQ(state, s) << name;
-          }
-        }
+    for (const std::uint32_t start : kStarts) {
+      for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 255, 256, 257, 4099}) {
+        std::vector<int> want(static_cast<std::size_t>(count));
+        std::uint32_t s = start;
+        for (int& v : want) v = table(s = StepState(s));
+        std::uint32_t state = start;
+        std::vector<int> got(static_cast<std::size_t>(count) + 1, -7);
+        FillSteps(table, state, got.data(), count);
+        ASSERT_EQ(got.back(), -7) << name;
+        got.pop_back();
+        ASSERT_EQ(got, want) << name << " " << LaneIsaName(GetParam()) << " from " << start << " count "
+                             << count;
+        ASSERT_EQ(state, s) << name;
       }
     }
   }
@@ -535,7 +529,7 @@ StateSteps TableOnDraws(const std::vector<int>& draws, bool rising) {
 // The threshold counts, the scalar counting lanes and the log index's keyed
 // lanes, on every lane set, against one lookup per draw: the cells, the
 // largest level, the state after.
-TEST(StateSteps, CountsGiveOneLookupPerDraw) {
+TEST_P(StateStepsOnEachTarget, CountsGiveOneLookupPerDraw) {
   struct Counted {
     std::string name;
     StateSteps table;
@@ -568,33 +562,30 @@ TEST(StateSteps, CountsGiveOneLookupPerDraw) {
   for (const Counted& c : tables) {
     const StateSteps& table = c.table;
     const auto cells = static_cast<std::size_t>(table.Most()) + 2;  // one more, left alone
-    for (const LaneIsa isa : LaneIsasToTest()) {
-      const ScopedLaneIsa use(isa);
-      for (const std::uint32_t start : {kLaneStart, 1u, 0xFFFFFFFFu, 0x12345677u, NearCycleEnd(3u, 5)}) {
-        for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 48, 1023, 1024, 1040, 1041, 4099}) {
-          std::vector<int> want(cells, 0);
-          int most = -1;
-          std::uint32_t s = start;
-          for (int i = 0; i < count; ++i) {
-            const int v = table(s = StepState(s));
-            ++want[static_cast<std::size_t>(v)];
-            most = std::max(most, v);
-          }
-          for (const int way : {0, 1, 2}) {
-            std::vector<int> got(cells, 0);
-            std::uint32_t state = start;
-            const int largest = (way == 0   ? CountSteps
-                                 : way == 1 ? CountStepsByThresholds
-                                            : CountStepsEach)(table, state, count, got.data());
-            const std::string where = std::string(c.name) + " " + std::string(LaneIsaName(isa)) +
-                                      (way == 1   ? " thresholds"
-                                       : way == 2 ? " each"
-                                                  : "") +
-                                      " from " + std::to_string(start) + " count " + std::to_string(count);
-            ASSERT_EQ(got, want) << where;
-            ASSERT_EQ(largest, most) << where;
-            ASSERT_EQ(state, s) << where;
-          }
+    for (const std::uint32_t start : {kLaneStart, 1u, 0xFFFFFFFFu, 0x12345677u, NearCycleEnd(3u, 5)}) {
+      for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 48, 1023, 1024, 1040, 1041, 4099}) {
+        std::vector<int> want(cells, 0);
+        int most = -1;
+        std::uint32_t s = start;
+        for (int i = 0; i < count; ++i) {
+          const int v = table(s = StepState(s));
+          ++want[static_cast<std::size_t>(v)];
+          most = std::max(most, v);
+        }
+        for (const int way : {0, 1, 2}) {
+          std::vector<int> got(cells, 0);
+          std::uint32_t state = start;
+          const int largest = (way == 0   ? CountSteps
+                               : way == 1 ? CountStepsByThresholds
+                                          : CountStepsEach)(table, state, count, got.data());
+          const std::string where = std::string(c.name) + " " + std::string(LaneIsaName(GetParam())) +
+                                    (way == 1   ? " thresholds"
+                                     : way == 2 ? " each"
+                                                : "") +
+                                    " from " + std::to_string(start) + " count " + std::to_string(count);
+          ASSERT_EQ(got, want) << where;
+          ASSERT_EQ(largest, most) << where;
+          ASSERT_EQ(state, s) << where;
         }
       }
     }
@@ -625,33 +616,30 @@ TEST(StateSteps, ThresholdsAreTheBreaksNextToTheSmallestLevels) {
 // Counted as the steps are read, the tables of consecutive samples give the
 // p-values of the values filled and added, on every lane set, across
 // hypotheses and sample sizes around the widths of the lanes.
-TEST(PreparedDraw, TallyGivesThePValuesOfTheFilledValues) {
+TEST_P(PreparedDrawOnEachTarget, TallyGivesThePValuesOfTheFilledValues) {
   for (const int method : {kMethodExp, kMethodInvF}) {
     for (const double p : {0.5, 0.2, 0.13, 0.05, 0.01, 0.001}) {
       const PreparedDraw prepared(method, p);
       ASSERT_TRUE(prepared.ReadsSteps());
-      for (const LaneIsa isa : LaneIsasToTest()) {
-        const ScopedLaneIsa use(isa);
-        for (const int n : {1, 15, 16, 17, 33, 1000, 10000}) {
-          TableCounter filled(n, p);
-          TableCounter tallied(n, p);
-          std::vector<int> values(static_cast<std::size_t>(n));
-          std::uint32_t a = 0x2545F491u;
-          std::uint32_t b = a;
-          for (int r = 0; r < 6; ++r) {
-            const double pHyp = r < 3 ? p : p * 0.9;
-            filled.SetHypothesis(pHyp);
-            tallied.SetHypothesis(pHyp);
-            prepared.Fill(a, values.data(), n);
-            filled.AddAll(values.data(), n);
-            // A sample in two parts, as a long one is drawn.
-            prepared.Tally(b, n / 3, tallied);
-            prepared.Tally(b, n - n / 3, tallied);
-            ASSERT_EQ(b, a);
-            ASSERT_EQ(tallied.TestAndClear(), filled.TestAndClear())
-                << MethodName(method) << " p " << p << " " << LaneIsaName(isa) << " n " << n << " sample "
-                << r;
-          }
+      for (const int n : {1, 15, 16, 17, 33, 1000, 10000}) {
+        TableCounter filled(n, p);
+        TableCounter tallied(n, p);
+        std::vector<int> values(static_cast<std::size_t>(n));
+        std::uint32_t a = 0x2545F491u;
+        std::uint32_t b = a;
+        for (int r = 0; r < 6; ++r) {
+          const double pHyp = r < 3 ? p : p * 0.9;
+          filled.SetHypothesis(pHyp);
+          tallied.SetHypothesis(pHyp);
+          prepared.Fill(a, values.data(), n);
+          filled.AddAll(values.data(), n);
+          // A sample in two parts, as a long one is drawn.
+          prepared.Tally(b, n / 3, tallied);
+          prepared.Tally(b, n - n / 3, tallied);
+          ASSERT_EQ(b, a);
+          ASSERT_EQ(tallied.TestAndClear(), filled.TestAndClear())
+              << MethodName(method) << " p " << p << " " << LaneIsaName(GetParam()) << " n " << n
+              << " sample " << r;
         }
       }
     }
@@ -709,32 +697,26 @@ const ScanCase kScans[] = {
     {"p one", 1.0, 40, 1, 10},
 };
 
-TEST(PreparedDraw, ScanGivesTheLaneScan) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    SCOPED_TRACE(LaneIsaName(isa));
-    for (const ScanCase& c : kScans) {
-      const PreparedDraw prepared(kMethodBernoulli, c.p);
-      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(c.p));
-      for (const std::uint32_t start : kStarts) {
-        const std::string name = std::string(c.name) + " from " + std::to_string(start);
-        BernoulliScan fast{start, 0};
-        BernoulliScan lanes{start, 0};
-        const std::int64_t room =
-            c.blocks < (1 << 20) ? std::min<std::int64_t>(c.values, 32 * c.blocks) : c.values;
-        std::vector<int> a(static_cast<std::size_t>(room)), b(static_cast<std::size_t>(room));
-        for (int call = 0; call < c.calls; ++call) {
-          int got = 0;
-          {
-            const ScopedLaneIsa use(isa);
-            got = prepared.Scan(fast, c.values, c.blocks, a.data());
-          }
-          const ScopedLaneIsa portable(LaneIsa::kPortable);
-          const int want = ScanBernoulli(lanes, threshold, c.values, c.blocks, b.data());
-          ASSERT_EQ(got, want) << name << " call " << call;
-          for (int i = 0; i < got; ++i) ASSERT_EQ(a[i], b[i]) << name << " call " << call << " value " << i;
-          ASSERT_EQ(fast.state, lanes.state) << name << " call " << call;
-          ASSERT_EQ(fast.failures, lanes.failures) << name << " call " << call;
-        }
+TEST_P(PreparedDrawOnEachTarget, ScanGivesTheLaneScan) {
+  for (const ScanCase& c : kScans) {
+    const PreparedDraw prepared(kMethodBernoulli, c.p);
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(c.p));
+    for (const std::uint32_t start : kStarts) {
+      const std::string name = std::string(c.name) + " from " + std::to_string(start);
+      BernoulliScan fast{start, 0};
+      BernoulliScan lanes{start, 0};
+      const std::int64_t room =
+          c.blocks < (1 << 20) ? std::min<std::int64_t>(c.values, 32 * c.blocks) : c.values;
+      std::vector<int> a(static_cast<std::size_t>(room)), b(static_cast<std::size_t>(room));
+      for (int call = 0; call < c.calls; ++call) {
+        int got = 0;
+        { got = prepared.Scan(fast, c.values, c.blocks, a.data()); }
+        const ScopedLaneIsa portable(LaneIsa::kPortable);
+        const int want = ScanBernoulli(lanes, threshold, c.values, c.blocks, b.data());
+        ASSERT_EQ(got, want) << name << " call " << call;
+        for (int i = 0; i < got; ++i) ASSERT_EQ(a[i], b[i]) << name << " call " << call << " value " << i;
+        ASSERT_EQ(fast.state, lanes.state) << name << " call " << call;
+        ASSERT_EQ(fast.failures, lanes.failures) << name << " call " << call;
       }
     }
   }

@@ -1,6 +1,100 @@
 #include "geometric/model/bernoulli_scan.h"
 
+// The lane kernels are written once for every target Highway has; the rest
+// of the file is compiled once, under HWY_ONCE.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "geometric/model/bernoulli_scan.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "geometric/model/lane_states-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace bernoulli_scan::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+using geometric_lanes::HWY_NAMESPACE::States;
+using V = hn::Vec<States>;
+
+// Steps between two foldings of the lane counts, far below their 2^32.
+constexpr std::int64_t kFoldSteps = std::int64_t{1} << 22;
+
+// One more in each lane of `misses` whose state lies below the threshold: a
+// merging add where compares give bit masks, else the all-ones compare
+// subtracted.
+HWY_INLINE V AddMisses(States d, V misses, V state, V t) {
+  if constexpr (lanes::HWY_NAMESPACE::kMasksAreBits) {
+    return hn::IfThenElse(hn::Lt(state, t), hn::Add(misses, hn::Set(d, 1u)), misses);
+  } else {
+    return hn::Sub(misses, hn::VecFromMask(d, hn::Lt(state, t)));
+  }
+}
+
+// Four vectors of states, each counted into its own lane counts (so that no
+// add waits on the one before it), and moved on by `jump`.
+HWY_INLINE void CountFour(States d, V t, V jump, V& c0, V& c1, V& c2, V& c3, V& a, V& b, V& c, V& e) {
+  c0 = AddMisses(d, c0, a, t);
+  c1 = AddMisses(d, c1, b, t);
+  c2 = AddMisses(d, c2, c, t);
+  c3 = AddMisses(d, c3, e, t);
+  a = hn::Mul(a, jump);
+  b = hn::Mul(b, jump);
+  c = hn::Mul(c, jump);
+  e = hn::Mul(e, jump);
+}
+
+// The successes of `draws` draws after `state`, a whole number of steps of
+// `StepDraws()`: eight vectors a step, or sixteen where there are 32 registers.
+constexpr int kGroups = lanes::HWY_NAMESPACE::kVectorRegisters / 8;
+std::int64_t StepDraws() {
+  return std::int64_t{4} * kGroups * static_cast<std::int64_t>(hn::Lanes(States()));
+}
+
+std::int64_t CountLanes(std::uint32_t state, std::uint32_t threshold, std::int64_t steps) {
+  const States d;
+  const auto next = geometric_lanes::HWY_NAMESPACE::VectorJump(d);
+  const auto jump = hn::Set(d, JumpMultiplier(static_cast<std::uint64_t>(StepDraws())));
+  const auto t = hn::Set(d, threshold);
+  V v0 = geometric_lanes::HWY_NAMESPACE::StatesAfter(d, state), v1 = hn::Mul(v0, next),
+    v2 = hn::Mul(v1, next), v3 = hn::Mul(v2, next), v4 = hn::Mul(v3, next), v5 = hn::Mul(v4, next),
+    v6 = hn::Mul(v5, next), v7 = hn::Mul(v6, next), v8 = hn::Mul(v7, next), v9 = hn::Mul(v8, next),
+    v10 = hn::Mul(v9, next), v11 = hn::Mul(v10, next), v12 = hn::Mul(v11, next), v13 = hn::Mul(v12, next),
+    v14 = hn::Mul(v13, next), v15 = hn::Mul(v14, next);
+  std::int64_t misses = 0;
+  for (std::int64_t left = steps; left > 0;) {
+    const std::int64_t run = std::min(left, kFoldSteps);
+    V c0 = hn::Zero(d), c1 = hn::Zero(d), c2 = hn::Zero(d), c3 = hn::Zero(d);
+    for (std::int64_t k = 0; k < run; ++k) {
+      CountFour(d, t, jump, c0, c1, c2, c3, v0, v1, v2, v3);
+      CountFour(d, t, jump, c0, c1, c2, c3, v4, v5, v6, v7);
+      if constexpr (kGroups == 4) {
+        CountFour(d, t, jump, c0, c1, c2, c3, v8, v9, v10, v11);
+        CountFour(d, t, jump, c0, c1, c2, c3, v12, v13, v14, v15);
+      }
+    }
+    // Each lane holds at most 4 kFoldSteps, so a sum of 64 lanes fits.
+    misses += static_cast<std::int64_t>(hn::GetLane(hn::SumOfLanes(d, c0))) +
+              static_cast<std::int64_t>(hn::GetLane(hn::SumOfLanes(d, c1))) +
+              static_cast<std::int64_t>(hn::GetLane(hn::SumOfLanes(d, c2))) +
+              static_cast<std::int64_t>(hn::GetLane(hn::SumOfLanes(d, c3)));
+    left -= run;
+  }
+  return steps * StepDraws() - misses;
+}
+
+}  // namespace bernoulli_scan::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace bernoulli_scan {
+HWY_EXPORT(CountLanes);
+HWY_EXPORT(StepDraws);
+}  // namespace bernoulli_scan
+
+// The hand-written x86 scans until they are on Highway; elsewhere the
+// portable scan.
+#if HWY_ARCH_X86
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -97,6 +191,7 @@ int ScanPortable(BernoulliScan& scan, std::uint32_t threshold, int maxValues, st
   return written;
 }
 
+#if HWY_ARCH_X86
 // Lane j * 8 + e of a block holds the draw whose bit the packing below puts
 // it at: bytes of four compares packed to one vector come out in the order
 // c0[0..3] c1[0..3] c2[0..3] c3[0..3] c0[4..7] ... c3[4..7].
@@ -528,86 +623,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
 }
 
 #pragma GCC diagnostic pop
-
-std::int64_t CountPortable(std::uint32_t base, std::uint32_t threshold, std::int64_t blocks) {
-  std::uint32_t lane[kBlock];
-  for (int i = 0; i < kBlock; ++i) lane[i] = base * kJump.m[i];
-  std::int64_t count = 0;
-  for (std::int64_t block = 0; block < blocks; ++block) {
-    int hits = 0;
-    for (int i = 0; i < kBlock; ++i) hits += static_cast<int>(lane[i] >= threshold);
-    count += hits;
-    for (int i = 0; i < kBlock; ++i) lane[i] *= kBlockJump;
-  }
-  return count;
-}
-
-// Many vectors a step, so that no multiply waits for the one before it (as
-// many as leave the registers room for the counts and constants); each lane
-// counts its own successes. AVX2: two blocks a step, AVX-512: eight.
-constexpr int kAvx2CountStep = 2 * kBlock;
-constexpr int kAvx512CountStep = 8 * kBlock;
-constexpr LaneJumps<kAvx512CountStep> kCountJump;
-// Steps between two foldings of the lane counts, far below their 2^32.
-constexpr std::int64_t kFoldSteps = std::int64_t{1} << 24;
-
-__attribute__((target("avx2"))) std::int64_t CountAvx2(std::uint32_t base, std::uint32_t threshold,
-                                                       std::int64_t steps) {
-  const __m256i start = _mm256_set1_epi32(static_cast<int>(base));
-  const auto* jump = reinterpret_cast<const __m256i*>(kCountJump.m);
-  __m256i v[8];
-  for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(start, _mm256_loadu_si256(jump + i));
-  const __m256i step = _mm256_set1_epi32(static_cast<int>(JumpMultiplier(kAvx2CountStep)));
-  const __m256i t = _mm256_set1_epi32(static_cast<int>(threshold));
-  std::int64_t count = 0;
-  while (steps > 0) {
-    const std::int64_t run = std::min(steps, kFoldSteps);
-    __m256i c0 = _mm256_setzero_si256();
-    __m256i c1 = _mm256_setzero_si256();
-    for (std::int64_t k = 0; k < run; ++k) {
-      for (int i = 0; i < 8; i += 2) {
-        c0 = _mm256_sub_epi32(c0, Hit(v[i], t));
-        c1 = _mm256_sub_epi32(c1, Hit(v[i + 1], t));
-        v[i] = _mm256_mullo_epi32(v[i], step);
-        v[i + 1] = _mm256_mullo_epi32(v[i + 1], step);
-      }
-    }
-    alignas(32) std::uint32_t lanes[16];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), c0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8), c1);
-    for (const std::uint32_t c : lanes) count += c;
-    steps -= run;
-  }
-  return count;
-}
-
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::int64_t CountAvx512(
-    std::uint32_t base, std::uint32_t threshold, std::int64_t steps) {
-  const __m512i start = _mm512_set1_epi32(static_cast<int>(base));
-  __m512i v[16];
-  for (int i = 0; i < 16; ++i)
-    v[i] = _mm512_mullo_epi32(start, _mm512_loadu_si512(kCountJump.m + std::ptrdiff_t{16} * i));
-  const __m512i step = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(kAvx512CountStep)));
-  const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
-  const __m512i one = _mm512_set1_epi32(1);
-  std::int64_t count = 0;
-  while (steps > 0) {
-    const std::int64_t run = std::min(steps, kFoldSteps);
-    __m512i c[4] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(),
-                    _mm512_setzero_si512()};
-    for (std::int64_t k = 0; k < run; ++k) {
-      for (int i = 0; i < 16; ++i) {
-        c[i % 4] = _mm512_mask_add_epi32(c[i % 4], _mm512_cmpge_epu32_mask(v[i], t), c[i % 4], one);
-        v[i] = _mm512_mullo_epi32(v[i], step);
-      }
-    }
-    alignas(64) std::uint32_t lanes[64];
-    for (int i = 0; i < 4; ++i) _mm512_store_si512(lanes + std::ptrdiff_t{16} * i, c[i]);
-    for (const std::uint32_t x : lanes) count += x;
-    steps -= run;
-  }
-  return count;
-}
+#endif  // HWY_ARCH_X86
 
 }  // namespace
 
@@ -633,7 +649,8 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
   const std::int64_t room =
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
-  switch (ActiveLaneIsa()) {
+#if HWY_ARCH_X86
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       // How many positions a word reads without a branch grows with p, so
       // that few words hold more; where a vector of sixteen draws holds a
@@ -649,29 +666,24 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
       if (threshold >= ThresholdNear(0.04))
         return ScanWideAvx2<4>(scan, threshold, maxValues, maxBlocks, out, room);
       return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
-    case LaneIsa::kPortable:
+    default:
       break;
   }
+#endif
   return ScanPortable(scan, threshold, maxValues, maxBlocks, out, room);
 }
 
 std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::int64_t blocks) {
   if (blocks <= 0) return 0;
-  std::int64_t done = 0;  // blocks counted in lanes
-  std::int64_t count = 0;
-  switch (ActiveLaneIsa()) {
-    case LaneIsa::kAvx512:
-      done = blocks / (kAvx512CountStep / kBlock) * (kAvx512CountStep / kBlock);
-      count = CountAvx512(state, threshold, done / (kAvx512CountStep / kBlock));
-      break;
-    case LaneIsa::kAvx2:
-      done = blocks / (kAvx2CountStep / kBlock) * (kAvx2CountStep / kBlock);
-      count = CountAvx2(state, threshold, done / (kAvx2CountStep / kBlock));
-      break;
-    case LaneIsa::kPortable:
-      break;
-  }
-  if (done == blocks) return count;
-  return count +
-         CountPortable(Advance(state, static_cast<std::uint64_t>(done) * kBlock), threshold, blocks - done);
+  const std::int64_t draws = blocks * kBlock;
+  const std::int64_t step = HWY_DYNAMIC_DISPATCH(bernoulli_scan::StepDraws)();
+  const std::int64_t steps = draws / step;
+  std::int64_t count =
+      steps == 0 ? 0 : HWY_DYNAMIC_DISPATCH(bernoulli_scan::CountLanes)(state, threshold, steps);
+  // The draws after the last whole step, fewer than a step's.
+  for (std::uint32_t x = Advance(state, static_cast<std::uint64_t>(steps * step)), k = 0;
+       k < static_cast<std::uint32_t>(draws - steps * step); ++k)
+    count += (x *= kUniformMultiplier) >= threshold;
+  return count;
 }
+#endif  // HWY_ONCE

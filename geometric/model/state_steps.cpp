@@ -1,6 +1,232 @@
 #include "geometric/model/state_steps.h"
 
+// The lane kernels are written once for every target Highway has; the rest
+// of the file is compiled once, under HWY_ONCE.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "geometric/model/state_steps.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "geometric/model/lane_states-inl.h"
+
+#ifndef SIM_STATE_STEPS_ONCE
+#define SIM_STATE_STEPS_ONCE
+namespace {
+
+// The draws of one round of the vector lanes below, keyed in vectors, then
+// looked up and counted one by one: a gather costs more than the scalar
+// loads of its lanes.
+constexpr int kKeyed = 256;
+struct Keyed {
+  alignas(64) std::uint32_t key[kKeyed];
+  alignas(64) std::uint32_t t[kKeyed];
+};
+
+// The draws i .. count - 1 past the last whole round, one at a time; returns
+// the smallest t of all, given that of the rounds.
+template <bool kFill>
+std::uint32_t LogTail(const StateSteps::LogReader& steps, std::uint32_t state, int i, int count, int* to,
+                      std::uint32_t least) {
+  for (std::uint32_t x = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
+    x *= kUniformMultiplier;
+    if constexpr (kFill) {
+      to[i] = steps(x);
+    } else {
+      ++to[steps(x)];
+    }
+    least = std::min(least, x ^ steps.flip);
+  }
+  return least;
+}
+
+}  // namespace
+#endif  // SIM_STATE_STEPS_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace state_steps::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+using geometric_lanes::HWY_NAMESPACE::States;
+using geometric_lanes::HWY_NAMESPACE::StatesAfter;
+
+// The level of a draw whose bucket holds at most one break: the entry's
+// level, one more below its break. On x86 the compare's carry is added
+// straight (GCC 12 makes it a setb, an add and a zero extension, three
+// operations more in a loop of six); RORX leaves the flags alone.
+HWY_INLINE int LevelWithCarry(const StateSteps::LogEntry* entries, std::uint32_t key,
+                              const std::uint32_t& t) {
+#if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX2
+  std::uint64_t e;
+  std::uint64_t level;
+  asm("movq (%[entries],%[key],8), %[e]\n\t"
+      "rorxq $32, %[e], %[level]\n\t"
+      "cmpl %k[e], %[t]\n\t"
+      "adcl $0, %k[level]"
+      : [e] "=&r"(e), [level] "=&r"(level)
+      : [entries] "r"(entries), [key] "r"(static_cast<std::uint64_t>(key)), [t] "m"(t)
+      : "cc");
+  return static_cast<int>(level);
+#else
+  const StateSteps::LogEntry e = entries[key];
+  return e.after + static_cast<int>(t < e.at);
+#endif
+}
+
+// The same level counted into its cell.
+HWY_INLINE void CountWithCarry(const StateSteps::LogEntry* entries, std::uint32_t key, const std::uint32_t& t,
+                               int* __restrict cells) {
+#if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX2
+  std::uint64_t e;
+  std::uint64_t level;
+  asm volatile(
+      "movq (%[entries],%[key],8), %[e]\n\t"
+      "rorxq $32, %[e], %[level]\n\t"
+      "cmpl %k[e], %[t]\n\t"
+      "adcl $0, %k[level]\n\t"
+      "addl $1, (%[cells],%[level],4)"
+      : [e] "=&r"(e), [level] "=&r"(level)
+      : [entries] "r"(entries), [key] "r"(static_cast<std::uint64_t>(key)), [t] "m"(t), [cells] "r"(cells)
+      : "cc", "memory");
+#else
+  ++cells[LevelWithCarry(entries, key, t)];
+#endif
+}
+
+// A round none of whose keys lies below fastFrom needs no look at the sign
+// of `after`; the other rounds, a few in a million, read each draw whole.
+// Counted, the draws go in any order; filled, `to` is the round's first value.
+template <bool kFill>
+HWY_INLINE void ReadKeyed(const StateSteps::LogReader& steps, const Keyed& k, int n, bool fast,
+                          int* __restrict to) {
+  const StateSteps::LogEntry* const entries = steps.entries;
+  if (fast) [[likely]] {
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+      if constexpr (kFill) {
+        to[i] = LevelWithCarry(entries, k.key[i], k.t[i]);
+      } else {
+        CountWithCarry(entries, k.key[i], k.t[i], to);
+      }
+    }
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const int level = steps(k.t[i] ^ steps.flip);
+    if constexpr (kFill) {
+      to[i] = level;
+    } else {
+      ++to[level];
+    }
+  }
+}
+
+// The smallest state of `count` draws from `state`, or the largest where the
+// levels rise: the state of the largest level. Four vectors a step, so that
+// the multiplies overlap.
+template <bool kRising>
+std::uint32_t ExtremeOf(std::uint32_t state, int count) {
+  const States d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const auto next = geometric_lanes::HWY_NAMESPACE::VectorJump(d);
+  const auto jump = hn::Set(d, JumpMultiplier(std::uint64_t{4} * static_cast<std::uint64_t>(lanes)));
+  auto s0 = StatesAfter(d, state);
+  auto s1 = hn::Mul(s0, next);
+  auto s2 = hn::Mul(s1, next);
+  auto s3 = hn::Mul(s2, next);
+  const auto keep = [](auto most, auto s) { return kRising ? hn::Max(most, s) : hn::Min(most, s); };
+  auto most = kRising ? hn::Zero(d) : hn::Set(d, 0xFFFFFFFFu);
+  int i = 0;
+  for (; i + 4 * lanes <= count; i += 4 * lanes) {
+    most = keep(keep(most, s0), s1);
+    most = keep(keep(most, s2), s3);
+    s0 = hn::Mul(s0, jump);
+    s1 = hn::Mul(s1, jump);
+    s2 = hn::Mul(s2, jump);
+    s3 = hn::Mul(s3, jump);
+  }
+  for (; i < count; i += lanes) {
+    most = hn::IfThenElse(hn::FirstN(d, static_cast<std::size_t>(count - i)), keep(most, s0), most);
+    s0 = s1;
+    s1 = s2;
+    s2 = s3;
+  }
+  return hn::GetLane(kRising ? hn::MaxOfLanes(d, most) : hn::MinOfLanes(d, most));
+}
+
+std::uint32_t Extreme(std::uint32_t state, int count, bool rising) {
+  return rising ? ExtremeOf<true>(state, count) : ExtremeOf<false>(state, count);
+}
+
+// The levels of `count` draws counted into `to`, or written to it in order;
+// returns the smallest t of the draws, whose level is the largest. Rounds of
+// kKeyed draws keyed in four vectors a step, then looked up one by one.
+template <bool kFill>
+std::uint32_t LogLanes(const StateSteps::LogReader& steps, std::uint32_t state, int count, int* to) {
+  const States d;
+  const hn::RebindToSigned<States> di;
+  const hn::RebindToFloat<States> df;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const int step = 4 * lanes;
+  const auto next = geometric_lanes::HWY_NAMESPACE::VectorJump(d);
+  const auto jump = hn::Set(d, JumpMultiplier(static_cast<std::uint64_t>(step)));
+  const auto flip = hn::Set(d, steps.flip);
+  const auto one = hn::Set(d, 1u);
+  const auto base = hn::Set(di, static_cast<std::int32_t>(127u << steps.bits));
+  // Keys and fastFrom stay below 2^31, so a signed compare will do.
+  const auto fastFrom = hn::Set(di, static_cast<std::int32_t>(steps.fastFrom));
+  const int down = 23 - steps.bits;
+  auto s0 = StatesAfter(d, state);
+  auto s1 = hn::Mul(s0, next);
+  auto s2 = hn::Mul(s1, next);
+  auto s3 = hn::Mul(s2, next);
+  auto low = hn::Set(d, 0xFFFFFFFFu);
+  Keyed k;
+  // Keys as StateSteps::LogReader::Key forms them.
+  const auto keyOf = [&](std::uint32_t* keys, std::uint32_t* ts, auto& s, auto& slow) {
+    const auto t = hn::Xor(s, flip);
+    const auto f = hn::BitCast(di, hn::ConvertTo(df, hn::BitCast(di, hn::Or(hn::ShiftRight<8>(t), one))));
+    const auto key = hn::Sub(hn::ShiftRightSame(f, down), base);
+    hn::Store(hn::BitCast(d, key), d, keys);
+    hn::Store(t, d, ts);
+    slow = hn::Or(slow, hn::VecFromMask(di, hn::Lt(key, fastFrom)));
+    low = hn::Min(low, t);
+    s = hn::Mul(s, jump);
+  };
+  int i = 0;
+  for (; i + kKeyed <= count; i += kKeyed) {
+    auto slow = hn::Zero(di);
+    for (int j = 0; j < kKeyed; j += step) {
+      keyOf(k.key + j, k.t + j, s0, slow);
+      keyOf(k.key + j + lanes, k.t + j + lanes, s1, slow);
+      keyOf(k.key + j + 2 * std::ptrdiff_t{lanes}, k.t + j + 2 * std::ptrdiff_t{lanes}, s2, slow);
+      keyOf(k.key + j + 3 * std::ptrdiff_t{lanes}, k.t + j + 3 * std::ptrdiff_t{lanes}, s3, slow);
+    }
+    ReadKeyed<kFill>(steps, k, kKeyed, hn::AllFalse(di, hn::MaskFromVec(slow)), kFill ? to + i : to);
+  }
+  return LogTail<kFill>(steps, state, i, count, to, hn::GetLane(hn::MinOfLanes(d, low)));
+}
+
+void FillLog(const StateSteps::LogReader& steps, std::uint32_t state, int count, int* out) {
+  LogLanes<true>(steps, state, count, out);
+}
+std::uint32_t CountLog(const StateSteps::LogReader& steps, std::uint32_t state, int count, int* cells) {
+  return LogLanes<false>(steps, state, count, cells);
+}
+
+}  // namespace state_steps::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace state_steps {
+HWY_EXPORT(Extreme);
+HWY_EXPORT(FillLog);
+HWY_EXPORT(CountLog);
+}  // namespace state_steps
+
+// The hand-written x86 counts until they are on Highway; elsewhere each
+// state looked up.
+#if HWY_ARCH_X86
 #include <immintrin.h>
+#endif
 
 #include <bit>
 #include <cmath>
@@ -40,96 +266,11 @@ void FillStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int* ou
   for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
 }
 
-// Below this share of states in buckets that hold a break (p 0.5, where the
-// breaks fall on powers of two), the gather's branch is seldom taken and the
-// gather is the faster.
-constexpr double kGatherInsideShare = 0.002;
-
-// Sixteen lanes, their buckets gathered; a lane whose bucket holds a break
-// is looked up on its own.
-__attribute__((target("avx2"))) void FillStepsAvx2(const StateSteps::Reader& steps, std::uint32_t state,
-                                                   int* out, int count) {
-  const auto* start = reinterpret_cast<const __m256i*>(kWideStart.m);
-  const __m256i s = _mm256_set1_epi32(static_cast<int>(state));
-  __m256i a = _mm256_mullo_epi32(s, _mm256_loadu_si256(start));
-  __m256i b = _mm256_mullo_epi32(s, _mm256_loadu_si256(start + 1));
-  const __m256i jump = _mm256_set1_epi32(static_cast<int>(kWideStart.m[2 * kLanes - 1]));
-  const __m128i shift = _mm_cvtsi32_si128(steps.shift);
-  const auto* buckets = reinterpret_cast<const int*>(steps.buckets);
-  int i = 0;
-  for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
-    const __m256i ea = _mm256_i32gather_epi32(buckets, _mm256_srl_epi32(a, shift), 4);
-    const __m256i eb = _mm256_i32gather_epi32(buckets, _mm256_srl_epi32(b, shift), 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), ea);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + kLanes), eb);
-    const unsigned inside = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(ea))) |
-                            (static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(eb))) << kLanes);
-    if (inside != 0) [[unlikely]] {
-      alignas(32) std::uint32_t lane[2 * kLanes];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lane), a);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lane + kLanes), b);
-      for (unsigned m = inside; m != 0; m &= m - 1) {
-        const int j = __builtin_ctz(m);
-        out[i + j] = steps(lane[j]);
-      }
-    }
-    a = _mm256_mullo_epi32(a, jump);
-    b = _mm256_mullo_epi32(b, jump);
-  }
-  alignas(32) std::uint32_t lane[2 * kLanes];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lane), a);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lane + kLanes), b);
-  for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
-}
-
-// GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-// Thirty-two lanes in two vectors; the sign bits of the gathered entries are
-// the mask of the lanes looked up on their own.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi"))) void FillStepsAvx512(
-    const StateSteps::Reader& steps, std::uint32_t state, int* out, int count) {
-  const auto* start = reinterpret_cast<const __m512i*>(kWidestStart.m);
-  const __m512i s = _mm512_set1_epi32(static_cast<int>(state));
-  __m512i a = _mm512_mullo_epi32(s, _mm512_loadu_si512(start));
-  __m512i b = _mm512_mullo_epi32(s, _mm512_loadu_si512(start + 1));
-  const __m512i jump = _mm512_set1_epi32(static_cast<int>(kWidestStart.m[4 * kLanes - 1]));
-  const __m128i shift = _mm_cvtsi32_si128(steps.shift);
-  const auto* buckets = reinterpret_cast<const int*>(steps.buckets);
-  int i = 0;
-  for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
-    const __m512i ea = _mm512_i32gather_epi32(_mm512_srl_epi32(a, shift), buckets, 4);
-    const __m512i eb = _mm512_i32gather_epi32(_mm512_srl_epi32(b, shift), buckets, 4);
-    _mm512_storeu_si512(out + i, ea);
-    _mm512_storeu_si512(out + i + kHalf, eb);
-    const std::uint32_t inside = static_cast<std::uint32_t>(_mm512_movepi32_mask(ea)) |
-                                 (static_cast<std::uint32_t>(_mm512_movepi32_mask(eb)) << (2 * kLanes));
-    if (inside != 0) [[unlikely]] {
-      alignas(64) std::uint32_t lane[4 * kLanes];
-      _mm512_store_si512(lane, a);
-      _mm512_store_si512(lane + kHalf, b);
-      for (std::uint32_t m = inside; m != 0; m &= m - 1) {
-        const int j = std::countr_zero(m);
-        out[i + j] = steps(lane[j]);
-      }
-    }
-    a = _mm512_mullo_epi32(a, jump);
-    b = _mm512_mullo_epi32(b, jump);
-  }
-  alignas(64) std::uint32_t lane[4 * kLanes];
-  _mm512_store_si512(lane, a);
-  _mm512_store_si512(lane + kHalf, b);
-  for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
-}
-
 // The lanes' reading counted as it goes: no values written and read back.
 // A count seldom waits on the store of the one before, as neighbouring
 // draws seldom share a level where there are many. The table's fields are
 // copied out so that the counts' stores do not make them reloaded; the
-// largest level is left to ExtremeState, as a running maximum here would be
+// largest level is left to Extreme, as a running maximum here would be
 // one chain through every draw.
 void CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int count, int* __restrict cells) {
   const std::int32_t* const buckets = steps.buckets;
@@ -156,283 +297,16 @@ void CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int co
     ++cells[level(t *= kUniformMultiplier)];
 }
 
-// The draws of one round of the vector lanes below, keyed in vectors, then
-// looked up and counted one by one: a gather costs more than the scalar
-// loads of its lanes.
-constexpr int kKeyed = 256;
-struct Keyed {
-  alignas(64) std::uint32_t key[kKeyed];
-  alignas(64) std::uint32_t t[kKeyed];
-};
-
-// A round none of whose keys lies below fastFrom needs no look at the sign
-// of `after`; the other rounds, a few in a million, read each draw whole.
-// Written out, as GCC 12 makes the compare a setb, an add and a zero
-// extension, three operations more in a loop of six; needs BMI2 (RORX,
-// which leaves the flags alone). Counted, the draws go in any order; filled,
-// `to` is the round's first value.
-template <bool kFill>
-[[gnu::always_inline]] inline void ReadKeyed(const StateSteps::LogReader& steps, const Keyed& k, int n,
-                                             bool fast, int* __restrict to) {
-  const StateSteps::LogEntry* const entries = steps.entries;
-  if (fast) [[likely]] {
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
-      std::uint64_t e;
-      std::uint64_t level;
-      if constexpr (kFill) {
-        asm("movq (%[entries],%[key],8), %[e]\n\t"
-            "rorxq $32, %[e], %[level]\n\t"
-            "cmpl %k[e], %[t]\n\t"
-            "adcl $0, %k[level]"
-            : [e] "=&r"(e), [level] "=&r"(level)
-            : [entries] "r"(entries), [key] "r"(static_cast<std::uint64_t>(k.key[i])), [t] "m"(k.t[i])
-            : "cc");
-        to[i] = static_cast<int>(level);
-      } else {
-        asm volatile(
-            "movq (%[entries],%[key],8), %[e]\n\t"
-            "rorxq $32, %[e], %[level]\n\t"
-            "cmpl %k[e], %[t]\n\t"
-            "adcl $0, %k[level]\n\t"
-            "addl $1, (%[cells],%[level],4)"
-            : [e] "=&r"(e), [level] "=&r"(level)
-            : [entries] "r"(entries), [key] "r"(static_cast<std::uint64_t>(k.key[i])), [t] "m"(k.t[i]),
-              [cells] "r"(to)
-            : "cc", "memory");
-      }
-    }
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    const int level = steps(k.t[i] ^ steps.flip);
-    if constexpr (kFill) {
-      to[i] = level;
-    } else {
-      ++to[level];
-    }
-  }
-}
-
-// The draws i .. count - 1 past the last whole round, one at a time; returns
-// the smallest t of all, given that of the rounds.
-template <bool kFill>
-std::uint32_t LogTail(const StateSteps::LogReader& steps, std::uint32_t state, int i, int count, int* to,
-                      std::uint32_t least) {
-  for (std::uint32_t x = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
-    x *= kUniformMultiplier;
-    if constexpr (kFill) {
-      to[i] = steps(x);
-    } else {
-      ++to[steps(x)];
-    }
-    least = std::min(least, x ^ steps.flip);
-  }
-  return least;
-}
-
-// The levels of `count` draws counted into `to`, or written to it in order;
-// returns the smallest t of the draws, whose level is the largest.
-template <bool kFill>
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi2"))) std::uint32_t LogLanesAvx512(
-    const StateSteps::LogReader& steps, std::uint32_t state, int count, int* to) {
-  constexpr int kVectors = 4;
-  constexpr int kStep = kVectors * static_cast<int>(kHalf);
-  const __m512i jump = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(kStep)));
-  const __m512i next = _mm512_set1_epi32(static_cast<int>(kWideStart.m[kHalf - 1]));
-  const __m512i flip = _mm512_set1_epi32(static_cast<int>(steps.flip));
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i base = _mm512_set1_epi32(static_cast<int>(127u << steps.bits));
-  const __m512i fastFrom = _mm512_set1_epi32(static_cast<int>(steps.fastFrom));
-  const __m128i down = _mm_cvtsi32_si128(23 - steps.bits);
-  __m512i s[kVectors];
-  s[0] = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)),
-                            _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
-  for (int v = 1; v < kVectors; ++v) s[v] = _mm512_mullo_epi32(s[v - 1], next);
-  __m512i low = _mm512_set1_epi32(-1);
-  Keyed k;
-  int i = 0;
-  for (; i + kKeyed <= count; i += kKeyed) {
-    __mmask16 slow = 0;
-    for (int j = 0; j < kKeyed; j += kStep) {
-      for (int v = 0; v < kVectors; ++v) {
-        const __m512i t = _mm512_xor_si512(s[v], flip);
-        const __m512i f =
-            _mm512_castps_si512(_mm512_cvtepi32_ps(_mm512_or_si512(_mm512_srli_epi32(t, 8), one)));
-        const __m512i key = _mm512_sub_epi32(_mm512_srl_epi32(f, down), base);
-        _mm512_store_si512(k.key + j + v * kHalf, key);
-        _mm512_store_si512(k.t + j + v * kHalf, t);
-        slow = static_cast<__mmask16>(slow | _mm512_cmplt_epu32_mask(key, fastFrom));
-        low = _mm512_min_epu32(low, t);
-        s[v] = _mm512_mullo_epi32(s[v], jump);
-      }
-    }
-    ReadKeyed<kFill>(steps, k, kKeyed, slow == 0, kFill ? to + i : to);
-  }
-  return LogTail<kFill>(steps, state, i, count, to, _mm512_reduce_min_epu32(low));
-}
-
-template <bool kFill>
-__attribute__((target("avx2,bmi2"))) std::uint32_t LogLanesAvx2(const StateSteps::LogReader& steps,
-                                                                std::uint32_t state, int count, int* to) {
-  constexpr int kVectors = 4;
-  constexpr int kStep = kVectors * kLanes;
-  const __m256i jump = _mm256_set1_epi32(static_cast<int>(JumpMultiplier(kStep)));
-  const __m256i next = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[kLanes - 1]));
-  const __m256i flip = _mm256_set1_epi32(static_cast<int>(steps.flip));
-  const __m256i one = _mm256_set1_epi32(1);
-  const __m256i base = _mm256_set1_epi32(static_cast<int>(127u << steps.bits));
-  // Unsigned key < fastFrom as a signed compare: keys and fastFrom stay below 2^31.
-  const __m256i fastFrom = _mm256_set1_epi32(static_cast<int>(steps.fastFrom));
-  const __m128i down = _mm_cvtsi32_si128(23 - steps.bits);
-  __m256i s[kVectors];
-  s[0] = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneStart.m)));
-  for (int v = 1; v < kVectors; ++v) s[v] = _mm256_mullo_epi32(s[v - 1], next);
-  __m256i low = _mm256_set1_epi32(-1);
-  Keyed k;
-  int i = 0;
-  for (; i + kKeyed <= count; i += kKeyed) {
-    __m256i slow = _mm256_setzero_si256();
-    for (int j = 0; j < kKeyed; j += kStep) {
-      for (int v = 0; v < kVectors; ++v) {
-        const __m256i t = _mm256_xor_si256(s[v], flip);
-        const __m256i f =
-            _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_or_si256(_mm256_srli_epi32(t, 8), one)));
-        const __m256i key = _mm256_sub_epi32(_mm256_srl_epi32(f, down), base);
-        const std::ptrdiff_t at = j + std::ptrdiff_t{v} * kLanes;
-        _mm256_store_si256(reinterpret_cast<__m256i*>(k.key + at), key);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(k.t + at), t);
-        slow = _mm256_or_si256(slow, _mm256_cmpgt_epi32(fastFrom, key));
-        low = _mm256_min_epu32(low, t);
-        s[v] = _mm256_mullo_epi32(s[v], jump);
-      }
-    }
-    ReadKeyed<kFill>(steps, k, kKeyed, _mm256_testz_si256(slow, slow) != 0, kFill ? to + i : to);
-  }
-  alignas(32) std::uint32_t l[kLanes];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(l), low);
-  return LogTail<kFill>(steps, state, i, count, to, *std::min_element(l, l + kLanes));
-}
-
-// The smallest state of `count` draws from `state`, or the largest where
-// the levels rise: the state of the largest level.
-std::uint32_t ExtremePortable(std::uint32_t state, int count, bool rising) {
-  // Eight lanes, so that the multiplies overlap rather than wait on each other.
-  std::uint32_t lane[kLanes];
-  for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
-  const std::uint32_t jump = kLaneStart.m[kLanes - 1];
-  std::uint32_t low[kLanes];
-  std::uint32_t high[kLanes];
-  for (int j = 0; j < kLanes; ++j) {
-    low[j] = 0xFFFFFFFFu;
-    high[j] = 0;
-  }
-  int i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    for (int j = 0; j < kLanes; ++j) {
-      low[j] = std::min(low[j], lane[j]);
-      high[j] = std::max(high[j], lane[j]);
-      lane[j] *= jump;
-    }
-  }
-  for (int j = 0; i < count; ++i, ++j) {
-    low[j] = std::min(low[j], lane[j]);
-    high[j] = std::max(high[j], lane[j]);
-  }
-  return rising ? *std::max_element(high, high + kLanes) : *std::min_element(low, low + kLanes);
-}
-
-__attribute__((target("avx2"))) std::uint32_t ExtremeAvx2(std::uint32_t state, int count, bool rising) {
-  const __m256i jump = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[kLanes - 1]));
-  __m256i s = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneStart.m)));
-  __m256i low = _mm256_set1_epi32(-1);
-  __m256i high = _mm256_setzero_si256();
-  int i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    low = _mm256_min_epu32(low, s);
-    high = _mm256_max_epu32(high, s);
-    s = _mm256_mullo_epi32(s, jump);
-  }
-  alignas(32) std::uint32_t l[kLanes];
-  alignas(32) std::uint32_t h[kLanes];
-  alignas(32) std::uint32_t t[kLanes];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(l), low);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(h), high);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(t), s);
-  std::uint32_t lo = 0xFFFFFFFFu;
-  std::uint32_t hi = 0;
-  for (int j = 0; j < kLanes; ++j) {
-    lo = std::min(lo, l[j]);
-    hi = std::max(hi, h[j]);
-  }
-  for (int j = 0; i < count; ++i, ++j) {
-    lo = std::min(lo, t[j]);
-    hi = std::max(hi, t[j]);
-  }
-  return rising ? hi : lo;
-}
-
-// Four vectors of sixteen lanes, so that the multiplies overlap.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::uint32_t ExtremeAvx512(std::uint32_t state,
-                                                                                          int count,
-                                                                                          bool rising) {
-  constexpr int kStep = 4 * static_cast<int>(kHalf);
-  const __m512i jump = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(kStep)));
-  const __m512i next = _mm512_set1_epi32(static_cast<int>(kWideStart.m[kHalf - 1]));
-  __m512i s[4];
-  s[0] = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)),
-                            _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
-  for (int k = 1; k < 4; ++k) s[k] = _mm512_mullo_epi32(s[k - 1], next);
-  __m512i low = _mm512_set1_epi32(-1);
-  __m512i high = _mm512_setzero_si512();
-  int i = 0;
-  for (; i + kStep <= count; i += kStep) {
-    for (__m512i& v : s) {
-      low = _mm512_min_epu32(low, v);
-      high = _mm512_max_epu32(high, v);
-      v = _mm512_mullo_epi32(v, jump);
-    }
-  }
-  for (int k = 0; i < count; i += kHalf, ++k) {
-    const int left = std::min(count - i, static_cast<int>(kHalf));
-    const auto tail = static_cast<__mmask16>((1u << left) - 1u);
-    low = _mm512_mask_min_epu32(low, tail, low, s[k]);
-    high = _mm512_mask_max_epu32(high, tail, high, s[k]);
-  }
-  return rising ? _mm512_reduce_max_epu32(high) : _mm512_reduce_min_epu32(low);
-}
-
-std::uint32_t ExtremeState(std::uint32_t state, int count, bool rising) {
-  switch (ActiveLaneIsa()) {
-    case LaneIsa::kAvx512:
-      return ExtremeAvx512(state, count, rising);
-    case LaneIsa::kAvx2:
-      return ExtremeAvx2(state, count, rising);
-    case LaneIsa::kPortable:
-      break;
-  }
-  return ExtremePortable(state, count, rising);
-}
-
 // Looked up and counted, with the largest level drawn.
 int CountEachStep(const StateSteps& table, std::uint32_t state, int count, int* cells) {
   // The log index's keys are formed in vectors; one at a time, they cost
   // more than the misses of the buckets.
   if (table.UsesLog()) {
     const StateSteps::LogReader log = table.ReadLog();
-    switch (ActiveLaneIsa()) {
-      case LaneIsa::kAvx512:
-        return log(LogLanesAvx512<false>(log, state, count, cells) ^ log.flip);
-      case LaneIsa::kAvx2:
-        return log(LogLanesAvx2<false>(log, state, count, cells) ^ log.flip);
-      case LaneIsa::kPortable:
-        break;
-    }
+    return log(HWY_DYNAMIC_DISPATCH(state_steps::CountLog)(log, state, count, cells) ^ log.flip);
   }
   CountStepLanes(table.Read(), state, count, cells);
-  return table(ExtremeState(state, count, table.Top().rising));
+  return table(HWY_DYNAMIC_DISPATCH(state_steps::Extreme)(state, count, table.Top().rising));
 }
 
 constexpr int kThresholds = StateSteps::kThresholds;
@@ -443,6 +317,7 @@ constexpr double kThresholdsPastShare = 0.13;
 // States counted between two readings of the few past the last threshold.
 constexpr int kChunk = 1024;
 
+#if HWY_ARCH_X86
 // Counts from the states at or above each threshold: c[j] of `states`.
 int AddThresholdCounts(const StateSteps::Thresholds& top, const std::int64_t (&c)[kThresholds],
                        std::int64_t states, int* cells) {
@@ -606,31 +481,21 @@ __attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSt
   return std::max(most, LookUp(steps, lane, count - i, cells));
 }
 
+#endif  // HWY_ARCH_X86
+
 int CountThresholds(const StateSteps& table, std::uint32_t state, int count, int* cells) {
   if (table.PastShare() >= 1.0) return CountEachStep(table, state, count, cells);  // no breaks
-  switch (ActiveLaneIsa()) {
+#if HWY_ARCH_X86
+  switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       return CountThresholdsAvx512(table.Read(), table.Top(), state, count, cells);
     case LaneIsa::kAvx2:
       return CountThresholdsAvx2(table.Read(), table.Top(), state, count, cells);
-    case LaneIsa::kPortable:
+    default:
       break;
   }
+#endif
   return CountEachStep(table, state, count, cells);
-}
-
-void FillGathered(const StateSteps::Reader& steps, std::uint32_t state, int* out, int count) {
-  switch (ActiveLaneIsa()) {
-    case LaneIsa::kAvx512:
-      FillStepsAvx512(steps, state, out, count);
-      return;
-    case LaneIsa::kAvx2:
-      FillStepsAvx2(steps, state, out, count);
-      return;
-    case LaneIsa::kPortable:
-      FillStepLanes(steps, state, out, count);
-      return;
-  }
 }
 
 }  // namespace
@@ -759,23 +624,11 @@ StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> level
 
 void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count) {
   if (count <= 0) return;
-  if (table.UsesLog() && ActiveLaneIsa() != LaneIsa::kPortable) {
-    if (ActiveLaneIsa() == LaneIsa::kAvx512) {
-      LogLanesAvx512<true>(table.ReadLog(), state, count, out);
-    } else {
-      LogLanesAvx2<true>(table.ReadLog(), state, count, out);
-    }
-  } else if (table.InsideShare() < kGatherInsideShare) {
-    FillGathered(table.Read(), state, out, count);
+  if (table.UsesLog()) {
+    HWY_DYNAMIC_DISPATCH(state_steps::FillLog)(table.ReadLog(), state, count, out);
   } else {
     FillStepLanes(table.Read(), state, out, count);
   }
-  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
-}
-
-void FillStepsGathered(const StateSteps& table, std::uint32_t& state, int* out, int count) {
-  if (count <= 0) return;
-  FillGathered(table.Read(), state, out, count);
   state *= JumpMultiplier(static_cast<std::uint64_t>(count));
 }
 
@@ -800,3 +653,4 @@ int CountStepsEach(const StateSteps& table, std::uint32_t& state, int count, int
   state *= JumpMultiplier(static_cast<std::uint64_t>(count));
   return most;
 }
+#endif  // HWY_ONCE

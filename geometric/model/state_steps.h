@@ -158,10 +158,6 @@ class StateSteps {
 // steps inside a bucket.
 void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int count);
 
-// The gathered reading whatever the table, for the tests: each lane set's
-// gather beside the scalar lanes.
-void FillStepsGathered(const StateSteps& table, std::uint32_t& state, int* out, int count);
-
 // Adds the levels of `count` consecutive draws from `state` to their cells,
 // ++cells[table(s)] draw by draw, and returns the largest of them (-1 for no
 // draws); cells must cover levels up to table.Most(). Leaves `state` at the

@@ -1,82 +1,60 @@
 #include "geometric/model/table_counter.h"
 
-#include <immintrin.h>
+// The largest value and the sum, written once for every target Highway has.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "geometric/model/table_counter.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
 
 #include <algorithm>
 
 #include "common/lanes_isa.h"
 #include "geometric/model/frequencies.h"
 
-namespace {
+HWY_BEFORE_NAMESPACE();
+namespace table_counter::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
 
-std::int64_t LargestAndSumPortable(const int* values, int n, int& largest) {
-  int most = largest;
+// A vector of values at a time, summed in 64-bit lanes; the sum is of
+// integers, so its order does not matter.
+std::int64_t LargestAndSumLanes(const int* values, int n, int& largest) {
+  int best = largest;
   std::int64_t sum = 0;
-  for (int i = 0; i < n; ++i) {
-    most = values[i] > most ? values[i] : most;
+  int i = 0;
+#if HWY_TARGET != HWY_SCALAR  // one lane: the loop below is all
+  const hn::ScalableTag<std::int32_t> d;
+  const hn::Half<decltype(d)> half;
+  const hn::Repartition<std::int64_t, decltype(d)> wide;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  auto most = hn::Set(d, largest);
+  auto total = hn::Zero(wide);
+  for (; i + lanes <= n; i += lanes) {
+    const auto v = hn::LoadU(d, values + i);
+    most = hn::Max(most, v);
+    total = hn::Add(total, hn::PromoteTo(wide, hn::LowerHalf(half, v)));
+    total = hn::Add(total, hn::PromoteTo(wide, hn::UpperHalf(half, v)));
+  }
+  best = hn::GetLane(hn::MaxOfLanes(d, most));
+  sum = hn::GetLane(hn::SumOfLanes(wide, total));
+#endif
+  for (; i < n; ++i) {
+    best = values[i] > best ? values[i] : best;
     sum += values[i];
   }
-  largest = most;
+  largest = best;
   return sum;
 }
 
-// Eight values at a time, summed in 64-bit lanes.
-__attribute__((target("avx2"))) std::int64_t LargestAndSumAvx2(const int* values, int n, int& largest) {
-  __m256i most = _mm256_set1_epi32(largest);
-  __m256i total = _mm256_setzero_si256();  // four 64-bit sums
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
-    most = _mm256_max_epi32(most, v);
-    total = _mm256_add_epi64(total, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)));
-    total = _mm256_add_epi64(total, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)));
-  }
-  alignas(32) int m[8];
-  alignas(32) std::int64_t t[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(m), most);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(t), total);
-  int best = largest;
-  for (const int x : m) best = std::max(best, x);
-  largest = best;
-  return t[0] + t[1] + t[2] + t[3] + LargestAndSumPortable(values + i, n - i, largest);
-}
+}  // namespace table_counter::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
 
-// GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-// Sixteen values at a time; the sum is of integers, so its order does not matter.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) std::int64_t LargestAndSumAvx512(
-    const int* values, int n, int& largest) {
-  __m512i most = _mm512_set1_epi32(largest);
-  __m512i total = _mm512_setzero_si512();  // eight 64-bit sums
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i v = _mm512_loadu_si512(values + i);
-    most = _mm512_max_epi32(most, v);
-    total = _mm512_add_epi64(total, _mm512_cvtepi32_epi64(_mm512_castsi512_si256(v)));
-    total = _mm512_add_epi64(total, _mm512_cvtepi32_epi64(_mm512_extracti64x4_epi64(v, 1)));
-  }
-  largest = std::max(largest, _mm512_reduce_max_epi32(most));
-  return _mm512_reduce_add_epi64(total) + LargestAndSumPortable(values + i, n - i, largest);
-}
-
-#pragma GCC diagnostic pop
-
-}  // namespace
+#if HWY_ONCE
+namespace table_counter {
+HWY_EXPORT(LargestAndSumLanes);
+}  // namespace table_counter
 
 std::int64_t LargestAndSum(const int* values, int n, int& largest) {
-  switch (ActiveLaneIsa()) {
-    case LaneIsa::kAvx512:
-      return LargestAndSumAvx512(values, n, largest);
-    case LaneIsa::kAvx2:
-      return LargestAndSumAvx2(values, n, largest);
-    case LaneIsa::kPortable:
-      break;
-  }
-  return LargestAndSumPortable(values, n, largest);
+  return HWY_DYNAMIC_DISPATCH(table_counter::LargestAndSumLanes)(values, n, largest);
 }
 
 TableCounter::TableCounter(int sampleSize, double pHyp) : sampleSize_(sampleSize), pHyp_(pHyp) {}
@@ -124,3 +102,4 @@ double TableCounter::TestAndClear() {
   added_ = 0;
   return outcome.pValue;
 }
+#endif  // HWY_ONCE

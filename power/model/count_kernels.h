@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <typeinfo>
+#include <utility>
 
 #include "common/uniform.h"
 #include "power/model/generator.h"
@@ -27,6 +28,25 @@ void CountAbove(const std::uint32_t* states, int count, const StateThresholds& t
 // they are counted; advances state past them. False, with nothing done, where
 // the active instruction set has no such kernel for these thresholds.
 bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thresholds, std::int32_t* above);
+
+// The thresholds in as few passes over the states as blocks of at most Max
+// allow, the blocks as even as they can be.
+template <int Max, class States, class Block>
+void ByBlocks(States states, int count, const std::uint32_t* thresholds, int thresholdCount,
+              std::int32_t* above, Block block) {
+  if (thresholdCount <= 0) return;
+  const int passes = (thresholdCount + Max - 1) / Max;
+  int j = 0;
+  for (int p = 0; p < passes; ++p) {
+    const int width = (thresholdCount - j + (passes - p) - 1) / (passes - p);
+    [&]<int... W>(std::integer_sequence<int, W...>) {
+      ((width == W + 1 ? block.template operator()<W + 1>(states, count, thresholds + j, above + j) : void()),
+       ...);
+    }
+    (std::make_integer_sequence<int, Max>{});
+    j += width;
+  }
+}
 
 // From the numbers of `size` states at or above each rising threshold to the
 // number in each cell from `base` on: the difference of neighbours.
