@@ -78,6 +78,12 @@ class ModalScript {
     }
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible() || modal == handled_) return;
+    // Under a window manager a student answers a window once it is there and
+    // has the keyboard. Closed sooner, before the manager has mapped it, the
+    // window hands the focus back to nobody: the manager had already given it
+    // to the main window, whose focus Qt passed on to the modal one, so the
+    // main window stays inactive and its keys are dead.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !modal->isActiveWindow()) return;
     handled_ = modal;
     if (next_ < steps_.size() && modal->metaObject()->inherits(steps_[next_].kind)) {
       std::function<void(QWidget*)> act = steps_[next_++].act;

@@ -59,6 +59,9 @@ void MenuFromTheKeyboard(QWidget* main, ChartView* chart) {
   for (const char* key : {"Menu", "shift+F10"}) {
     SCOPED_TRACE(key);
     Activate(main);
+    // A focused widget with a menu of its own (the results table) keeps its
+    // menu; the chart's is the window's when no such widget has the focus.
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     int shown = 0;
     const QMetaObject::Connection counting =
         QObject::connect(menu, &QMenu::aboutToShow, [&shown] { ++shown; });
@@ -68,6 +71,11 @@ void MenuFromTheKeyboard(QWidget* main, ChartView* chart) {
       if (!closing && ChartMenuOpen(chart)) {
         closing = true;
         QProcess::startDetached("xdotool", {"key", "Escape"});
+      } else if (QWidget* other = QApplication::activePopupWidget();
+                 other != nullptr && !ChartMenuOpen(chart)) {
+        // Another widget's menu would hold the test in its loop for good.
+        ADD_FAILURE() << "a menu other than the chart's opened";
+        other->close();
       }
     });
     poll.start(50);
