@@ -1029,8 +1029,8 @@ TEST(ShellScreenshot, WindowOptionsOnTheCommandLine) {
     std::vector<std::string> args;
     std::string error;
     QString path;
-    std::vector<int> commands;
-    std::vector<std::string> rest;
+    std::vector<int> commands = {};
+    std::vector<std::string> rest = {};
     std::optional<std::array<double, 2>> zoom = std::nullopt;
   };
   const Row rows[] = {
