@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -885,8 +886,16 @@ TEST_F(X11Window, ARunDrawsItsChartAsItGoesAndTheWindowAnswersMeanwhile) {
                       {&RunBar::staticMetaObject, [&](QWidget* bar) {
                          fallback = std::make_unique<Fallback>(bar);
                          provisional = Until([&] { return app.doc().Provisional(); });
+                         QApplication::processEvents();
+                         std::vector<QPointer<QLabel>> legendRows;
+                         for (QLabel* label : app.main.findChild<QWidget*>("legend")->findChildren<QLabel*>())
+                           legendRows.emplace_back(label);
                          const QImage first = app.Chart();
                          moved = QTest::qWaitFor([&] { return app.Chart() != first; }, 20000);
+                         // The legend stays put while the run refreshes the panel.
+                         EXPECT_FALSE(legendRows.empty());
+                         for (const QPointer<QLabel>& row : legendRows)
+                           EXPECT_TRUE(row != nullptr && row->isVisible()) << "the legend was made again";
                          SaveArtifact(app.main.grab().toImage(), "dunmere_run_in_progress.png");
                          QWidget* start = app.main.toolBar()->widgetForAction(app.main.action(ID_P_LEVELS));
                          startOff = start != nullptr && !start->isEnabled();
