@@ -76,7 +76,8 @@ ModalScript::Step TypeFileName(const QString& folder, const QString& name) {
 QString Folder() {
   QString dir = qEnvironmentVariable("SIM_ARTIFACTS");
   if (dir.isEmpty()) dir = QDir::tempPath();
-  dir = QDir(dir).filePath(QStringLiteral("experiment_windows"));
+  // One folder per process: the suite runs these tests side by side.
+  dir = QDir(dir).filePath(QStringLiteral("experiment_windows-%1").arg(QCoreApplication::applicationPid()));
   QDir().mkpath(dir);
   return dir;
 }

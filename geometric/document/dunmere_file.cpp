@@ -254,7 +254,7 @@ Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path) {
 
 Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) {
   std::optional<Saved> read;
-  const Outcome<> taken =
+  Outcome<> taken =
       ReadExperimentFile(path, kDunmereProgram, [&read](const JsonValue& root) { read = ReadSaved(root); });
   if (!taken || !read) return taken;
   Saved& saved = *read;

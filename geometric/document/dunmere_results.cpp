@@ -131,7 +131,7 @@ void PLevels(const CDunmereDoc& doc, ResultsTable& t) {
   std::vector<double> bounds(static_cast<std::size_t>(std::max(n, 0)));
   for (int i = 0; i < n; ++i) bounds[i] = static_cast<double>(i) / (r.points - 1);
   AddPLevelPoints(t, bounds, std::vector<double>(r.curve.begin(), r.curve.begin() + std::max(n, 0)),
-                  r.repeats);
+                  r.repeats, r.soFar ? BandAccuracy::kFrame : BandAccuracy::kExact);
 }
 
 void Power(const CDunmereDoc& doc, ResultsTable& t) {

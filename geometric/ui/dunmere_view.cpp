@@ -74,7 +74,7 @@ CurveBand PLevelsBandOf(const Repeats& r) {
   for (int i = 0; i < points; ++i) x.push_back(points > 1 ? static_cast<double>(i) / (points - 1) : 0.0);
   // Each share is hits / repeats, one division: the count exactly.
   return CurveBandOfShares(x, std::span(r.curve.data(), static_cast<std::size_t>(points)),
-                           std::max(r.repeats, 0));
+                           std::max(r.repeats, 0), r.soFar ? BandAccuracy::kFrame : BandAccuracy::kExact);
 }
 
 PointBand BandOf(const Repeats& r, bool pLevels) {

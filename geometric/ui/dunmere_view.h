@@ -13,7 +13,8 @@ class Surface;
 struct Repeats;
 
 // The simultaneous 95% band of a P-levels curve (points at x = i / (points -
-// 1), shares of `repeats` p-values at most x), with D and its p-value.
+// 1), shares of `repeats` p-values at most x), with D and its p-value; a
+// run's curve so far takes the frame's accuracy.
 CurveBand PLevelsBandOf(const Repeats& r);
 
 // The 95% band of a P-levels or Power curve at each point. P-levels: the

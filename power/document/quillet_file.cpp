@@ -172,7 +172,7 @@ Outcome<> SaveExperiment(const CQuillet02bDoc& doc, const std::string& path) {
 
 Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
   std::optional<Saved> read;
-  const Outcome<> taken =
+  Outcome<> taken =
       ReadExperimentFile(path, kQuilletProgram, [&read](const JsonValue& root) { read = ReadSaved(root); });
   if (!taken || !read) return taken;
   Saved& saved = *read;

@@ -117,7 +117,8 @@ PLevelPoints PLevelPointsOf(const CQuillet02bDoc& doc) {
 PLevelBand BandOf(const CQuillet02bDoc& doc) {
   const PLevelPoints points = PLevelPointsOf(doc);
   PLevelBand band;
-  band.curve = CurveBandOfCounts(points.x, points.count, points.tests);
+  band.curve = CurveBandOfCounts(points.x, points.count, points.tests,
+                                 doc.Provisional() ? BandAccuracy::kFrame : BandAccuracy::kExact);
   const double h = band.curve.halfWidth;
   const double n = points.tests > 0 ? static_cast<double>(points.tests) : 1.0;
   for (std::size_t i = 0; i < points.x.size(); ++i) {

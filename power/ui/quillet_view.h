@@ -32,6 +32,7 @@ struct PLevelBand {
   int tested = 0;                       // cells below the last
   int outside = 0;                      // of those, bars outside the band
 };
+// A run's display so far (Provisional) takes the frame's accuracy.
 PLevelBand BandOf(const CQuillet02bDoc& doc);
 // The verdict on the band: CurveBandSentence of its curve.
 std::string BandNote(const PLevelBand& band);
