@@ -65,6 +65,7 @@ shot=(--screenshot "$out")
 
 # With openbox (and xprop to wait for it) the window manager places and sizes
 # the window from its hints, as a desktop does.
+# shellcheck disable=SC2016  # expanded by the shell inside xvfb-run
 in_desktop='
   if command -v openbox >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1; then
     openbox --sm-disable --config-file "$SIM_OPENBOX_RC" >/dev/null 2>&1 &

@@ -84,8 +84,8 @@ void MenuFromTheKeyboard(QWidget* main, ChartView* chart) {
   }
 }
 
-TEST_F(ChartX11, DunmereSampleZoomsAndNamesItsCells) {
-  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+// A sample by the inverse function of many cells, through its dialog.
+void DrawManyCells(ProgramWindow<CDunmereDoc>& app) {
   ModalScript script({OnDialog([](QtDialog* d) {
     ClickButton(d->Control(kRadioInverse));
     Paste(d, kEditParameter, "0.001");
@@ -94,6 +94,11 @@ TEST_F(ChartX11, DunmereSampleZoomsAndNamesItsCells) {
   })});
   app.Command(ID_GENERATE_SAMPLE);
   EXPECT_SCRIPT_DONE(script);
+}
+
+TEST_F(ChartX11, DunmereSampleZoomsAndNamesItsCells) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  DrawManyCells(app);
   ASSERT_EQ(app.doc().m_mode, CDunmereDoc::ModeSample);
   ChartView* chart = app.main.chartView();
   auto* view = dynamic_cast<CDunmereView*>(chart->view());
@@ -173,14 +178,7 @@ TEST_F(ChartX11, ScreenshotZoomsAsADragDoes) {
   EXPECT_EQ(code, 1) << "an empty window has no cells to zoom";
   EXPECT_FALSE(QFile::exists(request.path));
 
-  ModalScript script({OnDialog([](QtDialog* d) {
-    ClickButton(d->Control(kRadioInverse));
-    Paste(d, kEditParameter, "0.001");
-    Paste(d, kEditSize, "100000");
-    ClickButton(d->Control(kIdOk));
-  })});
-  app.Command(ID_GENERATE_SAMPLE);
-  EXPECT_SCRIPT_DONE(script);
+  DrawManyCells(app);
   auto* view = dynamic_cast<CDunmereView*>(app.main.chartView()->view());
   ASSERT_NE(view, nullptr);
   const int cells = app.doc().m_freq->cells;
