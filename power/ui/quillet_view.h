@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ks_band.h"
 #include "platform/document.h"
+#include "power/document/quillet_file.h"
 #include "power/model/bar_series.h"
 
 class CQuillet02bDoc;
@@ -47,6 +49,13 @@ class CQuillet02bView : public View {
   void AddToResults(ResultsTable& results) const override;
   std::string HitTest(int x, int y, int width, int height) const override;
 
+  // The curve kept as the one before the display on show, drawn or not; none
+  // outside P-levels and the speed test, or before a second run.
+  std::optional<QuilletPreviousCurve> PreviousCurve() const;
+  // A file was opened: what was kept goes, the display opened is the one on
+  // show and `previous`, if of its mode, the one before it.
+  void RestorePreviousCurve(const std::optional<QuilletPreviousCurve>& previous);
+
  private:
   // The series of a display as last painted, shown in grey after the next run.
   struct Series {
@@ -54,6 +63,8 @@ class CQuillet02bView : public View {
     std::string label;  // the settings it was run with, for the legend
   };
   void Remember();
+  // The series shown in grey before the display on show, or nullptr.
+  const Series* Before() const;
   void DrawPrevious(Surface& surface) const;
 
   CQuillet02bDoc& document_;
