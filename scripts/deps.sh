@@ -9,6 +9,8 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-base-dev-tools libgl-dev
   fonts-liberation xvfb xauth libx11-dev
   openbox xdotool x11-utils poppler-utils
+  # scripts/screenshot.sh: the README's pictures, losslessly made smaller
+  optipng
   clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
   python3-numpy
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db lintian dpkg-dev file

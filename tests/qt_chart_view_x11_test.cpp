@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QShortcut>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
 #include <cstring>
@@ -91,8 +92,8 @@ void MenuFromTheKeyboard(QWidget* main, ChartView* chart) {
   }
 }
 
-TEST_F(ChartX11, DunmereSampleZoomsAndNamesItsCells) {
-  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+// A sample by the inverse function of many cells, through its dialog.
+void DrawManyCells(ProgramWindow<CDunmereDoc>& app) {
   ModalScript script({OnDialog([](QtDialog* d) {
     ClickButton(d->Control(kRadioInverse));
     Paste(d, kEditParameter, "0.001");
@@ -101,6 +102,11 @@ TEST_F(ChartX11, DunmereSampleZoomsAndNamesItsCells) {
   })});
   app.Command(ID_GENERATE_SAMPLE);
   EXPECT_SCRIPT_DONE(script);
+}
+
+TEST_F(ChartX11, DunmereSampleZoomsAndNamesItsCells) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  DrawManyCells(app);
   ASSERT_EQ(app.doc().m_mode, CDunmereDoc::ModeSample);
   ChartView* chart = app.main.chartView();
   auto* view = dynamic_cast<CDunmereView*>(chart->view());
@@ -148,6 +154,7 @@ TEST_F(ChartX11, DunmereSampleZoomsAndNamesItsCells) {
   const CDunmereView::CellRange range = view->VisibleCells();
   EXPECT_NEAR(range.first, 0.25 * cells, 0.01 * cells);
   EXPECT_NEAR(range.count, 0.1 * cells, 0.01 * cells);
+  EXPECT_TRUE(escapeTaken()) << "Escape shows every cell again after a drag too";
   // Zoomed in, the tooltip names the cells of the range under the mouse.
   MouseTo(chart, middle + QPoint(3, 0));
   const auto firstK = [] {
@@ -165,6 +172,35 @@ TEST_F(ChartX11, DunmereSampleZoomsAndNamesItsCells) {
   EXPECT_TRUE(Until([&] { return app.Chart() == whole; }));
 
   MenuFromTheKeyboard(&app.main, chart);
+}
+
+// A screenshot's --zoom shows the cells a dragged rectangle over the same
+// part of the chart shows; a chart with no cells fails the screenshot.
+TEST_F(ChartX11, ScreenshotZoomsAsADragDoes) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  QTemporaryDir dir;
+  ScreenshotRequest request{dir.filePath("none.png"), {}, std::array<double, 2>{0.3, 0.38}};
+  int code = -1;
+  ScheduleScreenshot(app.main, request, [&](int result) { code = result; });
+  ASSERT_TRUE(Until([&] { return code != -1; }));
+  EXPECT_EQ(code, 1) << "an empty window has no cells to zoom";
+  EXPECT_FALSE(QFile::exists(request.path));
+
+  DrawManyCells(app);
+  auto* view = dynamic_cast<CDunmereView*>(app.main.chartView()->view());
+  ASSERT_NE(view, nullptr);
+  const int cells = app.doc().m_freq->cells;
+  request.path = dir.filePath("zoomed.png");
+  code = -1;
+  ScheduleScreenshot(app.main, request, [&](int result) { code = result; });
+  ASSERT_TRUE(Until([&] { return code != -1; }));
+  EXPECT_EQ(code, 0);
+  const CDunmereView::CellRange range = view->VisibleCells();
+  EXPECT_NEAR(range.first, 0.25 * cells, 0.01 * cells);
+  EXPECT_NEAR(range.count, 0.1 * cells, 0.01 * cells);
+  const QImage shot(request.path);
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.size(), app.main.size() * app.main.devicePixelRatio());
 }
 
 TEST_F(ChartX11, QuilletPLevelsTooltipAndMenuKeys) {

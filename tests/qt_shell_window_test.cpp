@@ -1029,8 +1029,9 @@ TEST(ShellScreenshot, WindowOptionsOnTheCommandLine) {
     std::vector<std::string> args;
     std::string error;
     QString path;
-    std::vector<int> commands;
-    std::vector<std::string> rest;
+    std::vector<int> commands = {};
+    std::vector<std::string> rest = {};
+    std::optional<std::array<double, 2>> zoom = std::nullopt;
   };
   const Row rows[] = {
       {"none", {"--seed", "3"}, "", "", {}, {"--seed", "3"}},
@@ -1055,6 +1056,37 @@ TEST(ShellScreenshot, WindowOptionsOnTheCommandLine) {
        "",
        {32772},
        {"--commands", "32772"}},
+      {"a zoom, either way round",
+       {"--screenshot", "z.png", "--zoom", "0.38,0.3"},
+       "",
+       "z.png",
+       {},
+       {},
+       std::array<double, 2>{0.38, 0.3}},
+      {"a zoom to the edges",
+       {"--screenshot=z.png", "--zoom=0,1"},
+       "",
+       "z.png",
+       {},
+       {},
+       std::array<double, 2>{0, 1}},
+      {"a zoom of one fraction",
+       {"--screenshot", "z.png", "--zoom", "0.3"},
+       "--zoom takes two different fractions from 0 to 1 such as 0.3,0.38",
+       "z.png"},
+      {"a zoom past the chart",
+       {"--screenshot", "z.png", "--zoom", "0.3,1.5"},
+       "--zoom takes two different fractions from 0 to 1 such as 0.3,0.38",
+       "z.png"},
+      {"a zoom of no width",
+       {"--screenshot", "z.png", "--zoom", "0.3,0.3"},
+       "--zoom takes two different fractions from 0 to 1 such as 0.3,0.38",
+       "z.png"},
+      {"a zoom of words",
+       {"--screenshot", "z.png", "--zoom", "0.3,nan"},
+       "--zoom takes two different fractions from 0 to 1 such as 0.3,0.38",
+       "z.png"},
+      {"a zoom without a shot", {"--zoom", "0.3,0.38"}, "--zoom goes with --screenshot", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1064,11 +1096,13 @@ TEST(ShellScreenshot, WindowOptionsOnTheCommandLine) {
     EXPECT_EQ(request.path, row.path);
     if (row.error.empty()) {
       EXPECT_EQ(request.commands, row.commands);
+      EXPECT_EQ(request.zoom, row.zoom);
       EXPECT_EQ(args, row.rest) << "the other options stay for the program";
     }
   }
   EXPECT_FALSE(IsWindowOption("--screenshots"));
   EXPECT_TRUE(IsWindowOption("--commands=1"));
+  EXPECT_TRUE(IsWindowOption("--zoom"));
 }
 
 // The commands of a screenshot confirm the programs' own dialogs and cancel

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageLayout>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -580,6 +581,7 @@ TEST_F(X11Window, DunmereBandToggledFromTheViewMenu) {
   EXPECT_TRUE(note.startsWith("Largest distance from the diagonal D = 0.1500, Kolmogorov-Smirnov p = "))
       << note.toStdString();
   EXPECT_TRUE(note.endsWith("the 95% band (±0.1340).")) << note.toStdString();
+  EXPECT_EQ(note.count("Largest distance"), 1) << "the verdict and the band's note are one sentence";
   EXPECT_TRUE(AppSettings("Dunmere").value(key).toBool()) << "not remembered";
 
   {
@@ -591,6 +593,15 @@ TEST_F(X11Window, DunmereBandToggledFromTheViewMenu) {
   Keys({"alt+v", "b"});
   EXPECT_TRUE(Until([&] { return !band->isChecked(); }));
   EXPECT_TRUE(Until([&] { return app.Chart() == off; })) << "with the band off the chart is as before";
+
+  // A run with the band on says its verdict, which is the band's note, once.
+  band->trigger();
+  ModalScript again({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+  app.MenuBarItem(ID_P_LEVELS);
+  EXPECT_SCRIPT_DONE(again);
+  const QString said = app.main.messagePane()->text();
+  EXPECT_TRUE(said.startsWith("Largest distance from the diagonal D = ")) << said.toStdString();
+  EXPECT_EQ(said.count("Largest distance"), 1) << said.toStdString();
 }
 
 // The same in Quillet0.2b, whose View menu has the bars' items first.
@@ -617,6 +628,7 @@ TEST_F(X11Window, QuilletBandToggledFromTheViewMenu) {
   const QString note = app.main.messagePane()->text();
   EXPECT_TRUE(note.startsWith("Largest distance from the diagonal D = ")) << note.toStdString();
   EXPECT_TRUE(note.endsWith("the 95% band (±0.0428).")) << note.toStdString();
+  EXPECT_EQ(note.count("Largest distance"), 1) << "the verdict and the band's note are one sentence";
 
   Activate(&app.main);
   Keys({"alt+v", "b"});
@@ -874,8 +886,16 @@ TEST_F(X11Window, ARunDrawsItsChartAsItGoesAndTheWindowAnswersMeanwhile) {
                       {&RunBar::staticMetaObject, [&](QWidget* bar) {
                          fallback = std::make_unique<Fallback>(bar);
                          provisional = Until([&] { return app.doc().Provisional(); });
+                         QApplication::processEvents();
+                         std::vector<QPointer<QLabel>> legendRows;
+                         for (QLabel* label : app.main.findChild<QWidget*>("legend")->findChildren<QLabel*>())
+                           legendRows.emplace_back(label);
                          const QImage first = app.Chart();
                          moved = QTest::qWaitFor([&] { return app.Chart() != first; }, 20000);
+                         // The legend stays put while the run refreshes the panel.
+                         EXPECT_FALSE(legendRows.empty());
+                         for (const QPointer<QLabel>& row : legendRows)
+                           EXPECT_TRUE(row != nullptr && row->isVisible()) << "the legend was made again";
                          SaveArtifact(app.main.grab().toImage(), "dunmere_run_in_progress.png");
                          QWidget* start = app.main.toolBar()->widgetForAction(app.main.action(ID_P_LEVELS));
                          startOff = start != nullptr && !start->isEnabled();

@@ -90,6 +90,12 @@ void ChartView::MenuKey() {
   ShowContextMenu(rect().contains(mouse) ? mouse : rect().center());
 }
 
+bool ChartView::ZoomToColumns(int x0, int x1) {
+  if (view_ == nullptr || !view_->CanZoom() || !view_->ZoomToColumns(x0, x1, width())) return false;
+  ZoomChanged();
+  return true;
+}
+
 void ChartView::ZoomChanged() {
   escape_->setEnabled(view_ != nullptr && view_->Zoomed());
   update();
@@ -259,9 +265,7 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event) {
     rubberBand_->hide();
     const int to = static_cast<int>(event->position().x());
     // A click, or a drag of a few pixels, is not a range.
-    if (std::abs(to - dragFrom_.x()) >= 4 && view_ != nullptr &&
-        view_->ZoomToColumns(dragFrom_.x(), to, width()))
-      update();
+    if (std::abs(to - dragFrom_.x()) >= 4) ZoomToColumns(dragFrom_.x(), to);
     event->accept();
     return;
   }

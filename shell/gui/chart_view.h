@@ -66,6 +66,9 @@ class ChartView : public QWidget {
   // Opens it at a point of the widget (the Menu key and Shift+F10 open it at
   // the mouse when it is over the chart, at the middle otherwise).
   void ShowContextMenu(const QPoint& at);
+  // Zooms a sample chart into the cells under the columns x0 to x1, as a
+  // dragged rectangle does; false when that changed nothing.
+  bool ZoomToColumns(int x0, int x1);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -207,11 +207,19 @@ void MainWindow::ShowSettingsInMemory() {
 void MainWindow::ShowViewNote() {
   const std::string note = view_ ? view_->StatusNote() : std::string();
   if (note.empty()) return;
+  AddToMessagePane(Q(note));
+}
+
+// After what the pane says; the tooltip keeps it all whole. A P-levels
+// verdict is the band's note itself, so a sentence already there is not
+// said twice.
+void MainWindow::AddToMessagePane(const QString& sentence) {
   const QString idle = Q(def_.String(strings::kIdleMessage));
   const QString text = messagePane_->text();
-  messagePane_->setText(text == idle || text.isEmpty() ? Q(note) : text + "  " + Q(note));
+  if (text.contains(sentence)) return;
+  messagePane_->setText(text == idle || text.isEmpty() ? sentence : text + "  " + sentence);
   const QString tip = messagePane_->toolTip();
-  messagePane_->setToolTip(tip.isEmpty() ? Q(note) : tip + "\n" + Q(note));
+  messagePane_->setToolTip(tip.isEmpty() ? sentence : tip + "\n" + sentence);
 }
 
 MainWindow::~MainWindow() {
@@ -830,12 +838,8 @@ void MainWindow::RefreshResults(bool announce) {
   const std::string verdict = results.Shown() ? results.verdict : std::string();
   resultsPanel_->Show(std::move(results), announce);
   if (!announce || verdict.empty()) return;
-  // After the period's note, which matters more; the tooltip keeps them whole.
-  const QString idle = Q(def_.String(strings::kIdleMessage));
-  const QString text = messagePane_->text();
-  messagePane_->setText(text == idle || text.isEmpty() ? Q(verdict) : text + "  " + Q(verdict));
-  const QString tip = messagePane_->toolTip();
-  messagePane_->setToolTip(tip.isEmpty() ? Q(verdict) : tip + "\n" + Q(verdict));
+  // After the period's note, which matters more.
+  AddToMessagePane(Q(verdict));
 }
 
 void MainWindow::UpdateBarChecks() {

@@ -94,6 +94,7 @@ class MainWindow : public QMainWindow {
   void UpdateBarChecks();
   bool ViewOptionCommand(int id);
   void ShowViewNote();
+  void AddToMessagePane(const QString& sentence);
   // The results panel: made shown or hidden as left last time, View >
   // Results, and its refresh with the chart's accessible name and
   // description; `announce` says a finished run's verdict on the status bar

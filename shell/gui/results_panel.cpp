@@ -232,10 +232,13 @@ void ResultsPanel::FillLegend() {
     line->addWidget(meaning, 1);
     legendLayout_->addWidget(row);
   }
-  legend_->setVisible(!results_.legend.empty());
 }
 
 void ResultsPanel::Show(ResultsTable results, bool announce) {
+  // A live run refreshes the panel up to ten times a second with the same
+  // legend; rows made anew each time would show only after their queued
+  // show, so the legend would blink.
+  const bool newLegend = results.legend != results_.legend || legendLayout_->count() == 0;
   model_->Reset([&] { results_ = std::move(results); });
   const QString verdict =
       Q(results_.Shown() ? results_.verdict
@@ -243,7 +246,8 @@ void ResultsPanel::Show(ResultsTable results, bool announce) {
   verdict_->setText(verdict);
   // The verdict is the label's name, so a screen reader reads it and hears it change.
   verdict_->setAccessibleName(verdict);
-  FillLegend();
+  if (newLegend) FillLegend();
+  legend_->setVisible(!results_.legend.empty());
   table_->setVisible(results_.Shown() && !results_.columns.empty());
   QStringList notes;
   if (results_.Shown()) {
