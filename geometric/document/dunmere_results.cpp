@@ -105,10 +105,10 @@ void SampleCells(const CDunmereDoc& doc, ResultsTable& t) {
               "of the sample, %s in all.",
               last, last, FormatFixed(runExpected.empty() ? 0.0 : runExpected.back(), 2)));
   t.notes.push_back(
-      Sprintf("Cells are grouped into %d groups so that each expects at least 5 values; "
+      Sprintf("Cells are grouped into %d %s so that each expects at least 5 values; "
               "(O-E)^2/E is each group's, on its first cell, and the column adds up to "
               "chi-square.",
-              static_cast<int>(runCells.size())));
+              static_cast<int>(runCells.size()), runCells.size() == 1 ? "group" : "groups"));
 }
 
 void SampleTest(const CDunmereDoc& doc, ResultsTable& t) {
