@@ -168,6 +168,15 @@ std::uint64_t JsonFields::Draws(std::string_view key) const {
 
 std::string JsonFields::String(std::string_view key) const { return Get(key, JsonValue::Type::String).text; }
 
+std::string JsonFields::Line(std::string_view key, std::size_t maxBytes) const {
+  std::string text = String(key);
+  if (text.empty() || text.size() > maxBytes)
+    Fail(key, "must hold 1 to " + std::to_string(maxBytes) + " bytes");
+  for (const unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) Fail(key, "must be one line without control characters");
+  return text;
+}
+
 std::vector<double> JsonFields::Numbers(std::string_view key, std::size_t maxCount) const {
   const JsonValue& value = Get(key, JsonValue::Type::Array);
   if (!value.IsNumberArray()) Fail(key, "must hold numbers only");

@@ -57,6 +57,8 @@ class JsonFields {
   // A random state: odd, as every state of the generator is.
   std::uint32_t State(std::string_view key) const;
   std::string String(std::string_view key) const;
+  // A line a window shows (a legend's label): 1 to `maxBytes` bytes, no control character.
+  std::string Line(std::string_view key, std::size_t maxBytes) const;
   // The uniforms a run drew: a whole number, 0 when the member is missing
   // (files written before runs counted them).
   std::uint64_t Draws(std::string_view key) const;

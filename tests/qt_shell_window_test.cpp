@@ -745,8 +745,8 @@ TEST(ShellAccelerators, PrintGoesThroughThePrintDialogToAPdfFile) {
 // its file name and title.
 TEST(ShellAccelerators, AFailedSaveOrOpenIsReportedAndKeepsTheTitle) {
   ProgramDefinition def = WithFakes(DunmereResources());
-  def.saveFile = [](Document&, const std::string&) -> Outcome<> { return Failure("the disk is full"); };
-  def.openFile = [](Document&, const std::string&) -> Outcome<> { return Failure("it is broken"); };
+  def.saveFile = [](Document&, View*, const std::string&) -> Outcome<> { return Failure("the disk is full"); };
+  def.openFile = [](Document&, View*, const std::string&) -> Outcome<> { return Failure("it is broken"); };
   Window w(std::move(def));
   const QString title = w.main.windowTitle();
   const QString path = ArtifactPath("refused.dat");

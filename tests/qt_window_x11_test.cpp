@@ -1202,7 +1202,7 @@ TEST_F(X11Window, RandomStateFromANameIsUsedAndSaved) {
   EXPECT_EQ(app.doc().m_seed, state) << "the run started from the name's state";
   QTemporaryDir dir;
   const QString path = dir.filePath("maria.json");
-  const Outcome<> written = app.main.definition().saveFile(*app.main.document(), path.toStdString());
+  const Outcome<> written = app.main.definition().saveFile(*app.main.document(), nullptr, path.toStdString());
   ASSERT_TRUE(written) << written.message();
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 #include "geometric/model/methods.h"
@@ -265,9 +266,9 @@ PlannedDrawCount SampleDraws(int method, double p, int size, double samples) {
   const bool trials = method == kMethodBernoulli;
   const double draws = trials ? values / p : values;
   constexpr double kMost = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
-  return {
-      draws >= kMost ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(draws + 0.5),
-      trials};
+  return {draws >= kMost ? std::numeric_limits<std::uint64_t>::max()
+                         : static_cast<std::uint64_t>(std::round(draws)),
+          trials};
 }
 
 // P-levels tests one hypothesis, Power the 19 inner points of its curve.

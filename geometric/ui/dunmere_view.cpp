@@ -74,7 +74,7 @@ CurveBand PLevelsBandOf(const Repeats& r) {
   for (int i = 0; i < points; ++i) x.push_back(points > 1 ? static_cast<double>(i) / (points - 1) : 0.0);
   // Each share is hits / repeats, one division: the count exactly.
   return CurveBandOfShares(x, std::span(r.curve.data(), static_cast<std::size_t>(points)),
-                           std::max(r.repeats, 0));
+                           std::max(r.repeats, 0), r.soFar ? BandAccuracy::kFrame : BandAccuracy::kExact);
 }
 
 PointBand BandOf(const Repeats& r, bool pLevels) {
@@ -157,12 +157,33 @@ void CDunmereView::AddToResults(ResultsTable& results) const {
     results.legend.push_back({kAlphaLinePen.color, "the significance level alpha"});
     results.legend.push_back({kTruePMarkPen.color, "the true p"});
   }
-  if (!keepPrevious_ || mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return;
+  if (!keepPrevious_) return;
+  if (const Curves* previous = Before())
+    results.legend.push_back({kPreviousCurvePen.color, "before: " + previous->label});
+}
+
+const CDunmereView::Curves* CDunmereView::Before() const {
+  const int mode = document_ != nullptr ? document_->m_mode : CDunmereDoc::ModeNone;
+  if (mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return nullptr;
   // The next paint keeps the curves on display now as the ones before, if they are new.
-  const Curves now = CurvesOnDisplay();
-  const Curves& previous = now == shown_[mode] ? before_[mode] : shown_[mode];
-  if (previous.values.empty()) return;
-  results.legend.push_back({kPreviousCurvePen.color, "before: " + previous.label});
+  const Curves& previous = CurvesOnDisplay() == shown_[mode] ? before_[mode] : shown_[mode];
+  return previous.values.empty() ? nullptr : &previous;
+}
+
+std::optional<DunmerePreviousCurve> CDunmereView::PreviousCurve() const {
+  const Curves* c = Before();
+  if (c == nullptr) return std::nullopt;
+  return DunmerePreviousCurve{document_->m_mode, c->values, c->timeMax, c->from, c->to, c->label};
+}
+
+void CDunmereView::RestorePreviousCurve(const std::optional<DunmerePreviousCurve>& previous) {
+  if (document_ == nullptr) return;
+  for (int mode = 0; mode < 5; ++mode) shown_[mode] = before_[mode] = Curves{};
+  Remember();
+  const int mode = document_->m_mode;
+  if (previous && previous->mode == mode && mode >= CDunmereDoc::ModePLevels && mode <= CDunmereDoc::ModeTime)
+    before_[mode] =
+        Curves{previous->values, previous->timeMax, previous->from, previous->to, previous->label};
 }
 
 CDunmereView::Curves CDunmereView::CurvesOnDisplay() const {

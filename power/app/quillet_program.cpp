@@ -1,6 +1,7 @@
 #include "power/app/quillet_program.h"
 
 #include <memory>
+#include <optional>
 
 #include "platform/experiment_file.h"
 #include "power/document/quillet_doc.h"
@@ -16,11 +17,17 @@ ProgramDefinition QuilletProgram() {
   def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
     return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);
   };
-  def.saveFile = [](Document& document, const std::string& path) {
-    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path);
+  def.saveFile = [](Document& document, View* view, const std::string& path) {
+    const auto previous =
+        view != nullptr ? static_cast<CQuillet02bView*>(view)->PreviousCurve() : std::nullopt;
+    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path, previous ? &*previous : nullptr);
   };
-  def.openFile = [](Document& document, const std::string& path) {
-    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path);
+  def.openFile = [](Document& document, View* view, const std::string& path) {
+    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path,
+                          [view](std::optional<QuilletPreviousCurve> previous) {
+                            if (view != nullptr)
+                              static_cast<CQuillet02bView*>(view)->RestorePreviousCurve(previous);
+                          });
   };
   def.rememberedSettings = [](const Document& document) {
     return StoredSettings(QuilletSettings::EditFields(),

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 
+#include "common/ks_band.h"
 #include "common/run_control.h"
 #include "common/run_watch.h"
 #include "common/uniform.h"
@@ -86,6 +87,14 @@ bool Job(Host& host, Result& out, Result (*run)(const QuilletSettings&, RunContr
     show(soFar);
     return true;
   }) && out.complete;
+}
+
+// The completed display's exact band, worked out on the run's thread: it
+// takes up to 50 ms (n near 2700), too long for the paint that shows it.
+PLevelsResult RunPLevelsAndBand(const QuilletSettings& s, RunControl& control) {
+  PLevelsResult out = RunPLevels(s, control);
+  if (out.complete) KolmogorovQuantile(std::max(s.m_pvCycles, 0), kBandLevel);
+  return out;
 }
 
 }  // namespace
@@ -190,7 +199,7 @@ bool CQuillet02bDoc::Run(int mode, bool rebuild) {
     refusal = out.refusal;
   } else {
     PLevelsResult out;
-    const bool ran = Job(host_, out, RunPLevels, s,
+    const bool ran = Job(host_, out, RunPLevelsAndBand, s,
                          [&](const RunWatch::Snapshot& soFar) { ShowSoFar(ModePLevels, s, soFar); });
     if (EndSoFar() && !ran) host_.UpdateAllViews();
     if (!ran) {

@@ -141,7 +141,8 @@ void PLevels(const CQuillet02bDoc& doc, ResultsTable& t) {
   std::vector<double> bounds(static_cast<std::size_t>(n)),
       shares(bars.height.begin(), bars.height.begin() + n);
   for (int i = 0; i < n; ++i) bounds[i] = static_cast<double>(i + 1) / n;
-  AddPLevelPoints(t, bounds, shares, s.m_pvCycles);
+  AddPLevelPoints(t, bounds, shares, s.m_pvCycles,
+                  doc.Provisional() ? BandAccuracy::kFrame : BandAccuracy::kExact);
   t.figures.push_back({"rejectRate", FormatShortest(doc.m_rejectRate)});
   if (doc.m_rejectRate >= 0.0)
     t.notes.push_back(Sprintf("Power: %s of the p-values are below alpha = %s.",

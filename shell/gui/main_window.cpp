@@ -601,7 +601,7 @@ bool MainWindow::OpenFile(const QString& path) {
     const std::string file = path.toStdString();
     const Outcome<> regular = CheckRegularFile(file);
     const Outcome<> opened =
-        regular ? def_.openFile(*document_, file)
+        regular ? def_.openFile(*document_, view_.get(), file)
                 : Failure(ExperimentFileMessage(file, def_.applicationName, regular.message()));
     if (!opened) {
       host_.ShowMessage(opened.message(), MessageIcon::Warning);
@@ -641,7 +641,7 @@ void MainWindow::FileSave(bool askName) {
   }
   if (path.isEmpty()) return;
   if (document_ && def_.saveFile) {
-    const Outcome<> saved = def_.saveFile(*document_, path.toStdString());
+    const Outcome<> saved = def_.saveFile(*document_, view_.get(), path.toStdString());
     if (!saved) {
       host_.ShowMessage("Failed to save document.\n" + saved.message(), MessageIcon::Warning);
       return;

@@ -116,9 +116,10 @@ struct ProgramDefinition {
   std::function<std::unique_ptr<View>(Document&, Host&)> makeView;
   // The experiment file: Save writes it, Open reads it back; a failure's
   // message is shown. Without them Save writes an empty file and Open reads
-  // nothing.
-  std::function<Outcome<>(Document&, const std::string& path)> saveFile;
-  std::function<Outcome<>(Document&, const std::string& path)> openFile;
+  // nothing. The view (none in a window without one) saves and takes back
+  // what it keeps of its own, the previous curve.
+  std::function<Outcome<>(Document&, View*, const std::string& path)> saveFile;
+  std::function<Outcome<>(Document&, View*, const std::string& path)> openFile;
   // The settings the window remembers between runs of the program, under
   // their JSON keys: what the document confirmed last, and how it takes
   // stored values back (each read as a file's member; a refused one is
