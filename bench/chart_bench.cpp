@@ -4,10 +4,14 @@
 // Then one frame of a run the window watches, as the user-interface thread
 // makes it ten times a second: the snapshot of the first blocks taken, the
 // document's display built from it, and the view painted at the window's
-// size. It must stay well under a frame (16 ms).
+// size. It must stay well under a frame (16 ms). Last, the results of the
+// sample with the most cells a window shows (Dunmere inverse, p 0.00001,
+// 100000 values: 1,074,939 cells) and of the default sample: the document's
+// table, the results panel's refresh as the window makes it after each
+// frame of a run, and the CSV export.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -21,6 +25,7 @@
 
 #include "bench/cpu_model.h"
 #include "common/run_watch.h"
+#include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/model/sample.h"
 #include "geometric/ui/charts.h"
@@ -28,6 +33,7 @@
 #include "platform/qt/qt_surface.h"
 #include "power/document/quillet_doc.h"
 #include "power/ui/quillet_view.h"
+#include "shell/gui/results_panel.h"
 #include "tests/title_host.h"
 
 namespace {
@@ -144,6 +150,80 @@ void QuilletPLevelsFrame(benchmark::State& state) {
 }
 BENCHMARK(QuilletPLevelsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// A Dunmere document after Generate sample: the default settings
+// (state.range(0) == 0) or the inverse sampler at p 0.00001, 100000 values.
+struct SampleDoc {
+  explicit SampleDoc(bool many) {
+    g_randomState = 1;
+    SampleSettings s = doc.m_settings.sample;
+    if (many) {
+      s.m_method = 2;
+      s.m_p = 0.00001;
+      s.m_size = 100000;
+    }
+    doc.Confirm(s);
+    doc.RunSample();
+  }
+  TitleHost host;
+  CDunmereDoc doc{host};
+};
+
+void DunmereResults(benchmark::State& state) {
+  SampleDoc d(state.range(0) != 0);
+  for (auto _ : state) {
+    ResultsTable t = d.doc.Results();
+    benchmark::DoNotOptimize(t.Rows());
+  }
+  state.counters["cells"] = d.doc.m_freq->cells;
+}
+BENCHMARK(DunmereResults)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the window does on each UpdateAllViews of a run it watches: the
+// document's table handed to the panel, and the panel painted.
+void DunmereResultsRefresh(benchmark::State& state) {
+  SampleDoc d(state.range(0) != 0);
+  ResultsPanel panel;
+  panel.resize(420, 700);
+  panel.show();
+  QImage image(panel.size(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    panel.Show(d.doc.Results(), false);
+    QApplication::processEvents();
+    panel.render(&image);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["cells"] = d.doc.m_freq->cells;
+}
+BENCHMARK(DunmereResultsRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void DunmereResultsCsv(benchmark::State& state) {
+  SampleDoc d(state.range(0) != 0);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string csv = ResultsCsv(d.doc.Results(), "Dunmere");
+    bytes = csv.size();
+    benchmark::DoNotOptimize(csv.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(DunmereResultsCsv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Export Data as CSV as the window writes it: piece by piece, never whole.
+void DunmereResultsCsvPieces(benchmark::State& state) {
+  SampleDoc d(state.range(0) != 0);
+  std::size_t bytes = 0, largest = 0;
+  for (auto _ : state) {
+    bytes = largest = 0;
+    WriteResultsCsv(d.doc.Results(), "Dunmere", [&](std::string_view piece) {
+      bytes += piece.size();
+      largest = std::max(largest, piece.size());
+      return true;
+    });
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["largest piece"] = static_cast<double>(largest);
+}
+BENCHMARK(DunmereResultsCsvPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // One frame of a watched P-levels run with the 95% band on, at about n tests
 // so far (state.range(0)): each frame has n one less than the one before, as
 // a run brings a new n every frame, so nothing computed for an earlier frame
@@ -281,7 +361,7 @@ BENCHMARK(QuilletBandFinalFrame)->Apply(BandFrameSizes);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (const std::string cpu = bench::CpuModel(); !cpu.empty()) benchmark::AddCustomContext("cpu", cpu);
   benchmark::RunSpecifiedBenchmarks();

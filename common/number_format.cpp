@@ -112,9 +112,15 @@ std::string FormatGrouped(std::uint64_t value) {
 }
 
 std::string FormatShortest(double value) {
+  std::string out;
+  AppendShortest(out, value);
+  return out;
+}
+
+void AppendShortest(std::string& out, double value) {
   char buffer[64];
   const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  return std::string(buffer, end);
+  out.append(buffer, end);
 }
 
 namespace {

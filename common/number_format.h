@@ -15,6 +15,8 @@ std::string FormatGeneral(double value, int precision);
 std::string FormatRoundTrip(double value);
 // The shortest text that reads back to the same bits.
 std::string FormatShortest(double value);
+// The same digits added to `out`, for a long run of numbers.
+void AppendShortest(std::string& out, double value);
 // Decimal digits in groups of three: "1,073,741,824".
 std::string FormatGrouped(std::uint64_t value);
 

@@ -42,25 +42,52 @@ void Comment(std::string& out, std::string_view text) {
 double Blank() { return std::numeric_limits<double>::quiet_NaN(); }
 
 int ResultsTable::Rows() const {
-  return columns.empty() ? 0 : static_cast<int>(cells.size() / columns.size());
+  if (columns.empty()) return 0;
+  if (rows) return rows->Count();
+  return static_cast<int>(cells.size() / columns.size());
+}
+
+void ResultsTable::Row(int row, std::span<double> out) const {
+  const std::size_t n = columns.size();
+  if (row < 0 || row >= Rows() || out.size() < n) {
+    std::fill(out.begin(), out.end(), Blank());
+    return;
+  }
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), Blank());
+  if (rows) {
+    rows->Fill(row, out.first(n));
+    return;
+  }
+  const auto from = cells.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * n);
+  std::copy(from, from + static_cast<std::ptrdiff_t>(n), out.begin());
 }
 
 double ResultsTable::At(int row, int column) const {
   if (row < 0 || column < 0 || row >= Rows() || column >= static_cast<int>(columns.size())) return Blank();
-  return cells[static_cast<std::size_t>(row) * columns.size() + static_cast<std::size_t>(column)];
+  if (!rows) return cells[static_cast<std::size_t>(row) * columns.size() + static_cast<std::size_t>(column)];
+  // A row of a few columns is made on the stack: the panel asks cell by cell.
+  constexpr std::size_t kOnStack = 16;
+  double onStack[kOnStack];
+  std::vector<double> onHeap;
+  std::span<double> values(onStack, std::min(columns.size(), kOnStack));
+  if (columns.size() > kOnStack) {
+    onHeap.resize(columns.size());
+    values = onHeap;
+  }
+  rows->Fill(row, values);
+  return values[static_cast<std::size_t>(column)];
 }
 
-std::string ResultsTable::Text(int row, int column) const {
+std::string ResultsTable::Format(int column, double value) const {
   if (column < 0 || column >= static_cast<int>(columns.size())) return {};
-  return Formatted(At(row, column), columns[static_cast<std::size_t>(column)].decimals);
+  return Formatted(value, columns[static_cast<std::size_t>(column)].decimals);
 }
+
+std::string ResultsTable::Text(int row, int column) const { return Format(column, At(row, column)); }
 
 std::string ResultsTable::TotalText(int column) const {
-  if (column < 0 || static_cast<std::size_t>(column) >= totals.size() ||
-      static_cast<std::size_t>(column) >= columns.size())
-    return {};
-  return Formatted(totals[static_cast<std::size_t>(column)],
-                   columns[static_cast<std::size_t>(column)].decimals);
+  if (column < 0 || static_cast<std::size_t>(column) >= totals.size()) return {};
+  return Format(column, totals[static_cast<std::size_t>(column)]);
 }
 
 void ResultsTable::AddRow(std::initializer_list<double> values) {
@@ -81,18 +108,21 @@ std::string TabSeparated(const ResultsTable& table, int first, int last, bool he
     }
     out += '\n';
   }
+  std::vector<double> row(table.columns.size());
   for (int r = std::max(first, 0); r <= last && r < table.Rows(); ++r) {
+    table.Row(r, row);
     for (int c = 0; c < columns; ++c) {
       if (c > 0) out += '\t';
-      out += table.Text(r, c);
+      out += table.Format(c, row[static_cast<std::size_t>(c)]);
     }
     out += '\n';
   }
   return out;
 }
 
-std::string ResultsCsv(const ResultsTable& table, const std::string& program) {
-  if (!table.Shown()) return {};
+bool WriteResultsCsv(const ResultsTable& table, const std::string& program,
+                     const std::function<bool(std::string_view)>& write) {
+  if (!table.Shown()) return true;
   std::string out;
   Comment(out, "program: " + program);
   Comment(out, "experiment: " + table.experiment);
@@ -115,15 +145,30 @@ std::string ResultsCsv(const ResultsTable& table, const std::string& program) {
     Field(out, table.columns[c].name);
   }
   out += '\n';
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::vector<double> row(columns);
   const int rows = table.Rows();
   for (int r = 0; r < rows; ++r) {
+    table.Row(r, row);
     for (std::size_t c = 0; c < columns; ++c) {
       if (c > 0) out += ',';
-      const double v = table.cells[static_cast<std::size_t>(r) * columns + c];
-      if (!std::isnan(v)) out += FormatShortest(v);
+      if (!std::isnan(row[c])) AppendShortest(out, row[c]);
     }
     out += '\n';
+    if (out.size() >= kPiece) {
+      if (!write(out)) return false;
+      out.clear();
+    }
   }
+  return out.empty() || write(out);
+}
+
+std::string ResultsCsv(const ResultsTable& table, const std::string& program) {
+  std::string out;
+  WriteResultsCsv(table, program, [&out](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   return out;
 }
 

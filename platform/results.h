@@ -5,7 +5,11 @@
 // and Export Data as CSV all read this one description.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ks_band.h"
@@ -28,6 +32,18 @@ struct ResultsSetting {
   std::string value;
 };
 
+// The rows of a table too long to keep as numbers (a sample of a million
+// cells), made when they are read: the panel makes only the rows it shows,
+// the CSV and the clipboard one at a time. It owns what it reads, so a
+// table stays whole while the document goes on to a new display.
+class ResultsRows {
+ public:
+  virtual ~ResultsRows() = default;
+  virtual int Count() const = 0;
+  // Row `row`'s cells (0 <= row < Count()), one a column; NaN is a blank cell.
+  virtual void Fill(int row, std::span<double> out) const = 0;
+};
+
 struct ResultsTable {
   std::string experiment;  // "Sample test", "P-levels", ...; empty: nothing on display
   std::string caption;     // what the chart's caption says, in one line
@@ -38,16 +54,22 @@ struct ResultsTable {
   // The run's own numbers by their JSON names ("chi2", "df", "pValue"), exact.
   std::vector<ResultsSetting> figures;
   std::vector<ResultsColumn> columns;
-  std::vector<double> cells;   // row after row; NaN is a blank cell
+  std::vector<double> cells;  // row after row; NaN is a blank cell
+  // When set, the table's rows, in place of `cells`.
+  std::shared_ptr<const ResultsRows> rows;
   std::vector<double> totals;  // one row under the table, or empty
   std::string totalsName = "Total";
 
   bool Shown() const { return !experiment.empty(); }
   int Rows() const;
   double At(int row, int column) const;
+  // Row `row`'s cells, one a column (blank past the end).
+  void Row(int row, std::span<double> out) const;
   // As the panel shows it: the column's decimals, blank for NaN.
   std::string Text(int row, int column) const;
   std::string TotalText(int column) const;
+  // A value of the column as the panel shows it.
+  std::string Format(int column, double value) const;
   void AddRow(std::initializer_list<double> values);
 };
 
@@ -63,6 +85,11 @@ std::string TabSeparated(const ResultsTable& table, int first, int last, bool he
 // number in the shortest digits that read back to the same value. Empty when
 // nothing is on display.
 std::string ResultsCsv(const ResultsTable& table, const std::string& program);
+// The same text handed to `write` in pieces of some tens of kilobytes, so
+// that a long table goes to its file without being held whole; stops at the
+// first write that returns false, and returns false then.
+bool WriteResultsCsv(const ResultsTable& table, const std::string& program,
+                     const std::function<bool(std::string_view)>& write);
 
 // The chart's accessible description and the announcement of a finished run:
 // the caption, then the verdict.

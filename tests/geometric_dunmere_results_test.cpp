@@ -105,6 +105,21 @@ TEST(DunmereResults, SampleCellsGoIntoThePlainTestsGroups) {
   }
 }
 
+// A table read after the document went on to another sample (the panel
+// repaints the rows it shows until the next refresh) still reads as it was.
+TEST(DunmereResults, ATableKeepsItsRowsWhenTheDocumentGoesOn) {
+  g_randomState = 1;
+  Doc d;
+  RunSample(d.doc, 2, 0.01, 3000);
+  const ResultsTable t = d.doc.Results();
+  const std::string before = TabSeparated(t, 0, t.Rows() - 1, true);
+  const int rows = t.Rows();
+  RunSample(d.doc, 1, 0.5, 40);
+  ASSERT_NE(d.doc.m_freq->cells, rows);
+  EXPECT_EQ(t.Rows(), rows);
+  EXPECT_EQ(TabSeparated(t, 0, t.Rows() - 1, true), before);
+}
+
 TEST(DunmereResults, NoDegreeOfFreedomSaysNoTestWasPossible) {
   Doc d;
   RunSample(d.doc, 1, 1.0, 50);  // every value 0: one cell

@@ -2,8 +2,15 @@
 // clipboard's tab-separated rows and the CSV a data tool reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/ks_band.h"
 #include "platform/results.h"
@@ -61,6 +68,79 @@ TEST(Results, CsvKeepsEveryLineOfTextInsideItsComment) {
   EXPECT_NE(text.find("\n0,48,50,0.08\n1,27,25,\n2,25,,\n"), std::string::npos) << text;
   EXPECT_NE(text.find("# Total: observed 100; expected 75; name, with comma 0.08\n"), std::string::npos)
       << text;
+}
+
+// Rows made when read, from a function of the row.
+class MadeRows final : public ResultsRows {
+ public:
+  MadeRows(int count, std::function<void(int, std::span<double>)> make)
+      : count_(count), make_(std::move(make)) {}
+  int Count() const override { return count_; }
+  void Fill(int row, std::span<double> out) const override { make_(row, out); }
+
+ private:
+  int count_;
+  std::function<void(int, std::span<double>)> make_;
+};
+
+// Small() with its rows made when read.
+ResultsTable SmallMade() {
+  ResultsTable t = Small();
+  const std::vector<double> cells = t.cells;
+  t.cells.clear();
+  t.rows = std::make_shared<MadeRows>(3, [cells](int row, std::span<double> out) {
+    for (std::size_t c = 0; c < out.size(); ++c) out[c] = cells[static_cast<std::size_t>(row) * 4 + c];
+  });
+  return t;
+}
+
+TEST(Results, RowsMadeWhenReadReadAsTheSameTable) {
+  const ResultsTable kept = Small(), made = SmallMade();
+  ASSERT_EQ(made.Rows(), 3);
+  for (int r = -1; r <= 4; ++r)
+    for (int c = -1; c <= 4; ++c) {
+      EXPECT_EQ(made.Text(r, c), kept.Text(r, c)) << r << "," << c;
+      EXPECT_EQ(std::isnan(made.At(r, c)), std::isnan(kept.At(r, c))) << r << "," << c;
+    }
+  EXPECT_EQ(made.At(0, 2), 50.0);
+  std::vector<double> row(5, 7.0);
+  made.Row(9, row);
+  for (double v : row) EXPECT_TRUE(std::isnan(v)) << "past the end: blank";
+  made.Row(1, row);
+  EXPECT_EQ(row[1], 27.0);
+  EXPECT_TRUE(std::isnan(row[4])) << "past the last column: blank";
+  EXPECT_EQ(TabSeparated(made, 0, 9, true), TabSeparated(kept, 0, 9, true));
+  EXPECT_EQ(ResultsCsv(made, "Dunmere"), ResultsCsv(kept, "Dunmere"));
+}
+
+// A long table reaches its file in pieces that add up to the whole text,
+// and a failed write ends the writing.
+TEST(Results, CsvOfALongTableGoesOutInPieces) {
+  ResultsTable t = Small();
+  t.cells.clear();
+  const int rows = 200000;
+  t.rows = std::make_shared<MadeRows>(rows, [](int row, std::span<double> out) {
+    out[0] = row;
+    out[1] = row % 7;
+    out[2] = row / 3.0;
+    out[3] = row % 5 == 0 ? Blank() : 0.1 * row;
+  });
+  const std::string whole = ResultsCsv(t, "Dunmere");
+  EXPECT_NE(whole.find("\n199999,2,66666.33333333333,19999.9\n"), std::string::npos);
+  std::string joined;
+  std::size_t pieces = 0, largest = 0;
+  EXPECT_TRUE(WriteResultsCsv(t, "Dunmere", [&](std::string_view piece) {
+    joined += piece;
+    ++pieces;
+    largest = std::max(largest, piece.size());
+    return true;
+  }));
+  EXPECT_EQ(joined, whole);
+  EXPECT_GT(pieces, 10u);
+  EXPECT_LT(largest, whole.size() / 10) << "the text was held whole";
+  int calls = 0;
+  EXPECT_FALSE(WriteResultsCsv(t, "Dunmere", [&](std::string_view) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2) << "nothing written after the failure";
 }
 
 TEST(Results, NothingShownWritesNoCsvAndSummarisesTheHint) {

@@ -58,17 +58,20 @@ void RunConfirmed(ProgramWindow<Doc>& app, int command, bool menuBar) {
   QApplication::processEvents();
 }
 
+// The totals as the panel's last row shows them.
+QStringList TotalsCells(const ResultsTable& t) {
+  QStringList cells;
+  for (int c = 0; c < static_cast<int>(t.columns.size()); ++c) {
+    const std::string total = t.TotalText(c);
+    cells << QString::fromStdString(c == 0 && total.empty() ? t.totalsName : total);
+  }
+  return cells;
+}
+
 // The table's rows as the panel shows them, tab-separated, totals last.
 QString Expected(const ResultsTable& t) {
   QString text = QString::fromStdString(TabSeparated(t, 0, t.Rows() - 1, true));
-  if (!t.totals.empty()) {
-    QStringList cells;
-    for (int c = 0; c < static_cast<int>(t.columns.size()); ++c) {
-      const std::string total = t.TotalText(c);
-      cells << QString::fromStdString(c == 0 && total.empty() ? t.totalsName : total);
-    }
-    text += cells.join('\t') + '\n';
-  }
+  if (!t.totals.empty()) text += TotalsCells(t).join('\t') + '\n';
   return text;
 }
 
@@ -144,6 +147,52 @@ TEST_F(ResultsPanelX11, TabReachesTheTableAndCtrlCCopiesItsRows) {
   Keys({"ctrl+c"});
   EXPECT_TRUE(Until([] { return !QApplication::clipboard()->text().isEmpty(); }));
   EXPECT_EQ(QApplication::clipboard()->text(), QString::fromStdString(TabSeparated(results, 2, 2, true)));
+}
+
+// A sample of a million cells: the columns fit the last rows and the
+// totals, and rows chosen in two runs (the last ones with Shift, one more
+// with Ctrl and the mouse) are copied in order, each as the panel shows it.
+TEST_F(ResultsPanelX11, AMillionCellsFitTheirColumnsAndCopyTheChosenRows) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  SampleSettings many = app.doc().m_settings.sample;
+  many.m_method = 2;
+  many.m_p = 0.00001;
+  many.m_size = 100000;
+  app.doc().Confirm(many);
+  RunConfirmed(app, ID_GENERATE_SAMPLE, true);
+  const ResultsTable results = app.main.resultsPanel()->results();
+  const int cells = app.doc().m_freq->cells;
+  ASSERT_GT(cells, 1000000);
+  ASSERT_EQ(results.Rows(), cells);
+  ResultsTableView* table = app.main.resultsPanel()->table();
+  ASSERT_EQ(table->model()->rowCount(), cells + 1);
+  const QStringList totals = TotalsCells(results);
+  for (int c = 0; c < static_cast<int>(results.columns.size()); ++c) {
+    const QString last = QString::fromStdString(results.Text(cells - 1, c));
+    EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(last)) << "column " << c;
+    EXPECT_GE(table->columnWidth(c), table->fontMetrics().horizontalAdvance(totals[c])) << "column " << c;
+  }
+
+  Activate(&app.main);
+  for (int i = 0; i < 10 && QApplication::focusWidget() != table; ++i) Keys({"Tab"});
+  ASSERT_EQ(QApplication::focusWidget(), table);
+  Keys({"ctrl+End", "shift+Up", "shift+Up"});
+  ASSERT_TRUE(Until([&] { return table->currentIndex().row() == cells - 2; }));
+  const int top = table->rowAt(5);
+  ASSERT_GE(top, 0);
+  ASSERT_LT(top, cells - 2);
+  const QPoint at = table->viewport()->mapToGlobal(QPoint(10, 5));
+  QApplication::clipboard()->clear();
+  Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "keydown", "ctrl", "click",
+       "1", "keyup", "ctrl"});
+  ASSERT_TRUE(Until([&] { return table->selectionModel()->isRowSelected(top, {}); }));
+  Keys({"ctrl+c"});
+  EXPECT_TRUE(Until([] { return !QApplication::clipboard()->text().isEmpty(); }));
+  const QString expected =
+      QString::fromStdString(TabSeparated(results, 0, -1, true) + TabSeparated(results, top, top, false) +
+                             TabSeparated(results, cells - 2, cells - 1, false)) +
+      totals.join('\t') + '\n';
+  EXPECT_EQ(QApplication::clipboard()->text(), expected);
 }
 
 TEST_F(ResultsPanelX11, TheTablesContextMenuCopiesTheRows) {

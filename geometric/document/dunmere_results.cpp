@@ -2,8 +2,11 @@
 // description and the CSV export read it.
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <iterator>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "common/binomial.h"
 #include "common/number_format.h"
@@ -20,6 +23,34 @@ namespace {
 constexpr double kSampleLevel = 0.05;
 
 std::string Number(double v) { return FormatShortest(v); }
+
+// The sample test's rows, one a cell: its counts, copied, and the group the
+// test put it in, found from the groups' first cells. A million cells cost
+// their copy and one pass, and a row is made only when it is read.
+class SampleRows final : public ResultsRows {
+ public:
+  std::vector<double> observed, expected;  // each cell's
+  // Each group's first cell, its counts as the test sums them, and its
+  // (O-E)^2/E (blank for a group expecting nothing).
+  std::vector<int> groupStart;
+  std::vector<int> groupObserved;
+  std::vector<double> groupExpected, contribution;
+
+  int Count() const override { return static_cast<int>(observed.size()); }
+  void Fill(int k, std::span<double> out) const override {
+    const std::size_t r = static_cast<std::size_t>(std::upper_bound(groupStart.begin(), groupStart.end(), k) -
+                                                   groupStart.begin() - 1);
+    const bool first = groupStart[r] == k;
+    const double cells[] = {static_cast<double>(k),
+                            observed[static_cast<std::size_t>(k)],
+                            expected[static_cast<std::size_t>(k)],
+                            static_cast<double>(r + 1),
+                            first ? static_cast<double>(groupObserved[r]) : Blank(),
+                            first ? groupExpected[r] : Blank(),
+                            first ? contribution[r] : Blank()};
+    std::copy_n(cells, std::min(out.size(), std::size(cells)), out.begin());
+  }
+};
 
 // A sample's caption, legend, settings, figures and verdict.
 void SampleSummary(const CDunmereDoc& doc, ResultsTable& t) {
@@ -54,61 +85,66 @@ void SampleCells(const CDunmereDoc& doc, ResultsTable& t) {
   const int cells =
       std::min({f.cells, static_cast<int>(f.observed.size()), static_cast<int>(f.expected.size())});
   if (cells < 1) return;
+  auto rows = std::make_shared<SampleRows>();
+  SampleRows& g = *rows;
+  g.observed.assign(f.observed.begin(), f.observed.begin() + cells);
+  g.expected.assign(f.expected.begin(), f.expected.begin() + cells);
   // The groups exactly as the test forms them: the last cell takes the rest
   // of the expected total, then GroupCells cuts the runs. Counting ones in
   // place of the observed values gives each run's number of cells.
   const int last = cells - 1;
-  double d = 0.0;
-  for (int k = 0; k < cells; ++k) d = d + (f.observed[k] - f.expected[k]);
+  double d = 0.0, totalExpected = 0.0;
+  for (int k = 0; k < cells; ++k) {
+    d = d + (f.observed[k] - f.expected[k]);
+    totalExpected += f.expected[k];
+  }
   const double lastExpected = f.expected[last] + d;
-  const auto expectedAt = [&](int k) { return k == last ? lastExpected : f.expected[k]; };
-  std::vector<int> runCells;
+  int next = 0;
   GroupCells(
-      cells, expectedAt, [](int) { return 1; }, [&](double, int s) { runCells.push_back(s); });
-  std::vector<double> runExpected;
-  std::vector<int> runObserved;
-  GroupCells(
-      cells, expectedAt, [&](int k) { return static_cast<int>(f.observed[k]); },
-      [&](double e, int s) {
-        runExpected.push_back(e);
-        runObserved.push_back(s);
+      cells, [&](int k) { return k == last ? lastExpected : f.expected[k]; }, [](int) { return 1; },
+      [&](double e, int runCells) {
+        g.groupStart.push_back(next);
+        g.groupExpected.push_back(e);
+        next += runCells;
       });
-  t.cells.reserve(static_cast<std::size_t>(cells) * t.columns.size());
-  double chi2 = 0.0, totalExpected = 0.0;
-  int k = 0;
-  for (std::size_t r = 0; r < runCells.size(); ++r) {
-    const double e = runExpected[r];
-    const int s = runObserved[r];
+  const int groups = static_cast<int>(g.groupStart.size());
+  g.groupObserved.resize(static_cast<std::size_t>(groups));
+  g.contribution.resize(static_cast<std::size_t>(groups));
+  double chi2 = 0.0, groupsExpected = 0.0;
+  for (int r = 0; r < groups; ++r) {
+    // As GroupCells sums a run's observed values: whole numbers.
+    const int end = r + 1 < groups ? g.groupStart[r + 1] : cells;
+    int s = 0;
+    for (int k = g.groupStart[r]; k < end; ++k) s = s + static_cast<int>(f.observed[k]);
+    g.groupObserved[r] = s;
+    const double e = g.groupExpected[r];
+    groupsExpected += e;
     double contribution = Blank();
     if (e != 0.0) {
       const double diff = static_cast<double>(s) - e;
       contribution = diff * diff / e;
       chi2 = chi2 + contribution;
     }
-    for (int i = 0; i < runCells[r] && k < cells; ++i, ++k) {
-      totalExpected += f.expected[k];
-      const bool first = i == 0;
-      t.AddRow({static_cast<double>(k), f.observed[k], f.expected[k], static_cast<double>(r + 1),
-                first ? static_cast<double>(s) : Blank(), first ? e : Blank(),
-                first ? contribution : Blank()});
-    }
+    g.contribution[r] = contribution;
   }
+  const double lastGroupExpected = g.groupExpected.back();
+  t.rows = std::move(rows);
   t.totals = {Blank(),
               static_cast<double>(f.sampleSize),
               totalExpected,
-              static_cast<double>(runCells.size()),
+              static_cast<double>(groups),
               static_cast<double>(f.sampleSize),
-              std::accumulate(runExpected.begin(), runExpected.end(), 0.0),
+              groupsExpected,
               chi2};
   t.notes.push_back(
       Sprintf("The last cell, k = %d, stands for every value from %d up: its group expects the rest "
               "of the sample, %s in all.",
-              last, last, FormatFixed(runExpected.empty() ? 0.0 : runExpected.back(), 2)));
+              last, last, FormatFixed(lastGroupExpected, 2)));
   t.notes.push_back(
       Sprintf("Cells are grouped into %d %s so that each expects at least 5 values; "
               "(O-E)^2/E is each group's, on its first cell, and the column adds up to "
               "chi-square.",
-              static_cast<int>(runCells.size()), runCells.size() == 1 ? "group" : "groups"));
+              groups, groups == 1 ? "group" : "groups"));
 }
 
 void SampleTest(const CDunmereDoc& doc, ResultsTable& t) {

@@ -195,13 +195,18 @@ Outcome<> ChartView::SaveChart(const QString& path) {
   });
 }
 
+// Row by row into the file's buffer: a table of a million rows is never
+// held whole as text.
 Outcome<> ChartView::SaveCsv(const QString& path) {
-  const std::string data = csv_ ? csv_() : std::string();
-  if (data.empty()) return Failure("There are no data to save.");
-  return WriteFileAtomically(path.toStdString(), data);
+  const ResultsTable results = csv_ ? csv_() : ResultsTable{};
+  if (!results.Shown()) return Failure("There are no data to save.");
+  AtomicFile file(path.toStdString());
+  WriteResultsCsv(results, program_, [&file](std::string_view piece) { return file.Write(piece); });
+  return file.Commit();
 }
 
-bool ChartView::HasCsv() const { return csv_ && !csv_().empty(); }
+// The CSV is empty exactly when nothing is on display.
+bool ChartView::HasCsv() const { return csv_ && csv_().Shown(); }
 
 void ChartView::contextMenuEvent(QContextMenuEvent* event) {
   if (event->reason() == QContextMenuEvent::Keyboard) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/outcome.h"
+#include "platform/results.h"
 #include "shell/gui/printed_page.h"
 
 class QAction;
@@ -30,8 +31,12 @@ class ChartView : public QWidget {
 
   void SetView(View* view) { view_ = view; }
   View* view() const { return view_; }
-  // The data on display as CSV; empty when there is none.
-  void SetCsv(std::function<std::string()> csv) { csv_ = std::move(csv); }
+  // The results on display, which Export Data as CSV writes out with the
+  // program's name.
+  void SetCsv(std::function<ResultsTable()> results, std::string program) {
+    csv_ = std::move(results);
+    program_ = std::move(program);
+  }
   // What a printed page says around the chart (none: the chart alone).
   void SetPage(std::function<PrintedPage()> page) { page_ = std::move(page); }
   // Where the header, the chart and the footer go on a page of `device`.
@@ -92,7 +97,8 @@ class ChartView : public QWidget {
   void Warn(const QString& text);
 
   View* view_ = nullptr;
-  std::function<std::string()> csv_;
+  std::function<ResultsTable()> csv_;
+  std::string program_;
   std::function<PrintedPage()> page_;
   QSize preferred_{640, 400};
   QString messageTitle_;

@@ -224,7 +224,7 @@ void MainWindow::AddToMessagePane(const QString& sentence) {
 
 MainWindow::~MainWindow() {
   chartView_->SetView(nullptr);
-  chartView_->SetCsv(nullptr);
+  chartView_->SetCsv(nullptr, {});
   chartView_->SetPage(nullptr);
 }
 
@@ -234,8 +234,8 @@ void MainWindow::CreateView() {
   if (document_ && def_.makeView) view_ = def_.makeView(*document_, host_);
   chartView_->SetView(view_.get());
   if (document_)
-    chartView_->SetCsv(
-        [this] { return ResultsCsv(ResultsOnDisplay(document_.get(), view_.get()), def_.applicationName); });
+    chartView_->SetCsv([this] { return ResultsOnDisplay(document_.get(), view_.get()); },
+                       def_.applicationName);
   chartView_->SetPage([this] {
     return PageOf(ResultsOnDisplay(document_.get(), view_.get()), def_.applicationName,
                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString());
@@ -704,7 +704,7 @@ void MainWindow::UpdateChartCommands(bool askCsv) {
   for (int id : kChartCommands) {
     if (QAction* command = action(id)) command->setEnabled(shown);
   }
-  // The data are written out only to know whether there are any, so that is
+  // The results are made only to know whether there are any, so that is
   // left to the moment a menu shows the item (it has no key).
   if (QAction* csv = action(command::kFileExportCsv); csv != nullptr && shown && askCsv)
     csv->setEnabled(chartView_->HasCsv());

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -17,7 +18,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,7 @@ class ResultsModel : public QAbstractTableModel {
     const std::string total = r_.TotalText(column);
     return column == 0 && total.empty() ? r_.totalsName : total;
   }
+  const ResultsTable& table() const { return r_; }
 
  private:
   const ResultsTable& r_;
@@ -79,29 +82,64 @@ ResultsTableView::ResultsTableView(QWidget* parent) : QTableView(parent) {
   // A line of text a row, so that a screenful shows many cells.
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-  horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Fitted to the rows by FitColumns, and the user's to change.
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   setAccessibleName(QStringLiteral("Results table"));
 }
 
+// The selection's runs of rows, each row made once: a selected table of a
+// million rows is read as ranges, not as a million indexes.
 QString ResultsTableView::SelectedText() const {
   const auto* m = static_cast<const ResultsModel*>(model());
   if (m == nullptr) return {};
-  std::set<int> rows;
+  const ResultsTable& table = m->table();
+  std::vector<std::pair<int, int>> runs;
   if (selectionModel() != nullptr)
-    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.insert(index.row());
-  if (rows.empty())
-    for (int r = 0; r < m->rowCount(); ++r) rows.insert(r);
-  QStringList lines;
-  QStringList header;
-  for (int c = 0; c < m->columnCount(); ++c)
-    header << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-  lines << header.join(QLatin1Char('\t'));
-  for (int r : rows) {
-    QStringList cells;
-    for (int c = 0; c < m->columnCount(); ++c) cells << Q(m->CellText(r, c));
-    lines << cells.join(QLatin1Char('\t'));
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+      if (range.left() == 0 && range.right() == m->columnCount() - 1)
+        runs.emplace_back(range.top(), range.bottom());
+  if (runs.empty() && m->rowCount() > 0) runs.emplace_back(0, m->rowCount() - 1);
+  std::sort(runs.begin(), runs.end());
+  std::string text = TabSeparated(table, 0, -1, true);
+  int next = 0;  // the first row not yet written
+  for (auto [first, last] : runs) {
+    first = std::max(first, next);
+    if (first > last) continue;
+    text += TabSeparated(table, first, last, false);
+    if (m->IsTotals(last)) {
+      for (int c = 0; c < m->columnCount(); ++c) {
+        if (c > 0) text += '\t';
+        text += m->CellText(last, c);
+      }
+      text += '\n';
+    }
+    next = last + 1;
   }
-  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+  return Q(text);
+}
+
+// Each column as wide as its header and its widest cell among the first
+// rows, the last ones and the totals: whole numbers widen towards the end
+// of a table, counts and sums are largest in the totals, and a million rows
+// could not be measured in a frame.
+void ResultsTableView::FitColumns() {
+  const QAbstractItemModel* m = model();
+  if (m == nullptr) return;
+  constexpr int kEnds = 48;
+  const int rows = m->rowCount();
+  std::vector<int> sample;
+  for (int r = 0; r < std::min(rows, kEnds); ++r) sample.push_back(r);
+  for (int r = std::max(kEnds, rows - kEnds); r < rows; ++r) sample.push_back(r);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  for (int c = 0; c < m->columnCount(); ++c) {
+    int width = horizontalHeader()->sectionSizeHint(c);
+    for (int r : sample) {
+      const QModelIndex index = m->index(r, c);
+      width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    setColumnWidth(c, width + (showGrid() ? 1 : 0));
+  }
 }
 
 void ResultsTableView::CopySelection() { QGuiApplication::clipboard()->setText(SelectedText()); }
@@ -192,7 +230,9 @@ ResultsPanel::ResultsPanel(QWidget* parent) : QDockWidget(QStringLiteral("Result
   Show({}, false);
 }
 
-ResultsPanel::~ResultsPanel() = default;
+// The model reads results_, which goes before the child widgets do: a
+// window closed as it is destroyed would have its table ask a gone model.
+ResultsPanel::~ResultsPanel() { table_->setModel(nullptr); }
 
 void ResultsPanel::closeEvent(QCloseEvent* event) {
   QDockWidget::closeEvent(event);
@@ -240,6 +280,7 @@ void ResultsPanel::Show(ResultsTable results, bool announce) {
   // show, so the legend would blink.
   const bool newLegend = results.legend != results_.legend || legendLayout_->count() == 0;
   model_->Reset([&] { results_ = std::move(results); });
+  table_->FitColumns();
   const QString verdict =
       Q(results_.Shown() ? results_.verdict
                          : (results_.notes.empty() ? std::string() : results_.notes.front()));

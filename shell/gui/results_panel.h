@@ -24,6 +24,8 @@ class ResultsTableView : public QTableView {
   // The selected rows (every row when none is selected) as the clipboard gets them.
   QString SelectedText() const;
   void CopySelection();
+  // Sizes the columns to the model's rows.
+  void FitColumns();
 
  protected:
   bool event(QEvent* event) override;
