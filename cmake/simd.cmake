@@ -1,7 +1,9 @@
 # The SIMD kernels: Highway (Debian's libhwy-dev), each kernel source compiled
 # for every target Highway has for the architecture and chosen at run time.
+# Only Highway's headers are used: common/hwy_targets.cpp stands in for its
+# shared library, whose start costs every program some 3 ms.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(HWY REQUIRED IMPORTED_TARGET libhwy)
+pkg_check_modules(HWY REQUIRED libhwy)
 
 # Every translation unit that includes Highway sees the same targets, so the
 # one switch (common/lanes_isa.h) knows what every kernel was built for:
@@ -11,7 +13,7 @@ pkg_check_modules(HWY REQUIRED IMPORTED_TARGET libhwy)
 # - no SSSE3: every x86 processor of the last fifteen years has SSE4, which
 #   the kernels' 32-bit multiplies and unsigned maxima need.
 add_library(sim_simd INTERFACE)
-target_link_libraries(sim_simd INTERFACE PkgConfig::HWY)
+target_include_directories(sim_simd INTERFACE ${HWY_INCLUDE_DIRS})
 target_compile_definitions(sim_simd INTERFACE HWY_COMPILE_ALL_ATTAINABLE HWY_WANT_AVX3_DL
                                               "HWY_DISABLED_TARGETS=HWY_SSSE3")
 

@@ -10,6 +10,8 @@
 
 #include <hwy/highway.h>
 
+#include <cstdint>
+
 HWY_BEFORE_NAMESPACE();
 namespace lanes::HWY_NAMESPACE {
 
@@ -27,6 +29,24 @@ inline constexpr int kVectorRegisters =
      HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128)
         ? 16
         : 32;
+
+// A lookup of 16-bit words in a table of 64 (two vectors of 32) by indices
+// below 64, where one instruction does it (AVX-512 BW's two-table permute):
+// Highway has no such operation for words yet. Kernels that need it are
+// compiled only where kHasWordTableLookup (#if SIM_HAS_WORD_TABLE_LOOKUP).
+#undef SIM_HAS_WORD_TABLE_LOOKUP
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+#define SIM_HAS_WORD_TABLE_LOOKUP 1
+inline constexpr bool kHasWordTableLookup = true;
+HWY_INLINE hwy::HWY_NAMESPACE::Vec512<std::uint16_t> LookupWords64(
+    hwy::HWY_NAMESPACE::Vec512<std::uint16_t> lo, hwy::HWY_NAMESPACE::Vec512<std::uint16_t> hi,
+    hwy::HWY_NAMESPACE::Vec512<std::uint16_t> index) {
+  return hwy::HWY_NAMESPACE::Vec512<std::uint16_t>{_mm512_permutex2var_epi16(lo.raw, index.raw, hi.raw)};
+}
+#else
+#define SIM_HAS_WORD_TABLE_LOOKUP 0
+inline constexpr bool kHasWordTableLookup = false;
+#endif
 
 }  // namespace lanes::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

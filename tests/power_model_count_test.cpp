@@ -20,6 +20,8 @@
 
 namespace {
 
+class CountTest : public OnEveryLaneIsa {};
+
 using power_reference::PlainPLevels;
 using power_reference::PlainStatistic;
 using Case = power_reference::Setup;
@@ -56,76 +58,70 @@ const Named kCases[] = {
     {"max past a chunk", {0, false, 10, 17, 17, 1000}},
 };
 
-TEST(CountTest, SampleMatchesPlainLoop) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa scoped(isa);
-    for (const Named& c : kCases) {
-      const Case& s = c.setup;
-      auto stacks = MakeStacks(s);
-      auto generator = MakeGenerator(s);
-      g_randomState = 2654435769u;
-      const std::vector<int> expected = PlainCount(s, *stacks);
-      const std::uint32_t after = g_randomState;
+TEST_P(CountTest, SampleMatchesPlainLoop) {
+  const LaneIsa isa = GetParam();
+  for (const Named& c : kCases) {
+    const Case& s = c.setup;
+    auto stacks = MakeStacks(s);
+    auto generator = MakeGenerator(s);
+    g_randomState = 2654435769u;
+    const std::vector<int> expected = PlainCount(s, *stacks);
+    const std::uint32_t after = g_randomState;
 
-      g_randomState = 2654435769u;
-      stacks->counts.assign(s.k, 7);  // stale counts must be cleared
-      stacks->Count(*generator);
-      EXPECT_EQ(stacks->counts, expected) << c.name << " " << std::string(LaneIsaName(isa));
-      EXPECT_EQ(g_randomState, after) << c.name << " " << std::string(LaneIsaName(isa));
-    }
+    g_randomState = 2654435769u;
+    stacks->counts.assign(s.k, 7);  // stale counts must be cleared
+    stacks->Count(*generator);
+    EXPECT_EQ(stacks->counts, expected) << c.name << " " << std::string(LaneIsaName(isa));
+    EXPECT_EQ(g_randomState, after) << c.name << " " << std::string(LaneIsaName(isa));
   }
 }
 
-TEST(CountTest, MergedSampleTestMatchesPlainLoop) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa scoped(isa);
-    for (const Named& c : kCases) {
-      const Case& s = c.setup;
-      auto stacks = MakeStacks(s);
-      try {
-        stacks->Merge();
-      } catch (const MergeError&) {
-        continue;
-      }
-      auto generator = MakeGenerator(s);
-      g_randomState = 99u;
-      const std::vector<int> expected = PlainCount(s, *stacks);
-      const double t = PlainStatistic(s, CellsOf(*stacks), expected);
-      const std::uint32_t after = g_randomState;
-
-      g_randomState = 99u;
-      stacks->Count(*generator);
-      EXPECT_EQ(stacks->counts, expected) << c.name << " " << std::string(LaneIsaName(isa));
-      EXPECT_EQ(stacks->Statistic(), t) << c.name << " " << std::string(LaneIsaName(isa));
-      EXPECT_EQ(g_randomState, after) << c.name << " " << std::string(LaneIsaName(isa));
+TEST_P(CountTest, MergedSampleTestMatchesPlainLoop) {
+  const LaneIsa isa = GetParam();
+  for (const Named& c : kCases) {
+    const Case& s = c.setup;
+    auto stacks = MakeStacks(s);
+    try {
+      stacks->Merge();
+    } catch (const MergeError&) {
+      continue;
     }
+    auto generator = MakeGenerator(s);
+    g_randomState = 99u;
+    const std::vector<int> expected = PlainCount(s, *stacks);
+    const double t = PlainStatistic(s, CellsOf(*stacks), expected);
+    const std::uint32_t after = g_randomState;
+
+    g_randomState = 99u;
+    stacks->Count(*generator);
+    EXPECT_EQ(stacks->counts, expected) << c.name << " " << std::string(LaneIsaName(isa));
+    EXPECT_EQ(stacks->Statistic(), t) << c.name << " " << std::string(LaneIsaName(isa));
+    EXPECT_EQ(g_randomState, after) << c.name << " " << std::string(LaneIsaName(isa));
   }
 }
 
-TEST(CountTest, PLevelsRunMatchesPlainLoop) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa scoped(isa);
-    for (const Named& c : kCases) {
-      const Case& s = c.setup;
-      auto cells = MakeStacks(s);
-      try {
-        cells->Merge();
-      } catch (const MergeError&) {
-        continue;
-      }
-      auto generator = MakeGenerator(s);
-      g_randomState = 1u;
-      const power_reference::PLevelsResult expected = PlainPLevels(s, CellsOf(*cells), 13, 37, 0.2);
-
-      g_randomState = 1u;
-      GeneratorP_values pv(generator.get(), cells.get());
-      StacksPV bins(13, 37, 0.2);
-      bins.Count(pv);
-      EXPECT_EQ(bins.counts, expected.pvCounts) << c.name << " " << std::string(LaneIsaName(isa));
-      EXPECT_EQ(bins.rejectRate, expected.rejectRate) << c.name << " " << std::string(LaneIsaName(isa));
-      EXPECT_EQ(cells->counts, expected.lastCounts) << c.name << " " << std::string(LaneIsaName(isa));
-      EXPECT_EQ(g_randomState, expected.state) << c.name << " " << std::string(LaneIsaName(isa));
+TEST_P(CountTest, PLevelsRunMatchesPlainLoop) {
+  const LaneIsa isa = GetParam();
+  for (const Named& c : kCases) {
+    const Case& s = c.setup;
+    auto cells = MakeStacks(s);
+    try {
+      cells->Merge();
+    } catch (const MergeError&) {
+      continue;
     }
+    auto generator = MakeGenerator(s);
+    g_randomState = 1u;
+    const power_reference::PLevelsResult expected = PlainPLevels(s, CellsOf(*cells), 13, 37, 0.2);
+
+    g_randomState = 1u;
+    GeneratorP_values pv(generator.get(), cells.get());
+    StacksPV bins(13, 37, 0.2);
+    bins.Count(pv);
+    EXPECT_EQ(bins.counts, expected.pvCounts) << c.name << " " << std::string(LaneIsaName(isa));
+    EXPECT_EQ(bins.rejectRate, expected.rejectRate) << c.name << " " << std::string(LaneIsaName(isa));
+    EXPECT_EQ(cells->counts, expected.lastCounts) << c.name << " " << std::string(LaneIsaName(isa));
+    EXPECT_EQ(g_randomState, expected.state) << c.name << " " << std::string(LaneIsaName(isa));
   }
 }
 
@@ -181,37 +177,35 @@ const RunRow kRuns[] = {
     {{"inverse chosen blocks", {1, false, 10, 5, 5, 10000}}, 50, 120, 0.2, 0},
 };
 
-TEST(CountTest, PLevelsRunIsTheSameOnAnyThreads) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa scoped(isa);
-    for (const RunRow& r : kRuns) {
-      const Case& s = r.setup.setup;
-      auto cells = MakeStacks(s);
-      cells->Merge();
-      auto generator = MakeGenerator(s);
+TEST_P(CountTest, PLevelsRunIsTheSameOnAnyThreads) {
+  const LaneIsa isa = GetParam();
+  for (const RunRow& r : kRuns) {
+    const Case& s = r.setup.setup;
+    auto cells = MakeStacks(s);
+    cells->Merge();
+    auto generator = MakeGenerator(s);
+    g_randomState = 12345u;
+    const power_reference::PLevelsResult expected =
+        PlainPLevels(s, CellsOf(*cells), r.kPv, r.cycles, r.alpha);
+    for (int threads : {1, 2, 3, 8}) {
+      SetThreadCount(threads);
       g_randomState = 12345u;
-      const power_reference::PLevelsResult expected =
-          PlainPLevels(s, CellsOf(*cells), r.kPv, r.cycles, r.alpha);
-      for (int threads : {1, 2, 3, 8}) {
-        SetThreadCount(threads);
-        g_randomState = 12345u;
-        GeneratorP_values pv(generator.get(), cells.get());
-        StacksPV bins(r.kPv, r.cycles, r.alpha);
-        bins.blockSize = r.blockSize;
-        RunControl control;
-        bins.SetRunControl(&control);
-        bins.Count(pv);
-        const std::string where = std::string(r.setup.name) + " threads " + std::to_string(threads) + " " +
-                                  std::string(LaneIsaName(isa));
-        EXPECT_EQ(bins.counts, expected.pvCounts) << where;
-        EXPECT_EQ(bins.rejectRate, expected.rejectRate) << where;
-        EXPECT_EQ(cells->counts, expected.lastCounts) << where;
-        EXPECT_EQ(g_randomState, expected.state) << where;
-        EXPECT_EQ(control.Fraction(), 1.0) << where;
-      }
+      GeneratorP_values pv(generator.get(), cells.get());
+      StacksPV bins(r.kPv, r.cycles, r.alpha);
+      bins.blockSize = r.blockSize;
+      RunControl control;
+      bins.SetRunControl(&control);
+      bins.Count(pv);
+      const std::string where = std::string(r.setup.name) + " threads " + std::to_string(threads) + " " +
+                                std::string(LaneIsaName(isa));
+      EXPECT_EQ(bins.counts, expected.pvCounts) << where;
+      EXPECT_EQ(bins.rejectRate, expected.rejectRate) << where;
+      EXPECT_EQ(cells->counts, expected.lastCounts) << where;
+      EXPECT_EQ(g_randomState, expected.state) << where;
+      EXPECT_EQ(control.Fraction(), 1.0) << where;
     }
-    SetThreadCount(0);
   }
+  SetThreadCount(0);
 }
 
 TEST(Count, StoppedPLevelsRunIsIncomplete) {
@@ -240,3 +234,5 @@ TEST(Count, StoppedPLevelsRunIsIncomplete) {
 }
 
 }  // namespace
+
+INSTANTIATE_ON_EVERY_LANE_ISA(CountTest);

@@ -19,33 +19,35 @@
 
 namespace {
 
-// Draws around each shape's width (16 and 64 offsets a variate, 8 and 32 in
-// AVX2) and counts around each group (32, 48, 128) and chunk (768).
-TEST(MaxLanesTest, LargestStateOfEachVariate) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa scoped(isa);
-    const int draws[] = {0, 1, 2, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1000};
-    const int counts[] = {0, 1, 7, 31, 32, 33, 47, 48, 49, 127, 128, 129, 200, 767, 768, 769};
-    for (int d : draws) {
-      const MaxLanes lanes(d);
-      for (int n : counts) {
-        if (d >= 100 && n > 200) continue;
-        const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) + " " +
-                                  std::string(LaneIsaName(isa));
-        g_randomState = 2463534243u;
-        std::vector<std::uint32_t> expected(n);
-        for (int v = 0; v < n; ++v) {
-          std::uint32_t best = 0;
-          for (int i = 0; i < std::max(d, 1); ++i) {
-            NextUniform();
-            best = std::max(best, g_randomState);
-          }
-          expected[v] = best;
+class CountAboveTest : public OnEveryLaneIsa {};
+class MaxLanesTest : public OnEveryLaneIsa {};
+
+// Draws around each target's vector and four of them (a variate's offsets
+// side by side: 4, 8, 16; 16, 32, 64) and counts around each group (6, 24,
+// 48, 128) and chunk (768).
+TEST_P(MaxLanesTest, LargestStateOfEachVariate) {
+  const LaneIsa isa = GetParam();
+  const int draws[] = {0, 1, 2, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1000};
+  const int counts[] = {0, 1, 5, 6, 7, 23, 24, 25, 31, 32, 33, 47, 48, 49, 127, 128, 129, 200, 767, 768, 769};
+  for (int d : draws) {
+    const MaxLanes lanes(d);
+    for (int n : counts) {
+      if (d >= 100 && n > 200) continue;
+      const std::string where =
+          "draws " + std::to_string(d) + " count " + std::to_string(n) + " " + std::string(LaneIsaName(isa));
+      g_randomState = 2463534243u;
+      std::vector<std::uint32_t> expected(n);
+      for (int v = 0; v < n; ++v) {
+        std::uint32_t best = 0;
+        for (int i = 0; i < std::max(d, 1); ++i) {
+          NextUniform();
+          best = std::max(best, g_randomState);
         }
-        std::vector<std::uint32_t> out(n);
-        EXPECT_EQ(lanes.Run(2463534243u, n, out.data()), g_randomState) << where;
-        EXPECT_EQ(out, expected) << where;
+        expected[v] = best;
       }
+      std::vector<std::uint32_t> out(n);
+      EXPECT_EQ(lanes.Run(2463534243u, n, out.data()), g_randomState) << where;
+      EXPECT_EQ(out, expected) << where;
     }
   }
 }
@@ -53,32 +55,30 @@ TEST(MaxLanesTest, LargestStateOfEachVariate) {
 // A state whose largest draw is the very last one, and one whose largest is the
 // first: the masks of a variate's last offsets must keep the one and drop
 // nothing of the other.
-TEST(MaxLanesTest, LargestDrawAtEitherEnd) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa scoped(isa);
-    for (int d : {17, 40, 64, 65, 127, 130}) {
-      const MaxLanes lanes(d);
-      // Search a start whose variate has its maximum at draw d (the last).
-      for (int wanted : {0, d - 1}) {
-        std::uint32_t start = 1u;
-        for (;; start += 2u) {
-          std::uint32_t s = start;
-          std::uint32_t best = 0;
-          int at = 0;
-          for (int i = 0; i < d; ++i) {
-            s = StepState(s);
-            if (s > best) {
-              best = s;
-              at = i;
-            }
+TEST_P(MaxLanesTest, LargestDrawAtEitherEnd) {
+  const LaneIsa isa = GetParam();
+  for (int d : {17, 40, 64, 65, 127, 130}) {
+    const MaxLanes lanes(d);
+    // Search a start whose variate has its maximum at draw d (the last).
+    for (int wanted : {0, d - 1}) {
+      std::uint32_t start = 1u;
+      for (;; start += 2u) {
+        std::uint32_t s = start;
+        std::uint32_t best = 0;
+        int at = 0;
+        for (int i = 0; i < d; ++i) {
+          s = StepState(s);
+          if (s > best) {
+            best = s;
+            at = i;
           }
-          if (at == wanted) {
-            std::uint32_t out = 0;
-            lanes.Run(start, 1, &out);
-            EXPECT_EQ(out, best) << "draws " << d << " max at " << wanted << " "
-                                 << std::string(LaneIsaName(isa));
-            break;
-          }
+        }
+        if (at == wanted) {
+          std::uint32_t out = 0;
+          lanes.Run(start, 1, &out);
+          EXPECT_EQ(out, best) << "draws " << d << " max at " << wanted << " "
+                               << std::string(LaneIsaName(isa));
+          break;
         }
       }
     }
@@ -232,65 +232,63 @@ TEST(StateThresholds, InverseVariatesRiseWithTheState) {
 // Every block of thresholds (1 to 8 at a time and their remainders) and every
 // tail of states (0 to 15 past whole vectors), with states on each threshold
 // and on its neighbours.
-TEST(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa scoped(isa);
-    std::vector<std::uint32_t> thresholds;
-    std::uint32_t s = 12345u;
-    for (int j = 0; j < 49; ++j) {
-      s = StepState(s);
-      thresholds.push_back(s);
-    }
-    thresholds.push_back(1u);
-    thresholds.push_back(~0u);
-    thresholds.push_back(0x80000000u);  // exact in its high half
-    thresholds.push_back(0x00010000u);  // exact, high half 1
-    thresholds.push_back(0x7FFFFFFFu);
-    thresholds.push_back(0x40000000u);  // exact, no other threshold in its high halves
-    std::sort(thresholds.begin(), thresholds.end());
-    std::vector<std::uint32_t> states;
-    for (std::uint32_t t : thresholds) {
-      states.push_back(t - 1u);
-      states.push_back(t);
-      states.push_back(t + 1u);
-    }
-    // States that share a threshold's high half, below and above it.
-    for (std::uint32_t t : thresholds) {
-      states.push_back(t & 0xFFFF0000u);
-      states.push_back(t | 0xFFFFu);
-    }
-    states.push_back(0u);
-    states.push_back(~0u);
-    // Whole vectors that share no inexact threshold's high half, on an exact
-    // threshold and just below it: the high halves alone must tell them apart.
-    for (int i = 0; i < 40; ++i) {
-      states.push_back(0x3FFFFFFFu);
-      states.push_back(0x40000000u);
-    }
-    // And long runs of states that share none, counted by their high halves alone.
-    for (int i = 0; i < 2000; ++i) {
-      s = StepState(s);
-      states.push_back(s);
-    }
-    for (int tc : {0, 1, 2, 5, 6, 7, 8, 9, 12, 13, 16, 17, 25, 49, static_cast<int>(thresholds.size())}) {
-      for (int n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 100, static_cast<int>(states.size())}) {
-        for (int from : {0, 3}) {
-          if (from + n > static_cast<int>(states.size())) continue;
-          for (bool halves : {true, false}) {
-            std::vector<std::int32_t> above(thresholds.size(), 5);
-            StateThresholds t;
-            t.Set(0, thresholds.data(), tc);
-            ASSERT_TRUE(t.halves().usable) << tc;
-            if (!halves) t.DropHalves();
-            kernel::CountAbove(states.data() + from, n, t, above.data());
-            for (int j = 0; j < static_cast<int>(thresholds.size()); ++j) {
-              std::int32_t expected = 5;
-              if (j < tc)
-                for (int v = from; v < from + n; ++v) expected += states[v] >= thresholds[j] ? 1 : 0;
-              ASSERT_EQ(above[j], expected)
-                  << "thresholds " << tc << " states " << n << " from " << from << " j " << j
-                  << (halves ? " by high halves " : " in full ") << std::string(LaneIsaName(isa));
-            }
+TEST_P(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
+  const LaneIsa isa = GetParam();
+  std::vector<std::uint32_t> thresholds;
+  std::uint32_t s = 12345u;
+  for (int j = 0; j < 49; ++j) {
+    s = StepState(s);
+    thresholds.push_back(s);
+  }
+  thresholds.push_back(1u);
+  thresholds.push_back(~0u);
+  thresholds.push_back(0x80000000u);  // exact in its high half
+  thresholds.push_back(0x00010000u);  // exact, high half 1
+  thresholds.push_back(0x7FFFFFFFu);
+  thresholds.push_back(0x40000000u);  // exact, no other threshold in its high halves
+  std::sort(thresholds.begin(), thresholds.end());
+  std::vector<std::uint32_t> states;
+  for (std::uint32_t t : thresholds) {
+    states.push_back(t - 1u);
+    states.push_back(t);
+    states.push_back(t + 1u);
+  }
+  // States that share a threshold's high half, below and above it.
+  for (std::uint32_t t : thresholds) {
+    states.push_back(t & 0xFFFF0000u);
+    states.push_back(t | 0xFFFFu);
+  }
+  states.push_back(0u);
+  states.push_back(~0u);
+  // Whole vectors that share no inexact threshold's high half, on an exact
+  // threshold and just below it: the high halves alone must tell them apart.
+  for (int i = 0; i < 40; ++i) {
+    states.push_back(0x3FFFFFFFu);
+    states.push_back(0x40000000u);
+  }
+  // And long runs of states that share none, counted by their high halves alone.
+  for (int i = 0; i < 2000; ++i) {
+    s = StepState(s);
+    states.push_back(s);
+  }
+  for (int tc : {0, 1, 2, 5, 6, 7, 8, 9, 12, 13, 16, 17, 25, 49, static_cast<int>(thresholds.size())}) {
+    for (int n : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 100, static_cast<int>(states.size())}) {
+      for (int from : {0, 3}) {
+        if (from + n > static_cast<int>(states.size())) continue;
+        for (bool halves : {true, false}) {
+          std::vector<std::int32_t> above(thresholds.size(), 5);
+          StateThresholds t;
+          t.Set(0, thresholds.data(), tc);
+          ASSERT_TRUE(t.halves().usable) << tc;
+          if (!halves) t.DropHalves();
+          kernel::CountAbove(states.data() + from, n, t, above.data());
+          for (int j = 0; j < static_cast<int>(thresholds.size()); ++j) {
+            std::int32_t expected = 5;
+            if (j < tc)
+              for (int v = from; v < from + n; ++v) expected += states[v] >= thresholds[j] ? 1 : 0;
+            ASSERT_EQ(above[j], expected)
+                << "thresholds " << tc << " states " << n << " from " << from << " j " << j
+                << (halves ? " by high halves " : " in full ") << std::string(LaneIsaName(isa));
           }
         }
       }
@@ -331,7 +329,7 @@ std::vector<std::uint32_t> StatesAround(const std::vector<std::uint32_t>& t,
 // halves, from a floor one key below the first: states at the floor and on the
 // edges of its key, thresholds on the first state of a key (exact) and beside
 // it, and two sharing one key.
-TEST(CountAboveTest, KeysFromAFloorWhereEveryThresholdLiesHigh) {
+TEST_P(CountAboveTest, KeysFromAFloorWhereEveryThresholdLiesHigh) {
   struct Case {
     const char* name;
     std::vector<std::uint32_t> thresholds;
@@ -350,33 +348,29 @@ TEST(CountAboveTest, KeysFromAFloorWhereEveryThresholdLiesHigh) {
     many.push_back(top + (s >> 5));
   }
   std::sort(many.begin(), many.end());
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa scoped(isa);
-    for (const Case& c : cases) {
-      const std::vector<std::uint32_t>& t = c.thresholds.empty() ? many : c.thresholds;
-      StateThresholds st;
-      st.Set(0, t.data(), static_cast<int>(t.size()));
-      ASSERT_TRUE(st.halves().usable) << c.name;
-      ASSERT_LT(st.halves().shift, 16) << c.name;
-      const std::uint32_t floor = st.halves().floorKey << st.halves().shift;
-      const std::uint32_t key = 1u << st.halves().shift;
-      std::vector<std::uint32_t> edges = {
-          0u,         floor - 1u, floor, floor + 1u, floor + key - 1u, floor + key, floor + 2u * key - 1u,
-          0xFFFFFFFFu};
-      // Whole vectors below the first threshold and on each key edge.
-      for (std::uint32_t e : {floor, floor + key - 1u, floor + key})
-        for (int i = 0; i < 64; ++i) edges.push_back(e);
-      for (int i = 0; i < 3000; ++i) {
-        s = StepState(s);
-        edges.push_back(top + (s >> 5));
-      }
-      const std::vector<std::uint32_t> states = StatesAround(t, edges);
-      for (int n : {0, 1, 31, 32, 33, 64, 95, static_cast<int>(states.size())}) {
-        const std::vector<std::uint32_t> part(states.begin(), states.begin() + n);
-        std::vector<std::int32_t> above(t.size(), 0);
-        kernel::CountAbove(part.data(), n, st, above.data());
-        ASSERT_EQ(above, PlainAbove(part, t)) << c.name << " states " << n << " " << LaneIsaName(isa);
-      }
+  for (const Case& c : cases) {
+    const std::vector<std::uint32_t>& t = c.thresholds.empty() ? many : c.thresholds;
+    StateThresholds st;
+    st.Set(0, t.data(), static_cast<int>(t.size()));
+    ASSERT_TRUE(st.halves().usable) << c.name;
+    ASSERT_LT(st.halves().shift, 16) << c.name;
+    const std::uint32_t floor = st.halves().floorKey << st.halves().shift;
+    const std::uint32_t key = 1u << st.halves().shift;
+    std::vector<std::uint32_t> edges = {
+        0u, floor - 1u, floor, floor + 1u, floor + key - 1u, floor + key, floor + 2u * key - 1u, 0xFFFFFFFFu};
+    // Whole vectors below the first threshold and on each key edge.
+    for (std::uint32_t e : {floor, floor + key - 1u, floor + key})
+      for (int i = 0; i < 64; ++i) edges.push_back(e);
+    for (int i = 0; i < 3000; ++i) {
+      s = StepState(s);
+      edges.push_back(top + (s >> 5));
+    }
+    const std::vector<std::uint32_t> states = StatesAround(t, edges);
+    for (int n : {0, 1, 31, 32, 33, 64, 95, static_cast<int>(states.size())}) {
+      const std::vector<std::uint32_t> part(states.begin(), states.begin() + n);
+      std::vector<std::int32_t> above(t.size(), 0);
+      kernel::CountAbove(part.data(), n, st, above.data());
+      ASSERT_EQ(above, PlainAbove(part, t)) << c.name << " states " << n;
     }
   }
 }
@@ -384,40 +378,38 @@ TEST(CountAboveTest, KeysFromAFloorWhereEveryThresholdLiesHigh) {
 // Variates of one draw, drawn where they are counted (the AVX-512 kernel; the
 // others decline): counts around the vector of 32, thresholds on drawn states
 // and beside them, more thresholds than one pass takes.
-TEST(CountAboveTest, OneDrawVariatesDrawnWhereTheyAreCounted) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa scoped(isa);
-    for (int tc : {1, 5, 12, 13, 25}) {
-      for (int n : {0, 1, 31, 32, 33, 63, 64, 65, 1000}) {
-        const std::uint32_t start = 2463534243u;
-        std::vector<std::uint32_t> states(static_cast<std::size_t>(n));
-        std::uint32_t x = start;
-        for (std::uint32_t& v : states) v = x = StepState(x);
-        // Thresholds on states that fall in different lanes, and one between.
-        std::vector<std::uint32_t> t;
-        std::uint32_t y = 777u;
-        for (int j = 0; j < tc; ++j) {
-          y = StepState(y);
-          std::uint32_t v = n > 0 ? states[(static_cast<std::size_t>(j) * 7u) % states.size()] : y;
-          if (j % 3 == 1) v += 1u;
-          t.push_back(std::max(v, 1u));
-        }
-        std::sort(t.begin(), t.end());
-        StateThresholds st;
-        st.Set(0, t.data(), tc);
-        std::vector<std::int32_t> above(t.size(), 0);
-        std::uint32_t state = start;
-        const bool drawn = kernel::CountDrawnAbove(state, n, st, above.data());
-        const std::string where = "thresholds " + std::to_string(tc) + " count " + std::to_string(n) + " " +
-                                  std::string(LaneIsaName(isa));
-        EXPECT_EQ(drawn, HandWrittenLaneIsa() == LaneIsa::kAvx512) << where;
-        if (!drawn) {
-          EXPECT_EQ(state, start) << where;
-          continue;
-        }
-        EXPECT_EQ(state, x) << where;
-        EXPECT_EQ(above, PlainAbove(states, t)) << where;
+TEST_P(CountAboveTest, OneDrawVariatesDrawnWhereTheyAreCounted) {
+  const LaneIsa isa = GetParam();
+  for (int tc : {1, 5, 12, 13, 25}) {
+    for (int n : {0, 1, 31, 32, 33, 63, 64, 65, 1000}) {
+      const std::uint32_t start = 2463534243u;
+      std::vector<std::uint32_t> states(static_cast<std::size_t>(n));
+      std::uint32_t x = start;
+      for (std::uint32_t& v : states) v = x = StepState(x);
+      // Thresholds on states that fall in different lanes, and one between.
+      std::vector<std::uint32_t> t;
+      std::uint32_t y = 777u;
+      for (int j = 0; j < tc; ++j) {
+        y = StepState(y);
+        std::uint32_t v = n > 0 ? states[(static_cast<std::size_t>(j) * 7u) % states.size()] : y;
+        if (j % 3 == 1) v += 1u;
+        t.push_back(std::max(v, 1u));
       }
+      std::sort(t.begin(), t.end());
+      StateThresholds st;
+      st.Set(0, t.data(), tc);
+      std::vector<std::int32_t> above(t.size(), 0);
+      std::uint32_t state = start;
+      const bool drawn = kernel::CountDrawnAbove(state, n, st, above.data());
+      const std::string where = "thresholds " + std::to_string(tc) + " count " + std::to_string(n) + " " +
+                                std::string(LaneIsaName(isa));
+      EXPECT_EQ(drawn, HandWrittenLaneIsa() == LaneIsa::kAvx512) << where;
+      if (!drawn) {
+        EXPECT_EQ(state, start) << where;
+        continue;
+      }
+      EXPECT_EQ(state, x) << where;
+      EXPECT_EQ(above, PlainAbove(states, t)) << where;
     }
   }
 }
@@ -429,59 +421,59 @@ TEST(CountAboveTest, OneDrawVariatesDrawnWhereTheyAreCounted) {
 // counted in full for a shared key), away from every state, or on the first
 // state of the high half above a maximum (exact, with that maximum on the key
 // just below).
-TEST(MaxLanesTest, CountsTheLargestStatesWhileDrawingTheNext) {
-  for (const LaneIsa isa : LaneIsasToTest()) {
-    const ScopedLaneIsa scoped(isa);
-    for (int d : {2, 6, 7, 100}) {
-      const MaxLanes lanes(d);
-      for (int n : {0, 127, 128, 129, 256, 300, 1000}) {
-        for (int tc : {1, 4, 5, 6, 19}) {
-          for (int place : {0, 1, 2}) {
-            const std::uint32_t start = 2463534243u;
-            std::vector<std::uint32_t> best(static_cast<std::size_t>(n));
-            const std::uint32_t end = lanes.Run(start, n, best.data());
-            std::vector<std::uint32_t> sorted = best;
-            std::sort(sorted.begin(), sorted.end());
-            std::vector<std::uint32_t> t;
-            for (int j = 0; j < tc; ++j) {
-              std::uint32_t v = 0x80000000u + static_cast<std::uint32_t>(j);
-              if (n > 0 && place == 0) {
-                v = best[(static_cast<std::size_t>(j) * 37u + 5u) % best.size()];
-                if (j % 3 == 2) v -= 1u;
-              } else if (n > 0 && place == 2) {
-                v = (best[(static_cast<std::size_t>(j) * 37u + 5u) % best.size()] | 0xFFFFu) + 1u;
-              } else if (n > 1) {
-                // Midway between two neighbouring maxima.
-                const std::size_t at = (static_cast<std::size_t>(j) * 37u + 5u) % (sorted.size() - 1);
-                v = sorted[at] + (sorted[at + 1] - sorted[at]) / 2u;
-              }
-              t.push_back(std::max(v, 1u));
+TEST_P(MaxLanesTest, CountsTheLargestStatesWhileDrawingTheNext) {
+  const LaneIsa isa = GetParam();
+  for (int d : {2, 6, 7, 100}) {
+    const MaxLanes lanes(d);
+    for (int n : {0, 127, 128, 129, 256, 300, 1000}) {
+      for (int tc : {1, 4, 5, 6, 19}) {
+        for (int place : {0, 1, 2}) {
+          const std::uint32_t start = 2463534243u;
+          std::vector<std::uint32_t> best(static_cast<std::size_t>(n));
+          const std::uint32_t end = lanes.Run(start, n, best.data());
+          std::vector<std::uint32_t> sorted = best;
+          std::sort(sorted.begin(), sorted.end());
+          std::vector<std::uint32_t> t;
+          for (int j = 0; j < tc; ++j) {
+            std::uint32_t v = 0x80000000u + static_cast<std::uint32_t>(j);
+            if (n > 0 && place == 0) {
+              v = best[(static_cast<std::size_t>(j) * 37u + 5u) % best.size()];
+              if (j % 3 == 2) v -= 1u;
+            } else if (n > 0 && place == 2) {
+              v = (best[(static_cast<std::size_t>(j) * 37u + 5u) % best.size()] | 0xFFFFu) + 1u;
+            } else if (n > 1) {
+              // Midway between two neighbouring maxima.
+              const std::size_t at = (static_cast<std::size_t>(j) * 37u + 5u) % (sorted.size() - 1);
+              v = sorted[at] + (sorted[at + 1] - sorted[at]) / 2u;
             }
-            std::sort(t.begin(), t.end());
-            StateThresholds st;
-            st.Set(0, t.data(), tc);
-            for (bool byKeys : {false, true}) {
-              std::vector<std::int32_t> above(t.size(), 0);
-              std::uint32_t state = start;
-              const int done =
-                  lanes.RunAbove(state, n, t.data(), tc, above.data(), byKeys ? &st.halves() : nullptr);
-              const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) +
-                                        " thresholds " + std::to_string(tc) + " place " +
-                                        std::to_string(place) + (byKeys ? " keys " : " full ") +
-                                        std::string(LaneIsaName(isa));
-              ASSERT_EQ(done, HandWrittenLaneIsa() == LaneIsa::kAvx512
-                                  ? n / MaxLanes::kGroupAvx512 * MaxLanes::kGroupAvx512
-                                  : 0)
-                  << where;
-              std::vector<std::uint32_t> rest(static_cast<std::size_t>(n - done));
-              EXPECT_EQ(lanes.Run(state, n - done, rest.data()), end) << where;
-              EXPECT_EQ(rest, std::vector<std::uint32_t>(best.begin() + done, best.end())) << where;
-              EXPECT_EQ(above, PlainAbove(std::vector<std::uint32_t>(best.begin(), best.begin() + done), t))
-                  << where;
-            }
+            t.push_back(std::max(v, 1u));
+          }
+          std::sort(t.begin(), t.end());
+          StateThresholds st;
+          st.Set(0, t.data(), tc);
+          for (bool byKeys : {false, true}) {
+            std::vector<std::int32_t> above(t.size(), 0);
+            std::uint32_t state = start;
+            const int done =
+                lanes.RunAbove(state, n, t.data(), tc, above.data(), byKeys ? &st.halves() : nullptr);
+            const std::string where = "draws " + std::to_string(d) + " count " + std::to_string(n) +
+                                      " thresholds " + std::to_string(tc) + " place " +
+                                      std::to_string(place) + (byKeys ? " keys " : " full ") +
+                                      std::string(LaneIsaName(isa));
+            ASSERT_EQ(done,
+                      MaxLanes::CountsWhileDrawing() ? n / MaxLanes::GroupSize() * MaxLanes::GroupSize() : 0)
+                << where;
+            std::vector<std::uint32_t> rest(static_cast<std::size_t>(n - done));
+            EXPECT_EQ(lanes.Run(state, n - done, rest.data()), end) << where;
+            EXPECT_EQ(rest, std::vector<std::uint32_t>(best.begin() + done, best.end())) << where;
+            EXPECT_EQ(above, PlainAbove(std::vector<std::uint32_t>(best.begin(), best.begin() + done), t))
+                << where;
           }
         }
       }
     }
   }
 }
+
+INSTANTIATE_ON_EVERY_LANE_ISA(CountAboveTest);
+INSTANTIATE_ON_EVERY_LANE_ISA(MaxLanesTest);

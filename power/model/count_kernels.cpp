@@ -14,19 +14,16 @@
 
 #include "common/lane_traits-inl.h"
 #include "power/model/p_values.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#define POWER_COUNT_X86 1
-#include <immintrin.h>
-
-#include "power/model/state_keys_avx512.h"
-#endif
+#include "power/model/state_keys-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace kernel::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 using lanes::HWY_NAMESPACE::kMasksAreBits;
 using lanes::HWY_NAMESPACE::kVectorRegisters;
+#if SIM_HAS_WORD_TABLE_LOOKUP
+using kernel::HWY_NAMESPACE::StateKeyLanes;
+#endif
 
 // Thresholds are taken B at a time, each state loaded once for all B, and
 // each threshold counted in its own counter, so no chain waits on another. A
@@ -85,189 +82,119 @@ void CountAboveInFull(const std::uint32_t* states, int count, const std::uint32_
                                   std::int32_t* a) { AboveBlock<B>(s, c, first, a); });
 }
 
-}  // namespace kernel::HWY_NAMESPACE
-HWY_AFTER_NAMESPACE();
-
-#if HWY_ONCE
-namespace kernel {
-namespace {
-
-#if POWER_COUNT_X86
-// GCC 12's _mm512_max_epu32 passes the builtin an undefined source that it
-// masks off entirely, and warns of it wherever it is inlined.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-// AVX-512 compares 32 states with a threshold in two masks and counts their
-// bits at once: the accumulators are general registers, and a block of eight
-// leaves room for the loop's own.
-template <int B>
-__attribute__((target("avx512f,popcnt"))) void AboveBlockAvx512(const std::uint32_t* states, int count,
-                                                                const std::uint32_t* thresholds,
-                                                                std::int32_t* above) {
-  __m512i t[B];
-  std::uint32_t n[B];
-  for (int b = 0; b < B; ++b) {
-    t[b] = _mm512_set1_epi32(static_cast<int>(thresholds[b]));
-    n[b] = 0;
-  }
-  int v = 0;
-  for (; v + 32 <= count; v += 32) {
-    const __m512i lo = _mm512_loadu_si512(states + v);
-    const __m512i hi = _mm512_loadu_si512(states + v + 16);
-    for (int b = 0; b < B; ++b) {
-      const std::uint32_t bits = static_cast<std::uint32_t>(_mm512_cmpge_epu32_mask(lo, t[b])) |
-                                 (static_cast<std::uint32_t>(_mm512_cmpge_epu32_mask(hi, t[b])) << 16);
-      n[b] += static_cast<std::uint32_t>(__builtin_popcount(bits));
-    }
-  }
-  for (; v < count; v += 16) {
-    // The last states, the lanes past them masked off.
-    const int left = std::min(count - v, 16);
-    const __mmask16 live = static_cast<__mmask16>((1u << left) - 1u);
-    const __m512i s = _mm512_maskz_loadu_epi32(live, states + v);
-    for (int b = 0; b < B; ++b)
-      n[b] += static_cast<std::uint32_t>(__builtin_popcount(_mm512_mask_cmpge_epu32_mask(live, s, t[b])));
-  }
-  for (int b = 0; b < B; ++b) above[b] += static_cast<std::int32_t>(n[b]);
-}
-
-// With 16-bit keys (StateThresholds::Halves): 32 states a comparison, after
-// two table lookups that find the states sharing the key of an inexact
-// threshold; a vector of 32 with such a state is compared in full. Keys that
-// are not the high halves (Windowed) take a maximum and a shift more.
-// States is a pointer to the states, or, for variates of one draw each
-// (DrawnStates), the state before the first: the states are then drawn in the
-// registers where they are counted and never stored.
+// For variates of one draw each: the state before the first. The states are
+// drawn in the registers where they are counted and never stored.
 struct DrawnStates {
   std::uint32_t before;
 };
-constexpr LaneJumps<32> kDrawPowers;
+
+#if SIM_HAS_WORD_TABLE_LOOKUP
+// With 16-bit keys (StateThresholds::Halves): two vectors of states a
+// compare, after two table lookups that find the states sharing the key of an
+// inexact threshold; a pair of vectors with such a state is compared in full.
+// States is a pointer to the states, or DrawnStates.
+constexpr LaneJumps<HWY_MAX_BYTES / 2> kDrawPowers;
 
 template <int B, bool Windowed, class States>
-__attribute__((target("avx512f,avx512bw,popcnt"))) void AboveBlockHalves(States states, int count,
-                                                                         const std::uint32_t* thresholds,
-                                                                         const std::uint16_t* limits,
-                                                                         const StateThresholds::Halves& h,
-                                                                         std::int32_t* above) {
+void AboveBlockByKeys(States states, int count, const std::uint32_t* thresholds, const std::uint16_t* limits,
+                      const StateThresholds::Halves& h, std::int32_t* above) {
   constexpr bool kDrawn = std::is_same_v<States, DrawnStates>;
+  const hn::ScalableTag<std::uint32_t> d;
+  const hn::Repartition<std::uint16_t, decltype(d)> d16;
+  using V = hn::Vec<decltype(d)>;
+  using V16 = hn::Vec<decltype(d16)>;
+  const int n = static_cast<int>(hn::Lanes(d));
   const StateKeyLanes<Windowed> keys(h);
-  __m512i g[B];
-  std::uint32_t n[B];
+  V16 g[B];
+  // 32-bit counters: with twelve of them the loop's own fit in the general
+  // registers beside.
+  std::uint32_t c[B];
   for (int b = 0; b < B; ++b) {
-    g[b] = _mm512_set1_epi16(static_cast<short>(limits[b]));
-    n[b] = 0;
+    g[b] = hn::Set(d16, limits[b]);
+    c[b] = 0;
   }
-  __m512i nextLo = _mm512_setzero_si512();
-  __m512i nextHi = nextLo;
-  __m512i step = nextLo;
+  // Drawn, the next states are multiplied first in each round: the
+  // multiplies then run ahead of the compares that wait for them.
+  V nextLo = hn::Zero(d);
+  V nextHi = nextLo;
+  V step = nextLo;
   if constexpr (kDrawn) {
-    const __m512i before = _mm512_set1_epi32(static_cast<int>(states.before));
-    nextLo = _mm512_mullo_epi32(before, _mm512_loadu_si512(kDrawPowers.m));
-    nextHi = _mm512_mullo_epi32(before, _mm512_loadu_si512(kDrawPowers.m + 16));
-    step = _mm512_set1_epi32(static_cast<int>(JumpMultiplier(32)));
+    const V before = hn::Set(d, states.before);
+    nextLo = hn::Mul(before, hn::LoadU(d, kDrawPowers.m));
+    nextHi = hn::Mul(before, hn::LoadU(d, kDrawPowers.m + n));
+    step = hn::Set(d, JumpMultiplier(static_cast<std::uint64_t>(2 * n)));
   }
   int v = 0;
-  for (; v + 32 <= count; v += 32) {
-    __m512i lo;
-    __m512i hi;
+  for (; v + 2 * n <= count; v += 2 * n) {
+    V lo;
+    V hi;
     if constexpr (kDrawn) {
       lo = nextLo;
       hi = nextHi;
-      nextLo = _mm512_mullo_epi32(nextLo, step);
-      nextHi = _mm512_mullo_epi32(nextHi, step);
+      nextLo = hn::Mul(nextLo, step);
+      nextHi = hn::Mul(nextHi, step);
     } else {
-      lo = _mm512_loadu_si512(states + v);
-      hi = _mm512_loadu_si512(states + v + 16);
+      lo = hn::LoadU(d, states + v);
+      hi = hn::LoadU(d, states + v + n);
     }
-    const __m512i w = keys.Keys(lo, hi);
-    const __mmask32 shared = keys.Shared(w);
-    if (shared == 0) [[likely]] {
-      for (int b = 0; b < B; ++b)
-        n[b] += static_cast<std::uint32_t>(__builtin_popcount(_mm512_cmpgt_epu16_mask(w, g[b])));
+    const V16 w = keys.Keys(lo, hi);
+    if (!keys.AnyShared(w)) [[likely]] {
+      for (int b = 0; b < B; ++b) c[b] += static_cast<std::uint32_t>(hn::CountTrue(d16, hn::Gt(w, g[b])));
     } else {
       for (int b = 0; b < B; ++b) {
-        const __m512i t = _mm512_set1_epi32(static_cast<int>(thresholds[b]));
-        const std::uint32_t bits = static_cast<std::uint32_t>(_mm512_cmpge_epu32_mask(lo, t)) |
-                                   (static_cast<std::uint32_t>(_mm512_cmpge_epu32_mask(hi, t)) << 16);
-        n[b] += static_cast<std::uint32_t>(__builtin_popcount(bits));
+        const V t = hn::Set(d, thresholds[b] - 1u);
+        c[b] += static_cast<std::uint32_t>(hn::CountTrue(d, hn::Gt(lo, t)) + hn::CountTrue(d, hn::Gt(hi, t)));
       }
     }
   }
-  for (int b = 0; b < B; ++b) above[b] += static_cast<std::int32_t>(n[b]);
+  for (int b = 0; b < B; ++b) above[b] += static_cast<std::int32_t>(c[b]);
   if (v == count) return;
   if constexpr (kDrawn) {
-    std::uint32_t rest[32];
-    _mm512_storeu_si512(rest, nextLo);
-    _mm512_storeu_si512(rest + 16, nextHi);
-    AboveBlockAvx512<B>(rest, count - v, thresholds, above);
+    // Unaligned: an aligned buffer would take the frame pointer from the
+    // loop's counters.
+    std::uint32_t rest[HWY_MAX_BYTES / 2];
+    hn::StoreU(nextLo, d, rest);
+    hn::StoreU(nextHi, d, rest + n);
+    AboveBlock<B>(rest, count - v, thresholds, above);
   } else {
-    AboveBlockAvx512<B>(states + v, count - v, thresholds, above);
+    AboveBlock<B>(states + v, count - v, thresholds, above);
   }
 }
 
-#pragma GCC diagnostic pop
+// Twelve limits, the tables, the multipliers and the states: 26 of 32
+// registers, and the floor, its key and the shift beside them.
+template <class States>
+void CountByKeys(States states, int count, const StateThresholds& thresholds, std::int32_t* above) {
+  const std::uint32_t* t = thresholds.thresholds();
+  const StateThresholds::Halves& h = thresholds.halves();
+  auto blocks = [&]<bool Windowed>() {
+    ByBlocks<12>(states, count, t, thresholds.count(), above,
+                 [&h, t]<int B>(States s, int c, const std::uint32_t* first, std::int32_t* a) {
+                   AboveBlockByKeys<B, Windowed>(s, c, first, h.limit + (first - t), h, a);
+                 });
+  };
+  if (h.shift == 16) {
+    blocks.template operator()<false>();
+  } else {
+    blocks.template operator()<true>();
+  }
+}
 #endif
-
-}  // namespace
-
-HWY_EXPORT(CountAboveInFull);
 
 void CountAbove(const std::uint32_t* states, int count, const StateThresholds& thresholds,
                 std::int32_t* above) {
-  const std::uint32_t* t = thresholds.thresholds();
-  const int thresholdCount = thresholds.count();
-#if POWER_COUNT_X86
-  switch (HandWrittenLaneIsa()) {
-    case LaneIsa::kAvx512:
-      if (thresholds.halves().usable) {
-        // Twelve limits, the tables, the multipliers and the states: 26 of 32
-        // registers, and the floor, its key and the shift beside them.
-        const StateThresholds::Halves& h = thresholds.halves();
-        if (h.shift == 16) {
-          ByBlocks<12>(
-              states, count, t, thresholdCount, above,
-              [&h, t]<int B>(const std::uint32_t* s, int c, const std::uint32_t* first, std::int32_t* a) {
-                AboveBlockHalves<B, false>(s, c, first, h.limit + (first - t), h, a);
-              });
-        } else {
-          ByBlocks<12>(
-              states, count, t, thresholdCount, above,
-              [&h, t]<int B>(const std::uint32_t* s, int c, const std::uint32_t* first, std::int32_t* a) {
-                AboveBlockHalves<B, true>(s, c, first, h.limit + (first - t), h, a);
-              });
-        }
-        return;
-      }
-      break;
-    default:
-      break;
-  }
+#if SIM_HAS_WORD_TABLE_LOOKUP
+  if (thresholds.halves().usable) return CountByKeys(states, count, thresholds, above);
 #endif
-  HWY_DYNAMIC_DISPATCH(CountAboveInFull)(states, count, t, thresholdCount, above);
+  CountAboveInFull(states, count, thresholds.thresholds(), thresholds.count(), above);
 }
 
 bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thresholds,
                      std::int32_t* above) {
-#if POWER_COUNT_X86
-  if (HandWrittenLaneIsa() != LaneIsa::kAvx512 || !thresholds.halves().usable) return false;
-  const std::uint32_t* t = thresholds.thresholds();
-  const StateThresholds::Halves& h = thresholds.halves();
-  // Each pass draws the same states again: two multiplies per 32 states.
-  const DrawnStates drawn{state};
-  if (h.shift == 16) {
-    ByBlocks<12>(drawn, count, t, thresholds.count(), above,
-                 [&h, t]<int B>(DrawnStates s, int c, const std::uint32_t* first, std::int32_t* a) {
-                   AboveBlockHalves<B, false>(s, c, first, h.limit + (first - t), h, a);
-                 });
-  } else {
-    ByBlocks<12>(drawn, count, t, thresholds.count(), above,
-                 [&h, t]<int B>(DrawnStates s, int c, const std::uint32_t* first, std::int32_t* a) {
-                   AboveBlockHalves<B, true>(s, c, first, h.limit + (first - t), h, a);
-                 });
-  }
+#if SIM_HAS_WORD_TABLE_LOOKUP
+  if (!thresholds.halves().usable) return false;
+  // Each pass draws the same states again: two multiplies per two vectors.
+  CountByKeys(DrawnStates{state}, count, thresholds, above);
   state *= JumpMultiplier(static_cast<std::uint64_t>(std::max(count, 0)));
   return true;
 #else
@@ -277,6 +204,24 @@ bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thr
   (void)above;
   return false;
 #endif
+}
+
+}  // namespace kernel::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace kernel {
+HWY_EXPORT(CountAbove);
+HWY_EXPORT(CountDrawnAbove);
+
+void CountAbove(const std::uint32_t* states, int count, const StateThresholds& thresholds,
+                std::int32_t* above) {
+  HWY_DYNAMIC_DISPATCH(CountAbove)(states, count, thresholds, above);
+}
+
+bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thresholds,
+                     std::int32_t* above) {
+  return HWY_DYNAMIC_DISPATCH(CountDrawnAbove)(state, count, thresholds, above);
 }
 
 }  // namespace kernel
