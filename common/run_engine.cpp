@@ -136,7 +136,7 @@ double MinimumWorkPerThread() { return g_minimumWork.load(std::memory_order_rela
 void SetMinimumWorkPerThread(double work) { g_minimumWork.store(work, std::memory_order_relaxed); }
 
 int ThreadsWithin(double work, std::size_t bytesPerThread, std::size_t sharedBytes, std::size_t budget) {
-  int threads = std::max(1, ThreadCount());
+  int threads = WorkerLimit();
   threads = Capped(work, MinimumWorkPerThread(), threads);
   if (bytesPerThread > 0) {
     const std::size_t room = budget > sharedBytes ? budget - sharedBytes : 0;

@@ -143,7 +143,7 @@ struct RunPlan {
   std::uint64_t blocks = 0;
 };
 
-// The one rule for how many threads a run deserves: no more than ThreadCount(),
+// The one rule for how many threads a run deserves: no more than WorkerLimit(),
 // than its work keeps busy, or than fit in the memory budget; at least one.
 int ThreadsFor(double work, std::size_t bytesPerThread, std::size_t sharedBytes);
 // The same rule on another memory budget.

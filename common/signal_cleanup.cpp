@@ -19,7 +19,8 @@ enum SlotState : int { kFree, kFilling, kLive };
 struct Slot {
   std::atomic<int> state{kFree};
   int dirfd = -1;
-  char name[NAME_MAX + 1] = {};
+  bool folder = false;
+  char name[PATH_MAX] = {};
 };
 
 constexpr int kSlots = 8;
@@ -40,8 +41,10 @@ void OnSignal(int signal) {
   ::raise(signal);
 }
 
+}  // namespace
+
 // Once per process, and only over the default action.
-void Install() {
+void InstallSignalCleanup() {
   static std::once_flag once;
   std::call_once(once, [] {
     for (const int signal : kSignals) {
@@ -56,21 +59,20 @@ void Install() {
   });
 }
 
-}  // namespace
-
 void RemoveRecordedTemporaries() {
   for (Slot& slot : g_slots) {
-    if (slot.state.load() == kLive) ::unlinkat(slot.dirfd, slot.name, 0);
+    if (slot.state.load() == kLive) ::unlinkat(slot.dirfd, slot.name, slot.folder ? AT_REMOVEDIR : 0);
   }
 }
 
-int RecordTemporary(int dirfd, const char* name) {
-  if (std::strlen(name) > NAME_MAX) return -1;
-  Install();
+int RecordTemporary(int dirfd, const char* name, bool folder) {
+  if (std::strlen(name) >= PATH_MAX) return -1;
+  InstallSignalCleanup();
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
     g_slots[i].dirfd = dirfd;
+    g_slots[i].folder = folder;
     std::strcpy(g_slots[i].name, name);
     g_slots[i].state.store(kLive);
     return i;
@@ -83,7 +85,7 @@ void ForgetTemporary(int slot) {
 }
 
 void SetOpenLine(bool open) {
-  if (open) Install();
+  if (open) InstallSignalCleanup();
   g_openLine.store(open);
 }
 

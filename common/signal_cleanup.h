@@ -7,12 +7,18 @@
 
 #include <signal.h>
 
-// Records a temporary file (a name inside the folder open as `dirfd`) to be
-// removed when a signal ends the process. Returns a slot for Forget, or -1
+// Installs the handlers; a program calls this before it makes any temporary
+// thing, so that none is made before a signal could remove it.
+void InstallSignalCleanup();
+
+// Records a temporary file (a name inside the folder open as `dirfd`, or a
+// path from the working folder with AT_FDCWD), or
+// with `folder` an empty temporary folder, to be removed when a signal ends
+// the process. Returns a slot for Forget, or -1
 // when every slot is taken (the file then goes unrecorded). Only the record
 // is made here; the caller blocks the signals around creating the file and
 // recording it (SignalBlock), so no signal falls between the two.
-int RecordTemporary(int dirfd, const char* name);
+int RecordTemporary(int dirfd, const char* name, bool folder = false);
 void ForgetTemporary(int slot);
 // Removes every recorded temporary now, for a process about to end without
 // unwinding (async-signal-safe).

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
@@ -24,9 +26,29 @@ namespace {
   std::abort();
 }
 
-// Files of this process in the temporary folder.
+// A folder of this process in the temporary folder, removed when it ends.
+class Scratch {
+ public:
+  Scratch() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/fuzz_experiment_file_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) Fault("no temporary folder");
+    folder_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::string Path(const char* name) const { return folder_ + "/" + name; }
+
+ private:
+  std::string folder_;
+};
+
 std::string Path(const char* name) {
-  return "/tmp/fuzz_experiment_file_" + std::to_string(getpid()) + "_" + name;
+  static const Scratch scratch;
+  return scratch.Path(name);
 }
 
 template <class Doc>

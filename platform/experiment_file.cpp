@@ -22,6 +22,49 @@ std::string Member(const std::string& path, std::string_view key) {
 
 }  // namespace
 
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  const auto escape = [&](unsigned char byte) {
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7f || byte == '\\')
+        escape(byte);
+      else
+        out += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    // One whole UTF-8 sequence, shortest form, no surrogate, at most U+10FFFF.
+    const std::size_t length = byte >= 0xf8 ? 0 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 0;
+    unsigned code = length == 4 ? byte & 7u : length == 3 ? byte & 15u : byte & 31u;
+    bool whole = length != 0 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      whole = (next & 0xc0) == 0x80;
+      code = code << 6 | (next & 0x3fu);
+    }
+    static constexpr unsigned kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    whole = whole && code >= kLeast[length] && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+    // C1 controls steer a terminal as C0 ones do.
+    if (!whole || (code >= 0x80 && code < 0xa0)) {
+      escape(byte);
+      if (whole)
+        for (std::size_t k = 1; k < length; ++k) escape(static_cast<unsigned char>(text[i + k]));
+      i += whole ? length : 1;
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
 bool ReadExperimentFile(const std::string& path, std::string_view program, JsonValue& root) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) throw ExperimentFileError("it is a folder");
@@ -39,14 +82,14 @@ bool ReadExperimentFile(const std::string& path, std::string_view program, JsonV
   if (!ParseJson(text, root, parseError)) throw ExperimentFileError("it is not JSON (" + parseError + ")");
   const JsonFields fields(root, "");
   const std::string owner = fields.String("program");
-  if (owner != program) throw ExperimentFileError("it was written by " + owner);
+  if (owner != program) throw ExperimentFileError("it was written by " + Printable(owner));
   fields.String("version");
   return true;
 }
 
 std::string ExperimentFileMessage(const std::string& path, std::string_view program, const std::string& why) {
-  return "The file \"" + FileName(path) + "\" is not an experiment of " + std::string(program) + ": " + why +
-         ".";
+  return "The file \"" + Printable(FileName(path)) + "\" is not an experiment of " + std::string(program) +
+         ": " + why + ".";
 }
 
 void WriteExperimentHead(JsonWriter& json, std::string_view program, std::string_view version,

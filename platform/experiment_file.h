@@ -34,6 +34,10 @@ class ExperimentFileError : public std::runtime_error {
 bool ReadExperimentFile(const std::string& path, std::string_view program, JsonValue& root);
 
 // The message shown for a file that was refused.
+// The text as it may be shown on a terminal or in a message: control bytes,
+// backslashes and bytes that are not UTF-8 as \xNN, the rest as it is.
+std::string Printable(std::string_view text);
+
 std::string ExperimentFileMessage(const std::string& path, std::string_view program, const std::string& why);
 
 // "program", "version", "experiment", "mode" and "seed", the first members of every file.

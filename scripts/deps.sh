@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
   python3-numpy
   libhwy-dev
+  desktop-file-utils appstream shared-mime-info libxml2-utils man-db lintian dpkg-dev file
 )
 
 missing=()

@@ -1,4 +1,5 @@
 // The one main of both programs; each executable links its own table.
+#include "common/signal_cleanup.h"
 #include "shell/cli/cli_program.h"
 
 #if defined(__GLIBC__)
@@ -6,6 +7,9 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Before anything (the offscreen start-up's runtime folder, a file's
+  // temporary) is made that a signal should take away.
+  InstallSignalCleanup();
 #if defined(__GLIBC__)
   // Large blocks go back to the system when freed. Otherwise glibc raises
   // its threshold after the first such free, and the temporaries of a run's

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/atomic_file.h"
 #include "tests/file_support.h"
@@ -70,7 +73,8 @@ TEST_F(AtomicWrite, AnUnwritableFolderLeavesTheEarlierFile) {
   fs::permissions(dir_, static_cast<fs::perms>(0500));
   const std::string error = Written(target.string(), "bad");
   fs::permissions(dir_, static_cast<fs::perms>(0700));
-  EXPECT_EQ(error, target.string() + ": Permission denied");
+  EXPECT_EQ(error, target.string() + ": cannot make the temporary file in the folder " + dir_.string() +
+                       ": Permission denied");
   EXPECT_EQ(ReadWholeFile(target), "good");
 }
 
@@ -253,10 +257,16 @@ TEST_F(AtomicWrite, AnotherUsersFileIsRefusedToAPlainUser) {
   // And the unwritable folder of the earlier case, as a plain user.
   fs::permissions(dir_, static_cast<fs::perms>(0755));
   const fs::path fresh = dir_ / "fresh.csv";
-  EXPECT_EQ(
-      InChild([&] { return Written(fresh.string(), "x") == fresh.string() + ": Permission denied" ? 0 : 1; },
-              other),
-      0);
+  EXPECT_EQ(InChild(
+                [&] {
+                  return Written(fresh.string(), "x") ==
+                                 fresh.string() + ": cannot make the temporary file in the folder " +
+                                     dir_.string() + ": Permission denied"
+                             ? 0
+                             : 1;
+                },
+                other),
+            0);
   EXPECT_EQ(Entries(), 1);
 }
 
@@ -279,15 +289,21 @@ TEST_F(AtomicWrite, NamesUpToTheSystemsLimitWork) {
 TEST_F(AtomicWrite, AFileNotCommittedLeavesTheEarlierOne) {
   const fs::path target = dir_ / "big.svg";
   WriteWholeFile(target, "earlier");
-  {
-    AtomicFile file(target.string());
-    ASSERT_EQ(file.Error(), "");
-    const std::string chunk(100000, 'x');
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(file.Write(chunk));
-    EXPECT_EQ(Entries(), 2);
+  // Unnamed, the temporary is never seen in the folder; named, it is.
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed);
+    SetUnnamedTemporariesForTesting(unnamed);
+    {
+      AtomicFile file(target.string());
+      ASSERT_EQ(file.Error(), "");
+      const std::string chunk(100000, 'x');
+      for (int i = 0; i < 5; ++i) EXPECT_TRUE(file.Write(chunk));
+      EXPECT_EQ(Entries(), unnamed ? 1 : 2);
+    }
+    EXPECT_EQ(ReadWholeFile(target), "earlier");
+    EXPECT_EQ(Entries(), 1);
   }
-  EXPECT_EQ(ReadWholeFile(target), "earlier");
-  EXPECT_EQ(Entries(), 1);
+  SetUnnamedTemporariesForTesting(true);
   // Small and large writes in turn arrive in order.
   AtomicFile file(target.string());
   std::string expected;
@@ -309,6 +325,7 @@ TEST_F(AtomicWrite, ASignalDuringAWriteRemovesTheTemporary) {
     const fs::path target = dir_ / "c.svg";
     WriteWholeFile(target, "earlier");
     const int code = InChild([&] {
+      SetUnnamedTemporariesForTesting(false);
       AtomicFile file(target.string());
       file.Write(std::string(200000, 'x'));
       ::raise(signal);
@@ -328,6 +345,155 @@ TEST_F(AtomicWrite, ASignalDuringAWriteRemovesTheTemporary) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadWholeFile(target), "whole");
+}
+
+// The raw value of an extended attribute, nullopt when it has none.
+std::optional<std::string> Attribute(const fs::path& file, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t n = ::getxattr(file.c_str(), name, value.data(), value.size());
+  if (n < 0) return std::nullopt;
+  value.resize(static_cast<std::size_t>(n));
+  return value;
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// A replaced file keeps its ACL (named entries, group entry narrower than the
+// mask) and its user attributes; file capabilities go as set-ID bits do.
+TEST_F(AtomicWrite, ReplacingKeepsTheAclAndAttributes) {
+  const fs::path file = dir_ / "f.json";
+  WriteWholeFile(file, "old");
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  if (!Shell("setfacl -m u:nobody:rw,g::r " + file.string() + " 2>/dev/null"))
+    GTEST_SKIP() << "setfacl failed: no ACLs on this file system, or no acl package";
+  if (::setxattr(file.c_str(), "user.note", "keep", 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+  const bool capability =
+      ::geteuid() == 0 && Shell("setcap cap_net_raw+ep " + file.string() + " 2>/dev/null");
+  const std::optional<std::string> acl = Attribute(file, "system.posix_acl_access");
+  ASSERT_TRUE(acl);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed);
+    SetUnnamedTemporariesForTesting(unnamed);
+    EXPECT_EQ(Written(file.string(), "new"), "");
+    EXPECT_EQ(ReadWholeFile(file), "new");
+    EXPECT_EQ(Attribute(file, "system.posix_acl_access"), acl);
+    EXPECT_EQ(Attribute(file, "user.note"), std::optional<std::string>("keep"));
+    EXPECT_EQ(Attribute(file, "security.capability"), std::nullopt);
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    // The mode's group bits are the ACL's mask (rw), the group entry stays r.
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(Entries(), 1);
+  }
+  SetUnnamedTemporariesForTesting(true);
+  (void)capability;
+
+  // A file its writer may not read (mode 0200 for its owner) keeps its ACL;
+  // its user attributes cannot be read, so it is refused rather than lose them.
+  const passwd* other = OtherUser();
+  if (other == nullptr) return;
+  fs::permissions(dir_, static_cast<fs::perms>(0777));
+  const fs::path theirs = dir_ / "theirs.json";
+  WriteWholeFile(theirs, "old");
+  ASSERT_EQ(::chown(theirs.c_str(), other->pw_uid, other->pw_gid), 0);
+  ASSERT_TRUE(Shell("setfacl -m u::w,g::-,o::-,u:root:r " + theirs.string()));
+  const std::optional<std::string> theirAcl = Attribute(theirs, "system.posix_acl_access");
+  EXPECT_EQ(InChild([&] { return Written(theirs.string(), "new").empty() ? 0 : 1; }, other), 0);
+  EXPECT_EQ(ReadWholeFile(theirs), "new");
+  EXPECT_EQ(Attribute(theirs, "system.posix_acl_access"), theirAcl);
+  ASSERT_EQ(::setxattr(theirs.c_str(), "user.note", "theirs", 6, 0), 0);
+  EXPECT_EQ(
+      InChild(
+          [&] {
+            return Written(theirs.string(), "newer") ==
+                           theirs.string() +
+                               ": cannot read the file's access control list and attributes to keep them: "
+                               "Permission denied"
+                       ? 0
+                       : 1;
+          },
+          other),
+      0);
+  EXPECT_EQ(ReadWholeFile(theirs), "new");
+  EXPECT_EQ(Attribute(theirs, "user.note"), std::optional<std::string>("theirs"));
+}
+
+// Renaming over a file with a second name would leave that name with the old
+// content and split the two without a word: refused, both kept.
+TEST_F(AtomicWrite, AFileWithOtherHardLinksIsRefusedAndKept) {
+  const fs::path file = dir_ / "f.json", other = dir_ / "g.json";
+  WriteWholeFile(file, "old");
+  fs::create_hard_link(file, other);
+  EXPECT_EQ(
+      Written(file.string(), "new"),
+      file.string() +
+          ": the file has other hard links, which replacing it would split off; save under another name, "
+          "or remove the other links first");
+  EXPECT_EQ(ReadWholeFile(file), "old");
+  EXPECT_EQ(fs::hard_link_count(file), 2u);
+  EXPECT_EQ(Entries(), 2);
+  fs::remove(other);
+  EXPECT_EQ(Written(file.string(), "new"), "");
+  EXPECT_EQ(ReadWholeFile(file), "new");
+}
+
+// A temporary left by a killed writer names its program and process; the
+// next write into the folder removes those of this program whose process is
+// gone, and nothing else.
+TEST_F(AtomicWrite, TemporariesOfProcessesGoneAreRemovedByTheNextWrite) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string program = program_invocation_short_name;
+  const std::string dead = std::to_string(gone), live = std::to_string(::getppid());
+  struct Entry {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Entry> entries = {
+      {".c.png.tmp-" + program + "-" + dead + "-Ab3dE9", true},
+      {"..tmp-" + program + "-" + dead + "-zzzzzz", true},  // a name too long for the folder's limit
+      {".c.png.tmp-" + program + "-" + live + "-Ab3dE9", false},
+      {".c.png.tmp-" + program + "-" + std::to_string(::getpid()) + "-Ab3dE9", false},
+      {".c.png.tmp-Other" + program + "-" + dead + "-Ab3dE9", false},
+      {".c.png.tmp-" + program + "-" + dead + "-Ab3dE", false},
+      {".c.png.tmp-" + program + "-" + dead + "-Ab3dE9x", false},
+      {".c.png.tmp-" + program + "--Ab3dE9", false},
+      {"c.png.tmp-" + program + "-" + dead + "-Ab3dE9", false},
+      {".c.png." + program + "-" + dead + "-Ab3dE9", false},
+  };
+  for (const Entry& e : entries) WriteWholeFile(dir_ / e.name, "left");
+  fs::create_directory(dir_ / (".d.tmp-" + program + "-" + dead + "-Ab3dE9"));  // not a file: kept
+  EXPECT_EQ(Written((dir_ / "other.csv").string(), "x"), "");
+  for (const Entry& e : entries) EXPECT_EQ(!fs::exists(dir_ / e.name), e.removed) << e.name;
+  EXPECT_TRUE(fs::is_directory(dir_ / (".d.tmp-" + program + "-" + dead + "-Ab3dE9")));
+
+  // Another user's leftover in a shared folder is theirs to remove.
+  const passwd* other = OtherUser();
+  if (other == nullptr) return;
+  const fs::path theirs = dir_ / (".x.tmp-" + program + "-" + dead + "-Ab3dE9");
+  WriteWholeFile(theirs, "left");
+  ASSERT_EQ(::chown(theirs.c_str(), other->pw_uid, other->pw_gid), 0);
+  EXPECT_EQ(Written((dir_ / "other.csv").string(), "y"), "");
+  EXPECT_TRUE(fs::exists(theirs));
+}
+
+TEST(TemporaryNames, SayWhoseTheyAre) {
+  const std::string tag = TemporaryOwnerTag();
+  EXPECT_EQ(tag, std::string(program_invocation_short_name) + "-" + std::to_string(::getpid()) + "-");
+  EXPECT_EQ(LeftoverOwner(".f.tmp-" + tag + "a1B2c3", ".tmp-"), std::optional<pid_t>(::getpid()));
+  EXPECT_EQ(LeftoverOwner("chart-runtime-" + tag + "a1B2c3", "chart-runtime-"),
+            std::optional<pid_t>(::getpid()));
+  EXPECT_EQ(LeftoverOwner("chart-runtime-" + tag + "a1B2c3", ".tmp-"), std::nullopt);
+  EXPECT_EQ(LeftoverOwner(".f.tmp-" + tag + "a1B2c", ".tmp-"), std::nullopt);
+  EXPECT_EQ(LeftoverOwner(".f.tmp-" + tag + "a1B2c.", ".tmp-"), std::nullopt);
+  EXPECT_EQ(LeftoverOwner(".f.tmp-x" + tag + "a1B2c3", ".tmp-"), std::nullopt);
+  EXPECT_EQ(LeftoverOwner("", ".tmp-"), std::nullopt);
 }
 
 }  // namespace

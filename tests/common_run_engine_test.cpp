@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -262,11 +267,19 @@ TEST(PlanRun, ThreadsFollowTheWorkTheMemoryAndTheSetting) {
       {"at least one when nothing fits", 64, work * 100, 600 * mb, 0, 512 * mb, 1},
       {"shared beyond the budget", 64, work * 100, 1 * mb, 600 * mb, 512 * mb, 1},
   };
+  SetUsableCpusForTesting(64);
   for (const Row& r : rows) {
     SetThreadCount(r.setting);
     EXPECT_EQ(ThreadsWithin(r.totalWork, r.perThread, r.shared, r.budget), r.expected) << r.name;
   }
+  // Threads beyond the CPUs do not run: they would take turns and memory.
+  SetUsableCpusForTesting(2);
+  SetThreadCount(1024);
+  EXPECT_EQ(ThreadsWithin(work * 100, 0, 0, 512 * mb), 2);
+  EXPECT_EQ(ThreadsWithin(work * 100, 300 * mb, 0, 512 * mb), 1);
   SetThreadCount(0);
+  EXPECT_EQ(ThreadCount(), 2);
+  SetUsableCpusForTesting(0);
 }
 
 TEST(PlanRun, BlocksCoverTheUnitsWithSeveralPerThread) {
@@ -315,6 +328,94 @@ TEST(WorkerArrays, EachWorkerHasLinesOfItsOwn) {
   LineVector<std::int32_t> table(4096 + 3);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table.data()) % kCacheLine, 0u);
   EXPECT_EQ(sizeof(Padded<std::atomic<int>>), kCacheLine);
+}
+
+}  // namespace
+
+namespace {
+
+// A process held to two CPUs (taskset -c 0,1) counts two.
+TEST(UsableCpus, FollowTheAffinityMask) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "needs two CPUs";
+  const pid_t child = fork();
+  if (child == 0) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(0, &set);
+    CPU_SET(1, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(3);
+    _exit(MeasureUsableCpus() == 2 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "the mask cannot be set here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GE(UsableCpus(), 1);
+}
+
+// A cgroup tree as /proc/self/cgroup and /sys/fs/cgroup show it, in a folder.
+class FakeCgroups {
+ public:
+  FakeCgroups() {
+    char pattern[] = "/tmp/cgroups_XXXXXX";
+    if (mkdtemp(pattern) != nullptr) root_ = pattern;
+  }
+  ~FakeCgroups() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  void File(const std::string& name, const std::string& text) const {
+    const std::filesystem::path path = root_ / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+  int Cpus() const { return CgroupQuotaCpus((root_ / "cgroup").string(), (root_ / "sys").string()); }
+
+ private:
+  std::filesystem::path root_;
+};
+
+TEST(UsableCpus, FollowTheTightestCgroupQuota) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    int cpus;
+  };
+  const std::vector<Row> rows = {
+      {"v2 without a quota",
+       {{"cgroup", "0::/user.slice/a\n"}, {"sys/user.slice/a/cpu.max", "max 100000\n"}},
+       0},
+      {"v2, two and a half CPUs round up",
+       {{"cgroup", "0::/user.slice/a\n"}, {"sys/user.slice/a/cpu.max", "250000 100000\n"}},
+       3},
+      {"v2, the parent's quota is tighter",
+       {{"cgroup", "0::/p/a\n"},
+        {"sys/p/a/cpu.max", "800000 100000\n"},
+        {"sys/p/cpu.max", "200000 100000\n"}},
+       2},
+      {"v2 in a container: the host's path is not there, the mount's root is",
+       {{"cgroup", "0::/docker/abc\n"}, {"sys/cpu.max", "150000 100000\n"}},
+       2},
+      {"v1 cpu,cpuacct",
+       {{"cgroup", "4:cpu,cpuacct:/job\n3:memory:/job\n"},
+        {"sys/cpu,cpuacct/job/cpu.cfs_quota_us", "400000\n"},
+        {"sys/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}},
+       4},
+      {"v1 without a quota",
+       {{"cgroup", "1:cpu:/\n"},
+        {"sys/cpu/cpu.cfs_quota_us", "-1\n"},
+        {"sys/cpu/cpu.cfs_period_us", "100000\n"}},
+       0},
+      {"a quota under one CPU is one", {{"cgroup", "0::/\n"}, {"sys/cpu.max", "5000 100000\n"}}, 1},
+      {"no cgroup file", {}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const FakeCgroups fake;
+    for (const auto& [name, text] : row.files) fake.File(name, text);
+    EXPECT_EQ(fake.Cpus(), row.cpus);
+  }
 }
 
 }  // namespace

@@ -215,6 +215,14 @@ TEST(QuilletFile, AFileThatIsNotAnExperimentIsRefusedAndChangesNothing) {
       {"Dunmere's file",
        [](const std::string&) { return std::string("{\"program\":\"Dunmere\",\"version\":\"1.1\"}"); },
        "written by Dunmere"},
+      // What the file names is shown whole and cannot steer a terminal.
+      {"a NUL, an escape and a stray byte in the program's name",
+       [](const std::string&) {
+         return std::string(
+             "{\"program\":\"Quillet0.2b\\u0000x\\u001b[31m\xff\xc0\xaf\xc2\x9b\xc3\xa9\",\"version\":\"1."
+             "1\"}");
+       },
+       "written by Quillet0.2b\\x00x\\x1b[31m\\xff\\xc0\\xaf\\xc2\\x9b\xc3\xa9."},
       {"no program", [](const std::string&) { return std::string("{}"); }, "program is missing"},
       {"a setting as text",
        [&](const std::string& v) { return settingOf(v, "\"sampleSize\":200", "\"sampleSize\":\"200\""); },

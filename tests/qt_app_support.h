@@ -29,6 +29,7 @@
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "platform/qt/qt_dialog.h"
+#include "shell/gui/app_settings.h"
 #include "shell/gui/chart_view.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/program.h"

@@ -20,7 +20,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +40,7 @@
 #include "platform/surface.h"
 #include "power/app/quillet_program.h"
 #include "shell/gui/about_dialog.h"
+#include "shell/gui/app_settings.h"
 #include "shell/gui/chart_view.h"
 #include "shell/gui/lock_keys.h"
 #include "shell/gui/main_window.h"
@@ -549,9 +549,9 @@ TEST(ShellAccelerators, OpenAsksForAFileAndReadsNothing) {
   EXPECT_EQ(w.doc().result, 42);
   EXPECT_EQ(w.doc().newDocuments, 0);
   EXPECT_EQ(Head(path, 100), QByteArray("left alone"));
-  // The framework's recent-file list, under its registry key.
-  QSettings settings(kSettingsOrganization, "Quillet0.2b");
-  EXPECT_EQ(settings.value("Recent File List/File1").toString(), QFileInfo(path).absoluteFilePath());
+  // The recent-file list, under its own group.
+  const QSettings& settings = AppSettings("Quillet0.2b");
+  EXPECT_EQ(settings.value("recentFiles/file1").toString(), QFileInfo(path).absoluteFilePath());
 }
 
 TEST(ShellAccelerators, SaveWritesAnEmptyFile) {
@@ -586,7 +586,7 @@ TEST(ShellAccelerators, RecentFilesInTheFileMenuOpenAgain) {
   // A name of its own: other tests running at the same time keep lists of their own.
   ProgramDefinition def = QuilletResources();
   def.applicationName = "Recent files test";
-  QSettings(kSettingsOrganization, "Recent files test").remove("Recent File List");
+  AppSettings("Recent files test").remove("recentFiles");
   Window w(WithFakes(def));
   QAction* first = w.main.action(command::kFileMru1);
   ASSERT_NE(first, nullptr);
@@ -649,7 +649,7 @@ TEST(ShellFileDialogs, StartInTheFolderLastUsed) {
   // Settings of its own: other tests running at the same time choose files too.
   const QString application = QCoreApplication::applicationName();
   QCoreApplication::setApplicationName("Last folder test");
-  QSettings().remove("File Dialogs");
+  AppSettings().remove("fileDialogs");
   QTemporaryDir first, second;
   QString shown;
   auto opensIn = [&](MainWindow& main, int id, const QString& choose) {
@@ -683,7 +683,7 @@ TEST(ShellFileDialogs, StartInTheFolderLastUsed) {
 TEST(ShellFileDialogs, AMissingRecentFileLeavesTheList) {
   ProgramDefinition def = QuilletResources();
   def.applicationName = "Missing recent file test";
-  QSettings(kSettingsOrganization, def.applicationName.c_str()).remove("Recent File List");
+  AppSettings(def.applicationName.c_str()).remove("recentFiles");
   QTemporaryDir dir;
   Window w(WithFakes(def));
   for (const char* name : {"kept.json", "gone.json"}) {
@@ -779,11 +779,15 @@ TEST(ShellAbout, OpensModallyAndClosesWithOk) {
     bool icon;
   };
   const std::vector<Row> rows = {
-      {"Quillet", QuilletResources(), "About Quillet", {"Quillet Version 1.1"}, true},
+      {"Quillet",
+       QuilletResources(),
+       "About Quillet",
+       {"Quillet Version 1.1", "Quillet0.2b " SIM_VERSION ", Qt "},
+       true},
       {"Dunmere",
        DunmereResources(),
        "Все именно так",
-       {"геометрического распределения", "хи-квадрат"},
+       {"геометрического распределения", "хи-квадрат", "Dunmere " SIM_VERSION ", Qt "},
        false},
   };
   for (const Row& row : rows) {

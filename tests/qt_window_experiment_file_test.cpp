@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <cstdint>
@@ -100,7 +99,7 @@ TEST(ExperimentFileWindows, QuilletSavedThroughTheFileMenuOpensInANewWindowAndCo
   const QString folder = Folder(), name = QStringLiteral("quillet.json");
   const QString path = QDir(folder).filePath(name);
   QFile::remove(path);
-  QSettings(kSettingsOrganization, "Quillet0.2b").remove("Recent File List");
+  AppSettings("Quillet0.2b").remove("recentFiles");
 
   ProgramWindow<CQuillet02bDoc> a(QuilletProgram(), 12345);
   Keys(&a.main, {"alt+m", "s"});  // Model, Sample test
@@ -147,7 +146,7 @@ TEST(ExperimentFileWindows, DunmereSavedWithItsKeyOpensFromTheFileMenuAndContinu
   const QString folder = Folder(), name = QStringLiteral("dunmere.json");
   const QString path = QDir(folder).filePath(name);
   QFile::remove(path);
-  QSettings(kSettingsOrganization, "Dunmere").remove("Recent File List");
+  AppSettings("Dunmere").remove("recentFiles");
   const auto generate = [](ProgramWindow<CDunmereDoc>& w) {
     ModalScript script({OnDialog([](QtDialog* d) { ClickButton(ButtonWithText(d, "OK")); })});
     w.MenuBarItem(ID_GENERATE_SAMPLE);
@@ -251,9 +250,9 @@ TEST(ExperimentFileWindows, APipeIsRefusedAtOnce) {
 TEST(ExperimentFileWindows, APipeFromTheOpenDialogOrTheRecentFilesIsRefused) {
   if (!UnderXvfb()) GTEST_SKIP() << "runs under tests/xvfb_window.sh";
   const QString pipe = Pipe();
-  QSettings settings(kSettingsOrganization, "Dunmere");
-  settings.remove("Recent File List");
-  settings.setValue("Recent File List/File1", pipe);
+  QSettings& settings = AppSettings("Dunmere");
+  settings.remove("recentFiles");
+  settings.setValue("recentFiles/file1", pipe);
   settings.sync();
   ProgramWindow<CDunmereDoc> w(DunmereProgram(), 1);
   const std::string before = DunmereExperimentJson(w.doc());
@@ -274,7 +273,7 @@ TEST(ExperimentFileWindows, APipeFromTheOpenDialogOrTheRecentFilesIsRefused) {
     EXPECT_EQ(seen.text.toStdString(), kPipeRefused);
   }
   EXPECT_EQ(DunmereExperimentJson(w.doc()), before);
-  settings.remove("Recent File List");
+  settings.remove("recentFiles");
   QFile::remove(pipe);
 }
 

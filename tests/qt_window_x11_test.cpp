@@ -20,7 +20,6 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -567,12 +566,12 @@ int BandPixels(const QImage& chart) {
 // bar, stays on for the next run and the next window, and once off again
 // the chart is the same, pixel for pixel, as before.
 TEST_F(X11Window, DunmereBandToggledFromTheViewMenu) {
-  const QString key = QStringLiteral("View/%1").arg(command::kViewBand);
+  const QString key = QStringLiteral("view/showBand");
   struct Forget {
     QString key;
-    ~Forget() { QSettings(kSettingsOrganization, "Dunmere").remove(key); }
+    ~Forget() { AppSettings("Dunmere").remove(key); }
   } forget{key};
-  QSettings(kSettingsOrganization, "Dunmere").remove(key);
+  AppSettings("Dunmere").remove(key);
 
   ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
   QAction* band = app.main.action(command::kViewBand);
@@ -593,7 +592,7 @@ TEST_F(X11Window, DunmereBandToggledFromTheViewMenu) {
   const QString note = app.main.messagePane()->text();
   EXPECT_TRUE(note.contains("95% band (exact binomial, 100 tests per point):")) << note.toStdString();
   EXPECT_TRUE(note.contains(" of 19 points outside.")) << note.toStdString();
-  EXPECT_TRUE(QSettings(kSettingsOrganization, "Dunmere").value(key).toBool()) << "not remembered";
+  EXPECT_TRUE(AppSettings("Dunmere").value(key).toBool()) << "not remembered";
 
   {
     ProgramWindow<CDunmereDoc> next(DunmereProgram(), 1);
@@ -608,12 +607,12 @@ TEST_F(X11Window, DunmereBandToggledFromTheViewMenu) {
 
 // The same in Quillet0.2b, whose View menu has the bars' items first.
 TEST_F(X11Window, QuilletBandToggledFromTheViewMenu) {
-  const QString key = QStringLiteral("View/%1").arg(command::kViewBand);
+  const QString key = QStringLiteral("view/showBand");
   struct Forget {
     QString key;
-    ~Forget() { QSettings(kSettingsOrganization, "Quillet0.2b").remove(key); }
+    ~Forget() { AppSettings("Quillet0.2b").remove(key); }
   } forget{key};
-  QSettings(kSettingsOrganization, "Quillet0.2b").remove(key);
+  AppSettings("Quillet0.2b").remove(key);
 
   ProgramWindow<CQuillet02bDoc> app(QuilletProgram(), 12345);
   app.Command(quillet_command::kMenuPLevels);
@@ -643,7 +642,7 @@ TEST_F(X11Window, QuilletBandToggledFromTheViewMenu) {
 struct OwnSettings {
   explicit OwnSettings(const QString& name) : before(QCoreApplication::applicationName()) {
     QCoreApplication::setApplicationName(name);
-    QSettings().clear();
+    AppSettings().clear();
   }
   ~OwnSettings() { QCoreApplication::setApplicationName(before); }
   QString before;
@@ -669,7 +668,7 @@ void MouseOver(QWidget* widget) {
 TEST_F(X11Window, ExportChartFromTheFileMenuWritesAPng) {
   OwnSettings settings("X11 export chart test");
   QTemporaryDir dir;
-  QSettings().setValue("File Dialogs/Last Folder", dir.path());
+  AppSettings().setValue("fileDialogs/lastFolder", dir.path());
   ProgramWindow<Document> app(DunmereProgram(), 1);
   RunConfirmed(app, ID_GENERATE_SAMPLE);
   QString folder;
@@ -762,7 +761,7 @@ TEST_F(X11Window, ToolbarButtonsShowTooltipAndPrompt) {
 TEST_F(X11Window, SaveAsAddsTheSuffixAndTheNextDialogStartsThere) {
   OwnSettings settings("X11 save as test");
   QTemporaryDir dir;
-  QSettings().setValue("File Dialogs/Last Folder", dir.path());
+  AppSettings().setValue("fileDialogs/lastFolder", dir.path());
   ProgramWindow<Document> app(QuilletProgram(), 12345);
   RunConfirmed(app, quillet_command::kMenuSampleTest);
   QString filter, openFolder;
@@ -797,7 +796,7 @@ TEST_F(X11Window, AMissingRecentFileSaysSoAndLeavesTheList) {
   OwnSettings settings("X11 recent file test");
   ProgramDefinition program = DunmereProgram();
   program.applicationName = "X11 recent file test";  // the list is kept under the program's name
-  QSettings(kSettingsOrganization, "X11 recent file test").clear();
+  AppSettings("X11 recent file test").clear();
   QTemporaryDir dir;
   ProgramWindow<Document> app(std::move(program), 1);
   {

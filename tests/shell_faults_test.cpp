@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,8 +20,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/program_run.h"
@@ -135,6 +139,55 @@ void OffscreenWindow(Scratch& s, ProgramOptions& p) {
 std::string TightAddressSpace(Scratch&, ProgramOptions& p) {
   if (kSanitized) return "a sanitized build needs more address space";
   p.addressSpaceLimit = 600000u << 10;
+  return "";
+}
+
+// The raw value of an extended attribute, "" when it has none.
+std::string Attribute(const fs::path& file, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t n = getxattr(file.c_str(), name, value.data(), value.size());
+  value.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+  return value;
+}
+
+// A file with a named ACL entry, a group entry narrower than the mask, and a
+// user attribute; "" when the file system has none of these.
+std::string WithRights(const fs::path& file) {
+  WriteFile(file, kEarlier);
+  chmod(file.c_str(), 0644);
+  if (std::system(("setfacl -m u:nobody:rw,g::r " + file.string() + " 2>/dev/null").c_str()) != 0)
+    return "no ACLs here";
+  if (setxattr(file.c_str(), "user.note", "keep", 4, 0) != 0) return "no user attributes here";
+  return "";
+}
+
+void RightsKept(const fs::path& file) {
+  EXPECT_NE(ReadWholeFile(file), kEarlier);
+  // user::rw- user:nobody:rw- group::r-- mask::rw- other::r--, as setfacl made it.
+  const std::string acl = Attribute(file, "system.posix_acl_access");
+  EXPECT_EQ(acl.size(), 44u);
+  EXPECT_NE(acl.find(std::string("\x02\x00\x06\x00\xfe\xff\x00\x00", 8)), std::string::npos);  // nobody rw
+  EXPECT_NE(acl.find(std::string("\x04\x00\x04\x00", 4)), std::string::npos);                  // group r
+  EXPECT_EQ(Attribute(file, "user.note"), "keep");
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+// The entries at the file system's root that a program without HOME or
+// TMPDIR might make; those there before are not counted.
+const std::vector<std::string> kRootPlaces = {"/.config", "/.cache", "/.local", "/runtime-root"};
+std::vector<std::string> RootPlaces() {
+  std::vector<std::string> there;
+  for (const std::string& p : kRootPlaces)
+    if (fs::exists(p)) there.push_back(p);
+  return there;
+}
+
+// A plain user's run: only root can become one.
+std::string AsNobody(Scratch& s, ProgramOptions&) {
+  if (geteuid() != 0 || !fs::exists("/usr/bin/setpriv")) return "needs root and setpriv";
+  chmod(s.path().c_str(), 0755);
   return "";
 }
 
@@ -391,7 +444,123 @@ std::vector<Fault> Faults() {
        "Quillet0.2b: --chart: not enough memory for a 10000x10000 chart\n",
        false,
        NoFiles},
+      {"full disk under a large PNG: one line, no libpng message",
+       kDunmere,
+       {"sample", "--chart", "@/c.png", "--chart-size", "6000x6000"},
+       [](Scratch& s, ProgramOptions& p) {
+         if (!s.MountSmall("128k")) return std::string("a small tmpfs needs root");
+         Earlier(s, p);
+         WriteFile(s.path() / "filler", std::string(56 * 1024, 'x'));
+         return std::string();
+       },
+       1,
+       "Dunmere: --chart: @/c.png: No space left on device\n",
+       false,
+       [](const Scratch& s) {
+         EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
+         EXPECT_EQ(s.Entries().size(), 2u);
+       }},
+      {"a replaced chart keeps its ACL and attributes",
+       kDunmere,
+       {"sample", "--chart", "@/c.png"},
+       [](Scratch& s, ProgramOptions&) { return WithRights(s.path() / "c.png"); },
+       0,
+       "",
+       true,
+       [](const Scratch& s) {
+         RightsKept(s.path() / "c.png");
+         EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.png"});
+       }},
+      {"the TMPDIR named is missing and there is no runtime folder",
+       kDunmere,
+       {"sample", "--chart", "@/c.png"},
+       [](Scratch& s, ProgramOptions& p) {
+         p.env = {{"TMPDIR", (s.path() / "missing").string()}, {"XDG_RUNTIME_DIR", std::nullopt}};
+         return std::string();
+       },
+       0,
+       "",
+       true,
+       [](const Scratch& s) {
+         EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.png"});
+         EXPECT_FALSE(fs::exists("/runtime-root"));
+       }},
+      {"TMPDIR names a file",
+       kQuillet,
+       {"p-levels", "--seed", "3", "--pv-cycles", "100", "--chart", "@/c.png"},
+       [](Scratch& s, ProgramOptions& p) {
+         WriteFile(s.path() / "file", "");
+         p.env = {{"TMPDIR", (s.path() / "file").string()}, {"XDG_RUNTIME_DIR", std::nullopt}};
+         return std::string();
+       },
+       0,
+       "",
+       true,
+       [](const Scratch& s) { EXPECT_EQ(s.Entries().size(), 2u); }},
+      {"HOME unset: a chart and a saved experiment, nothing at the root",
+       kDunmere,
+       {"sample", "--chart", "@/c.svg", "--save", "@/r.json"},
+       [](Scratch& s, ProgramOptions& p) {
+         if (!RootPlaces().empty()) return std::string("the root already has a home's folders");
+         p.env = {{"HOME", std::nullopt},
+                  {"XDG_CONFIG_HOME", std::nullopt},
+                  {"XDG_CACHE_HOME", std::nullopt},
+                  {"XDG_RUNTIME_DIR", std::nullopt},
+                  {"TMPDIR", s.path().string()}};
+         return std::string();
+       },
+       0,
+       "",
+       true,
+       [](const Scratch& s) {
+         EXPECT_EQ(s.Entries(), (std::vector<std::string>{"c.svg", "r.json"}));
+         EXPECT_EQ(RootPlaces(), std::vector<std::string>{});
+       }},
 #endif
+      {"a replaced experiment keeps its ACL and attributes",
+       kQuillet,
+       {"sample-test", "--seed", "7", "--save", "@/r.json"},
+       [](Scratch& s, ProgramOptions&) { return WithRights(s.path() / "r.json"); },
+       0,
+       "",
+       true,
+       [](const Scratch& s) { RightsKept(s.path() / "r.json"); }},
+      {"a file with a second hard link is refused, both names kept",
+       kDunmere,
+       {"sample", "--save", "@/r.json"},
+       [](Scratch& s, ProgramOptions&) {
+         WriteFile(s.path() / "r.json", kEarlier);
+         fs::create_hard_link(s.path() / "r.json", s.path() / "other.json");
+         return std::string();
+       },
+       1,
+       "Dunmere: --save: @/r.json: the file has other hard links, which replacing it would split off; save "
+       "under "
+       "another name, or remove the other links first\n",
+       false,
+       [](const Scratch& s) {
+         EXPECT_EQ(ReadWholeFile(s.path() / "r.json"), kEarlier);
+         EXPECT_EQ(fs::hard_link_count(s.path() / "r.json"), 2u);
+         EXPECT_EQ(s.Entries().size(), 2u);
+       }},
+      // The file may be written to, as `>>` shows; the temporary beside it
+      // cannot be made, and the message says so.
+      {"a writable file in a folder the user may not write to",
+       "/usr/bin/setpriv",
+       {"--reuid=65534", "--regid=65534", "--clear-groups", kDunmere, "sample", "--save", "@/r.json"},
+       [](Scratch& s, ProgramOptions& p) {
+         const std::string skip = AsNobody(s, p);
+         WriteFile(s.path() / "r.json", kEarlier);
+         chown((s.path() / "r.json").c_str(), 65534, 65534);
+         return skip;
+       },
+       1,
+       "Dunmere: --save: @/r.json: cannot make the temporary file in the folder @: Permission denied\n",
+       false,
+       [](const Scratch& s) {
+         EXPECT_EQ(ReadWholeFile(s.path() / "r.json"), kEarlier);
+         EXPECT_EQ(s.Entries().size(), 1u);
+       }},
   };
 }
 
@@ -573,6 +742,17 @@ TEST(ShellFaults, AnInterruptEndsTheProgressLine) {
   EXPECT_LT(seen.rfind('%'), seen.rfind('\n'));
 }
 
+// Whether the process has a file of the folder open for writing: the
+// temporary, unnamed ("#<inode> (deleted)") or named.
+bool WritingInto(pid_t pid, const fs::path& folder) {
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const fs::path target = fs::read_symlink(fd.path(), error);
+    if (!error && target.parent_path() == folder && target.filename().string()[0] != 'c') return true;
+  }
+  return false;
+}
+
 // SIGTERM while a large chart is being written: the temporary goes with the
 // process, the earlier chart stays, and the exit status shows the signal.
 TEST(ShellFaults, ASignalDuringAChartWriteLeavesTheEarlierChart) {
@@ -590,12 +770,12 @@ TEST(ShellFaults, ASignalDuringAChartWriteLeavesTheEarlierChart) {
           "--chart", chart.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The temporary appears once the run is done and the chart is being drawn.
+  // The temporary is open once the run is done and the chart is being drawn.
   bool seen = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!seen && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
-    for (const std::string& name : scratch.Entries()) seen = seen || name.rfind(".c.svg.", 0) == 0;
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    seen = WritingInto(pid, scratch.path());
+    if (!seen) std::this_thread::yield();
   }
   if (seen) kill(pid, SIGTERM);
   int status = 0;
@@ -605,3 +785,195 @@ TEST(ShellFaults, ASignalDuringAChartWriteLeavesTheEarlierChart) {
   EXPECT_EQ(ReadWholeFile(chart), kEarlier);
   EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"c.svg"});
 }
+
+namespace {
+
+// The program started with its output discarded and `env` set (unset where
+// empty); its pid.
+pid_t Start(const char* program, const std::vector<std::string>& args,
+            const std::vector<std::pair<std::string, std::optional<std::string>>>& env) {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    for (const auto& [name, value] : env) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    execv(program, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Whether the file is whole in its format: what a reader may ever see.
+bool Whole(const std::string& bytes, const std::string& format) {
+  const auto endsWith = [&](const std::string& end) {
+    return bytes.size() >= end.size() && bytes.compare(bytes.size() - end.size(), end.size(), end) == 0;
+  };
+  if (format == "PNG") return IsPng(bytes) && endsWith(std::string("IEND\xae\x42\x60\x82", 8));
+  if (format == "SVG") return endsWith("</svg>\n");
+  if (format == "PDF") return bytes.rfind("%PDF-", 0) == 0 && bytes.find("%%EOF") != std::string::npos;
+  return bytes.rfind("{", 0) == 0 && endsWith("}\n");
+}
+
+}  // namespace
+
+// SIGKILL cannot be handled: what a killed writer leaves must be nothing, or
+// what the next write into the folder removes. Each format is killed at
+// moments spread over a whole run, from the start-up (the display
+// platform's runtime folder, in TMPDIR here) to the rename; the target is
+// always the earlier file or a whole new one.
+TEST(ShellFaults, KillsAtRandomMomentsLeaveOnlyWhatTheNextWriteRemoves) {
+  struct Format {
+    const char* name;
+    const char* target;
+    std::vector<std::string> args;  // "@" stands for the target
+  };
+  const std::vector<std::string> sample = {"sample",  "--p",      "0.0001", "--size",
+                                           "1000000", "--method", "inverse"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = sample;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  std::vector<Format> formats = {{"--save", "r.json", with({"--save", "@"})}};
+#ifdef SIM_HAVE_QT
+  formats.push_back({"PNG", "c.png", with({"--chart", "@", "--chart-size", "3000x3000"})});
+  formats.push_back({"SVG", "c.svg", with({"--chart", "@"})});
+  formats.push_back({"PDF", "c.pdf", with({"--chart", "@"})});
+#endif
+  constexpr int kKills = 40;
+  std::mt19937 random(20270103);
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.name);
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const fs::path target = scratch.path() / f.target;
+    WriteFile(target, kEarlier);
+    std::vector<std::string> args;
+    for (const std::string& a : f.args) args.push_back(a == "@" ? target.string() : a);
+    const std::vector<std::pair<std::string, std::optional<std::string>>> env = {
+        {"TMPDIR", scratch.path().string()}, {"XDG_RUNTIME_DIR", std::nullopt}};
+
+    // One whole run, to know how long a run takes and to write the new file.
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t first = Start(kDunmere, args, env);
+    int status = 0;
+    ASSERT_EQ(waitpid(first, &status, 0), first);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto run =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+    ASSERT_TRUE(Whole(ReadWholeFile(target), f.name));
+    WriteFile(target, kEarlier);
+
+    std::uniform_int_distribution<long> moment(0, run.count() * 6 / 5);
+    int left = 0, most = 0, killed = 0;
+    for (int i = 0; i < kKills; ++i) {
+      const pid_t pid = Start(kDunmere, args, env);
+      ASSERT_GT(pid, 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      killed += kill(pid, SIGKILL) == 0 && waitpid(pid, &status, 0) == pid && WIFSIGNALED(status);
+      const std::string bytes = ReadWholeFile(target);
+      EXPECT_TRUE(bytes == kEarlier || Whole(bytes, f.name))
+          << "kill " << i << ": " << bytes.size() << " bytes";
+      const int here = static_cast<int>(scratch.Entries().size()) - 1;
+      left += here;
+      most = std::max(most, here);
+    }
+    std::printf(
+        "[ KILLS    ] %s: %d of %d killed before the end; %d things left in all, at most %d at once\n",
+        f.name, killed, kKills, left, most);
+    // What is left the next whole write removes, its own temporaries too.
+    const pid_t last = Start(kDunmere, args, env);
+    ASSERT_EQ(waitpid(last, &status, 0), last);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{f.target});
+    EXPECT_TRUE(Whole(ReadWholeFile(target), f.name));
+  }
+}
+
+// A reported save survives a power loss: the new file is synced before it
+// is renamed in, and the folder holding the rename is synced before the
+// program ends, for a new file and a replaced one, chart and experiment.
+TEST(ShellFaults, AWriteIsReportedOnlyOnceItsFolderIsSynced) {
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace";
+  struct Case {
+    const char* name;
+    const char* target;
+    bool earlier;
+    std::vector<std::string> args;  // the target follows
+  };
+  std::vector<Case> cases = {{"a new experiment", "r.json", false, {"sample", "--save"}},
+                             {"a replaced experiment", "r.json", true, {"sample", "--save"}}};
+#ifdef SIM_HAVE_QT
+  cases.push_back({"a new chart", "c.png", false, {"sample", "--chart"}});
+  cases.push_back({"a replaced chart", "c.pdf", true, {"sample", "--chart"}});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch, traces;
+    const fs::path target = scratch.path() / c.target, log = traces.path() / "trace";
+    if (c.earlier) WriteFile(target, kEarlier);
+    std::vector<std::string> args = {
+        "-f",    "-y", "-o", log.string(), "-e", "trace=fsync,fdatasync,linkat,renameat,renameat2,rename",
+        kDunmere};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(target.string());
+    const ProgramResult r = RunBuiltProgram("/usr/bin/strace", args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::vector<std::string> calls = Lines(ReadWholeFile(log));
+    const std::string folder = scratch.path().string();
+    const auto find = [&](std::size_t from, const std::string& call, const std::string& what) {
+      for (std::size_t i = from; i < calls.size(); ++i)
+        if (calls[i].find(call) != std::string::npos && calls[i].find(what) != std::string::npos) return i;
+      return calls.size();
+    };
+    std::string renamed = "\"";
+    renamed.append(c.target).append("\") = 0");
+    const std::size_t rename = find(0, "rename", renamed);
+    ASSERT_LT(rename, calls.size()) << ReadWholeFile(log);
+    EXPECT_LT(find(0, "fsync(", "(deleted)) = 0"), rename) << "the file is synced before the rename";
+    EXPECT_LT(find(rename, "fsync(", "<" + folder + ">) = 0"), calls.size())
+        << "the folder is synced after it\n"
+        << ReadWholeFile(log);
+  }
+}
+
+#ifdef SIM_HAVE_QT
+// SIGTERM at any moment of the start-up, while the display platform's
+// runtime folder exists: the handlers are in place before it is made, so
+// the folder goes with the process.
+TEST(ShellFaults, ATerminationDuringTheStartUpLeavesNoRuntimeFolder) {
+  Scratch scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const std::vector<std::pair<std::string, std::optional<std::string>>> env = {
+      {"TMPDIR", scratch.path().string()}, {"XDG_RUNTIME_DIR", std::nullopt}};
+  const std::vector<std::string> args = {"sample", "--size", "10", "--chart",
+                                         (scratch.path() / "c.png").string()};
+  std::mt19937 random(4);
+  std::uniform_int_distribution<int> moment(0, 40000);
+  int terminated = 0;
+  for (int i = 0; i < 60; ++i) {
+    const pid_t pid = Start(kDunmere, args, env);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    terminated += WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    for (const std::string& name : scratch.Entries()) EXPECT_EQ(name, "c.png") << "after kill " << i;
+  }
+  std::printf("[ SIGTERM  ] %d of 60 ended by the signal\n", terminated);
+  EXPECT_GT(terminated, 0);
+}
+#endif

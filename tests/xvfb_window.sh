@@ -10,6 +10,11 @@ for tool in Xvfb openbox xdotool xprop; do
   fi
 done
 dir=$(mktemp -d)
+# The server and the window manager get a home and a runtime folder of their
+# own, removed with $dir; the test makes its own as well.
+mkdir -m 700 "$dir/home" "$dir/runtime"
+HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache" XDG_RUNTIME_DIR="$dir/runtime"
+export HOME XDG_CONFIG_HOME XDG_CACHE_HOME XDG_RUNTIME_DIR
 xvfb=""
 wm=""
 test=""

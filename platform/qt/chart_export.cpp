@@ -24,19 +24,27 @@ void PaintOnWhite(QPainter& painter, Size size, const ChartPaint& paint) {
   paint(surface);
 }
 
-// The temporary file as a device for Qt's writers; what fails is kept by the file.
+// The temporary file as a device for Qt's writers; what fails is kept by the
+// file. Told of a failed write, libpng prints "libpng error: Write Error"
+// to standard error itself, beside the one line the caller prints: so the
+// PNG's device takes the rest as if written, and the file's error decides.
 class FileDevice : public QIODevice {
  public:
-  explicit FileDevice(AtomicFile& file) : file_(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+  enum Failures { kReported, kKeptByTheFile };
+  explicit FileDevice(AtomicFile& file, Failures failures = kReported) : file_(file), failures_(failures) {
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  }
 
  protected:
   qint64 readData(char*, qint64) override { return -1; }
   qint64 writeData(const char* data, qint64 size) override {
-    return file_.Write(std::string_view(data, static_cast<std::size_t>(size))) ? size : -1;
+    const bool written = file_.Write(std::string_view(data, static_cast<std::size_t>(size)));
+    return written || failures_ == kKeptByTheFile ? size : -1;
   }
 
  private:
   AtomicFile& file_;
+  Failures failures_;
 };
 
 bool PaintPdf(AtomicFile& file, Size size, const QString& title, const ChartPaint& paint) {
@@ -81,7 +89,7 @@ Outcome<> Export(const std::string& path, Size size, const ChartPaint& paint) {
   if (suffix == "png") {
     const QImage image = RenderChart(size, paint);
     if (image.isNull()) return Failure(ChartMemoryMessage(size));
-    FileDevice device(out);
+    FileDevice device(out, FileDevice::kKeptByTheFile);
     painted = image.save(&device, "PNG");
   } else if (suffix == "svg") {
     SvgSurface svg(out, size, title.toStdString());

@@ -294,6 +294,13 @@ std::vector<SubcommandInfo> SubcommandsOf(const CliProgram& program) {
   return subcommands;
 }
 
+std::string HelpText(const CliProgram& program) {
+  return UsageText(program.name, SubcommandsOf(program), OptionsOf(program)) + program.helpNote +
+         program.windowOptionsHelp + kExitCodes;
+}
+
+std::string_view ExitCodesHelp() { return kExitCodes; }
+
 bool WriteOutput(const std::string& program, const std::string& text) {
   std::fflush(stdout);
   std::size_t done = 0;
@@ -321,11 +328,7 @@ int RunProgram(const CliProgram& program, int argc, char** argv) {
     const std::vector<SubcommandInfo> subcommands = SubcommandsOf(program);
     const Outcome<ParsedArgs> parsed = ParseArgs(args, subcommands, options);
     if (!parsed) return UsageFailure(program, parsed.message());
-    if (parsed->Has("help")) {
-      const std::string help = UsageText(program.name, subcommands, options) + program.helpNote +
-                               program.windowOptionsHelp + kExitCodes;
-      return WriteOutput(program.name, help) ? 0 : 1;
-    }
+    if (parsed->Has("help")) return WriteOutput(program.name, HelpText(program)) ? 0 : 1;
     if (parsed->Has("version")) return WriteOutput(program.name, program.version + "\n") ? 0 : 1;
     if (parsed->subcommand.empty())
       return UsageFailure(program, "give a subcommand, or no arguments for the window");

@@ -110,6 +110,10 @@ const CliProgram& ThisProgram();
 std::vector<OptionInfo> OptionsOf(const CliProgram& program);
 std::vector<SubcommandInfo> SubcommandsOf(const CliProgram& program);
 
+// What --help prints, and its closing paragraph on the exit codes.
+std::string HelpText(const CliProgram& program);
+std::string_view ExitCodesHelp();
+
 // The whole program: the window without arguments (or with only --seed and
 // --threads), one experiment otherwise. Returns the exit code.
 int RunProgram(const CliProgram& program, int argc, char** argv);

@@ -15,7 +15,9 @@ const std::vector<OptionInfo>& CommonOptions() {
       {"chart-size", true, "size of the rendered chart as WxH pixels (each 1 to 10000)"},
       {"band", false, "draw the 95% band of P-levels and Power on the chart; the JSON and summary give it"},
       {"save", true, "also write the experiment to FILE, the file the window's Open reads"},
-      {"threads", true, "threads for the experiments (1 to 1024; default all hardware threads)"},
+      {"threads", true,
+       "threads for the experiments (1 to 1024; default the CPUs the process may use, and no more run at "
+       "once)"},
       {"help", false, "print this help and exit"},
       {"version", false, "print the version and exit"},
   };

@@ -52,7 +52,7 @@ struct CommonSettings {
   std::string chartPath;
   Size chartSize;
   std::string savePath;  // --save: the experiment file
-  int threads = 0;       // 0: all hardware threads
+  int threads = 0;       // 0: the CPUs the process may use
 };
 
 // Reads and checks --seed, --json, --chart, --chart-size, --save and

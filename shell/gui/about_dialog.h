@@ -1,5 +1,5 @@
 // The About box: its template built as every dialog is, and the program
-// icon at a place of its own.
+// icon at a place of its own, and under them the build's version.
 #pragma once
 
 #include <string>
@@ -11,5 +11,7 @@ class AboutDialog : public QtDialog {
   Q_OBJECT
 
  public:
-  AboutDialog(const AboutBox& about, const std::string& iconPath, QWidget* parent = nullptr);
+  // `buildLine` ("Dunmere 1.1, Qt 6.4.2") is shown below the box's own texts.
+  AboutDialog(const AboutBox& about, const std::string& iconPath, const std::string& buildLine = {},
+              QWidget* parent = nullptr);
 };

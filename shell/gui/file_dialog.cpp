@@ -3,16 +3,17 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSettings>
+
+#include "shell/gui/app_settings.h"
 
 namespace {
 
-const QString kLastFolderKey = QStringLiteral("File Dialogs/Last Folder");
+const QString kLastFolderKey = QStringLiteral("fileDialogs/lastFolder");
 
 }  // namespace
 
 QString LastFileFolder() {
-  const QString folder = QSettings().value(kLastFolderKey).toString();
+  const QString folder = AppSettings().value(kLastFolderKey).toString();
   // A folder removed since falls back to the working directory, as at the first run.
   return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::currentPath();
 }
@@ -33,6 +34,6 @@ QString AskFileName(QWidget* parent, const QString& caption, FileDialogMode mode
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   if (selectedFilter != nullptr) *selectedFilter = dialog.selectedNameFilter();
   QString chosen = dialog.selectedFiles().front();
-  QSettings().setValue(kLastFolderKey, QFileInfo(chosen).absolutePath());
+  AppSettings().setValue(kLastFolderKey, QFileInfo(chosen).absolutePath());
   return chosen;
 }

@@ -12,7 +12,6 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -26,6 +25,7 @@
 #include "common/uniform.h"
 #include "platform/experiment_file.h"
 #include "shell/gui/about_dialog.h"
+#include "shell/gui/app_settings.h"
 #include "shell/gui/chart_view.h"
 #include "shell/gui/close_request.h"
 #include "shell/gui/file_dialog.h"
@@ -43,26 +43,25 @@ constexpr int kChartCommands[] = {command::kFilePrint, command::kEditCopy, comma
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The framework keeps a short list of the files last opened or saved: `path`
+// The window keeps a short list of the files last opened or saved: `path`
 // first, or without `path` when `keep` is false.
+QString RecentFileKey(int i) { return QStringLiteral("recentFiles/file%1").arg(i); }
+
 void PutRecentFile(const std::string& application, const QString& path, bool keep) {
-  QSettings settings(QString::fromLatin1(kSettingsOrganization), Q(application));
-  settings.beginGroup(QStringLiteral("Recent File List"));
+  QSettings& settings = AppSettings(Q(application));
   QStringList files;
   if (keep) files.append(path);
   for (int i = 1; i <= kRecentFiles; ++i) {
-    const QString file = settings.value(QStringLiteral("File%1").arg(i)).toString();
+    const QString file = settings.value(RecentFileKey(i)).toString();
     if (!file.isEmpty() && file != path) files.append(file);
   }
   for (int i = 1; i <= kRecentFiles; ++i) {
-    const QString key = QStringLiteral("File%1").arg(i);
     if (i <= files.size()) {
-      settings.setValue(key, files.at(i - 1));
+      settings.setValue(RecentFileKey(i), files.at(i - 1));
     } else {
-      settings.remove(key);
+      settings.remove(RecentFileKey(i));
     }
   }
-  settings.endGroup();
 }
 
 void AddRecentFile(const std::string& application, const QString& path) {
@@ -74,13 +73,19 @@ void RemoveRecentFile(const std::string& application, const QString& path) {
 }
 
 QStringList RecentFiles(const std::string& application) {
-  QSettings settings(QString::fromLatin1(kSettingsOrganization), Q(application));
+  const QSettings& settings = AppSettings(Q(application));
   QStringList files;
   for (int i = 1; i <= kRecentFiles; ++i) {
-    const QString file = settings.value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
+    const QString file = settings.value(RecentFileKey(i)).toString();
     if (!file.isEmpty()) files.append(file);
   }
   return files;
+}
+
+// The View menu's display options by their settings' names.
+QString ViewOptionKey(int id) {
+  return id == command::kViewBand ? QStringLiteral("view/showBand")
+                                  : QStringLiteral("view/keepPreviousCurve");
 }
 
 }  // namespace
@@ -116,13 +121,13 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   // dialog blocks the window; a run must stop and the window close.
   closeDuringRun_ = std::make_unique<CloseRequestFilter>(this, [this] { return host_.CloseDuringRun(); });
   UpdateRecentFiles();
+  ShowSettingsInMemory();
   // The View menu's display options, as they were left last time.
   for (const auto& [id, option] : {std::pair{command::kViewBand, ViewOption::Band},
                                    std::pair{command::kViewPreviousCurve, ViewOption::PreviousCurve}}) {
     if (QAction* item = action(id)) {
       item->setCheckable(true);
-      const QSettings settings(QString::fromLatin1(kSettingsOrganization), Q(def_.applicationName));
-      item->setChecked(settings.value(QStringLiteral("View/%1").arg(id), false).toBool());
+      item->setChecked(AppSettings(Q(def_.applicationName)).value(ViewOptionKey(id), false).toBool());
       if (view_) view_->SetOption(option, item->isChecked());
     }
   }
@@ -134,13 +139,24 @@ bool MainWindow::ViewOptionCommand(int id) {
   if (item == nullptr) return false;
   // A click has toggled the item already; a command from elsewhere toggles it here.
   if (sender() != item) item->setChecked(!item->isChecked());
-  QSettings(QString::fromLatin1(kSettingsOrganization), Q(def_.applicationName))
-      .setValue(QStringLiteral("View/%1").arg(id), item->isChecked());
+  AppSettings(Q(def_.applicationName)).setValue(ViewOptionKey(id), item->isChecked());
   if (view_)
     view_->SetOption(id == command::kViewBand ? ViewOption::Band : ViewOption::PreviousCurve,
                      item->isChecked());
   host_.UpdateAllViews();
   return true;
+}
+
+// Once a session: a window opened later has nothing new to say.
+void MainWindow::ShowSettingsInMemory() {
+  static bool told = false;
+  const QString program = Q(def_.applicationName);
+  if (told || !AppSettingsInMemory(program)) return;
+  told = true;
+  const QString text =
+      QStringLiteral("Settings are kept for this session only: %1.").arg(AppSettingsProblem(program));
+  messagePane_->setText(text);
+  messagePane_->setToolTip(text);
 }
 
 // The options' note (the points outside the band) after the period's, which
@@ -555,7 +571,7 @@ void MainWindow::PrintSetup() {
 }
 
 void MainWindow::About() {
-  AboutDialog about(def_.about, def_.icon, this);
+  AboutDialog about(def_.about, def_.icon, def_.applicationName + " " SIM_VERSION ", Qt " + qVersion(), this);
   about.exec();
 }
 

@@ -20,9 +20,6 @@ class QLabel;
 class QPrinter;
 class QToolBar;
 
-// The registry key of the framework's settings, used as the settings' organisation.
-inline constexpr const char* kSettingsOrganization = "Local AppWizard-Generated Applications";
-
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -61,6 +58,8 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The status pane says so when the settings cannot be saved.
+  void ShowSettingsInMemory();
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gui/app_settings.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/screenshot.h"
 
@@ -62,6 +63,9 @@ int RunGui(ProgramDefinition def, int argc, char** argv, const std::string& file
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsOrganization));
   QCoreApplication::setApplicationName(QString::fromStdString(def.applicationName));
+  QCoreApplication::setApplicationVersion(QStringLiteral(SIM_VERSION));
+  // The desktop entry's name: Wayland shows its icon for the window.
+  QGuiApplication::setDesktopFileName(ProgramId(QCoreApplication::applicationName()));
 
   MainWindow window(std::move(def));
   window.show();
