@@ -90,7 +90,9 @@ HWY_EXPORT(CountLanes);
 HWY_EXPORT(StepDraws);
 }  // namespace bernoulli_scan
 
+#if HWY_ARCH_X86
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -187,6 +189,7 @@ int ScanPortable(BernoulliScan& scan, std::uint32_t threshold, int maxValues, st
   return written;
 }
 
+#if HWY_ARCH_X86  // the scans still written once per instruction set
 // Lane j * 8 + e of a block holds the draw whose bit the packing below puts
 // it at: bytes of four compares packed to one vector come out in the order
 // c0[0..3] c1[0..3] c2[0..3] c3[0..3] c0[4..7] ... c3[4..7].
@@ -618,6 +621,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
 }
 
 #pragma GCC diagnostic pop
+#endif  // HWY_ARCH_X86
 
 }  // namespace
 
@@ -643,6 +647,7 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
   const std::int64_t room =
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
+#if HWY_ARCH_X86
   switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
       // How many positions a word reads without a branch grows with p, so
@@ -662,6 +667,7 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
     default:
       break;
   }
+#endif
   return ScanPortable(scan, threshold, maxValues, maxBlocks, out, room);
 }
 

@@ -359,8 +359,11 @@ int ThresholdsOf(const StateSteps::Reader& steps, const StateSteps::Thresholds& 
       }
       most = std::max(most, LookUp(steps, packed, static_cast<int>(n), cells));
     }
-    const V sums[kThresholds] = {b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15};
-    for (int j = 0; j < kThresholds; ++j) below[j] = hn::GetLane(hn::SumOfLanes(d, sums[j]));
+    const auto sum = [d](V v) { return static_cast<std::int64_t>(hn::GetLane(hn::SumOfLanes(d, v))); };
+    const std::int64_t sums[kThresholds] = {sum(b0),  sum(b1),  sum(b2),  sum(b3), sum(b4),  sum(b5),
+                                            sum(b6),  sum(b7),  sum(b8),  sum(b9), sum(b10), sum(b11),
+                                            sum(b12), sum(b13), sum(b14), sum(b15)};
+    std::copy(sums, sums + kThresholds, below);
   } else {
     const Pairs dp;
     const hn::RebindToSigned<States> di;
@@ -437,8 +440,6 @@ HWY_EXPORT(CountLog);
 HWY_EXPORT(CountsThresholds);
 HWY_EXPORT(Thresholds);
 }  // namespace state_steps
-
-#include <immintrin.h>
 
 #include <bit>
 #include <cmath>
