@@ -388,10 +388,13 @@ int ThresholdsOf(const StateSteps::Reader& steps, const StateSteps::Thresholds& 
         p4 = AddAbovePair(p4, f, flippedBelow + 8 * lanes);
         p5 = AddAbovePair(p5, f, flippedBelow + 10 * lanes);
         p6 = AddAbovePair(p6, f, flippedBelow + 12 * lanes);
-        const auto last = hn::Gt(f, hn::Load(di, flippedBelow + 15 * lanes));
-        p7 = AddAbovePair(p7, f, flippedBelow + 14 * lanes);
+        // The last pair's second compare is the last threshold's.
+        const auto last = hn::VecFromMask(di, hn::Gt(f, hn::Load(di, flippedBelow + 15 * lanes)));
+        p7 = hn::Sub(p7,
+                     hn::ReorderDemote2To(
+                         dp, hn::VecFromMask(di, hn::Gt(f, hn::Load(di, flippedBelow + 14 * lanes))), last));
         // Past the last threshold: at or above it where the levels rise, below where they fall.
-        n += PackLanes(d, s, hn::RebindMask(d, kRising ? last : hn::Not(last)), packed + n);
+        n += PackLanes(d, s, hn::RebindMask(d, hn::MaskFromVec(kRising ? last : hn::Not(last))), packed + n);
         s = hn::Mul(s, jump);
       }
       FoldPair(p0, second, above + 0);
