@@ -75,7 +75,10 @@ int AddThresholdCounts(const StateSteps::Thresholds& top, const std::int64_t (&c
 }
 
 // The states past the last threshold, each looked up.
-int LookUp(const StateSteps::Reader& steps, const std::uint32_t* states, int n, int* cells) {
+// Out of line: inlined into a lane kernel, GCC 12 at -O3 vectorises its
+// running maximum into a slower loop.
+[[gnu::noinline]] int LookUp(const StateSteps::Reader& steps, const std::uint32_t* states, int n,
+                             int* cells) {
   int most = -1;
   for (int i = 0; i < n; ++i) {
     const int v = steps(states[i]);
@@ -312,7 +315,14 @@ HWY_INLINE void FoldPair(hn::Vec<Pairs>& counts, const std::int16_t* second, std
   const Pairs dp;
   HWY_ALIGN std::int16_t c[HWY_MAX_BYTES / 2];
   hn::Store(counts, dp, c);
-  for (std::size_t k = 0; k < hn::Lanes(dp); ++k) above[second[k] != 0 ? 1 : 0] += c[k];
+  std::int64_t first = 0;
+  std::int64_t next = 0;
+  for (std::size_t k = 0; k < hn::Lanes(dp); ++k) {
+    first += second[k] != 0 ? 0 : c[k];
+    next += second[k] != 0 ? c[k] : 0;
+  }
+  above[0] += first;
+  above[1] += next;
   counts = hn::Zero(dp);
 }
 
