@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -34,16 +35,6 @@ int WriteAll(int fd, std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
-}
-
-mode_t NewFileMode() {
-  // umask can only be read by setting it; the lock keeps two writers from
-  // seeing each other's zero.
-  static std::mutex lock;
-  const std::lock_guard<std::mutex> guard(lock);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 void CloseFd(int& fd) {
@@ -290,13 +281,14 @@ void AtomicFile::Open() {
   // An unnamed temporary leaves nothing if the process is killed before it
   // is whole; linking it in needs /proc.
   if (g_unnamedTemporaries.load() && ::access("/proc/self/fd", X_OK) == 0) {
-    fd_ = ::openat(dirfd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd_ = ::openat(dirfd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, CreationMode());
     if (fd_ >= 0) return;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = TemporaryName();
     const SignalBlock block;
-    fd_ = ::openat(dirfd_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd_ =
+        ::openat(dirfd_, temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, CreationMode());
     if (fd_ >= 0) {
       slot_ = RecordTemporary(dirfd_, temp_.c_str());
       return;
@@ -322,25 +314,29 @@ std::string AtomicFile::TemporaryName() const {
 }
 
 bool AtomicFile::KeepAttributes() {
-  const int old = ::openat(dirfd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  // Read through a descriptor of the very file that was checked; one its
+  // writer may not read (mode 0200) still has its rights, read by its path
+  // in /proc.
+  int fd = ::openat(dirfd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool readable = fd >= 0;
+  if (!readable) fd = ::openat(dirfd_, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   std::optional<Attributes> read;
+  int error = errno;
   struct stat st {};
-  if (old >= 0) {
-    if (::fstat(old, &st) == 0 && st.st_ino == old_.st_ino && st.st_dev == old_.st_dev)
-      read = ReadAttributes(old, nullptr);
-    ::close(old);
-  } else {
-    // A file its writer may not read (mode 0200) still has its rights.
-    const int handle = ::openat(dirfd_, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (handle >= 0) {
-      if (::fstat(handle, &st) == 0 && st.st_ino == old_.st_ino && st.st_dev == old_.st_dev)
-        read = ReadAttributes(-1, ProcPath(handle).c_str());
-      ::close(handle);
+  if (fd >= 0) {
+    if (::fstat(fd, &st) != 0) {
+      error = errno;
+    } else if (st.st_ino != old_.st_ino || st.st_dev != old_.st_dev) {
+      error = EAGAIN;  // replaced meanwhile by someone else
+    } else {
+      read = readable ? ReadAttributes(fd, nullptr) : ReadAttributes(-1, ProcPath(fd).c_str());
+      error = errno;
     }
+    ::close(fd);
   }
   if (!read) {
     Fail(std::string("cannot read the file's access control list and attributes to keep them: ") +
-         std::strerror(errno));
+         std::strerror(error));
     return false;
   }
   attributes_ = std::move(*read);
@@ -369,18 +365,28 @@ bool AtomicFile::Write(std::string_view data) {
   return true;
 }
 
+// A new file gets the rights a plain creation would give it: the umask, or
+// the folder's default ACL, applied by the kernel to 0666. A replacement
+// starts private and gets the old file's rights below.
+mode_t AtomicFile::CreationMode() const { return replaces_ ? 0600 : 0666; }
+
 // Owner, group, mode, then the ACL and attributes: the mode first, as
 // fchmod would otherwise set the ACL's mask from the mode's group bits.
 void AtomicFile::ApplyRights() {
-  if (replaces_ && (old_.st_uid != ::geteuid() || old_.st_gid != ::getegid())) {
+  if (!replaces_) return;
+  if (old_.st_uid != ::geteuid() || old_.st_gid != ::getegid()) {
     // Root keeps the owner; anyone else may at least keep a group of theirs.
     const bool kept = ::fchown(fd_, old_.st_uid, old_.st_gid) == 0 ||
                       ::fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) == 0;
     (void)kept;
   }
-  const mode_t mode =
-      replaces_ ? (old_.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) : NewFileMode();
-  if (::fchmod(fd_, mode) != 0) return Fail(errno);
+  // The temporary took the folder's default ACL, which the old file may not have had.
+  const bool acl = std::any_of(attributes_.begin(), attributes_.end(),
+                               [](const auto& a) { return a.first == "system.posix_acl_access"; });
+  if (!acl && ::fremovexattr(fd_, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP &&
+      errno != EOPNOTSUPP)
+    return Fail(std::string("cannot keep the file's access rights: ") + std::strerror(errno));
+  if (::fchmod(fd_, old_.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) != 0) return Fail(errno);
   for (const auto& [name, value] : attributes_) {
     if (::fsetxattr(fd_, name.c_str(), value.data(), value.size(), 0) == 0 || !Essential(name)) continue;
     return Fail("cannot keep the file's " +
@@ -428,8 +434,11 @@ Outcome<> AtomicFile::Commit() {
         Fail(errno);
       } else {
         temp_.clear();
-        // The rename is on disk only once the folder is.
-        if (syncfd_ >= 0 ? ::fsync(syncfd_) != 0 : (whole < 0 || ::syncfs(whole) != 0)) Fail(errno);
+        // The rename is on disk only once the folder is. A file system that
+        // cannot sync folders at all (EINVAL, some FUSE ones) has no better
+        // promise to give, and the file is in place.
+        if (syncfd_ >= 0 ? ::fsync(syncfd_) != 0 && errno != EINVAL : (whole < 0 || ::syncfs(whole) != 0))
+          Fail(errno);
       }
     }
     if (!temp_.empty()) ::unlinkat(dirfd_, temp_.c_str(), 0);

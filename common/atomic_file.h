@@ -62,6 +62,7 @@ class AtomicFile {
   void Open();
   bool KeepAttributes();
   std::string TemporaryName() const;
+  mode_t CreationMode() const;
   void ApplyRights();
   bool LinkIn();
   void Discard();

@@ -20,6 +20,7 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
                    VERBATIM)
 add_custom_target(data_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+              ${PROJECT_SOURCE_DIR}/docs/command-line.md
         DESTINATION ${SIM_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)

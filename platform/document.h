@@ -35,7 +35,7 @@ class Document {
 // What the View menu can add to a display; off by default, and a display
 // with every option off is drawn as it always was.
 enum class ViewOption {
-  Band,           // the pointwise 95% binomial interval around the expected line or the curve
+  Band,           // the simultaneous 95% band of P-levels; Power's interval, alpha and true p
   PreviousCurve,  // the curve of the run before, in grey
 };
 

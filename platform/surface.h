@@ -50,6 +50,9 @@ inline const Font kDefaultFont{};
 // line, and the run before in grey.
 inline constexpr Pen kBandPen{PenStyle::Solid, 1, {0, 120, 255}};
 inline constexpr Pen kPreviousCurvePen{PenStyle::Solid, 2, {170, 170, 170}};
+// Power's band: the line at the significance level and the mark at the true p.
+inline constexpr Pen kAlphaLinePen{PenStyle::Solid, 1, {0, 150, 0}};
+inline constexpr Pen kTruePMarkPen{PenStyle::Solid, 1, {160, 0, 160}};
 
 class Surface {
  public:

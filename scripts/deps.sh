@@ -13,6 +13,7 @@ PACKAGES=(
   python3-numpy
   libhwy-dev
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db lintian dpkg-dev file
+  acl attr libcap2-bin strace
 )
 
 missing=()

@@ -26,6 +26,5 @@ rm -rf "$out/cpack"
 deb="$out/$(basename "$deb")"
 echo "$deb"
 
-# Errors fail the build; the warnings kept are listed in lintian-overrides'
-# place: here, each with its reason.
-lintian --fail-on error --no-tag-display-limit "$deb"
+# An error fails the build; warnings are shown (there are none today).
+lintian --fail-on error --tag-display-limit 0 "$deb"

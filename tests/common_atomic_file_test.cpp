@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -64,18 +65,6 @@ TEST_F(AtomicWrite, ReplacesAnEarlierFileAndKeepsItsMode) {
 TEST_F(AtomicWrite, AFolderThatIsMissingNamesTheFileAndItsReason) {
   const std::string target = (dir_ / "missing" / "c.png").string();
   EXPECT_EQ(Written(target, "x"), target + ": No such file or directory");
-}
-
-TEST_F(AtomicWrite, AnUnwritableFolderLeavesTheEarlierFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-  const fs::path target = dir_ / "c.svg";
-  std::ofstream(target) << "good";
-  fs::permissions(dir_, static_cast<fs::perms>(0500));
-  const std::string error = Written(target.string(), "bad");
-  fs::permissions(dir_, static_cast<fs::perms>(0700));
-  EXPECT_EQ(error, target.string() + ": cannot make the temporary file in the folder " + dir_.string() +
-                       ": Permission denied");
-  EXPECT_EQ(ReadWholeFile(target), "good");
 }
 
 TEST_F(AtomicWrite, DevicesAreWrittenInPlaceWithTheirErrorsChecked) {
@@ -420,6 +409,85 @@ TEST_F(AtomicWrite, ReplacingKeepsTheAclAndAttributes) {
       0);
   EXPECT_EQ(ReadWholeFile(theirs), "new");
   EXPECT_EQ(Attribute(theirs, "user.note"), std::optional<std::string>("theirs"));
+}
+
+// In a folder with a default ACL, a new file gets what a plain creation
+// (open with 0666) gets there, and a replaced file without an ACL stays
+// without one rather than take the folder's.
+TEST_F(AtomicWrite, AFolderDefaultAclGivesNewFilesWhatAPlainCreationGives) {
+  if (!Shell("setfacl -d -m u:nobody:rw,g::r,o::- " + dir_.string() + " 2>/dev/null"))
+    GTEST_SKIP() << "no default ACLs here";
+  const fs::path plain = dir_ / "plain.json", made = dir_ / "made.json", old = dir_ / "old.json";
+  const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed);
+    SetUnnamedTemporariesForTesting(unnamed);
+    fs::remove(made);
+    EXPECT_EQ(Written(made.string(), "new"), "");
+    EXPECT_EQ(Attribute(made, "system.posix_acl_access"), Attribute(plain, "system.posix_acl_access"));
+    EXPECT_EQ(fs::status(made).permissions(), fs::status(plain).permissions());
+
+    WriteWholeFile(old, "old");
+    ASSERT_TRUE(Shell("setfacl -b " + old.string()));
+    ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+    EXPECT_EQ(Written(old.string(), "new"), "");
+    EXPECT_EQ(Attribute(old, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(fs::status(old).permissions(), static_cast<fs::perms>(0640));
+  }
+  SetUnnamedTemporariesForTesting(true);
+}
+
+// A plain user replacing their file keeps its group where they belong to it,
+// not their primary group, which the new file would get otherwise.
+TEST_F(AtomicWrite, APlainUserKeepsTheFilesGroupOfTheirs) {
+  const passwd* other = OtherUser();
+  const group* users = ::getgrnam("users");
+  if (other == nullptr || users == nullptr || users->gr_gid == other->pw_gid)
+    GTEST_SKIP() << "needs root, the user nobody and the group users";
+  fs::permissions(dir_, static_cast<fs::perms>(0777));
+  const fs::path file = dir_ / "shared.json";
+  WriteWholeFile(file, "old");
+  ASSERT_EQ(::chown(file.c_str(), other->pw_uid, users->gr_gid), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const gid_t groups[] = {users->gr_gid};
+    if (::setgroups(1, groups) != 0 || ::setresgid(other->pw_gid, other->pw_gid, other->pw_gid) != 0 ||
+        ::setresuid(other->pw_uid, other->pw_uid, other->pw_uid) != 0)
+      ::_exit(99);
+    ::_exit(Written(file.string(), "new").empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(ReadWholeFile(file), "new");
+  EXPECT_EQ(st.st_uid, other->pw_uid);
+  EXPECT_EQ(st.st_gid, users->gr_gid);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+// The file may be written, as `>>` would; the temporary beside it cannot be
+// made, and the message says so. Root writes anywhere: it runs as nobody.
+TEST_F(AtomicWrite, AWritableFileInAnUnwritableFolderIsKeptAndTheFolderNamed) {
+  const passwd* other = OtherUser();
+  if (::geteuid() == 0 && other == nullptr)
+    GTEST_SKIP() << "root writes anywhere, and there is no user nobody";
+  const fs::path target = dir_ / "c.svg";
+  WriteWholeFile(target, "good");
+  if (other != nullptr) {
+    ASSERT_EQ(::chown(target.c_str(), other->pw_uid, other->pw_gid), 0);
+  }
+  fs::permissions(dir_, static_cast<fs::perms>(0555));
+  const std::string expected = target.string() + ": cannot make the temporary file in the folder " +
+                               dir_.string() + ": Permission denied";
+  EXPECT_EQ(InChild([&] { return Written(target.string(), "bad") == expected ? 0 : 1; }, other), 0);
+  fs::permissions(dir_, static_cast<fs::perms>(0700));
+  EXPECT_EQ(ReadWholeFile(target), "good");
+  EXPECT_EQ(Entries(), 1);
 }
 
 // Renaming over a file with a second name would leave that name with the old

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ks_band.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/ui/charts.h"
 #include "geometric/ui/dunmere_view.h"
@@ -419,17 +420,35 @@ DevicePoint OnCurveScale(int j, double v) {
 
 }  // namespace
 
+DevicePoint OnScale(double u, double v) {
+  return {static_cast<int>(1000 * (0.1 + 0.8 * u)), static_cast<int>(500 * (0.9 - 0.7 * v))};
+}
+
+// The simultaneous band of 100 tests: the diagonal -+ 0.13403 (the 0.95
+// quantile of D_100), two straight lines cut off at 0 and 1; the note gives
+// D, its p-value and whether the curve stays inside.
 TEST(DunmereView, BandAroundTheExpectedLineOfPLevels) {
+  const double h = KolmogorovQuantile(100, 0.95);
+  ASSERT_NEAR(h, 0.134028, 1e-6);
   struct Row {
     const char* name;
-    double atHalf;  // the share at x = 0.5, whose band for 100 tests is [0.40, 0.60]
+    double atHalf;  // the share at x = 0.5
     const char* note;
   } rows[] = {
-      {"on the diagonal", 0.5, "95% band (exact binomial, 100 tests per point): 0 of 19 points outside."},
-      {"on the upper bound", 0.6, "95% band (exact binomial, 100 tests per point): 0 of 19 points outside."},
-      {"above it", 0.61, "95% band (exact binomial, 100 tests per point): 1 of 19 points outside."},
-      {"below the lower bound", 0.39,
-       "95% band (exact binomial, 100 tests per point): 1 of 19 points outside."},
+      {"on the diagonal", 0.5,
+       "Largest distance from the diagonal D = 0.0000, Kolmogorov-Smirnov p = 1.000: the curve stays inside "
+       "the 95% band (±0.1340)."},
+      {"0.13 above", 0.63,
+       "Largest distance from the diagonal D = 0.1300, Kolmogorov-Smirnov p = 0.062: the curve stays inside "
+       "the 95% band (±0.1340)."},
+      {"0.14 above", 0.64,
+       "Largest distance from the diagonal D = 0.1400, Kolmogorov-Smirnov p = 0.036: the curve leaves the "
+       "95% "
+       "band (±0.1340)."},
+      {"0.14 below", 0.36,
+       "Largest distance from the diagonal D = 0.1400, Kolmogorov-Smirnov p = 0.036: the curve leaves the "
+       "95% "
+       "band (±0.1340)."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -443,12 +462,22 @@ TEST(DunmereView, BandAroundTheExpectedLineOfPLevels) {
     f.view.SetOption(ViewOption::Band, true);
     f.Paint();
     EXPECT_EQ(f.view.StatusNote(), row.note);
+    const CurveBand curve = PLevelsBandOf(*f.doc.m_plev);
+    EXPECT_EQ(curve.tests, 100);
+    EXPECT_EQ(curve.halfWidth, h);
+    EXPECT_EQ(curve.pValue, 1 - KolmogorovCdf(100, curve.statistic));
+    const PointBand points = BandOf(*f.doc.m_plev, true);
+    EXPECT_EQ(points.tested, 19);
+    EXPECT_EQ(points.outside, curve.inside ? 0 : 1);
+    EXPECT_EQ(points.lower[0], 0.0);
+    EXPECT_EQ(points.upper[10], 0.5 + h);
+    EXPECT_EQ(points.upper[20], 1.0);
     const auto band = f.surface.SegmentsWith(kBandPen);
-    ASSERT_EQ(band.size(), 40u);
-    EXPECT_EQ(band[0].from, OnCurveScale(0, 0.0));
-    EXPECT_EQ(band[9].to, OnCurveScale(10, 0.40));
-    EXPECT_EQ(band[29].to, OnCurveScale(10, 0.60));
-    EXPECT_EQ(band[39].to, OnCurveScale(20, 1.0));
+    ASSERT_EQ(band.size(), 2u);
+    EXPECT_EQ(band[0].from, OnScale(h, 0.0));
+    EXPECT_EQ(band[0].to, OnScale(1, 1 - h));
+    EXPECT_EQ(band[1].from, OnScale(0, h));
+    EXPECT_EQ(band[1].to, OnScale(1 - h, 1));
     // Drawn first, so the curve and the diagonal lie over it.
     EXPECT_EQ(f.surface.Segments()[0].pen, kBandPen);
     f.view.SetOption(ViewOption::Band, false);
@@ -458,8 +487,8 @@ TEST(DunmereView, BandAroundTheExpectedLineOfPLevels) {
   }
 }
 
-// Around the Power curve: the exact interval of each rejection rate; the
-// note counts the hypotheses whose interval leaves the level out.
+// Around the Power curve: the exact interval of each rejection rate, a line
+// at alpha and a mark at the true p; the note says what each is.
 TEST(DunmereView, BandAroundThePowerCurve) {
   Fixture f;
   f.doc.m_mode = CDunmereDoc::ModePower;
@@ -467,23 +496,40 @@ TEST(DunmereView, BandAroundThePowerCurve) {
   r.points = 21;
   r.repeats = 100;
   r.alpha = 0.05;
+  r.p = 0.3;
   r.curve.assign(21, 0.05);
   r.curve[0] = r.curve[20] = 1.0;
   r.curve[3] = 0.5;   // [0.398, 0.602]: alpha outside
   r.curve[4] = 0.12;  // [0.0636, 0.2002]: alpha outside
   r.curve[5] = 0.1;   // [0.049, 0.176]: alpha inside, just
+  f.Paint();
+  const RecordingSurface off = f.surface;
   f.view.SetOption(ViewOption::Band, true);
   f.Paint();
   EXPECT_EQ(
       f.view.StatusNote(),
-      "95% band (exact Clopper-Pearson, 100 tests per point): alpha = 0.050 outside at 2 of 19 points.");
-  const CurveBand band = BandOf(r, false);
+      "Each rejection rate with its 95% Clopper-Pearson interval (100 tests per point); the horizontal line "
+      "is alpha = 0.050, the vertical one the true p = 0.300, where the rate should be about alpha.");
+  const PointBand band = BandOf(r, false);
   EXPECT_NEAR(band.lower[3], 0.3983211, 1e-6);
   EXPECT_NEAR(band.upper[3], 0.6016789, 1e-6);
   EXPECT_NEAR(band.lower[5], 0.0490047, 1e-6);
   EXPECT_TRUE(std::isnan(band.lower[0]) && std::isnan(band.upper[20])) << "the fixed ends have none";
+  EXPECT_EQ(band.tested, 19);
+  EXPECT_EQ(band.outside, 2);
   // Two lines over the 19 tested points.
   EXPECT_EQ(f.surface.SegmentsWith(kBandPen).size(), 2u * 18u);
+  const auto alpha = f.surface.SegmentsWith(kAlphaLinePen);
+  ASSERT_EQ(alpha.size(), 1u);
+  EXPECT_EQ(alpha[0].from, OnScale(0, 0.05));
+  EXPECT_EQ(alpha[0].to, OnScale(1, 0.05));
+  const auto mark = f.surface.SegmentsWith(kTruePMarkPen);
+  ASSERT_EQ(mark.size(), 1u);
+  EXPECT_EQ(mark[0].from, OnScale(0.3, 0));
+  EXPECT_EQ(mark[0].to, OnScale(0.3, 1));
+  f.view.SetOption(ViewOption::Band, false);
+  f.Paint();
+  EXPECT_EQ(f.surface.Segments(), off.Segments());
 }
 
 TEST(DunmereView, KeepsThePreviousCurve) {
@@ -515,4 +561,45 @@ TEST(DunmereView, KeepsThePreviousCurve) {
   f.view.SetOption(ViewOption::PreviousCurve, false);
   f.Paint();
   EXPECT_TRUE(f.surface.SegmentsWith(kPreviousCurvePen).empty());
+}
+
+// Bars narrower than a pixel: the observed columns would cover the expected
+// bars, so the expected counts are drawn over them as a line, each column at
+// the largest expected value in it. With bars a pixel or wider, no line.
+TEST(DunmereView, ExpectedLineOverBarsNarrowerThanAPixel) {
+  const Pen line{PenStyle::Solid, 2, {255, 192, 203}};
+  struct Row {
+    const char* name;
+    int cells;
+    bool drawn;
+  } rows[] = {
+      {"400 cells on 800 pixels", 400, false}, {"1000 cells", 1000, true}, {"100000 cells", 100000, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture f;
+    std::vector<double> expected, observed;
+    for (int i = 0; i < row.cells; ++i) {
+      expected.push_back(20.0 * (1 - static_cast<double>(i) / row.cells));
+      observed.push_back(i % 2 == 0 ? 30.0 : 0.0);
+    }
+    SetSample(f.doc, expected, observed);
+    f.Paint();
+    const auto segments = f.surface.SegmentsWith(line);
+    if (!row.drawn) {
+      EXPECT_TRUE(segments.empty());
+      continue;
+    }
+    ASSERT_FALSE(segments.empty());
+    // After the bars, so it lies over them.
+    EXPECT_EQ(f.surface.Segments().back().pen, line);
+    // From the first column at the first cell's height to the last column.
+    const int top = 30;
+    EXPECT_EQ(segments.front().from,
+              (DevicePoint{100, static_cast<int>(kWindow.height * (0.9 - 0.7 * expected[0] / top))}));
+    EXPECT_EQ(segments.back().to.x, 900);
+    for (const RecordedSegment& s : segments) {
+      EXPECT_GE(s.from.y, static_cast<int>(kWindow.height * (0.9 - 0.7 * 20.0 / top)));
+      EXPECT_LE(s.to.y, static_cast<int>(kWindow.height * 0.9));
+    }
+  }
 }

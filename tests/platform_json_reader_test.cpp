@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/experiment_file.h"
 #include "platform/json_reader.h"
 #include "platform/json_writer.h"
 
@@ -151,6 +152,38 @@ TEST(JsonReader, ValuesOtherThanNumbersAreBoundedMoreTightly) {
     limits.maxNodes = 99;
     EXPECT_EQ(ParseJson(text, v, error, limits), row.taken) << error;
   }
+}
+
+// Text read from a file, as a message shows it: what a terminal would act on
+// and what is not UTF-8 becomes \xNN, so the name is shown whole and
+// cannot steer the terminal; the rest stays as written.
+TEST(JsonReader, TextFromAFileIsShownPrintable) {
+  struct Row {
+    const char* name;
+    std::string text, shown;
+  };
+  const std::vector<Row> rows = {
+      {"plain", "Quillet0.2b", "Quillet0.2b"},
+      {"UTF-8 of two, three and four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+       "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"NUL", std::string("a\0b", 3), "a\\x00b"},
+      {"escape, delete, newline", "\x1b[31m\x7f\n", "\\x1b[31m\\x7f\\x0a"},
+      {"a backslash, so an escape cannot be forged", "\\x00", "\\x5cx00"},
+      {"a stray continuation byte", "a\x80z", "a\\x80z"},
+      {"a lead byte cut short", "a\xe2\x82", "a\\xe2\\x82"},
+      {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+      {"an overlong three-byte form", "\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+      {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"a five-byte lead", "\xf8\x88\x80\x80\x80", "\\xf8\\x88\\x80\\x80\\x80"},
+      {"a C1 control (CSI)",
+       "\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b"
+       "31m"},
+      {"U+00A0 is text", "\xc2\xa0", "\xc2\xa0"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Printable(row.text), row.shown) << row.name;
 }
 
 }  // namespace

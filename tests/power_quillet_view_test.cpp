@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "common/ks_band.h"
 #include "platform/recording_surface.h"
 #include "power/document/quillet_doc.h"
 #include "power/ui/quillet_view.h"
@@ -66,6 +68,35 @@ TEST(QuilletView, NothingToShowPaintsNothingAndNamesTheProgram) {
   EXPECT_TRUE(p.surface.Calls().empty());
   EXPECT_EQ(p.host.titles, std::vector<std::string>{"Quillet 1.1"});
   EXPECT_EQ(p.doc.m_frame.clientWidth, 0);  // not even laid out
+}
+
+// A sample bar narrower than a pixel is drawn as nothing: the theoretical
+// bars then show as a line over the chart, in their red. At any width where
+// every bar keeps a pixel the paint is as before.
+TEST(QuilletView, TheoreticalLineWhereSampleBarsAreNarrowerThanAPixel) {
+  const Pen line{PenStyle::Solid, 2, {255, 0, 0}};
+  struct Row {
+    const char* name;
+    double sampleWidth;  // of the x range 0 to 1, drawn 500 pixels wide
+    bool drawn;
+  } rows[] = {{"a bar of 5 pixels", 0.01, false},
+              {"a bar of 1 pixel", 0.002, false},
+              {"a bar of 0.4 pixels", 0.0008, true}};
+  for (const Row& row : rows) {
+    Painted p;
+    Fill(p.doc.m_theory, {0.0, 0.5}, {0.5, 1.0}, {0.3, 0.6});
+    Fill(p.doc.m_sample, {0.1, 0.6}, {0.1 + row.sampleWidth, 0.6 + row.sampleWidth}, {0.25, 0.5});
+    p.Paint(0);
+    const auto segments = p.surface.SegmentsWith(line);
+    EXPECT_EQ(!segments.empty(), row.drawn) << row.name;
+    if (!row.drawn) continue;
+    // The theoretical bars' tops, step by step.
+    ASSERT_EQ(segments.size(), 3u) << row.name;
+    const ChartFrame& f = p.doc.m_frame;
+    EXPECT_EQ(segments[0].from, (DevicePoint{f.X(0.0), f.Y(0.3)}));
+    EXPECT_EQ(segments[2].to, (DevicePoint{f.X(1.0), f.Y(0.6)}));
+    p.ExpectRestored();
+  }
 }
 
 TEST(QuilletView, SampleTestDisplay) {
@@ -229,19 +260,36 @@ void TenCells(CQuillet02bDoc& doc, double third) {
 
 }  // namespace
 
-// The band follows the diagonal from the origin through the exact binomial
-// bounds at each cell's upper edge; the note counts the bars outside it.
+// The simultaneous band of 1000 p-values: the diagonal -+ 0.04278, cut off at
+// 0 and 1; the note gives D of the bars' counts, its p-value and whether the
+// curve stays inside.
 TEST(QuilletView, BandAroundTheExpectedLineOfPLevels) {
+  const double h = KolmogorovQuantile(1000, 0.95);
+  ASSERT_NEAR(h, 0.042776, 1e-6);
   struct Row {
     const char* name;
-    double third;
+    double third;  // the share below 0.3
+    int outside;
     const char* note;
   } rows[] = {
-      {"every bar inside", 0.3, "95% band (exact binomial, 1000 p-values): 0 of 9 bars outside."},
-      {"the third bar above", 0.36, "95% band (exact binomial, 1000 p-values): 1 of 9 bars outside."},
-      // 0.272 is 272 of 1000, the band's lower bound at 0.3.
-      {"on the lower bound", 0.272, "95% band (exact binomial, 1000 p-values): 0 of 9 bars outside."},
-      {"one below it", 0.271, "95% band (exact binomial, 1000 p-values): 1 of 9 bars outside."},
+      {"every bar on the diagonal", 0.3, 0,
+       "Largest distance from the diagonal D = 0.0000, Kolmogorov-Smirnov p = 1.000: the curve stays inside "
+       "the 95% band (±0.0428)."},
+      {"the third bar 0.03 above", 0.33, 0,
+       "Largest distance from the diagonal D = 0.0300, Kolmogorov-Smirnov p = 0.323: the curve stays inside "
+       "the 95% band (±0.0428)."},
+      {"the third bar 0.05 below", 0.25, 1,
+       "Largest distance from the diagonal D = 0.0500, Kolmogorov-Smirnov p = 0.013: the curve leaves the "
+       "95% "
+       "band (±0.0428)."},
+      // 0.342 is 342 of 1000 at 0.3: 0.042 from it, inside; 343 is 0.043, outside.
+      {"0.042 above", 0.342, 0,
+       "Largest distance from the diagonal D = 0.0420, Kolmogorov-Smirnov p = 0.057: the curve stays inside "
+       "the 95% band (±0.0428)."},
+      {"0.043 above", 0.343, 1,
+       "Largest distance from the diagonal D = 0.0430, Kolmogorov-Smirnov p = 0.048: the curve leaves the "
+       "95% "
+       "band (±0.0428)."},
   };
   for (const auto& row : rows) {
     Painted p;
@@ -252,13 +300,19 @@ TEST(QuilletView, BandAroundTheExpectedLineOfPLevels) {
     p.view.SetOption(ViewOption::Band, true);
     p.Paint(1);
     EXPECT_EQ(p.view.StatusNote(), row.note) << row.name;
-    const auto band = p.surface.SegmentsWith(kBandPen);
-    ASSERT_EQ(band.size(), 20u) << row.name;
-    EXPECT_EQ(band[0].from, (DevicePoint{45, 380})) << row.name;
-    // At x = 0.3 the share of 1000 uniform p-values lies in [0.272, 0.329].
-    EXPECT_EQ(band[2].to, (DevicePoint{p.doc.m_frame.X(0.3), p.doc.m_frame.Y(0.272)})) << row.name;
-    EXPECT_EQ(band[12].to, (DevicePoint{p.doc.m_frame.X(0.3), p.doc.m_frame.Y(0.329)})) << row.name;
-    EXPECT_EQ(band[9].to, (DevicePoint{545, 80})) << row.name;
+    const PLevelBand band = BandOf(p.doc);
+    EXPECT_EQ(band.tested, 9) << row.name;
+    EXPECT_EQ(band.outside, row.outside) << row.name;
+    EXPECT_EQ(band.curve.inside, row.outside == 0) << row.name;
+    EXPECT_EQ(band.curve.halfWidth, h) << row.name;
+    EXPECT_EQ(PLevelPointsOf(p.doc).count[2], std::llround(row.third * 1000)) << row.name;
+    const auto lines = p.surface.SegmentsWith(kBandPen);
+    ASSERT_EQ(lines.size(), 2u) << row.name;
+    const ChartFrame& f = p.doc.m_frame;
+    EXPECT_EQ(lines[0].from, (DevicePoint{f.X(h), f.Y(0)})) << row.name;
+    EXPECT_EQ(lines[0].to, (DevicePoint{f.X(1), f.Y(1 - h)})) << row.name;
+    EXPECT_EQ(lines[1].from, (DevicePoint{f.X(0), f.Y(h)})) << row.name;
+    EXPECT_EQ(lines[1].to, (DevicePoint{f.X(1 - h), f.Y(1)})) << row.name;
     p.ExpectRestored();
     // Off again: the paint is call for call the one before.
     p.view.SetOption(ViewOption::Band, false);

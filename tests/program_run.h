@@ -31,13 +31,33 @@ struct ProgramResult {
 // Where the program's standard output goes.
 enum class Output { Captured, DevFull, Closed };
 
+using EnvironmentChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// Sets each variable, or unsets it where its value is empty.
+inline void SetEnvironment(const EnvironmentChanges& env) {
+  for (const auto& [name, value] : env) {
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+}
+
+// execv's argument vector over `all`, which must outlive it.
+inline std::vector<char*> ArgumentVector(std::vector<std::string>& all) {
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 struct ProgramOptions {
   Output output = Output::Captured;
-  std::vector<std::pair<std::string, std::optional<std::string>>> env;  // set, or unset when empty
-  std::optional<rlim_t> fileSizeLimit;                                  // ulimit -f, in bytes
-  std::optional<rlim_t> addressSpaceLimit;                              // ulimit -v, in bytes
-  std::optional<rlim_t> descriptorLimit;  // ulimit -n, with descriptor 3 held open as a shell might
-  std::string directory;                  // working folder, "" for ours
+  EnvironmentChanges env;                   // set, or unset when empty
+  std::optional<rlim_t> fileSizeLimit;      // ulimit -f, in bytes
+  std::optional<rlim_t> addressSpaceLimit;  // ulimit -v, in bytes
+  std::optional<rlim_t> descriptorLimit;    // ulimit -n, with descriptor 3 held open as a shell might
+  std::string directory;                    // working folder, "" for ours
   int seconds = 120;
 };
 
@@ -51,9 +71,7 @@ inline ProgramResult RunBuiltProgram(const std::string& program, const std::vect
 
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = ArgumentVector(all);
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -67,12 +85,7 @@ inline ProgramResult RunBuiltProgram(const std::string& program, const std::vect
     dup2(e, 2);
     if (o >= 0) dup2(o, 1);
     if (options.output == Output::Closed) close(1);
-    for (const auto& [name, value] : options.env) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
+    SetEnvironment(options.env);
     if (options.fileSizeLimit) {
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);

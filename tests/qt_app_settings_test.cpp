@@ -117,6 +117,15 @@ TEST(AppSettings, AFileWhereTheXdgBaseDirectoriesPutIt) {
       AppSettings(kProgram).setValue("view/showBand", true);
     }
     EXPECT_EQ(FilesIn(root.path()), QStringList{c.file});
+    // Each folder made for the settings is the user's alone.
+    for (QString folder = QFileInfo(root.filePath(c.file)).absolutePath();
+         folder.startsWith(root.path() + "/"); folder = QFileInfo(folder).absolutePath()) {
+      if (folder == root.filePath("home")) continue;  // made by the case itself
+      EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                                   QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                QFile::Permissions())
+          << folder.toStdString();
+    }
     QSettings written(root.filePath(c.file), QSettings::IniFormat);
     EXPECT_TRUE(written.value("view/showBand").toBool());
   }

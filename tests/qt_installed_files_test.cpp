@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,7 +77,8 @@ const std::vector<Program> kPrograms = {
 TEST_F(Installed, EverythingUnderThePrefix) {
   ASSERT_EQ(install_.code, 0) << install_.err;
   QStringList expected = {"share/mime/packages/" + QString::fromStdString(kPrefix) + ".experiments.xml",
-                           "share/doc/statsim/copyright", "share/doc/statsim/changelog.gz"};
+                          "share/doc/statsim/copyright", "share/doc/statsim/changelog.gz",
+                          "share/doc/statsim/command-line.md"};
   for (const Program& p : kPrograms) {
     const QString name = QString::fromStdString(p.name), id = QString::fromStdString(p.id);
     expected << "bin/" + name << "share/applications/" + id + ".desktop"
@@ -155,6 +157,8 @@ TEST_F(Installed, EachDesktopEntryOpensItsOwnType) {
     };
     EXPECT_EQ(value("Exec"), p.name + " %f");
     EXPECT_EQ(value("Icon"), p.id);
+    // X11 desktops match the window to its entry by the window's class, the program's name.
+    EXPECT_EQ(value("StartupWMClass"), p.name);
     EXPECT_EQ(value("MimeType"), p.mimeType + ";");
     EXPECT_EQ(value("Categories"), "Education;Science;Math;");
     EXPECT_TRUE(QFile::exists(
@@ -258,11 +262,10 @@ struct MimeCase {
   const char* type;
 };
 
-// The types as a Qt file manager or dialog sees them once the package's
-// types are in the system's database, as the package puts them.
-TEST_F(Installed, ExperimentFilesAreKnownByTheirContent) {
-  const std::string system = "/usr/share/mime/packages/freedesktop.org.xml";
-  if (access(system.c_str(), R_OK) != 0) GTEST_SKIP() << "no shared-mime-info (scripts/deps.sh installs it)";
+// The types as a Qt file manager or dialog sees them, in a process of its
+// own that reads the database the environment names (Qt reads it once):
+// this test program started with --types. Returns the mismatches.
+std::string TypesAsQtSeesThem() {
   const std::vector<MimeCase> cases = {
       {"Dunmere's file", "d.json", R"({"program":"Dunmere","version":"1.1","experiment":"sample"})",
        "application/x-dunmere-experiment+json"},
@@ -274,33 +277,65 @@ TEST_F(Installed, ExperimentFilesAreKnownByTheirContent) {
       {"other JSON", "o.json", R"({"name":"something else","values":[1,2,3]})", "application/json"},
       {"another program's", "a.json", R"({"program":"Quillet","version":"1.0"})", "application/json"},
   };
-  const std::string data = folder_->path().toStdString() + "/data";
-  std::filesystem::create_directories(data + "/mime/packages");
-  std::filesystem::copy_file(Prefix() + "/share/mime/packages/" + kPrefix + ".experiments.xml",
-                             data + "/mime/packages/" + kPrefix + ".experiments.xml");
-  std::filesystem::copy_file(system, data + "/mime/packages/freedesktop.org.xml");
-  const ProgramResult update = RunBuiltProgram(Tool("update-mime-database"), {data + "/mime"}, options_);
-  ASSERT_EQ(update.code, 0) << update.err;
-  // Read once, at the first use of the database in this process.
-  qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(data));
-  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(folder_->path().toStdString() + "/nothing"));
+  std::string wrong;
   QTemporaryDir files;
   QMimeDatabase db;
   for (const MimeCase& c : cases) {
-    SCOPED_TRACE(c.name);
     QFile file(files.filePath(c.file));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(c.content);
+    if (!file.open(QIODevice::WriteOnly) || file.write(c.content) != c.content.size())
+      return "cannot write a file";
     file.close();
-    EXPECT_EQ(db.mimeTypeForFile(file.fileName()).name().toStdString(), c.type);
+    const std::string type = db.mimeTypeForFile(file.fileName()).name().toStdString();
+    if (type != c.type) wrong += std::string(c.name) + ": " + type + ", not " + c.type + "\n";
   }
-  EXPECT_TRUE(db.mimeTypeForName("application/x-dunmere-experiment+json").inherits("application/json"));
+  if (!db.mimeTypeForName("application/x-dunmere-experiment+json").inherits("application/json"))
+    wrong += "not a kind of JSON\n";
+  return wrong;
+}
+
+// The package puts its types into the system's database; an install under
+// another prefix into a database of its own, ahead of the system's.
+TEST_F(Installed, ExperimentFilesAreKnownByTheirContent) {
+  const std::string system = "/usr/share/mime/packages/freedesktop.org.xml";
+  if (access(system.c_str(), R_OK) != 0) GTEST_SKIP() << "no shared-mime-info (scripts/deps.sh installs it)";
+  const std::string root = folder_->path().toStdString();
+  const std::string ours = Prefix() + "/share/mime/packages/" + kPrefix + ".experiments.xml";
+  struct Layout {
+    const char* name;
+    std::vector<std::string> packages;  // of the first database
+    std::string dataDirs;               // XDG_DATA_DIRS, the first database first
+  };
+  const std::vector<Layout> layouts = {
+      {"with the system's types", {ours, system}, root + "/merged"},
+      {"in a prefix of its own", {ours}, root + "/alone:/usr/share"},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    const std::string data = layout.dataDirs.substr(0, layout.dataDirs.find(':'));
+    std::filesystem::create_directories(data + "/mime/packages");
+    for (const std::string& package : layout.packages)
+      std::filesystem::copy_file(
+          package, data + "/mime/packages/" + std::filesystem::path(package).filename().string());
+    const ProgramResult update = RunBuiltProgram(Tool("update-mime-database"), {data + "/mime"}, options_);
+    ASSERT_EQ(update.code, 0) << update.err;
+    ProgramOptions o = options_;
+    o.env.push_back({"XDG_DATA_DIRS", layout.dataDirs});
+    o.env.push_back({"XDG_DATA_HOME", root + "/nothing"});
+    const ProgramResult types = RunBuiltProgram("/proc/self/exe", {"--types"}, o);
+    EXPECT_EQ(types.code, 0) << types.err;
+    EXPECT_EQ(types.out, "");
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (argc == 2 && std::string(argv[1]) == "--types") {
+    const std::string wrong = TypesAsQtSeesThem();
+    std::fputs(wrong.c_str(), stdout);
+    return wrong.empty() ? 0 : 1;
+  }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -590,8 +590,10 @@ TEST_F(X11Window, DunmereBandToggledFromTheViewMenu) {
   EXPECT_TRUE(Until([&] { return band->isChecked(); })) << "the menu item did not toggle";
   EXPECT_TRUE(Until([&] { return BandPixels(app.Chart()) > 100; })) << "no band drawn";
   const QString note = app.main.messagePane()->text();
-  EXPECT_TRUE(note.contains("95% band (exact binomial, 100 tests per point):")) << note.toStdString();
-  EXPECT_TRUE(note.contains(" of 19 points outside.")) << note.toStdString();
+  // The simultaneous band of 100 tests, with the curve's D and its p-value.
+  EXPECT_TRUE(note.startsWith("Largest distance from the diagonal D = 0.1500, Kolmogorov-Smirnov p = "))
+      << note.toStdString();
+  EXPECT_TRUE(note.endsWith("the 95% band (±0.1340).")) << note.toStdString();
   EXPECT_TRUE(AppSettings("Dunmere").value(key).toBool()) << "not remembered";
 
   {
@@ -627,8 +629,8 @@ TEST_F(X11Window, QuilletBandToggledFromTheViewMenu) {
   EXPECT_TRUE(Until([&] { return band->isChecked(); }));
   EXPECT_TRUE(Until([&] { return BandPixels(app.Chart()) > 100; })) << "no band drawn";
   const QString note = app.main.messagePane()->text();
-  EXPECT_TRUE(note.contains("95% band (exact binomial, 1000 p-values):")) << note.toStdString();
-  EXPECT_TRUE(note.contains(" of 49 bars outside.")) << note.toStdString();
+  EXPECT_TRUE(note.startsWith("Largest distance from the diagonal D = ")) << note.toStdString();
+  EXPECT_TRUE(note.endsWith("the 95% band (±0.0428).")) << note.toStdString();
 
   Activate(&app.main);
   Keys({"alt+v", "b"});

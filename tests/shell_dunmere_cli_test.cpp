@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "common/ks_band.h"
 #include "common/uniform.h"
 #include "geometric/model/frequencies.h"
 #include "geometric/model/sample.h"
+#include "platform/json_reader.h"
 #include "tests/program_run.h"
 
 namespace {
@@ -209,6 +212,9 @@ TEST(DunmereCli, HelpNamesEveryOptionWithItsRangeAndDefault) {
                            "--json",
                            "--chart",
                            "--chart-size",
+                           "--band                 draw the 95% bands: around the P-levels curve the "
+                           "simultaneous band (Kolmogorov-Smirnov), on Power each rate's Clopper-Pearson "
+                           "interval, a line at alpha and a mark at the true p",
                            "--threads",
                            "starts at 1 unless --seed",
                            "--chart-size is 1000x500 unless given"})
@@ -306,16 +312,32 @@ TEST(DunmereCli, DrawsAreCountedAndAPassedPeriodIsTold) {
 // --band draws the band on the chart and puts its interval in the JSON;
 // without it the JSON and the chart are those of a run without the band.
 TEST(DunmereCli, BandOnTheChartAndInTheJson) {
-  for (const char* experiment : {"p-levels", "power"}) {
-    SCOPED_TRACE(experiment);
-    const fs::path plain = WorkDir() / (std::string(experiment) + "_plain.png");
-    const fs::path band = WorkDir() / (std::string(experiment) + "_band.png");
-    const Result without = RunDunmere({experiment, "--json", "--chart", plain.string()});
-    const Result with = RunDunmere({experiment, "--json", "--band", "--chart", band.string()});
+  struct Row {
+    const char* experiment;
+    const char* head;     // the band object's first keys
+    const char* summary;  // how the summary's last line starts
+  } rows[] = {
+      {"p-levels",
+       ",\"band\":{\"interval\":\"Kolmogorov-Smirnov simultaneous band of the share at most x\",\"kind\":"
+       "\"simultaneous\",",
+       "Largest distance from the diagonal D = "},
+      {"power",
+       ",\"band\":{\"interval\":\"exact Clopper-Pearson interval of the rejection rate\",\"kind\":"
+       "\"pointwise\",",
+       "Each rejection rate with its 95% Clopper-Pearson interval (100 tests per point); the horizontal line "
+       "is "
+       "alpha = 0.050, the vertical one the true p = 0.500"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.experiment);
+    const fs::path plain = WorkDir() / (std::string(row.experiment) + "_plain.png");
+    const fs::path band = WorkDir() / (std::string(row.experiment) + "_band.png");
+    const Result without = RunDunmere({row.experiment, "--json", "--chart", plain.string()});
+    const Result with = RunDunmere({row.experiment, "--json", "--band", "--chart", band.string()});
     ASSERT_EQ(without.code, 0) << without.err;
     ASSERT_EQ(with.code, 0) << with.err;
     EXPECT_EQ(without.out.find("\"band\""), std::string::npos);
-    const std::size_t at = with.out.find(",\"band\":{\"interval\":\"exact ");
+    const std::size_t at = with.out.find(row.head);
     ASSERT_NE(at, std::string::npos) << with.out;
     // The same object with the band's key taken out.
     const std::size_t end = with.out.find("},\"draws\"", at);
@@ -323,7 +345,29 @@ TEST(DunmereCli, BandOnTheChartAndInTheJson) {
     EXPECT_EQ(with.out.substr(0, at) + with.out.substr(end + 1), without.out);
     EXPECT_NE(with.out.find("\"points\":19,\"outside\":"), std::string::npos);
     EXPECT_NE(ReadAll(plain), ReadAll(band)) << "the chart shows the band";
-    const Result summary = RunDunmere({experiment, "--band"});
-    EXPECT_NE(summary.out.find("95% band (exact "), std::string::npos) << summary.out;
+    const Result summary = RunDunmere({row.experiment, "--band"});
+    EXPECT_NE(summary.out.find(std::string("\n") + row.summary), std::string::npos) << summary.out;
   }
+}
+
+// --repeats 10000: every share within about 0.01 of the diagonal, as a true
+// hypothesis gives, and the curve stays inside the simultaneous band (the
+// pointwise band had 5 of 19 points outside). D and its p-value are those of
+// the curve's own shares.
+TEST(DunmereCli, ManyRepeatsStayInsideTheSimultaneousBand) {
+  const Result r = RunDunmere({"p-levels", "--repeats", "10000", "--json", "--band"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(ParseJson(r.out, json, error)) << error;
+  const std::vector<double>& curve = json.Find("plev")->Find("curve")->numbers;
+  const JsonValue& band = *json.Find("band");
+  ASSERT_EQ(curve.size(), 21u);
+  double d = 0;
+  for (std::size_t i = 0; i < curve.size(); ++i) d = std::max(d, std::fabs(curve[i] - i / 20.0));
+  EXPECT_NEAR(band.Find("statistic")->number, d, 1e-15);
+  EXPECT_EQ(band.Find("halfWidth")->number, KolmogorovQuantile(10000, 0.95));
+  EXPECT_EQ(band.Find("pValue")->number, 1 - KolmogorovCdf(10000, band.Find("statistic")->number));
+  EXPECT_EQ(band.Find("inside")->boolean, d <= KolmogorovQuantile(10000, 0.95));
+  EXPECT_EQ(band.Find("outside")->number, 0) << r.out;
 }

@@ -121,7 +121,11 @@ TEST(ExperimentFileCli, SaveWritesWhatJsonPrintsAndOpensAgain) {
        {"sample-test", "--seed", "7", "--sample-size", "10", "--intervals", "5"},
        {},
        ReopenQuillet},
-      {"Quillet p-levels", QUILLET_EXE, {"p-levels", "--seed", "9", "--pv-cycles", "100"}, {}, ReopenQuillet},
+      {"Quillet p-levels",
+       QUILLET_EXE,
+       {"p-levels", "--seed", "9", "--pv-cycles", "100"},
+       {"pvCounts"},  // the counts behind pvDist, which the file keeps
+       ReopenQuillet},
       {"Quillet speed test",
        QUILLET_EXE,
        {"speed-test", "--seed", "9", "--speed-count", "1000"},

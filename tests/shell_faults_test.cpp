@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -119,6 +120,21 @@ const std::string kEarlier = "the earlier chart";
 [[maybe_unused]] void EarlierKept(const Scratch& s) {
   EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
   EXPECT_EQ(s.Entries(), std::vector<std::string>{"c.png"});  // no temporary file left behind
+}
+
+// A small file system, nearly full, with an earlier chart in it.
+[[maybe_unused]] std::function<std::string(Scratch&, ProgramOptions&)> NearlyFull(std::string size) {
+  return [size](Scratch& s, ProgramOptions& p) {
+    if (!s.MountSmall(size)) return std::string("a small tmpfs needs root");
+    Earlier(s, p);
+    WriteFile(s.path() / "filler", std::string(56 * 1024, 'x'));
+    return std::string();
+  };
+}
+
+[[maybe_unused]] void EarlierBesideFiller(const Scratch& s) {
+  EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
+  EXPECT_EQ(s.Entries().size(), 2u);
 }
 
 void NoFiles(const Scratch& s) { EXPECT_TRUE(s.Entries().empty()); }
@@ -251,19 +267,11 @@ std::vector<Fault> Faults() {
       {"full disk keeps the earlier chart",
        kDunmere,
        {"sample", "--chart", "@/c.png", "--chart-size", "2000x1000"},
-       [](Scratch& s, ProgramOptions& p) {
-         if (!s.MountSmall("64k")) return std::string("a small tmpfs needs root");
-         Earlier(s, p);
-         WriteFile(s.path() / "filler", std::string(56 * 1024, 'x'));
-         return std::string();
-       },
+       NearlyFull("64k"),
        1,
        "Dunmere: --chart: @/c.png: No space left on device\n",
        false,
-       [](const Scratch& s) {
-         EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
-         EXPECT_EQ(s.Entries().size(), 2u);
-       }},
+       EarlierBesideFiller},
       {"file size limit keeps the earlier chart",
        kQuillet,
        {"sample-test", "--seed", "3", "--json", "--chart", "@/c.png", "--chart-size", "3000x3000"},
@@ -447,19 +455,11 @@ std::vector<Fault> Faults() {
       {"full disk under a large PNG: one line, no libpng message",
        kDunmere,
        {"sample", "--chart", "@/c.png", "--chart-size", "6000x6000"},
-       [](Scratch& s, ProgramOptions& p) {
-         if (!s.MountSmall("128k")) return std::string("a small tmpfs needs root");
-         Earlier(s, p);
-         WriteFile(s.path() / "filler", std::string(56 * 1024, 'x'));
-         return std::string();
-       },
+       NearlyFull("128k"),
        1,
        "Dunmere: --chart: @/c.png: No space left on device\n",
        false,
-       [](const Scratch& s) {
-         EXPECT_EQ(ReadWholeFile(s.path() / "c.png"), kEarlier);
-         EXPECT_EQ(s.Entries().size(), 2u);
-       }},
+       EarlierBesideFiller},
       {"a replaced chart keeps its ACL and attributes",
        kDunmere,
        {"sample", "--chart", "@/c.png"},
@@ -723,7 +723,7 @@ TEST(ShellFaults, AnInterruptEndsTheProgressLine) {
       if (n <= 0) break;  // the terminal closed with the program
       seen.append(buffer, static_cast<std::size_t>(n));
     }
-    if (!interrupted && seen.find('%') != std::string::npos) {
+    if (!interrupted && seen.find(" left") != std::string::npos) {
       kill(pid, SIGINT);
       interrupted = true;
     }
@@ -739,7 +739,7 @@ TEST(ShellFaults, AnInterruptEndsTheProgressLine) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), '\n') << seen;
-  EXPECT_LT(seen.rfind('%'), seen.rfind('\n'));
+  EXPECT_LT(seen.rfind(" left"), seen.rfind('\n'));
 }
 
 // Whether the process has a file of the folder open for writing: the
@@ -790,25 +790,17 @@ namespace {
 
 // The program started with its output discarded and `env` set (unset where
 // empty); its pid.
-pid_t Start(const char* program, const std::vector<std::string>& args,
-            const std::vector<std::pair<std::string, std::optional<std::string>>>& env) {
+pid_t Start(const char* program, const std::vector<std::string>& args, const EnvironmentChanges& env) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = ArgumentVector(all);
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    for (const auto& [name, value] : env) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
+    SetEnvironment(env);
     execv(program, argv.data());
     _exit(127);
   }
@@ -929,7 +921,11 @@ TEST(ShellFaults, AWriteIsReportedOnlyOnceItsFolderIsSynced) {
         kDunmere};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back(target.string());
-    const ProgramResult r = RunBuiltProgram("/usr/bin/strace", args);
+    // LeakSanitizer cannot work under ptrace.
+    ProgramOptions options;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.env = {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+    const ProgramResult r = RunBuiltProgram("/usr/bin/strace", args, options);
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<std::string> calls = Lines(ReadWholeFile(log));
     const std::string folder = scratch.path().string();
@@ -975,5 +971,53 @@ TEST(ShellFaults, ATerminationDuringTheStartUpLeavesNoRuntimeFolder) {
   }
   std::printf("[ SIGTERM  ] %d of 60 ended by the signal\n", terminated);
   EXPECT_GT(terminated, 0);
+}
+#endif
+
+#ifdef SIM_HAVE_QT
+// With nowhere to make the display platform's runtime folder (TMPDIR unset,
+// /tmp and /var/tmp read-only, as in a locked-down sandbox), the chart is
+// refused with one line, and nothing is written anywhere else.
+TEST(ShellFaults, NoPlaceForTheRuntimeFolderRefusesTheChart) {
+  Scratch scratch;
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path chart = scratch.path() / "c.png";
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(pipe[0]);
+    dup2(pipe[1], 2);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    // A mount namespace of its own: the read-only folders are this child's alone.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      _exit(77);
+    for (const char* place : {"/tmp", "/var/tmp"})
+      if (mount("tmpfs", place, "tmpfs", MS_RDONLY, "size=4k") != 0) _exit(77);
+    unsetenv("TMPDIR");
+    unsetenv("XDG_RUNTIME_DIR");
+    execl(kDunmere, kDunmere, "sample", "--chart", chart.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe[1]);
+  std::string err;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipe[0], buffer, sizeof buffer)) > 0;)
+    err.append(buffer, static_cast<std::size_t>(n));
+  close(pipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "a mount namespace needs root";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(
+      err,
+      "Dunmere: --chart: no folder for the display platform's runtime files could be made in TMPDIR, /tmp or "
+      "/var/tmp\n");
+  EXPECT_TRUE(scratch.Entries().empty());
+  EXPECT_FALSE(fs::exists("/runtime-root"));
 }
 #endif

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ks_band.h"
 #include "common/uniform.h"
+#include "platform/json_reader.h"
 #include "power/document/quillet_doc.h"
 #include "tests/program_run.h"
 #include "tests/title_host.h"
@@ -215,27 +218,63 @@ TEST(QuilletCli, HelpDocumentsEveryOption) {
       "--chart-size",
       "745x405",
       "--threads",
-      "--version"};
+      "--version",
+      "--band                 draw the simultaneous 95% band (Kolmogorov-Smirnov) around the P-Levels curve"};
   for (const auto& e : expected) EXPECT_TRUE(Contains(r.out, e)) << e;
+  // Quillet0.2b has no Power experiment.
+  EXPECT_FALSE(Contains(r.out, "Power")) << r.out;
 }
 
 // --band puts the P-Levels band in the JSON, with the cells' bounds as "x",
 // and leaves every other key as it was; other views have no band.
+// The band is the simultaneous one: its D and p-value are those of the
+// counts the JSON also carries, and without --band the object is unchanged.
 TEST(QuilletCli, BandInTheJsonOfPLevelsOnly) {
   const Result without = RunQuillet({"p-levels", "--seed", "3", "--json"});
   const Result with = RunQuillet({"p-levels", "--seed", "3", "--json", "--band"});
   ASSERT_EQ(with.code, 0) << with.err;
   const std::size_t at = with.out.find(
-      ",\"band\":{\"interval\":\"exact binomial acceptance region of the share below "
-      "x\",\"level\":0.94999999999999996,"
+      ",\"band\":{\"interval\":\"Kolmogorov-Smirnov simultaneous band of the share below "
+      "x\",\"kind\":\"simultaneous\",\"level\":0.94999999999999996,"
       "\"x\":[0.02,0.040000000000000001,");
   ASSERT_NE(at, std::string::npos) << with.out;
   const std::size_t end = with.out.find("},\"draws\"", at);
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(with.out.substr(0, at) + with.out.substr(end + 1), without.out);
   EXPECT_NE(with.out.find("\"points\":49,\"outside\":"), std::string::npos);
+
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(ParseJson(with.out, json, error)) << error;
+  const JsonValue& band = *json.Find("band");
+  const std::vector<double>& counts = json.Find("pvCounts")->numbers;
+  const std::vector<double>& heights = json.Find("pvDist")->Find("height")->numbers;
+  const std::vector<double>& x = band.Find("x")->numbers;
+  ASSERT_EQ(counts.size(), 50u);
+  ASSERT_EQ(x.size(), 50u);
+  const double n = 1000;  // the default number of tests
+  double d = 0;
+  int outside = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    EXPECT_EQ(counts[i], std::round(counts[i]));
+    EXPECT_NEAR(counts[i] / n, heights[i], 1e-12) << i;
+    d = std::max(d, std::fabs(counts[i] / n - x[i]));
+    outside += std::fabs(counts[i] / n - x[i]) > KolmogorovQuantile(1000, 0.95);
+  }
+  EXPECT_EQ(band.Find("tests")->number, 1000);
+  EXPECT_EQ(band.Find("halfWidth")->number, KolmogorovQuantile(1000, 0.95));
+  EXPECT_EQ(band.Find("statistic")->number, d);
+  EXPECT_EQ(band.Find("pValue")->number, 1 - KolmogorovCdf(1000, d));
+  EXPECT_EQ(band.Find("outside")->number, outside);
+  EXPECT_EQ(band.Find("inside")->boolean, outside == 0);
+  EXPECT_EQ(band.Find("lower")->numbers[0], 0.0) << "x - h cut off at 0";
+  EXPECT_EQ(band.Find("upper")->numbers[49], 1.0) << "x + h cut off at 1";
+
   const Result sample = RunQuillet({"sample-test", "--seed", "3", "--json", "--band"});
   EXPECT_EQ(sample.out, RunQuillet({"sample-test", "--seed", "3", "--json"}).out);
+  // The summary ends with the verdict.
+  const Result summary = RunQuillet({"p-levels", "--seed", "3", "--band"});
+  EXPECT_NE(summary.out.find("\nLargest distance from the diagonal D = "), std::string::npos) << summary.out;
 }
 
 TEST(QuilletCli, ChartsInEachFormat) {

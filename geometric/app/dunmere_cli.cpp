@@ -70,24 +70,25 @@ class DunmereRun : public CliRun {
     view.OnDraw(surface);
   }
 
-  // The interval of each point; Power's fixed ends have none (null).
+  // P-levels: the simultaneous band at each point; Power: the interval of
+  // each rate, none (null) at its fixed ends.
   std::optional<CliBand> Band() const override {
     if (kind_ != Kind::PLevels && kind_ != Kind::Power) return std::nullopt;
     const bool plev = kind_ == Kind::PLevels;
-    CurveBand band = BandOf(Record(), plev);
-    return CliBand{plev ? "exact binomial acceptance region of the share at most x"
+    PointBand band = BandOf(Record(), plev);
+    return CliBand{plev ? "Kolmogorov-Smirnov simultaneous band of the share at most x"
                         : "exact Clopper-Pearson interval of the rejection rate",
                    {},
                    std::move(band.lower),
                    std::move(band.upper),
                    band.tested,
-                   band.outside};
+                   band.outside,
+                   plev ? std::optional<CurveBand>(PLevelsBandOf(Record())) : std::nullopt};
   }
 
   std::string BandNote() const override {
     if (kind_ != Kind::PLevels && kind_ != Kind::Power) return {};
-    const bool plev = kind_ == Kind::PLevels;
-    return ::BandNote(Record(), plev, BandOf(Record(), plev));
+    return ::BandNote(Record(), kind_ == Kind::PLevels);
   }
 
  protected:
@@ -207,6 +208,10 @@ CliProgram MakeProgram() {
   program.helpNote =
       "\nThe random state starts at 1 unless --seed is given, so results repeat from run to run;\n"
       "--chart-size is 1000x500 unless given.\n";
+  program.bandHelp =
+      "draw the 95% bands: around the P-levels curve the simultaneous band (Kolmogorov-Smirnov), on Power "
+      "each rate's Clopper-Pearson interval, a line at alpha and a mark at the true p; the JSON and summary "
+      "give them";
   program.seed = SeedFixed;
 #ifdef SIM_HAVE_GUI
   AttachWindow(program, DunmereProgram);

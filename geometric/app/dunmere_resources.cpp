@@ -59,9 +59,8 @@ ProgramDefinition DunmereResources() {
       {kPower, "The power of the test over the hypotheses 0.05 to 0.95\nPower"},
       {kTime, "The running time of the three methods over 21 values of p\nTime"},
       {command::kViewBand,
-       "Show the 95% binomial interval around the expected line of P-levels and around the Power curve\nShow "
-       "95% "
-       "Band"},
+       "Show the simultaneous 95% band around the expected line of P-levels, and each rate's interval, alpha "
+       "and the true p on the Power curve\nShow 95% Band"},
       {command::kViewPreviousCurve, "Draw the curve of the run before in grey\nKeep Previous Curve"},
   };
   AddFrameworkStrings(def.strings);

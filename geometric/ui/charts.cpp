@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,51 @@ bool BarsAtLeastAPixel(double W, int n, double inset) {
 }
 
 }  // namespace
+
+bool BarsNarrowerThanAPixel(Size window, int n, double inset) {
+  return !BarsAtLeastAPixel(window.width, n, inset);
+}
+
+void DrawColumnLine(const double* values, Surface& surface, Size window, int n, int top, Rgb colour) {
+  const double W = window.width, H = window.height;
+  const int scale = top != 0 ? top : 1;
+  const int first = TruncToDevice(XOf(W, 0, n)), last = TruncToDevice(XOf(W, n, n));
+  if (n <= 0 || last < first) return;
+  // The highest top of the cells over each column, as DrawBarColumns finds it
+  // for whole cells; INT_MAX marks a column with none.
+  constexpr int kNone = std::numeric_limits<int>::max();
+  std::vector<int> tops(static_cast<std::size_t>(last - first) + 1, kNone);
+  for (int i = 0; i < n; ++i) {
+    if (std::isnan(values[i])) continue;
+    const int y = TruncToDevice(H * (0.9 - 0.7 * values[i] / scale));
+    const int from = std::clamp(TruncToDevice(XOf(W, i, n)), first, last);
+    const int to = std::clamp(std::max(from, TruncToDevice(std::ceil(XOf(W, i + 1, n))) - 1), first, last);
+    for (int c = from; c <= to; ++c) {
+      int& t = tops[static_cast<std::size_t>(c - first)];
+      t = std::min(t, y);
+    }
+  }
+  const Pen previousPen = surface.SelectPen(Pen{PenStyle::Solid, 2, colour});
+  bool drawing = false;
+  for (int c = first; c <= last;) {
+    const int y = tops[static_cast<std::size_t>(c - first)];
+    int end = c + 1;
+    while (end <= last && tops[static_cast<std::size_t>(end - first)] == y) ++end;
+    if (y == kNone) {
+      drawing = false;
+    } else {
+      if (drawing) {
+        surface.LineTo(c, y);
+      } else {
+        surface.MoveTo(c, y);
+        drawing = true;
+      }
+      surface.LineTo(end, y);
+    }
+    c = end;
+  }
+  surface.SelectPen(previousPen);
+}
 
 void DrawBarChart(const double* values, Surface& surface, Size window, int n, int top, Rgb colour,
                   double inset) {

@@ -16,6 +16,15 @@
 void DrawBarChart(const double* values, Surface& surface, Size window, int n, int top, Rgb colour,
                   double inset);
 
+// Whether some bar of n cells, set in by inset, is narrower than a pixel:
+// DrawBarChart then draws the chart by pixel columns.
+bool BarsNarrowerThanAPixel(Size window, int n, double inset);
+
+// Over a bar chart drawn by pixel columns, where the other series' columns
+// would hide it: the largest of the values in each column, as a line on the
+// bar chart's scale, with a pen of colour two pixels wide.
+void DrawColumnLine(const double* values, Surface& surface, Size window, int n, int top, Rgb colour);
+
 // A broken line through count + 1 equally spaced values in [0, 1] over the
 // horizontal interval [from, to]. top = 0 labels the vertical axis 0 to 1,
 // any other value labels its top with top alone. The current position is left

@@ -37,62 +37,92 @@ std::string Parameter(double value) {
   return text;
 }
 
+// A straight line between two points of the curve charts' scale, u across
+// [0, 1] and v up [0, 1].
+void ScaleLine(Surface& surface, Size window, double u0, double v0, double u1, double v1) {
+  const double W = window.width, H = window.height;
+  surface.MoveTo(Trunc(W * (0.1 + 0.8 * u0)), Trunc(H * (0.9 - 0.7 * v0)));
+  surface.LineTo(Trunc(W * (0.1 + 0.8 * u1)), Trunc(H * (0.9 - 0.7 * v1)));
+}
+
+// P-levels: the band's two edges, x - h and x + h, cut off where they leave
+// [0, 1]. Power: each rate's interval, a line at alpha and a mark at the true p.
 void DrawBand(Surface& surface, Size window, const Repeats& r, bool pLevels) {
-  const CurveBand band = BandOf(r, pLevels);
   const Pen previous = surface.SelectPen(kBandPen);
-  const int last = static_cast<int>(band.lower.size()) - 1;
-  DrawCurveLine(band.lower.data(), surface, window, 0, last, r.points - 1);
-  DrawCurveLine(band.upper.data(), surface, window, 0, last, r.points - 1);
+  if (pLevels) {
+    if (const double h = PLevelsBandOf(r).halfWidth; h < 1) {
+      ScaleLine(surface, window, h, 0, 1, 1 - h);
+      ScaleLine(surface, window, 0, h, 1 - h, 1);
+    }
+  } else {
+    const PointBand band = BandOf(r, false);
+    const int last = static_cast<int>(band.lower.size()) - 1;
+    DrawCurveLine(band.lower.data(), surface, window, 0, last, r.points - 1);
+    DrawCurveLine(band.upper.data(), surface, window, 0, last, r.points - 1);
+    surface.SelectPen(kAlphaLinePen);
+    ScaleLine(surface, window, 0, r.alpha, 1, r.alpha);
+    surface.SelectPen(kTruePMarkPen);
+    ScaleLine(surface, window, r.p, 0, r.p, 1);
+  }
   surface.SelectPen(previous);
 }
 
+int PointsOf(const Repeats& r) { return std::max(std::min(r.points, static_cast<int>(r.curve.size())), 0); }
+
 }  // namespace
 
-CurveBand BandOf(const Repeats& r, bool pLevels) {
-  CurveBand band;
-  const int points = std::min(r.points, static_cast<int>(r.curve.size()));
+CurveBand PLevelsBandOf(const Repeats& r) {
+  const int points = PointsOf(r);
+  std::vector<double> x;
+  for (int i = 0; i < points; ++i) x.push_back(points > 1 ? static_cast<double>(i) / (points - 1) : 0.0);
+  // Each share is hits / repeats, one division: the count exactly.
+  return CurveBandOfShares(x, std::span(r.curve.data(), static_cast<std::size_t>(points)),
+                           std::max(r.repeats, 0));
+}
+
+PointBand BandOf(const Repeats& r, bool pLevels) {
+  PointBand band;
+  const int points = PointsOf(r);
   const double nan = std::nan("");
-  band.lower.assign(static_cast<std::size_t>(std::max(points, 0)), nan);
+  band.lower.assign(static_cast<std::size_t>(points), nan);
   band.upper = band.lower;
   if (points < 3 || r.repeats <= 0) return band;
   const int n = r.repeats;
-  for (int i = 1; i < points - 1; ++i) {
-    const int count = static_cast<int>(std::llround(r.curve[i] * n));
+  const double h = pLevels ? PLevelsBandOf(r).halfWidth : 0.0;
+  for (int i = 0; i < points; ++i) {
     const auto at = static_cast<std::size_t>(i);
+    const bool end = i == 0 || i == points - 1;
+    if (!std::isfinite(r.curve[at])) continue;  // a point a run has not reached yet
+    const int count = static_cast<int>(std::llround(r.curve[at] * n));
     bool outside = false;
     if (pLevels) {
       const double x = static_cast<double>(i) / (points - 1);
-      const CountInterval accepted = BinomialAcceptance(n, x);
-      band.lower[at] = static_cast<double>(accepted.lo) / n;
-      band.upper[at] = static_cast<double>(accepted.hi) / n;
-      outside = count < accepted.lo || count > accepted.hi;
-    } else {
+      band.lower[at] = std::max(0.0, x - h);
+      band.upper[at] = std::min(1.0, x + h);
+      outside = !(std::fabs(static_cast<double>(count) / n - x) <= h);
+    } else if (!end) {
       const ProbabilityInterval ci = ClopperPearson(count, n);
       band.lower[at] = ci.lower;
       band.upper[at] = ci.upper;
       outside = r.alpha < ci.lower || r.alpha > ci.upper;
     }
+    if (end) continue;
     ++band.tested;
     band.outside += outside;
-  }
-  // The P-levels band closes on the curve's fixed ends.
-  if (pLevels) {
-    band.lower.front() = band.upper.front() = 0.0;
-    band.lower.back() = band.upper.back() = 1.0;
   }
   return band;
 }
 
-std::string BandNote(const Repeats& r, bool pLevels, const CurveBand& band) {
-  if (pLevels) {
-    return Sprintf("95%% band (exact binomial, %d tests per point): %d of %d points outside.", r.repeats,
-                   band.outside, band.tested);
-  }
-  std::string alpha = Parameter(r.alpha);
-  alpha.erase(0, alpha.find_first_not_of(' '));
+std::string BandNote(const Repeats& r, bool pLevels) {
+  if (pLevels) return CurveBandSentence(PLevelsBandOf(r));
+  const auto trimmed = [](double v) {
+    std::string text = Parameter(v);
+    return text.erase(0, text.find_first_not_of(' '));
+  };
   return Sprintf(
-      "95%% band (exact Clopper-Pearson, %d tests per point): alpha = %s outside at %d of %d points.",
-      r.repeats, alpha, band.outside, band.tested);
+      "Each rejection rate with its 95%% Clopper-Pearson interval (%d tests per point); the horizontal line "
+      "is alpha = %s, the vertical one the true p = %s, where the rate should be about alpha.",
+      r.repeats, trimmed(r.alpha), trimmed(r.p));
 }
 
 void CDunmereView::SetOption(ViewOption option, bool on) {
@@ -103,8 +133,8 @@ void CDunmereView::SetOption(ViewOption option, bool on) {
 std::string CDunmereView::StatusNote() const {
   if (!band_ || document_ == nullptr) return {};
   const CDunmereDoc& doc = *document_;
-  if (doc.m_mode == CDunmereDoc::ModePLevels) return BandNote(*doc.m_plev, true, BandOf(*doc.m_plev, true));
-  if (doc.m_mode == CDunmereDoc::ModePower) return BandNote(*doc.m_power, false, BandOf(*doc.m_power, false));
+  if (doc.m_mode == CDunmereDoc::ModePLevels) return BandNote(*doc.m_plev, true);
+  if (doc.m_mode == CDunmereDoc::ModePower) return BandNote(*doc.m_power, false);
   return {};
 }
 
@@ -202,6 +232,9 @@ void CDunmereView::OnDraw(Surface& surface) {
       const int top = Trunc(std::max(ArrayMax(f.expected.data(), n), ArrayMax(f.observed.data(), n)));
       DrawBarChart(f.expected.data(), surface, window, n, top, kExpectedColour, 0.9);
       DrawBarChart(f.observed.data(), surface, window, n, top, kObservedColour, 0.27);
+      // Drawn by pixel columns, the observed bars would cover the expected ones.
+      if (BarsNarrowerThanAPixel(window, n, 0.27))
+        DrawColumnLine(f.expected.data(), surface, window, n, top, kExpectedColour);
       surface.SetTextAlign(TextAlign::Left);
       surface.TextOut(captionX, captionY,
                       Sprintf("Geometric distribution with p = %s. Sample size: %d. Chi-square: %6.3f. "

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ks_band.h"
 #include "platform/document.h"
 
 class CDunmereDoc;
@@ -11,18 +12,23 @@ class Host;
 class Surface;
 struct Repeats;
 
-// The 95% band of a P-levels or Power curve, point by point. P-levels: the
-// exact equal-tailed binomial acceptance region of the share of `repeats`
-// p-values at most x, around the expected x. Power: the exact Clopper-Pearson
-// interval of each rejection rate. The two fixed ends carry no interval.
-struct CurveBand {
+// The simultaneous 95% band of a P-levels curve (points at x = i / (points -
+// 1), shares of `repeats` p-values at most x), with D and its p-value.
+CurveBand PLevelsBandOf(const Repeats& r);
+
+// The 95% band of a P-levels or Power curve at each point. P-levels: the
+// simultaneous band's edges x -+ its half-width, within [0, 1]; Power: the
+// exact Clopper-Pearson interval of each rejection rate. Power's two fixed
+// ends carry no interval.
+struct PointBand {
   std::vector<double> lower, upper;  // one per curve point
-  int tested = 0;                    // points with an interval
+  int tested = 0;                    // the points between the fixed ends
   int outside = 0;  // P-levels: curve points outside; Power: points whose interval leaves out alpha
 };
-CurveBand BandOf(const Repeats& r, bool pLevels);
-// The status bar's sentence about a band.
-std::string BandNote(const Repeats& r, bool pLevels, const CurveBand& band);
+PointBand BandOf(const Repeats& r, bool pLevels);
+// The status bar's sentence about a band: for P-levels the verdict of
+// CurveBandSentence, for Power what the intervals, the line and the mark are.
+std::string BandNote(const Repeats& r, bool pLevels);
 
 class CDunmereView : public View {
  public:

@@ -52,6 +52,11 @@ class QuilletRun : public CliRun {
       if (!refused) {
         json.Key("rejectRate").Number(doc_.m_rejectRate);
         WriteBarSeries(json, "pvDist", doc_.m_pvDist);
+        // The counts behind the cumulative heights, to compare with the band exactly.
+        const std::vector<std::int64_t> counts = PLevelPointsOf(doc_).count;
+        json.Key("pvCounts").BeginArray();
+        for (const std::int64_t c : counts) json.Int(c);
+        json.EndArray();
       }
     } else {
       WriteBarSeries(json, "speedMax", doc_.m_speedMax);
@@ -70,20 +75,21 @@ class QuilletRun : public CliRun {
     view.OnDraw(surface);
   }
 
-  // At each p-value cell's upper bound, the interval of the share below it.
+  // At each p-value cell's upper bound, the simultaneous band of the share below it.
   std::optional<CliBand> Band() const override {
     if (doc_.m_mode != CQuillet02bDoc::ModePLevels) return std::nullopt;
     PLevelBand band = BandOf(doc_);
-    return CliBand{"exact binomial acceptance region of the share below x",
+    return CliBand{"Kolmogorov-Smirnov simultaneous band of the share below x",
                    std::move(band.x),
                    std::move(band.lower),
                    std::move(band.upper),
                    band.tested,
-                   band.outside};
+                   band.outside,
+                   band.curve};
   }
 
   std::string BandNote() const override {
-    return doc_.m_mode == CQuillet02bDoc::ModePLevels ? ::BandNote(doc_, BandOf(doc_)) : std::string();
+    return doc_.m_mode == CQuillet02bDoc::ModePLevels ? ::BandNote(BandOf(doc_)) : std::string();
   }
 
  private:
@@ -147,6 +153,10 @@ CliProgram MakeProgram() {
   program.defaultChartSize = {745, 405};
   program.helpNote =
       "\nWithout --seed the random state starts from the clock; --chart-size is 745x405 unless given.\n";
+  program.bandHelp =
+      "draw the simultaneous 95% band (Kolmogorov-Smirnov) around the P-Levels curve; the JSON and summary "
+      "give "
+      "D, its p-value and whether the curve stays inside";
   program.seed = SeedFromClock;
 #ifdef SIM_HAVE_GUI
   AttachWindow(program, QuilletProgram);

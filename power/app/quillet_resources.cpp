@@ -63,7 +63,7 @@ ProgramDefinition QuilletResources() {
       {kToolPLevels, "P-Levels\nP-Levels"},
       {strings::kAppTitle, "Quillet0.2b"},
       {command::kViewBand,
-       "Show the 95% binomial interval around the expected line of P-Levels\nShow 95% Band"},
+       "Show the simultaneous 95% band around the expected line of P-Levels\nShow 95% Band"},
       {command::kViewPreviousCurve, "Draw the curve of the run before in grey\nKeep Previous Curve"},
   };
   // A menu item says what its toolbar button says.

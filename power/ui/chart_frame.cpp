@@ -112,6 +112,13 @@ void ChartFrame::DrawBars(Surface& surface, const BarSeries& series) const {
   }
 }
 
+bool ChartFrame::BarsNarrowerThanAPixel(const BarSeries& series) const {
+  const int n = Elements(series);
+  for (int i = 0; i < n; ++i)
+    if (X(series.left[i]) == X(series.right[i])) return true;
+  return false;
+}
+
 void ChartFrame::DrawPolyline(Surface& surface, const BarSeries& series) const {
   const int n = Elements(series);
   if (n == 0) return;

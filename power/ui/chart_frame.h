@@ -30,6 +30,8 @@ class ChartFrame {
   void DrawHeading(Surface& surface) const;
   void DrawAxisTitles(Surface& surface, std::string_view xTitle, std::string_view yTitle) const;
   void DrawBars(Surface& surface, const BarSeries& series) const;
+  // Whether some bar of the series is narrower than a pixel (and so drawn as nothing).
+  bool BarsNarrowerThanAPixel(const BarSeries& series) const;
   void DrawPolyline(Surface& surface, const BarSeries& series) const;
   void DrawDiagonal(Surface& surface) const;
   void DrawTestCaption(Surface& surface, int sampleSize, int df, double chi2, double pValue) const;

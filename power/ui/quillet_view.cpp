@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/binomial.h"
 #include "common/number_format.h"
 #include "platform/host.h"
 #include "platform/surface.h"
@@ -16,6 +15,7 @@ constexpr Pen kBluePen{PenStyle::Solid, 2, {0, 0, 200}};
 constexpr Pen kRedPen{PenStyle::Solid, 2, {200, 0, 0}};
 constexpr Pen kNullPen{PenStyle::Null, 2, {0, 0, 0}};
 constexpr Pen kDiagonalPen{PenStyle::Solid, 2, {200, 0, 0}};
+constexpr Pen kTheoryLinePen{PenStyle::Solid, 2, {255, 0, 0}};
 constexpr Brush kRedBrush{{255, 0, 0}};
 constexpr Brush kGreenBrush{{0, 255, 0}};
 
@@ -23,11 +23,13 @@ bool SameSeries(const BarSeries& a, const BarSeries& b) {
   return a.count == b.count && a.left == b.left && a.right == b.right && a.height == b.height;
 }
 
-// A line from the origin through the band's bound at each cell's upper edge.
-void DrawBandLine(const ChartFrame& frame, Surface& dc, const std::vector<double>& x,
-                  const std::vector<double>& y) {
-  dc.MoveTo(frame.X(0), frame.Y(0));
-  for (std::size_t i = 0; i < x.size(); ++i) dc.LineTo(frame.X(x[i]), frame.Y(y[i]));
+// The band's two edges, x - h and x + h, each cut off where it leaves [0, 1].
+void DrawBandLines(const ChartFrame& frame, Surface& dc, double h) {
+  if (!(h < 1)) return;
+  dc.MoveTo(frame.X(h), frame.Y(0));
+  dc.LineTo(frame.X(1), frame.Y(1 - h));
+  dc.MoveTo(frame.X(0), frame.Y(h));
+  dc.LineTo(frame.X(1 - h), frame.Y(1));
 }
 
 void DrawSampleTest(const CQuillet02bDoc& doc, Surface& dc) {
@@ -40,6 +42,12 @@ void DrawSampleTest(const CQuillet02bDoc& doc, Surface& dc) {
   frame.DrawBars(dc, doc.m_sample);  // narrower, over the theoretical bars
   dc.SelectBrush(oldBrush);
   dc.SelectPen(oldPen);
+  // Bars narrower than a pixel vanish: the theoretical ones then show as a line.
+  if (frame.BarsNarrowerThanAPixel(doc.m_sample)) {
+    const Pen pen = dc.SelectPen(kTheoryLinePen);
+    frame.DrawPolyline(dc, doc.m_theory);
+    dc.SelectPen(pen);
+  }
   frame.DrawTestCaption(dc, doc.m_shown.m_sampleSize, doc.m_df, doc.m_chi2, doc.m_pValue);
   frame.DrawExponents(dc, doc.m_shown.m_nTh, doc.m_shown.m_nEmp);
   frame.DrawLegend(dc, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
@@ -51,10 +59,8 @@ void DrawPLevels(const CQuillet02bDoc& doc, Surface& dc, bool band, const BarSer
   frame.DrawAxisTitles(dc, " x", "P(pv < x)");
   frame.DrawBars(dc, doc.m_pvDist);
   if (band) {
-    const PLevelBand b = BandOf(doc);
     const Pen pen = dc.SelectPen(kBandPen);
-    DrawBandLine(frame, dc, b.x, b.lower);
-    DrawBandLine(frame, dc, b.x, b.upper);
+    DrawBandLines(frame, dc, BandOf(doc).curve.halfWidth);
     dc.SelectPen(pen);
   }
   if (previous != nullptr) {
@@ -84,29 +90,38 @@ void DrawSpeedtest(const CQuillet02bDoc& doc, Surface& dc) {
 
 }  // namespace
 
-PLevelBand BandOf(const CQuillet02bDoc& doc) {
-  PLevelBand band;
+PLevelPoints PLevelPointsOf(const CQuillet02bDoc& doc) {
+  PLevelPoints points;
   const BarSeries& bars = doc.m_pvDist;
   const int cells = std::min({bars.count, static_cast<int>(bars.height.size())});
-  const int n = doc.m_shown.m_pvCycles;
+  points.tests = std::max(doc.m_shown.m_pvCycles, 0);
   for (int i = 0; i < cells; ++i) {
-    const double x = static_cast<double>(i + 1) / cells;
-    const CountInterval accepted = i + 1 < cells && n > 0 ? BinomialAcceptance(n, x) : CountInterval{n, n};
+    points.x.push_back(static_cast<double>(i + 1) / cells);
+    // The heights are float sums of 1/n; rounding gives back the count exactly.
+    points.count.push_back(std::llround(bars.height[static_cast<std::size_t>(i)] * points.tests));
+  }
+  return points;
+}
+
+PLevelBand BandOf(const CQuillet02bDoc& doc) {
+  const PLevelPoints points = PLevelPointsOf(doc);
+  PLevelBand band;
+  band.curve = CurveBandOfCounts(points.x, points.count, points.tests);
+  const double h = band.curve.halfWidth;
+  const double n = points.tests > 0 ? static_cast<double>(points.tests) : 1.0;
+  for (std::size_t i = 0; i < points.x.size(); ++i) {
+    const double x = points.x[i];
     band.x.push_back(x);
-    band.lower.push_back(n > 0 ? static_cast<double>(accepted.lo) / n : x);
-    band.upper.push_back(n > 0 ? static_cast<double>(accepted.hi) / n : x);
-    if (i + 1 == cells || n <= 0) continue;
-    const long long count = std::llround(bars.height[static_cast<std::size_t>(i)] * n);
+    band.lower.push_back(std::max(0.0, x - h));
+    band.upper.push_back(std::min(1.0, x + h));
+    if (i + 1 == points.x.size() || points.tests <= 0) continue;
     ++band.tested;
-    band.outside += count < accepted.lo || count > accepted.hi;
+    band.outside += !(std::fabs(static_cast<double>(points.count[i]) / n - x) <= h);
   }
   return band;
 }
 
-std::string BandNote(const CQuillet02bDoc& doc, const PLevelBand& band) {
-  return Sprintf("95%% band (exact binomial, %d p-values): %d of %d bars outside.", doc.m_shown.m_pvCycles,
-                 band.outside, band.tested);
-}
+std::string BandNote(const PLevelBand& band) { return CurveBandSentence(band.curve); }
 
 void CQuillet02bView::SetOption(ViewOption option, bool on) {
   if (option == ViewOption::Band) band_ = on;
@@ -115,7 +130,7 @@ void CQuillet02bView::SetOption(ViewOption option, bool on) {
 
 std::string CQuillet02bView::StatusNote() const {
   if (!band_ || document_.m_mode != CQuillet02bDoc::ModePLevels) return {};
-  return BandNote(document_, BandOf(document_));
+  return BandNote(BandOf(document_));
 }
 
 // A paint that finds other series than the last painted of its display keeps

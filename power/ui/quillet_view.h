@@ -3,25 +3,38 @@
 // from the surface's client size.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/ks_band.h"
 #include "platform/document.h"
 #include "power/model/bar_series.h"
 
 class CQuillet02bDoc;
 class Host;
 
-// The 95% band of the P-Levels display: at each cell's upper bound x the
-// exact equal-tailed binomial acceptance region of the share of the run's
-// p-values below x, around the expected x. The last cell (x = 1) is fixed.
+// The P-Levels curve as its points: each p-value cell's upper bound x and the
+// number of the run's p-values below it (the bars are cumulative shares).
+struct PLevelPoints {
+  std::vector<double> x;
+  std::vector<std::int64_t> count;
+  std::int64_t tests = 0;
+};
+PLevelPoints PLevelPointsOf(const CQuillet02bDoc& doc);
+
+// The simultaneous 95% band of the P-Levels display, with D and its p-value,
+// and the band's two lines at each point (x -+ the half-width, within [0, 1]).
+// The last point (x = 1) is fixed and not counted in tested or outside.
 struct PLevelBand {
+  CurveBand curve;
   std::vector<double> x, lower, upper;  // one per cell
   int tested = 0;                       // cells below the last
   int outside = 0;                      // of those, bars outside the band
 };
 PLevelBand BandOf(const CQuillet02bDoc& doc);
-std::string BandNote(const CQuillet02bDoc& doc, const PLevelBand& band);
+// The verdict on the band: CurveBandSentence of its curve.
+std::string BandNote(const PLevelBand& band);
 
 class CQuillet02bView : public View {
  public:

@@ -51,7 +51,7 @@ std::string OptionTerm(const std::string& name, bool takesValue, const std::stri
 
 std::vector<OptionInfo> AllOptions(const CliProgram& program) {
   std::vector<OptionInfo> options = OptionsOf(program);
-  for (const OptionInfo& o : CommonOptions()) options.push_back(o);
+  for (const OptionInfo& o : CommonOptionsWith(program.bandHelp)) options.push_back(o);
   return options;
 }
 

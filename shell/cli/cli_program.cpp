@@ -122,12 +122,20 @@ std::string Json(const CliProgram& program, const CliSubcommand& sub, std::uint3
   if (const std::optional<CliBand> band = run.showBand ? run.Band() : std::nullopt) {
     json.Key("band").BeginObject();
     json.Key("interval").String(band->interval);
+    json.Key("kind").String(band->simultaneous ? "simultaneous" : "pointwise");
     json.Key("level").Number(0.95);
     if (!band->x.empty()) json.Key("x").Numbers(band->x.data(), static_cast<int>(band->x.size()));
     json.Key("lower").Numbers(band->lower.data(), static_cast<int>(band->lower.size()));
     json.Key("upper").Numbers(band->upper.data(), static_cast<int>(band->upper.size()));
     json.Key("points").Int(band->points);
     json.Key("outside").Int(band->outside);
+    if (const std::optional<CurveBand>& curve = band->simultaneous) {
+      json.Key("tests").Int(curve->tests);
+      json.Key("halfWidth").Number(curve->halfWidth);
+      json.Key("statistic").Number(curve->statistic);
+      json.Key("pValue").Number(curve->pValue);
+      json.Key("inside").Bool(curve->inside);
+    }
     json.EndObject();
   }
   if (const std::optional<std::uint64_t> draws = run.Draws())
@@ -295,8 +303,8 @@ std::vector<SubcommandInfo> SubcommandsOf(const CliProgram& program) {
 }
 
 std::string HelpText(const CliProgram& program) {
-  return UsageText(program.name, SubcommandsOf(program), OptionsOf(program)) + program.helpNote +
-         program.windowOptionsHelp + kExitCodes;
+  return UsageText(program.name, SubcommandsOf(program), OptionsOf(program), program.bandHelp) +
+         program.helpNote + program.windowOptionsHelp + kExitCodes;
 }
 
 std::string_view ExitCodesHelp() { return kExitCodes; }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ks_band.h"
 #include "platform/fields.h"
 #include "platform/json_writer.h"
 #include "platform/surface.h"
@@ -26,6 +27,9 @@ struct CliBand {
   std::vector<double> x;  // where each point lies, where the object names it
   std::vector<double> lower, upper;
   int points = 0, outside = 0;
+  // A P-levels curve's band is simultaneous: "kind" "simultaneous", with its
+  // half-width, D and its p-value. Without it the band is pointwise.
+  std::optional<CurveBand> simultaneous;
 };
 
 // One experiment on its document, as the command line runs it.
@@ -88,6 +92,7 @@ struct CliProgram {
   std::vector<CliSubcommand> subcommands;
   Size defaultChartSize;
   std::string helpNote;        // printed after the options
+  std::string bandHelp;        // --band's help, as this program has the band
   std::function<void()> seed;  // the random state when --seed is not given
   // Opens the window with argc and argv and the experiment file to show ("" for
   // none); empty in a build without a window.

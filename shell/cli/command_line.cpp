@@ -24,6 +24,13 @@ const std::vector<OptionInfo>& CommonOptions() {
   return options;
 }
 
+std::vector<OptionInfo> CommonOptionsWith(std::string_view bandHelp) {
+  std::vector<OptionInfo> options = CommonOptions();
+  for (OptionInfo& o : options)
+    if (o.name == "band" && !bandHelp.empty()) o.help = bandHelp;
+  return options;
+}
+
 namespace {
 
 const OptionInfo* FindOption(const std::vector<OptionInfo>& options, const std::string& name) {
@@ -179,7 +186,7 @@ Outcome<CommonSettings> ReadCommon(const ParsedArgs& args, Size defaultChartSize
 }
 
 std::string UsageText(const std::string& program, const std::vector<SubcommandInfo>& subcommands,
-                      const std::vector<OptionInfo>& options) {
+                      const std::vector<OptionInfo>& options, std::string_view bandHelp) {
   std::string text = "Usage: " + program + " [SUBCOMMAND [OPTIONS]]\n";
   text += "With no subcommand the window opens (--seed and --threads apply there too).\n\nSubcommands:\n";
   for (const auto& s : subcommands) {
@@ -194,6 +201,6 @@ std::string UsageText(const std::string& program, const std::vector<SubcommandIn
     text += left + " " + o.help + "\n";
   };
   for (const auto& o : options) add(o);
-  for (const auto& o : CommonOptions()) add(o);
+  for (const auto& o : CommonOptionsWith(bandHelp)) add(o);
   return text;
 }

@@ -37,6 +37,8 @@ struct ParsedArgs {
 
 // Options every subcommand takes.
 const std::vector<OptionInfo>& CommonOptions();
+// The same with --band's help replaced by bandHelp, when one is given.
+std::vector<OptionInfo> CommonOptionsWith(std::string_view bandHelp);
 
 // A command line that cannot be run fails with the message that is printed
 // with the usage hint (exit code 2): an unknown subcommand or option, a
@@ -71,5 +73,6 @@ inline bool IsStrictInteger(std::string_view text) { return StrictInteger(text).
 inline bool IsStrictNumber(std::string_view text) { return StrictNumber(text).has_value(); }
 
 // The usage, the subcommands and the options with their help lines.
+// bandHelp, when given, replaces --band's common help with the program's own.
 std::string UsageText(const std::string& program, const std::vector<SubcommandInfo>& subcommands,
-                      const std::vector<OptionInfo>& options);
+                      const std::vector<OptionInfo>& options, std::string_view bandHelp = {});

@@ -57,9 +57,19 @@ QString ConfigBase(QString& problem) {
   return QDir::cleanPath(place) + (testMode ? QStringLiteral("/.qttest/config") : QStringLiteral("/.config"));
 }
 
+// Makes `path` and the folders above it that are missing, private to the
+// user as the XDG base directories ask.
+bool MakeFolder(const QString& path) {
+  if (QFileInfo(path).isDir()) return true;
+  const QString parent = QFileInfo(path).absolutePath();
+  if (parent == path || !MakeFolder(parent)) return false;
+  return QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+         QFileInfo(path).isDir();
+}
+
 // Empty when the settings can be written in `folder` as `file`.
 QString Unwritable(const QString& folder, const QString& file) {
-  if (!QDir().mkpath(folder)) return QStringLiteral("cannot make the folder %1").arg(folder);
+  if (!MakeFolder(folder)) return QStringLiteral("cannot make the folder %1").arg(folder);
   if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
     return QStringLiteral("cannot write in the folder %1").arg(folder);
   if (QFileInfo::exists(file) && !QFileInfo(file).isWritable())
