@@ -22,7 +22,7 @@ inline LaneIsa& LanesOption() {
   return isa;
 }
 
-// --lanes=portable|sse4|avx2|avx512|avx512dl|neon|sve|sve2 runs every
+// --lanes=portable|sse4|avx2|avx512|avx512dl|neon runs every
 // benchmark on that target (or the widest below it that the processor has);
 // the option is taken out of the arguments before Google Benchmark reads
 // them. False, with a message, for a name that is no target.

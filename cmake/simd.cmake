@@ -11,11 +11,15 @@ pkg_check_modules(HWY REQUIRED libhwy)
 #   run each one and ARM keeps a portable path beside NEON and SVE;
 # - AVX-512 with the Ice Lake additions (AVX3_DL) beside plain AVX-512;
 # - no SSSE3: every x86 processor of the last fifteen years has SSE4, which
-#   the kernels' 32-bit multiplies and unsigned maxima need.
+#   the kernels' 32-bit multiplies and unsigned maxima need;
+# - no SVE: its vectors have no size the compiler knows, so they cannot be
+#   kept in arrays or members, which is how the kernels hold their chains.
+#   ARM runs NEON.
 add_library(sim_simd INTERFACE)
 target_include_directories(sim_simd INTERFACE ${HWY_INCLUDE_DIRS})
-target_compile_definitions(sim_simd INTERFACE HWY_COMPILE_ALL_ATTAINABLE HWY_WANT_AVX3_DL
-                                              "HWY_DISABLED_TARGETS=HWY_SSSE3")
+target_compile_definitions(
+  sim_simd INTERFACE HWY_COMPILE_ALL_ATTAINABLE HWY_WANT_AVX3_DL
+                     "HWY_DISABLED_TARGETS=(HWY_SSSE3|HWY_SVE|HWY_SVE2|HWY_SVE_256|HWY_SVE2_128)")
 
 # Kernel sources are built at -O3 (outside Debug): at -O2 GCC keeps Highway's
 # vectors of a chain array in memory. Call from the directory that adds them.

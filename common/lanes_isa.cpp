@@ -7,9 +7,8 @@
 
 namespace {
 
-constexpr LaneIsa kEveryIsa[] = {LaneIsa::kPortable, LaneIsa::kSse4,    LaneIsa::kAvx2, LaneIsa::kAvx512,
-                                 LaneIsa::kAvx512Dl, LaneIsa::kNeon,    LaneIsa::kSve,  LaneIsa::kSve2,
-                                 LaneIsa::kSve256,   LaneIsa::kSve2_128};
+constexpr LaneIsa kEveryIsa[] = {LaneIsa::kPortable, LaneIsa::kSse4, LaneIsa::kAvx2, LaneIsa::kAvx512,
+                                 LaneIsa::kAvx512Dl, LaneIsa::kNeon};
 
 std::int64_t Bit(LaneIsa isa) { return static_cast<std::int64_t>(isa); }
 
@@ -82,14 +81,6 @@ std::string_view LaneIsaName(LaneIsa isa) {
       return "AVX-512 DL";
     case LaneIsa::kNeon:
       return "NEON";
-    case LaneIsa::kSve:
-      return "SVE";
-    case LaneIsa::kSve2:
-      return "SVE2";
-    case LaneIsa::kSve256:
-      return "SVE 256";
-    case LaneIsa::kSve2_128:
-      return "SVE2 128";
   }
   return "unknown";
 }

@@ -32,7 +32,7 @@
 //   the compiler can scalarise) and choose the chain count per target from
 //   hn::Lanes(d) and HWY_TARGET, so that the chains, their maxima and the
 //   constants fit the target's registers (16 on AVX2 and SSE4, 32 on AVX-512
-//   and NEON/SVE). Read the generated code with objdump -d.
+//   and NEON). Read the generated code with objdump -d.
 // - Where a target changes the algorithm itself (a 16-bit key, a compress
 //   store), write the other way as a specialisation in the same source, named
 //   by what it does, and choose it with `#if HWY_TARGET ...` or a constexpr
@@ -65,10 +65,6 @@ enum class LaneIsa : std::int64_t {
   kAvx512 = HWY_AVX3,
   kAvx512Dl = HWY_AVX3_DL,  // AVX-512 with VNNI, VBMI2, BITALG, VPOPCNTDQ
   kNeon = HWY_NEON,
-  kSve = HWY_SVE,
-  kSve2 = HWY_SVE2,
-  kSve256 = HWY_SVE_256,
-  kSve2_128 = HWY_SVE2_128,
 };
 
 // Whether this processor runs `isa` and the kernels are built for it.
@@ -77,7 +73,7 @@ bool LaneIsaAvailable(LaneIsa isa);
 LaneIsa BestLaneIsa();
 // Every target this processor can run, plainest first.
 std::vector<LaneIsa> AvailableLaneIsas();
-// "portable", "SSE4", "AVX2", "AVX-512", "AVX-512 DL", "NEON", "SVE", ...
+// "portable", "SSE4", "AVX2", "AVX-512", "AVX-512 DL", "NEON".
 std::string_view LaneIsaName(LaneIsa isa);
 // A name as an option gives it: the name above in lower case without '-' or
 // ' ' ("avx512", "avx512dl", "sse4", "portable"...); nothing for another.

@@ -23,7 +23,7 @@ inline const std::vector<LaneIsa>& LaneIsasToTest() {
     for (const LaneIsa isa :
          {LaneIsa::kPortable, LaneIsa::kSse4, LaneIsa::kAvx2, LaneIsa::kAvx512, LaneIsa::kAvx512Dl}) {
 #elif defined(__aarch64__)
-    for (const LaneIsa isa : {LaneIsa::kPortable, LaneIsa::kNeon, LaneIsa::kSve, LaneIsa::kSve2}) {
+    for (const LaneIsa isa : {LaneIsa::kPortable, LaneIsa::kNeon}) {
 #else
     for (const LaneIsa isa : {LaneIsa::kPortable}) {
 #endif

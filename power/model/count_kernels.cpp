@@ -184,7 +184,10 @@ void CountByKeys(States states, int count, const StateThresholds& thresholds, st
 void CountAbove(const std::uint32_t* states, int count, const StateThresholds& thresholds,
                 std::int32_t* above) {
 #if SIM_HAS_WORD_TABLE_LOOKUP
-  if (thresholds.halves().usable) return CountByKeys(states, count, thresholds, above);
+  // Below that many thresholds the keys and their lookups cost more than
+  // the compares they save.
+  if (thresholds.halves().usable && thresholds.count() >= MaxLanes::kKeysMinThresholds)
+    return CountByKeys(states, count, thresholds, above);
 #endif
   CountAboveInFull(states, count, thresholds.thresholds(), thresholds.count(), above);
 }

@@ -78,21 +78,45 @@ std::uint32_t MaxOneWide(std::uint32_t base, int draws, V step) {
   return hn::GetLane(hn::MaxOfLanes(d, hn::Max(hn::Max(a0, a1), hn::Max(a2, a3))));
 }
 
-// The chains of one group: lane j of chain c draws variate c * Lanes() + j.
-// Each step takes the maximum before it multiplies, so that GCC multiplies
-// each chain in its own register: the other order makes it put each product
-// in a scratch register and copy it back, an instruction more a draw. The
-// price is one multiply a variate past its last draw.
+// Where the lanes of a group start: lane j of chain c draws variate
+// c * Lanes() + j, whose first draw is the group's state times
+// M jump^(c * Lanes() + j). Made once a run, in a few multiplies.
+struct Starts {
+  V first;                       // M jump^j
+  std::uint32_t chain[kChains];  // jump^(c * Lanes())
+  std::uint32_t group;           // jump^(kChains * Lanes()): the next group
+
+  explicit Starts(std::uint32_t jump) {
+    const D d;
+    const V iota = hn::Iota(d, 0);
+    first = hn::Set(d, kUniformMultiplier);
+    std::uint32_t power = jump;  // jump^(2^b)
+    for (int b = 0; (1 << b) < Lanes(); ++b) {
+      const auto odd = hn::Ne(hn::And(iota, hn::Set(d, 1u << b)), hn::Zero(d));
+      first = hn::Mul(first, hn::IfThenElse(odd, hn::Set(d, power), hn::Set(d, 1u)));
+      power *= power;
+    }
+    chain[0] = 1u;
+    for (int c = 1; c < kChains; ++c) chain[c] = chain[c - 1] * power;
+    group = chain[kChains - 1] * power;
+  }
+};
+
+// The chains of one group. Each step takes the maximum before it
+// multiplies, so that GCC multiplies each chain in its own register: the
+// other order makes it put each product in a scratch register and copy it
+// back, an instruction more a draw. The price is one multiply a variate past
+// its last draw.
 template <int C>
 struct Group {
   V lane[C];
   V best[C];
 
-  HWY_INLINE Group(std::uint32_t state, const std::uint32_t* laneFirst) {
+  HWY_INLINE Group(std::uint32_t state, const Starts& starts) {
     const D d;
-    const V b = hn::Set(d, state);
+    const V b = hn::Mul(hn::Set(d, state), starts.first);
     for (int c = 0; c < C; ++c) {
-      lane[c] = hn::Mul(b, hn::LoadU(d, laneFirst + c * Lanes()));
+      lane[c] = c == 0 ? b : hn::Mul(b, hn::Set(d, starts.chain[c]));
       best[c] = hn::Zero(d);
     }
   }
@@ -110,19 +134,21 @@ struct Group {
 // The last variates, fewer than a group, as one group of the C chains they
 // need; lanes past them draw variates no one asked for.
 template <int C>
-void TailGroup(std::uint32_t state, int count, std::uint32_t* out, const MaxLanes& lanes) {
+void TailGroup(std::uint32_t state, int count, std::uint32_t* out, int draws, const Starts& starts) {
   const D d;
-  Group<C> g(state, lanes.laneFirst());
-  g.Draw(lanes.draws(), hn::Set(d, kUniformMultiplier));
-  HWY_ALIGN std::uint32_t all[C * HWY_MAX_BYTES / 4];
-  for (int c = 0; c < C; ++c) hn::Store(g.best[c], d, all + c * Lanes());
-  std::copy(all, all + count, out);
+  const int n = Lanes();
+  Group<C> g(state, starts);
+  g.Draw(draws, hn::Set(d, kUniformMultiplier));
+  for (int c = 0; c < C - 1; ++c) hn::StoreU(g.best[c], d, out + c * n);
+  std::uint32_t last[HWY_MAX_BYTES / 4];
+  hn::StoreU(g.best[C - 1], d, last);
+  std::copy(last, last + (count - (C - 1) * n), out + (C - 1) * n);
 }
 
 template <int... C>
-void TailGroupOf(int chains, std::uint32_t state, int count, std::uint32_t* out, const MaxLanes& lanes,
-                 std::integer_sequence<int, C...>) {
-  ((chains == C + 1 ? TailGroup<C + 1>(state, count, out, lanes) : void()), ...);
+void TailGroupOf(int chains, std::uint32_t state, int count, std::uint32_t* out, int draws,
+                 const Starts& starts, std::integer_sequence<int, C...>) {
+  ((chains == C + 1 ? TailGroup<C + 1>(state, count, out, draws, starts) : void()), ...);
 }
 
 // One lane a vector (Highway's plain C++): GCC would pack the chains into
@@ -141,20 +167,21 @@ POWER_LANES_NOT_PACKED std::uint32_t Run(const MaxLanes& lanes, std::uint32_t st
   const int group = kChains * n;
   const int draws = lanes.draws();
   const V step = hn::Set(d, kUniformMultiplier);
-  const std::uint32_t groupJump = PowMod32(lanes.jump(), static_cast<std::uint64_t>(group));
+  const Starts starts(lanes.jump());
   int v = 0;
   for (; v + group <= count; v += group) {
-    Group<kChains> g(state, lanes.laneFirst());
+    Group<kChains> g(state, starts);
     g.Draw(draws, step);
     for (int c = 0; c < kChains; ++c) hn::StoreU(g.best[c], d, out + v + c * n);
-    state *= groupJump;
+    state *= starts.group;
   }
   if (v == count) return state;
   const int rest = count - v;
   if (draws < 4 * n) {
     // Few draws a variate: one more group of the chains the rest needs,
     // rather than each variate alone.
-    TailGroupOf((rest + n - 1) / n, state, rest, out + v, lanes, std::make_integer_sequence<int, kChains>{});
+    TailGroupOf((rest + n - 1) / n, state, rest, out + v, draws, starts,
+                std::make_integer_sequence<int, kChains>{});
     return state * PowMod32(lanes.jump(), static_cast<std::uint64_t>(rest));
   }
   const V wideStep = hn::Set(d, JumpMultiplier(static_cast<std::uint64_t>(4 * n)));
@@ -189,13 +216,14 @@ int RunAboveInFull(const MaxLanes& lanes, std::uint32_t& state, int count, const
   const int group = GroupSize();
   const int draws = lanes.draws();
   const V step = hn::Set(d, kUniformMultiplier);
-  const std::uint32_t groupJump = PowMod32(lanes.jump(), static_cast<std::uint64_t>(group));
+  if (count < group) return 0;
+  const Starts starts(lanes.jump());
   const int counted = std::min(draws, thresholdCount);
   V previous[kChains];
   for (V& p : previous) p = hn::Zero(d);
   int v = 0;
   for (; v + group <= count; v += group) {
-    Group<kChains> g(state, lanes.laneFirst());
+    Group<kChains> g(state, starts);
     int i = 0;
     for (; i < counted; ++i) {
       g.Step(step);
@@ -204,7 +232,7 @@ int RunAboveInFull(const MaxLanes& lanes, std::uint32_t& state, int count, const
     for (; i < draws; ++i) g.Step(step);
     for (int k = counted; k < thresholdCount; ++k) AboveOne(previous, thresholds[k], above[k]);
     for (int c = 0; c < kChains; ++c) previous[c] = g.best[c];
-    state *= groupJump;
+    state *= starts.group;
   }
   for (int k = 0; k < thresholdCount; ++k) AboveOne(previous, thresholds[k], above[k]);
   return v;
@@ -237,13 +265,14 @@ int RunAboveByKeys(const MaxLanes& lanes, std::uint32_t& state, int count, const
   const int group = GroupSize();
   const int draws = lanes.draws();
   const V step = hn::Set(d, kUniformMultiplier);
-  const std::uint32_t groupJump = PowMod32(lanes.jump(), static_cast<std::uint64_t>(group));
+  if (count < group) return 0;
+  const Starts starts(lanes.jump());
   const int counted = std::min(draws, thresholdCount);
   V16 keys[kKeys];
   for (V16& k : keys) k = hn::Zero(d16);
   int v = 0;
   for (; v + group <= count; v += group) {
-    Group<kChains> g(state, lanes.laneFirst());
+    Group<kChains> g(state, starts);
     int i = 0;
     for (; i < counted; ++i) {
       g.Step(step);
@@ -262,7 +291,7 @@ int RunAboveByKeys(const MaxLanes& lanes, std::uint32_t& state, int count, const
       for (int k = 0; k < thresholdCount; ++k) AboveOne(g.best, thresholds[k], above[k]);
       for (V16& k : keys) k = hn::Zero(d16);
     }
-    state *= groupJump;
+    state *= starts.group;
   }
   for (int k = 0; k < thresholdCount; ++k) KeysAboveOne(keys, h.limit[k], above[k]);
   return v;
@@ -299,14 +328,8 @@ HWY_EXPORT(GroupSize);
 HWY_EXPORT(CountsWhileDrawing);
 }  // namespace power_lanes
 
-MaxLanes::MaxLanes(int draws) : draws_(std::max(draws, 1)) {
-  jump_ = JumpMultiplier(static_cast<std::uint64_t>(draws_));
-  std::uint32_t m = kUniformMultiplier;
-  for (std::uint32_t& first : laneFirst_) {
-    first = m;
-    m *= jump_;
-  }
-}
+MaxLanes::MaxLanes(int draws)
+    : draws_(std::max(draws, 1)), jump_(JumpMultiplier(static_cast<std::uint64_t>(draws_))) {}
 
 int MaxLanes::GroupSize() { return HWY_DYNAMIC_DISPATCH(power_lanes::GroupSize)(); }
 

@@ -3,8 +3,6 @@
 // the maximum method needs only integer multiplies and maxima, many at a time.
 #pragma once
 
-#include <hwy/detect_compiler_arch.h>
-
 #include <cstdint>
 
 #include "common/lanes_isa.h"
@@ -17,11 +15,7 @@ class MaxLanes {
   // Variates computed side by side: one per lane, in as many independent
   // chains as the target keeps in its registers with their maxima and the
   // step (six in 16 registers, eight in 32): a group.
-  // The largest group: eight chains of the widest vectors here (AVX-512's 64
-  // bytes; SVE's up to 256).
-  static constexpr int kMaxGroup = 8 * (HWY_ARCH_X86 ? 64 : 256) / 4;
-  // A run of this many variates is whole groups on every x86 and NEON
-  // target and on SVE up to 512 bits.
+  // A run of this many variates is whole groups on every target.
   static constexpr int kWholeGroups = 768;
   // The group of the active target.
   static int GroupSize();
@@ -29,10 +23,8 @@ class MaxLanes {
   explicit MaxLanes(int draws);
 
   int draws() const { return draws_; }
-  // The multiplier of one variate's draws, and lane j's first draw: j
-  // variates and one draw after the start.
+  // The multiplier of one variate's draws.
   std::uint32_t jump() const { return jump_; }
-  const std::uint32_t* laneFirst() const { return laneFirst_; }
 
   // out[v] = the largest of the states of variate v; returns the state after
   // the last draw of the `count` variates.
@@ -53,6 +45,5 @@ class MaxLanes {
 
  private:
   int draws_;
-  std::uint32_t jump_;  // one variate
-  std::uint32_t laneFirst_[kMaxGroup];
+  std::uint32_t jump_;
 };
