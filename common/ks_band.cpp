@@ -145,6 +145,34 @@ double PelzGoodCdf(std::int64_t n, double d) {
                     1.0);
 }
 
+// Values already computed, by (n, argument): a paint asks again for the
+// band and the p-value of the curve on display, and the matrix takes up to
+// about 10 ms.
+class Memo {
+ public:
+  template <class Compute>
+  double Get(std::int64_t n, double x, Compute compute) {
+    {
+      std::lock_guard lock(mutex_);
+      if (const auto it = known_.find({n, x}); it != known_.end()) return it->second;
+    }
+    const double value = compute();
+    std::lock_guard lock(mutex_);
+    if (known_.size() >= 256) known_.clear();
+    known_[{n, x}] = value;
+    return value;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<std::int64_t, double>, double> known_;
+};
+
+Memo& DurbinMemo() {
+  static Memo memo;
+  return memo;
+}
+
 }  // namespace
 
 double KolmogorovCdf(std::int64_t n, double d) {
@@ -163,19 +191,15 @@ double KolmogorovCdf(std::int64_t n, double d) {
   if (nd >= nn - 1) return 1 - 2 * std::pow(1 - d, nn);
   const double s = nd * d;
   if (s >= 18) return 1 - 2 * std::exp(-(2.000071 + 0.331 / std::sqrt(nn) + 1.409 / nn) * s);
-  if (2 * (std::floor(nd) + 1) - 1 <= kKolmogorovExactOrder) return DurbinMatrixCdf(n, d);
+  if (2 * (std::floor(nd) + 1) - 1 <= kKolmogorovExactOrder) {
+    return DurbinMemo().Get(n, d, [n, d] { return DurbinMatrixCdf(n, d); });
+  }
   return PelzGoodCdf(n, d);
 }
 
-double KolmogorovQuantile(std::int64_t n, double probability) {
-  if (n < 1 || probability >= 1) return 1.0;
-  if (!(probability > 0)) return 0.0;
-  static std::mutex mutex;
-  static std::map<std::pair<std::int64_t, double>, double> known;
-  {
-    std::lock_guard lock(mutex);
-    if (const auto it = known.find({n, probability}); it != known.end()) return it->second;
-  }
+namespace {
+
+double QuantileOf(std::int64_t n, double probability) {
   // Regula falsi with the Illinois step, bracketed by cdf(lo) < p <= cdf(hi);
   // the answer is the bracket's upper end.
   const double nn = static_cast<double>(n);
@@ -205,11 +229,16 @@ double KolmogorovQuantile(std::int64_t n, double probability) {
       side = -1;
     }
   }
-  const double result = std::clamp(hi, 0.0, 1.0);
-  std::lock_guard lock(mutex);
-  if (known.size() > 256) known.clear();
-  known[{n, probability}] = result;
-  return result;
+  return std::clamp(hi, 0.0, 1.0);
+}
+
+}  // namespace
+
+double KolmogorovQuantile(std::int64_t n, double probability) {
+  if (n < 1 || probability >= 1) return 1.0;
+  if (!(probability > 0)) return 0.0;
+  static Memo memo;
+  return memo.Get(n, probability, [n, probability] { return QuantileOf(n, probability); });
 }
 
 namespace {

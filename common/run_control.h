@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+class RunWatch;
+
 class RunControl {
  public:
   void RequestCancel() { cancel_.store(true, std::memory_order_relaxed); }
@@ -31,6 +33,11 @@ class RunControl {
   const char* Experiment() const { return experiment_.load(std::memory_order_acquire); }
   const char* Unit() const { return unit_.load(std::memory_order_relaxed); }
 
+  // Where the run leaves the sums of its first blocks for a window that
+  // shows it as it goes; none by default. Set before the run starts, on its thread.
+  void SetWatch(RunWatch* watch) { watch_ = watch; }
+  RunWatch* Watch() const { return watch_; }
+
  private:
   // Every worker reads the flag before each unit; the count is written as
   // blocks complete, so it keeps a line pair (128 bytes) of its own.
@@ -38,8 +45,13 @@ class RunControl {
   std::atomic<std::uint64_t> total_{0};
   std::atomic<const char*> experiment_{nullptr};
   std::atomic<const char*> unit_{""};
+  RunWatch* watch_ = nullptr;
   alignas(128) std::atomic<std::uint64_t> done_{0};
 };
 
 // True when a run under `control` (possibly none) has been asked to stop.
 inline bool StopRequested(const RunControl* control) { return control != nullptr && control->Cancelled(); }
+// The watch of a run under `control` (possibly none); null when no one watches.
+inline RunWatch* WatchOf(const RunControl* control) {
+  return control != nullptr ? control->Watch() : nullptr;
+}

@@ -8,6 +8,13 @@
 class Host;
 class Surface;
 
+// The commands of a display built step by step, for the window's step bar.
+namespace step_command {
+inline constexpr int kStep = 32931;    // the next value
+inline constexpr int kFinish = 32932;  // the rest at once
+inline constexpr int kStop = 32933;    // leave it; the display before comes back
+}  // namespace step_command
+
 class Document {
  public:
   explicit Document(Host& host) : host_(host) {}
@@ -25,6 +32,17 @@ class Document {
   virtual std::uint64_t Draws() const { return 0; }
   // Whether the view shows a result (false before the first run).
   virtual bool HasDisplay() const { return true; }
+  // Whether the display shows a run still going (drawn from its first
+  // blocks, or step by step) rather than a result.
+  virtual bool Provisional() const { return false; }
+
+  // A display built step by step (Dunmere's sample, value by value): whether
+  // it is going, the next `values` drawn (the last one ends it with the
+  // result drawn at once), and the line that says how far it got and how
+  // the last value was drawn. Finish and Stop are the step commands below.
+  virtual bool Stepping() const { return false; }
+  virtual void Step(int /*values*/) {}
+  virtual std::string StepLine() const { return {}; }
 
   Host& host() { return host_; }
 
@@ -49,4 +67,19 @@ class View {
   // What the options show about the display for the status bar (the points
   // outside the band); "" for nothing.
   virtual std::string StatusNote() const { return {}; }
+
+  // Pointing at the chart, in pixels of a client of the given size as the
+  // last paint laid it out. The cell or point under (x, y) in words and
+  // numbers for a tooltip; "" where there is none.
+  virtual std::string HitTest(int /*x*/, int /*y*/, int /*width*/, int /*height*/) const { return {}; }
+  // Whether the display can show a range of its cells.
+  virtual bool CanZoom() const { return false; }
+  // Shows the cells under the pixel columns x0 to x1 (in either order).
+  // Each returns false when it changed nothing.
+  virtual bool ZoomToColumns(int /*x0*/, int /*x1*/, int /*width*/) { return false; }
+  // Shows factor times as many cells around the cell under column x (a
+  // factor below 1 zooms in).
+  virtual bool ZoomAround(int /*x*/, double /*factor*/, int /*width*/) { return false; }
+  // Shows every cell again.
+  virtual bool ResetZoom() { return false; }
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 class RunControl;
+class RunWatch;
 
 class DialogLogic;
 
@@ -26,9 +27,20 @@ class Host {
   // then hold the confirmed values).
   virtual bool RunDialog(DialogLogic& dialog) = 0;
   // Run an experiment's computation to its end. The GUI runs it on a worker
-  // thread behind a progress dialog with Cancel (shown after about half a
-  // second); false when the user cancelled, and the caller then discards the
-  // run's result. The job touches no document member: the document takes its
+  // thread, with its progress and Cancel in a bar under the chart (shown
+  // after about half a second); false when the user cancelled, and the
+  // caller then discards the run's result. The job touches no document member: the document takes its
   // result over after a true return.
   virtual bool RunJob(const std::function<void(RunControl&)>& job) = 0;
+  // The same run watched: the host hands `watch` to the run's control, and
+  // while the run goes calls `show` on this thread at most ten times a
+  // second; when it returns true (the document's display now shows the run
+  // so far, from the watch), every view is repainted. A host that shows
+  // nothing during a run simply runs the job, unwatched.
+  virtual bool WatchJob(const std::function<void(RunControl&)>& job, RunWatch& watch,
+                        const std::function<bool()>& show) {
+    static_cast<void>(watch);
+    static_cast<void>(show);
+    return RunJob(job);
+  }
 };

@@ -18,6 +18,7 @@
 #include "common/run_control.h"
 #include "common/run_engine.h"
 #include "common/threads.h"
+#include "tests/watch_support.h"
 
 namespace {
 
@@ -30,21 +31,6 @@ WorkerPool::Starter LimitedStarter(int limit) {
     return std::thread(std::move(serve));
   };
 }
-
-class ThreadSettings {
- public:
-  explicit ThreadSettings(int threads) : work_(MinimumWorkPerThread()) {
-    SetThreadCount(threads);
-    SetMinimumWorkPerThread(0.0);
-  }
-  ~ThreadSettings() {
-    SetThreadCount(0);
-    SetMinimumWorkPerThread(work_);
-  }
-
- private:
-  double work_;
-};
 
 TEST(WorkerPool, EveryWorkerRunsOnceAndTheCallerIsWorkerZero) {
   WorkerPool pool;

@@ -603,3 +603,99 @@ TEST(DunmereView, ExpectedLineOverBarsNarrowerThanAPixel) {
     }
   }
 }
+
+// Hovering: the cell under the mouse with its counts; in a column of many
+// cells, their range and totals; a curve's nearest point with its share and,
+// with the band, its interval; outside the plot nothing.
+TEST(DunmereView, HitTestNamesTheCellOrPointUnderTheMouse) {
+  Fixture f;
+  SetSample(f.doc, {50.0, 25.0, 12.5, 6.25}, {48, 27, 13, 5});
+  // Four cells over 800 pixels: cell 2 spans the columns 500 to 699.
+  EXPECT_EQ(f.view.HitTest(550, 300, 1000, 500), "k = 2\nobserved: 13\nexpected: 12.500");
+  EXPECT_EQ(f.view.HitTest(99, 300, 1000, 500), "");
+  EXPECT_EQ(f.view.HitTest(550, 20, 1000, 500), "") << "above the plot";
+
+  std::vector<double> expected(8000, 2.0), observed(8000, 1.0);
+  observed[4005] = 7;
+  SetSample(f.doc, expected, observed);
+  // 10 cells a pixel: column 500 holds the cells 4000 to 4009.
+  EXPECT_EQ(f.view.HitTest(500, 300, 1000, 500),
+            "k = 4000 to 4009 (10 cells in this pixel column)\nobserved: 16 in all, at most 7 (k = 4005)\n"
+            "expected: 20.000 in all\nZoom in (wheel or drag) to see each cell.");
+
+  f.doc.m_mode = CDunmereDoc::ModePLevels;
+  SetCurve(*f.doc.m_plev);
+  f.doc.m_plev->repeats = 100;
+  f.doc.m_plev->curve[5] = 0.3;
+  EXPECT_EQ(f.view.HitTest(305, 250, 1000, 500),
+            "x = 0.25\nshare of p-values at most x: 0.3000\nexpected: 0.25");
+  f.view.SetOption(ViewOption::Band, true);
+  EXPECT_EQ(f.view.HitTest(295, 250, 1000, 500),
+            "x = 0.25\nshare of p-values at most x: 0.3000\nexpected: 0.25\n95% band: 0.1160 to 0.3840");
+
+  f.doc.m_mode = CDunmereDoc::ModePower;
+  Repeats& r = *f.doc.m_power;
+  r.points = 21;
+  r.repeats = 100;
+  r.curve.assign(21, 0.05);
+  r.curve[3] = 0.5;
+  EXPECT_EQ(f.view.HitTest(220, 250, 1000, 500),
+            "hypothesis p = 0.15\nrejection rate: 0.5000\n95% interval: 0.3983 to 0.6017");
+
+  SetTime(f.doc, 12);
+  EXPECT_EQ(f.view.HitTest(100, 250, 1000, 500),
+            "p = 0.010\nBernoulli: 12 ms\nexponential: 6 ms\ninverse: 4 ms");
+}
+
+// Zoom: the chart shows the chosen cells, labelled by their own numbers, on
+// the scale of their own largest count; reset, every cell as before.
+TEST(DunmereView, ZoomShowsARangeOfCellsOnItsOwnScale) {
+  Fixture f;
+  std::vector<double> expected, observed;
+  for (int i = 0; i < 1000; ++i) {
+    expected.push_back(100.0 * std::pow(0.99, i));
+    observed.push_back(i == 0 ? 120.0 : 100.0 * std::pow(0.99, i));
+  }
+  SetSample(f.doc, expected, observed);
+  f.Paint();
+  const RecordingSurface whole = f.surface;
+  EXPECT_TRUE(f.view.CanZoom());
+  EXPECT_FALSE(f.view.ResetZoom()) << "nothing to reset";
+
+  // The columns 500 to 580 hold the cells 500 to 600.
+  ASSERT_TRUE(f.view.ZoomToColumns(580, 500, 1000));
+  EXPECT_EQ(f.view.VisibleCells(), (CDunmereView::CellRange{500, 100}));
+  f.Paint();
+  EXPECT_FALSE(f.TextsAt({104, 455}).empty());
+  EXPECT_EQ(f.TextsAt({104, 455}).back().text, "500") << "the first cell's own number";
+  // The scale's top is the range's largest count, 100 * 0.99^500 = 0.657: 0.
+  bool topZero = false;
+  for (const RecordedText& t : f.surface.Texts()) topZero = topZero || (t.text == "0" && t.at.y == 90);
+  EXPECT_TRUE(topZero);
+  EXPECT_TRUE(f.surface.SegmentsWith(Pen{PenStyle::Solid, 2, {255, 192, 203}}).empty())
+      << "100 cells keep their pixels: no line";
+
+  // The wheel: half as many cells, the one under the mouse staying there.
+  ASSERT_TRUE(f.view.ZoomAround(500, 0.5, 1000));
+  EXPECT_EQ(f.view.VisibleCells(), (CDunmereView::CellRange{525, 50}));
+  // Out again past the whole: every cell.
+  ASSERT_TRUE(f.view.ZoomAround(500, 64, 1000));
+  EXPECT_EQ(f.view.VisibleCells(), (CDunmereView::CellRange{0, 1000}));
+  ASSERT_TRUE(f.view.ZoomToColumns(100, 140, 1000));
+  ASSERT_TRUE(f.view.ResetZoom());
+  f.Paint();
+  EXPECT_EQ(f.surface.Segments(), whole.Segments());
+  EXPECT_EQ(f.surface.Boxes(), whole.Boxes());
+  EXPECT_EQ(f.surface.Texts(), whole.Texts());
+
+  // A sample with other cells shows them all.
+  ASSERT_TRUE(f.view.ZoomToColumns(100, 140, 1000));
+  expected.resize(900);
+  observed.resize(900);
+  SetSample(f.doc, expected, observed);
+  EXPECT_EQ(f.view.VisibleCells(), (CDunmereView::CellRange{0, 900}));
+  // Other displays do not zoom.
+  SetTime(f.doc, 3);
+  EXPECT_FALSE(f.view.CanZoom());
+  EXPECT_FALSE(f.view.ZoomToColumns(100, 300, 1000));
+}

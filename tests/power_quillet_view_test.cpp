@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ks_band.h"
+#include "common/number_format.h"
 #include "platform/recording_surface.h"
 #include "power/document/quillet_doc.h"
 #include "power/ui/quillet_view.h"
@@ -354,4 +355,29 @@ TEST(QuilletView, KeepsThePreviousCurveOfEachDisplay) {
   p.view.SetOption(ViewOption::PreviousCurve, false);
   p.Paint(1);
   EXPECT_TRUE(p.surface.SegmentsWith(kPreviousCurvePen).empty());
+}
+
+// Hovering over each display: the cell or point under the mouse and its
+// numbers, by the chart's own layout; nothing outside the plot.
+TEST(QuilletView, HitTestNamesTheCellUnderTheMouse) {
+  Painted p;
+  Fill(p.doc.m_theory, {0.0, 0.5}, {0.5, 1.0}, {0.3, 0.6});
+  Fill(p.doc.m_sample, {0.1, 0.6}, {0.4, 0.9}, {0.25, 0.65});
+  p.Paint(0);
+  // x = 1 at 545 from the origin at 45: x = 0.7 at 395.
+  EXPECT_EQ(p.view.HitTest(395, 200, 745, 405),
+            "cell 2: x from 0.5000 to 1.0000\ntheoretical: 0.6000\nsimulated: 0.6500");
+  EXPECT_EQ(p.view.HitTest(30, 200, 745, 405), "") << "left of the axis";
+  EXPECT_EQ(p.view.HitTest(600, 200, 745, 405), "") << "in the caption column";
+
+  TenCells(p.doc, 0.296);
+  p.Paint(1);
+  // x = 0.25 at 170: the third cell, p-values below 0.3.
+  EXPECT_EQ(p.view.HitTest(170, 200, 745, 405),
+            "p-values below 0.3000: 0.2960 (296 of 1000)\nexpected: 0.3000");
+  p.view.SetOption(ViewOption::Band, true);
+  const double h = KolmogorovQuantile(1000, 0.95);
+  EXPECT_EQ(p.view.HitTest(170, 200, 745, 405),
+            Sprintf("p-values below 0.3000: 0.2960 (296 of 1000)\nexpected: 0.3000\n95%% band: %.4f to %.4f",
+                    0.3 - h, 0.3 + h));
 }

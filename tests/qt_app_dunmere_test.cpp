@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "geometric/model/timing.h"
 #include "geometric/ui/dialogs.h"
 #include "shell/gui/about_dialog.h"
+#include "shell/gui/step_bar.h"
 #include "tests/dunmere_describe.h"
 #include "tests/qt_app_support.h"
 
@@ -395,15 +395,15 @@ TEST(DunmereApp, CancelOfALongRunLeavesTheDocumentAndTheDisplay) {
   app.Command(ID_POWER);
   EXPECT_SCRIPT_DONE(script);
   EXPECT_TRUE(cancelShown);
-  EXPECT_EQ(during, chart) << "while it runs the window shows the last display";
+  EXPECT_NE(during, chart) << "while it runs the window draws the run so far";
   EXPECT_EQ(Describe(app.doc()), before);
   EXPECT_EQ(app.Chart(), chart);
   EXPECT_EQ(app.main.windowTitle(), kTitle);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// A resize while a run goes on lays the last display out afresh for the new
-// size; Cancel then leaves that display and the document as they were.
+// A resize while a run goes on lays its display out afresh for the new
+// size; Cancel then leaves the display and the document as they were.
 TEST(DunmereApp, ResizingDuringALongRunRepaintsTheLastDisplay) {
   OneThread oneThread;
   App app;
@@ -415,19 +415,24 @@ TEST(DunmereApp, ResizingDuringALongRunRepaintsTheLastDisplay) {
   const std::string before = Describe(app.doc());
   const QSize small = app.Chart().size();
   QImage during;
-  ModalScript script({OnDialog(LongPower), {&QProgressDialog::staticMetaObject, [&](QWidget* progress) {
+  const QImage chart = app.Chart();
+  int barHeight = 0;
+  ModalScript script({OnDialog(LongPower), {&RunBar::staticMetaObject, [&](QWidget* progress) {
                                               app.main.resize(app.main.width() + 200,
                                                               app.main.height() + 150);
                                               QApplication::processEvents();
                                               during = app.Chart();
+                                              barHeight = progress->height();
                                               if (QPushButton* cancel = ButtonWithText(progress, "Cancel"))
                                                 ClickButton(cancel);
                                             }}});
   app.Command(ID_POWER);
   EXPECT_SCRIPT_DONE(script);
   EXPECT_EQ(Describe(app.doc()), before);
-  EXPECT_EQ(during.size(), small + QSize(200, 150));
-  EXPECT_EQ(during, app.Chart());
+  // The run's bar took its height from the chart while it showed.
+  EXPECT_EQ(during.size(), small + QSize(200, 150 - barHeight));
+  EXPECT_EQ(app.Chart().size(), small + QSize(200, 150));
+  EXPECT_NE(app.Chart(), chart.scaled(app.Chart().size())) << "laid out afresh, not stretched";
 }
 
 TEST(DunmereApp, ClosingTheWindowDuringALongRun) {
@@ -439,11 +444,47 @@ TEST(DunmereApp, ClosingTheWindowDuringALongRun) {
                         Paste(d, kEditRepeats, "100000");
                         ClickButton(d->Control(kIdOk));
                       }),
-                      {&QProgressDialog::staticMetaObject, [&](QWidget*) { app.main.close(); }}});
+                      {&RunBar::staticMetaObject, [&](QWidget*) { app.main.close(); }}});
   app.Command(ID_P_LEVELS);
   EXPECT_SCRIPT_DONE(script);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !app.main.isVisible(); }, 10000));
   EXPECT_EQ(Describe(app.doc()), before);
+}
+
+// Finish with most of a large sample still to draw runs the rest as Generate
+// sample does; afterwards the document is the one drawn at once and every
+// command is on again.
+TEST(DunmereApp, FinishOfASampleStepByStepDrawsTheRestAndGivesTheCommandsBack) {
+  const auto large = [](QtDialog* d) {
+    Paste(d, kEditParameter, "0.001");
+    Paste(d, kEditSize, "1000000");
+    ClickButton(d->Control(kIdOk));
+  };
+  std::string atOnce;
+  {
+    App reference;
+    ModalScript script({OnDialog(large)});
+    reference.Command(ID_GENERATE_SAMPLE);
+    EXPECT_SCRIPT_DONE(script);
+    atOnce = Describe(reference.doc());
+  }
+  App app;
+  ModalScript script({OnDialog(large)});
+  app.Command(ID_STEP_SAMPLE);
+  EXPECT_SCRIPT_DONE(script);
+  StepBar* bar = app.main.stepBar();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_FALSE(app.main.action(command::kFileOpen)->isEnabled());
+  bar->stepButton()->click();
+  bar->stepButton()->click();
+  EXPECT_EQ(app.doc().m_freq->sampleSize, 2);
+  bar->finishButton()->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, 20000));
+  EXPECT_FALSE(app.doc().Stepping());
+  EXPECT_EQ(Describe(app.doc()), atOnce);
+  EXPECT_TRUE(app.main.action(command::kFileOpen)->isEnabled()) << "the commands come back";
+  EXPECT_TRUE(app.main.action(ID_GENERATE_SAMPLE)->isEnabled());
+  EXPECT_TRUE(bar->isEnabled());
 }
 
 }  // namespace

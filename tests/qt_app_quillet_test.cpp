@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -374,10 +373,9 @@ TEST(QuilletApp, CancelOfALongRunLeavesTheDocumentAndTheDisplay) {
   app.Command(quillet_command::kMenuSettings);
   EXPECT_SCRIPT_DONE(script);
   EXPECT_TRUE(cancelShown);
-  // While it runs, the plot keeps the last results (the caption column shows
-  // the settings the run was started with).
+  // While it runs, the plot draws the run's first tests.
   const QRect plot(0, 0, app.doc().m_frame.clientWidth - 190, app.doc().m_frame.clientHeight);
-  EXPECT_EQ(during.copy(plot), chart.copy(plot));
+  EXPECT_NE(during.copy(plot), chart.copy(plot));
   EXPECT_EQ(Describe(app.doc()), before) << "display, results and model as they were";
   EXPECT_EQ(app.Chart(), chart);
   EXPECT_EQ(app.main.windowTitle(), title);
@@ -394,7 +392,7 @@ TEST(QuilletApp, ClosingTheWindowDuringALongRun) {
   app.Command(quillet_command::kMenuPLevels);
   const std::string before = Describe(app.doc());
   ModalScript script(
-      {OnDialog(LongSettings), {&QProgressDialog::staticMetaObject, [&](QWidget*) { app.main.close(); }}});
+      {OnDialog(LongSettings), {&RunBar::staticMetaObject, [&](QWidget*) { app.main.close(); }}});
   app.Command(quillet_command::kMenuSettings);
   EXPECT_SCRIPT_DONE(script);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !app.main.isVisible(); }, 10000));

@@ -12,7 +12,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -33,16 +32,18 @@
 #include "shell/gui/chart_view.h"
 #include "shell/gui/main_window.h"
 #include "shell/gui/program.h"
+#include "tests/run_bar_support.h"
 
 inline constexpr QRgb kWhite = qRgb(255, 255, 255);
 inline constexpr QRgb kBlack = qRgb(0, 0, 0);
 
 // Answers the modal windows a command opens, one step per window in the order
 // they appear; a window that comes back to the front after a nested one
-// closed (a dialog after its warning box) is the next step's. Each step runs
-// from the event loop, so it may open further modal windows. A progress
-// dialog no step asks for is left to finish; any other window no step
-// expects is noted and closed, so a fault cannot hang the test.
+// closed (a dialog after its warning box) is the next step's, and so is a
+// long run's bar under the chart when a step asks for it. Each step runs
+// from the event loop, so it may open further modal windows. A run no step
+// asks for is left to finish; any window no step expects is noted and
+// closed, so a fault cannot hang the test.
 class ModalScript {
  public:
   struct Step {
@@ -63,6 +64,18 @@ class ModalScript {
 
  private:
   void Poll() {
+    // A long run's bar under the chart is a step too, once each time it shows.
+    if (next_ < steps_.size() && steps_[next_].kind == &RunBar::staticMetaObject) {
+      RunBar* bar = VisibleRunBar();
+      if (bar == nullptr) barHandled_ = nullptr;
+      if (bar != nullptr && bar != barHandled_ && QApplication::activeModalWidget() == nullptr) {
+        barHandled_ = bar;
+        std::function<void(QWidget*)> act = steps_[next_++].act;
+        QMetaObject::invokeMethod(
+            bar, [act, bar] { act(bar); }, Qt::QueuedConnection);
+        return;
+      }
+    }
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible() || modal == handled_) return;
     handled_ = modal;
@@ -72,7 +85,6 @@ class ModalScript {
           modal, [act, modal] { act(modal); }, Qt::QueuedConnection);
       return;
     }
-    if (qobject_cast<QProgressDialog*>(modal) != nullptr) return;
     unexpected_.push_back(std::string(modal->metaObject()->className()) + " \"" +
                           modal->windowTitle().toStdString() + "\"");
     QMetaObject::invokeMethod(
@@ -90,6 +102,7 @@ class ModalScript {
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   QPointer<QWidget> handled_;
+  QPointer<QWidget> barHandled_;
   std::vector<std::string> unexpected_;
   QTimer poll_;
 };
@@ -229,11 +242,13 @@ struct ProgramWindow {
     QApplication::processEvents();
     EXPECT_SCRIPT_DONE(none);
   }
-  // A step for a long run's progress dialog: notes in `during` the chart the
-  // window shows meanwhile, then presses Cancel; `cancelShown` tells whether
-  // the button was there.
+  // A step for a long run's bar under the chart: waits until the chart shows
+  // the run so far and notes it in `during`, then presses Cancel;
+  // `cancelShown` tells whether the button was there.
   ModalScript::Step CancelRun(QImage& during, bool& cancelShown) {
-    return {&QProgressDialog::staticMetaObject, [this, &during, &cancelShown](QWidget* progress) {
+    return {&RunBar::staticMetaObject, [this, &during, &cancelShown](QWidget* progress) {
+              EXPECT_TRUE(QTest::qWaitFor([&] { return main.document()->Provisional(); }, 20000))
+                  << "the chart draws the run as it goes";
               during = Chart();
               QPushButton* cancel = ButtonWithText(progress, "Cancel");
               cancelShown = cancel != nullptr;

@@ -1,12 +1,13 @@
 // Experiment runs through the window's host: on a worker thread, quiet when
-// short, behind a progress dialog with Cancel when long; Cancel and closing
-// the window leave the document as it was; a job's exception comes back to
-// the caller. A fake document runs whatever job the test gives it.
+// short, with a bar of progress and Cancel under the chart when long, the
+// window usable meanwhile; Cancel and closing the window leave the document
+// as it was; a job's exception comes back to the caller. A fake document runs whatever job the test gives it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -25,6 +26,7 @@
 #include "shell/gui/main_window.h"
 #include "shell/gui/program.h"
 #include "tests/qt_shell_support.h"
+#include "tests/run_bar_support.h"
 
 namespace {
 
@@ -76,13 +78,15 @@ struct Window {
   MainWindow main;
 };
 
-// Notes every progress dialog that is shown.
+// Notes every run bar or modal window that is shown.
 class ProgressWatch : public QObject {
  public:
   ProgressWatch() { qApp->installEventFilter(this); }
   ~ProgressWatch() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched) != nullptr) shown = true;
+    if (event->type() == QEvent::Show &&
+        (qobject_cast<RunBar*>(watched) != nullptr || QApplication::activeModalWidget() != nullptr))
+      shown = true;
     return false;
   }
   bool shown = false;
@@ -105,13 +109,6 @@ std::function<void(RunControl&)> WaitingJob(std::atomic<bool>& release, std::ato
   };
 }
 
-QPushButton* CancelButton(QWidget* progress) {
-  for (QPushButton* button : progress->findChildren<QPushButton*>()) {
-    if (button->text() == "Cancel") return button;
-  }
-  return nullptr;
-}
-
 TEST(ShellRun, ShortRunShowsNothingAndTheDocumentTakesItsResult) {
   Window w;
   ProgressWatch watch;
@@ -128,19 +125,20 @@ TEST(ShellRun, LongRunShowsProgressKeepsPaintingAndCancelLeavesTheDocument) {
   std::atomic<bool> release{false}, sawCancel{false};
   w.doc().job = WaitingJob(release, sawCancel);
   bool seen = false;
-  WhenModal handler([&](QWidget* modal) {
-    auto* progress = qobject_cast<QProgressDialog*>(modal);
-    ASSERT_NE(progress, nullptr);
+  WhenRunShows handler([&](RunBar* bar) {
     seen = true;
-    EXPECT_EQ(progress->windowTitle(), "Quillet0.2b");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->value() == progress->maximum() / 2; }, 10000))
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no modal window over the chart";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bar->progressBar()->value() == bar->progressBar()->maximum() / 2; }, 10000))
         << "progress follows the run's fraction";
+    EXPECT_FALSE(w.main.action(kRun)->isEnabled()) << "no second run meanwhile";
+    EXPECT_FALSE(w.main.action(command::kFileOpen)->isEnabled());
+    EXPECT_TRUE(w.main.action(command::kViewToolbar)->isEnabled());
+    EXPECT_FALSE(w.main.Dispatch(kRun));
     const int paints = w.view().paints;
     w.main.chartView()->update();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.view().paints > paints; }, 10000)) << "the window repaints";
-    QPushButton* cancel = CancelButton(progress);
-    ASSERT_NE(cancel, nullptr);
-    cancel->click();
+    bar->cancelButton()->click();
   });
   EXPECT_TRUE(w.main.Dispatch(kRun));
   EXPECT_TRUE(seen);
@@ -148,29 +146,34 @@ TEST(ShellRun, LongRunShowsProgressKeepsPaintingAndCancelLeavesTheDocument) {
   EXPECT_FALSE(w.doc().completed);
   EXPECT_EQ(w.doc().result, 7);
   EXPECT_EQ(w.main.windowTitle(), title);
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(w.main.runBar()->isVisible());
+  EXPECT_TRUE(w.main.action(kRun)->isEnabled()) << "the commands come back";
+  EXPECT_TRUE(w.main.action(command::kFileOpen)->isEnabled());
 }
 
-TEST(ShellRun, LongRunThatEndsClosesItsProgressDialog) {
+TEST(ShellRun, LongRunThatEndsHidesItsBar) {
   Window w;
   std::atomic<bool> release{false}, sawCancel{false};
   w.doc().job = WaitingJob(release, sawCancel);
-  WhenModal handler([&](QWidget* modal) {
-    EXPECT_NE(qobject_cast<QProgressDialog*>(modal), nullptr);
+  bool seen = false;
+  WhenRunShows handler([&](RunBar* bar) {
+    seen = true;
+    EXPECT_EQ(bar->label()->text(), "Running the experiment...");
     release = true;
   });
   EXPECT_TRUE(w.main.Dispatch(kRun));
+  EXPECT_TRUE(seen);
   EXPECT_TRUE(w.doc().completed);
   EXPECT_EQ(w.doc().result, 99);
   EXPECT_FALSE(sawCancel);
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(w.main.runBar()->isVisible());
 }
 
 TEST(ShellRun, ClosingTheWindowDuringARunCancelsItFirst) {
   Window w;
   std::atomic<bool> release{false}, sawCancel{false};
   w.doc().job = WaitingJob(release, sawCancel);
-  WhenModal handler([&](QWidget*) { w.main.close(); });
+  WhenRunShows handler([&](RunBar*) { w.main.close(); });
   EXPECT_TRUE(w.main.Dispatch(kRun));
   EXPECT_TRUE(sawCancel);
   EXPECT_FALSE(w.doc().completed);
@@ -181,13 +184,13 @@ TEST(ShellRun, ClosingTheWindowDuringARunCancelsItFirst) {
 TEST(ShellRun, ExceptionsOfTheJobReachTheCaller) {
   struct Row {
     const char* name;
-    bool wait;  // long enough for the progress dialog
+    bool wait;  // long enough for the run bar
   };
   for (const Row& row : {Row{"short", false}, Row{"long", true}}) {
     SCOPED_TRACE(row.name);
     Window w;
     std::atomic<bool> release{false};
-    WhenModal handler([&](QWidget*) { release = true; });
+    WhenRunShows handler([&](RunBar*) { release = true; });
     const auto job = [&](RunControl&) {
       const auto giveUp = std::chrono::steady_clock::now() + kPatience;
       while (row.wait && !release && std::chrono::steady_clock::now() < giveUp) {

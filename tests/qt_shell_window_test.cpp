@@ -230,8 +230,8 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
                            "&Model|-", "&Model|S&ettings...|32783", "&Help|&About|57664"})},
       {"Dunmere", DunmereResources(),
        WithFrameworkMenus({"Generate sample|32772", "P-levels|32775", "Power|32782", "Time|32783",
-                           "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
-                           "&Help|&About|57664"})},
+                           "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911", "&View|-",
+                           "&View|Generate Sample &Step by Step...|32930", "&Help|&About|57664"})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -17,7 +18,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -40,10 +40,12 @@
 #include "power/document/quillet_doc.h"
 #include "power/ui/dialog_settings.h"
 #include "shell/gui/run_gui.h"
+#include "shell/gui/step_bar.h"
 #include "tests/dunmere_describe.h"
 #include "tests/qt_app_support.h"
 #include "tests/quillet_describe.h"
 #include "tests/x11_session.h"
+#include "tests/xdotool_actions.h"
 
 namespace {
 
@@ -56,39 +58,13 @@ class X11Window : public testing::Test {
   }
 };
 
-// Runs xdotool; the event loop turns meanwhile, so that the window manager's
-// requests to this process are answered.
-bool Xdo(const QStringList& args) {
-  QProcess xdotool;
-  QEventLoop loop;
-  QObject::connect(&xdotool, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&xdotool, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-  xdotool.start("xdotool", args);
-  if (xdotool.state() != QProcess::NotRunning) loop.exec();
-  const bool ok = xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
-  EXPECT_TRUE(ok) << "xdotool " << args.join(' ').toStdString();
-  return ok;
-}
-
 // For a key that closes the modal window the current step answers: the
 // step returns at once, so that the window's own loop can end.
 void KeysThenReturn(const QStringList& keys) {
   QProcess::startDetached("xdotool", QStringList{"key", "--delay", "30"} + keys);
 }
 
-// Keys as xdotool names them ("Tab", "Right", "Return"), one after another.
-void Keys(const QStringList& keys) { Xdo(QStringList{"key", "--delay", "30"} + keys); }
 void TypeText(const QString& text) { Xdo({"type", "--delay", "30", text}); }
-
-// Waits for `done` while the events of the X server come in; false when it
-// never came.
-bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
-
-// The window has the keyboard from the window manager.
-void Activate(QWidget* window) {
-  Xdo({"windowactivate", "--sync", QString::number(window->winId())});
-  EXPECT_TRUE(Until([window] { return QApplication::activeWindow() == window; }));
-}
 
 // A click on the close button of the title bar that openbox draws round the
 // window: the rightmost button of the bar, just left of the frame's edge.
@@ -113,10 +89,10 @@ struct Fallback {
   bool used = false;
 };
 
-// A step that clicks the title bar's close button while the progress dialog
-// of a run shows.
+// A step that clicks the title bar's close button while the bar of a run
+// shows under the chart.
 ModalScript::Step CloseWhileRunning(QWidget* window, std::unique_ptr<Fallback>& fallback, bool& running) {
-  return {&QProgressDialog::staticMetaObject, [window, &fallback, &running](QWidget* progress) {
+  return {&RunBar::staticMetaObject, [window, &fallback, &running](QWidget* progress) {
             fallback = std::make_unique<Fallback>(progress);
             running = progress->isVisible();
             ClickCloseButton(window);
@@ -328,13 +304,13 @@ void ClickOn(QWidget* control) {
   Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
-// A step that presses Escape in a run's progress dialog; `shown` tells
-// whether it came.
+// A step that presses Escape in the window while a run's bar shows; `shown`
+// tells whether it came.
 ModalScript::Step EscapeTheRun(std::unique_ptr<Fallback>& fallback, bool& shown) {
-  return {&QProgressDialog::staticMetaObject, [&fallback, &shown](QWidget* progress) {
+  return {&RunBar::staticMetaObject, [&fallback, &shown](QWidget* progress) {
             fallback = std::make_unique<Fallback>(progress);
             shown = progress->isVisible();
-            Activate(progress);
+            Activate(progress->window());
             KeysThenReturn({"Escape"});
           }};
 }
@@ -357,7 +333,7 @@ TEST_F(X11Window, QuilletCancelledRunKeepsTheConfirmedSettings) {
                         ClickOn(d->Control(DialogSettings::kQuantile));
                         EXPECT_TRUE(Until([d] { return d->Checked(DialogSettings::kQuantile); }));
                         ClickAndTypeOver(d->Control(DialogSettings::kSampleSize), "10000");
-                        // Long enough for the progress dialog: 10000 uniforms a variate.
+                        // Long enough for the run bar: 10000 uniforms a variate.
                         ClickAndTypeOver(d->Control(DialogSettings::kNEmp), "10000");
                         Keys({"Return"});
                       }),
@@ -828,8 +804,8 @@ TEST_F(X11Window, AMissingRecentFileSaysSoAndLeavesTheList) {
   EXPECT_FALSE(app.main.action(command::kFileMru1)->isEnabled()) << "the list is empty again";
 }
 
-// A long run's progress dialog names the experiment and counts its tests;
-// Cancel clicked with the mouse leaves "Cancelled" on the status bar.
+// A long run's bar under the chart names the experiment and counts its
+// tests; Cancel clicked with the mouse leaves "Cancelled" on the status bar.
 TEST_F(X11Window, ProgressNamesTheRunAndCancelSaysCancelled) {
   OneThread oneThread;
   ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
@@ -841,19 +817,17 @@ TEST_F(X11Window, ProgressNamesTheRunAndCancelSaysCancelled) {
                         Paste(d, kEditRepeats, "100000");
                         ClickButton(d->Control(kIdOk));
                       }),
-                      {&QProgressDialog::staticMetaObject, [&](QWidget* progress) {
+                      {&RunBar::staticMetaObject, [&](QWidget* progress) {
                          fallback = std::make_unique<Fallback>(progress);
-                         auto* dialog = static_cast<QProgressDialog*>(progress);
-                         QLabel* label = dialog->findChild<QLabel*>();
-                         ASSERT_NE(label, nullptr);
+                         QLabel* label = static_cast<RunBar*>(progress)->label();
                          // Wait for a count past zero, so the line is seen to move.
                          Until([&] {
                            return line.match(label->text()).hasMatch() &&
                                   !label->text().startsWith("P-levels: 0 ");
                          });
                          counting = label->text();
-                         SaveArtifact(progress->grab().toImage(), "dunmere_progress.png");
-                         Activate(progress);
+                         SaveArtifact(progress->window()->grab().toImage(), "dunmere_progress.png");
+                         Activate(progress->window());
                          QPushButton* cancel = ButtonWithText(progress, "Cancel");
                          if (cancel != nullptr) MouseOver(cancel);
                          Xdo({"click", "1"});
@@ -864,6 +838,135 @@ TEST_F(X11Window, ProgressNamesTheRunAndCancelSaysCancelled) {
   ASSERT_NE(fallback, nullptr);
   EXPECT_FALSE(fallback->used) << "the click did not cancel";
   EXPECT_EQ(app.main.messagePane()->text(), "Cancelled");
+}
+
+// While a long run goes the window answers: the chart draws the run so far
+// and moves on, a resize lays it out afresh, the commands that would start
+// another run are off (a click on one opens nothing), the View menu still
+// opens from the keyboard; Cancel then puts the display before the run back.
+TEST_F(X11Window, ARunDrawsItsChartAsItGoesAndTheWindowAnswersMeanwhile) {
+  OneThread oneThread;
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  {
+    ModalScript quick({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+    app.Command(ID_P_LEVELS);
+    EXPECT_SCRIPT_DONE(quick);
+  }
+  const std::string before = Describe(app.doc());
+  const QImage shownBefore = app.Chart();
+  std::unique_ptr<Fallback> fallback;
+  bool provisional = false, moved = false, startOff = false, resized = false, bandOn = false;
+  ModalScript script({OnDialog([](QtDialog* d) {
+                        Paste(d, kEditSize, "100000");
+                        Paste(d, kEditRepeats, "100000");
+                        ClickButton(d->Control(kIdOk));
+                      }),
+                      {&RunBar::staticMetaObject, [&](QWidget* bar) {
+                         fallback = std::make_unique<Fallback>(bar);
+                         provisional = Until([&] { return app.doc().Provisional(); });
+                         const QImage first = app.Chart();
+                         moved = QTest::qWaitFor([&] { return app.Chart() != first; }, 20000);
+                         SaveArtifact(app.main.grab().toImage(), "dunmere_run_in_progress.png");
+                         QWidget* start = app.main.toolBar()->widgetForAction(app.main.action(ID_P_LEVELS));
+                         startOff = start != nullptr && !start->isEnabled();
+                         if (start != nullptr) {
+                           MouseOver(start);
+                           Xdo({"click", "1"});
+                         }
+                         const QSize size = app.main.chartView()->size();
+                         Xdo({"windowsize", "--sync", QString::number(app.main.winId()),
+                              QString::number(app.main.width() + 120),
+                              QString::number(app.main.height() + 60)});
+                         resized = Until([&] { return app.main.chartView()->size() != size; });
+                         Activate(&app.main);
+                         Keys({"alt+v", "b"});
+                         bandOn = Until([&] { return app.main.action(command::kViewBand)->isChecked(); });
+                         Keys({"alt+v", "b"});
+                         Until([&] { return !app.main.action(command::kViewBand)->isChecked(); });
+                         MouseOver(static_cast<RunBar*>(bar)->cancelButton());
+                         Xdo({"click", "1"});
+                       }}});
+  app.Command(ID_P_LEVELS);
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_TRUE(provisional) << "the document shows the run so far";
+  EXPECT_TRUE(moved) << "the chart moves on as the run goes";
+  EXPECT_TRUE(startOff) << "P-levels is off during the run";
+  EXPECT_TRUE(resized);
+  EXPECT_TRUE(bandOn) << "View > Show 95% Band works from the keyboard during the run";
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_FALSE(fallback->used) << "the click did not cancel";
+  EXPECT_FALSE(app.doc().Provisional());
+  EXPECT_EQ(Describe(app.doc()), before);
+  EXPECT_EQ(app.main.messagePane()->text(), "Cancelled");
+  EXPECT_TRUE(app.main.action(ID_P_LEVELS)->isEnabled()) << "and on again after it";
+  EXPECT_NE(app.Chart().size(), shownBefore.size());
+}
+
+// Generate sample step by step, from the View menu with the keyboard: Step
+// clicked with the mouse draws one value at a time and its line says how;
+// the speed control then finishes the sample by itself, and the document
+// and chart are those of the sample drawn at once. Stop after two values
+// puts the display back.
+TEST_F(X11Window, DunmereSampleStepByStepGrowsValueByValueAndEndsAsDrawnAtOnce) {
+  OneThread oneThread;
+  std::string atOnce;
+  QImage atOnceChart;
+  {
+    ProgramWindow<CDunmereDoc> reference(DunmereProgram(), 1);
+    ModalScript ok({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+    reference.Command(ID_GENERATE_SAMPLE);
+    EXPECT_SCRIPT_DONE(ok);
+    atOnce = Describe(reference.doc());
+    atOnceChart = reference.Chart();
+  }
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  StepBar* bar = app.main.stepBar();
+  ASSERT_NE(bar, nullptr);
+  ModalScript script({OnDialog([](QtDialog* d) {
+    Activate(d);
+    Keys({"Return"});
+  })});
+  Activate(&app.main);
+  Keys({"alt+v", "s"});
+  ASSERT_TRUE(Until([&] { return bar->isVisible(); })) << "the step bar shows";
+  EXPECT_SCRIPT_DONE(script);
+  EXPECT_FALSE(app.main.action(ID_GENERATE_SAMPLE)->isEnabled()) << "no run meanwhile";
+  EXPECT_TRUE(bar->label()->text().startsWith("Value 0 of 100")) << bar->label()->text().toStdString();
+  const QImage empty = app.Chart();
+  MouseOver(bar->stepButton());
+  for (int i = 0; i < 3; ++i) Xdo({"click", "1"});
+  EXPECT_TRUE(Until([&] { return bar->label()->text().startsWith("Value 3 of 100. Bernoulli: "); }))
+      << bar->label()->text().toStdString();
+  EXPECT_EQ(app.doc().m_freq->sampleSize, 3);
+  EXPECT_NE(app.Chart(), empty) << "the histogram grows";
+  SaveArtifact(app.main.grab().toImage(), "dunmere_step_by_step.png");
+  // The fastest speed, chosen from the keyboard, draws the rest by itself.
+  bar->speed()->setFocus(Qt::OtherFocusReason);
+  EXPECT_TRUE(Until([&] { return bar->speed()->hasFocus(); }));
+  Keys({"End"});
+  EXPECT_TRUE(Until([&] { return !bar->isVisible(); })) << "the sample finished";
+  EXPECT_EQ(Describe(app.doc()), atOnce);
+  // The chart has its height back from the bar.
+  EXPECT_TRUE(Until([&] { return app.Chart().size() == atOnceChart.size(); }))
+      << app.Chart().height() << " " << atOnceChart.height();
+  EXPECT_EQ(app.Chart(), atOnceChart);
+  EXPECT_TRUE(app.main.action(ID_GENERATE_SAMPLE)->isEnabled());
+
+  const std::string before = Describe(app.doc());
+  ModalScript again({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+  app.Command(ID_STEP_SAMPLE);
+  EXPECT_SCRIPT_DONE(again);
+  ASSERT_TRUE(bar->isVisible());
+  // Not where the pointer already is: xdotool's --sync waits for a move.
+  ClickOn(bar->stepButton());
+  EXPECT_TRUE(Until([&] { return bar->label()->text().startsWith("Value 1 of 100."); }));
+  Xdo({"click", "1"});
+  EXPECT_TRUE(Until([&] { return bar->label()->text().startsWith("Value 2 of 100."); }));
+  MouseOver(bar->stopButton());
+  Xdo({"click", "1"});
+  EXPECT_TRUE(Until([&] { return !bar->isVisible(); }));
+  EXPECT_EQ(Describe(app.doc()), before);
+  EXPECT_TRUE(Until([&] { return app.Chart() == atOnceChart; })) << "the display before the steps is back";
 }
 
 // A file refused at start-up shows its message box over the main window,

@@ -38,7 +38,8 @@ ProgramDefinition DunmereResources() {
       M::Command(kPower, "Power"),
       M::Command(kTime, "Time"),
       M::Popup("&View", {M::Command(command::kViewBand, "Show 95% &Band"),
-                         M::Command(command::kViewPreviousCurve, "Keep &Previous Curve")}),
+                         M::Command(command::kViewPreviousCurve, "Keep &Previous Curve"), M::Separator(),
+                         M::Command(ID_STEP_SAMPLE, "Generate Sample &Step by Step...")}),
       M::Popup("&Help", {M::Command(command::kAppAbout, "&About")}),
   };
   def.toolbar = {
@@ -55,6 +56,8 @@ ProgramDefinition DunmereResources() {
       {kResourceId, "Dunmere\n\nDunmere\n\n\nDunmere.Document\nDunmere.Document"},
       {strings::kAppTitle, "Dunmere"},
       {kGenerateSample, "Draw a sample by one of the three methods and test it\nGenerate sample"},
+      {ID_STEP_SAMPLE,
+       "Draw a sample value by value and see how each value is drawn\nGenerate sample step by step"},
       {kPLevels, "The distribution of the p-levels of repeated tests\nP-levels"},
       {kPower, "The power of the test over the hypotheses 0.05 to 0.95\nPower"},
       {kTime, "The running time of the three methods over 21 values of p\nTime"},

@@ -4,8 +4,11 @@
 #include <iterator>
 #include <utility>
 
+#include "common/number_format.h"
 #include "common/run_control.h"
+#include "common/run_watch.h"
 #include "common/uniform.h"
+#include "geometric/model/sample.h"
 #include "platform/host.h"
 
 namespace {
@@ -21,6 +24,10 @@ constexpr CommandEntry kMessageMap[] = {
     {ID_P_LEVELS, &CDunmereDoc::OnPLevels},
     {ID_POWER, &CDunmereDoc::OnPower},
     {ID_TIME, &CDunmereDoc::OnTime},
+    {ID_STEP_SAMPLE, &CDunmereDoc::OnStepSample},
+    {step_command::kStep, nullptr},
+    {step_command::kFinish, &CDunmereDoc::FinishSteps},
+    {step_command::kStop, &CDunmereDoc::StopSteps},
 };
 
 }  // namespace
@@ -55,21 +62,216 @@ CDunmereDoc::~CDunmereDoc() = default;
 bool CDunmereDoc::OnCommand(int id) {
   for (const CommandEntry& entry : kMessageMap) {
     if (entry.id == id) {
-      (this->*entry.handler)();
+      const bool stepCommand =
+          id == step_command::kStep || id == step_command::kFinish || id == step_command::kStop;
+      // Another command leaves a sample drawn step by step first.
+      if (!stepCommand && Stepping()) StopSteps();
+      if (id == step_command::kStep) {
+        Step(1);
+      } else {
+        (this->*entry.handler)();
+      }
       return true;
     }
   }
   return false;
 }
 
+void CDunmereDoc::OnStepSample() {
+  CDialparam dlg;
+  static_cast<SampleSettings&>(dlg) = m_settings.sample;
+  if (!host_.RunDialog(dlg)) return;
+  Confirm(static_cast<const SampleSettings&>(dlg));
+  StartSteps();
+}
+
+void CDunmereDoc::StartSteps() {
+  const SampleSettings& s = m_settings.sample;
+  // The sampler's own check of its arguments, as a run makes it.
+  if (!SampleArgumentsValid(s.m_size, s.m_p)) return;
+  KeepDisplay();
+  stepsSeed_ = g_randomState;
+  steps_ = std::make_unique<SampleSteps>(s.m_method, s.m_size, s.m_p, g_randomState);
+  stepLine_.clear();
+  m_method = s.m_method;
+  m_mode = ModeSample;
+  m_freq->TabulateCounts({}, 0, s.m_p, s.m_p);
+  host_.UpdateAllViews();
+}
+
+void CDunmereDoc::Step(int values) {
+  if (!steps_) return;
+  DrawnValue last;
+  for (int i = 0; i < values && !steps_->Done(); ++i) last = steps_->Next();
+  if (steps_->Done()) {
+    FinishSteps();
+    return;
+  }
+  stepLine_ = Sprintf("Value %d of %d. ", steps_->Drawn(), steps_->Count()) +
+              HowDrawn(steps_->Method(), steps_->P(), last);
+  m_freq->TabulateCounts(steps_->Counts(), steps_->Drawn(), steps_->P(), steps_->P());
+  if (m_freq->cells >= 1) m_freq->Test();
+  host_.UpdateAllViews();
+}
+
+std::string CDunmereDoc::StepLine() const {
+  if (!steps_) return {};
+  if (steps_->Drawn() == 0) return Sprintf("Value 0 of %d: Step draws the first.", steps_->Count());
+  return stepLine_;
+}
+
+void CDunmereDoc::FinishSteps() {
+  if (!steps_) return;
+  const int method = steps_->Method();
+  const double p = steps_->P();
+  const std::unique_ptr<Sample> drawn = MakeSample(method, steps_->Count(), p);
+  Sample& sample = *drawn;
+  sample.values = steps_->Values();
+  std::uint64_t draws = steps_->Draws();
+  g_randomState = steps_->State();
+  if (const int rest = steps_->Count() - steps_->Drawn(); rest > 0) {
+    // The rest as Generate sample draws it, from where the steps stopped: the
+    // same values, on a worker thread that Cancel can stop.
+    const std::unique_ptr<Sample> tail = MakeSample(method, rest, p);
+    SampleRun run;
+    const bool ran = host_.RunJob([&](RunControl& control) {
+      control.Name("Generate sample", "values");
+      run = GenerateSample(*tail, method, &control);
+    });
+    if (!ran || !run.complete) {
+      // Cancelled: the sample is left, the random state goes on where the run stopped.
+      steps_.reset();
+      stepLine_.clear();
+      EndSoFar();
+      host_.UpdateAllViews();
+      return;
+    }
+    sample.values.insert(sample.values.end(), tail->values.begin(), tail->values.end());
+    draws += run.draws;
+  }
+  // The finished sample goes the way of a sample drawn at once.
+  before_.reset();
+  m_seed = stepsSeed_;
+  m_draws = draws;
+  m_mode = ModeSample;
+  m_method = method;
+  m_freq->Tabulate(sample, sample.p);
+  if (m_freq->cells >= 1) m_freq->Test();
+  steps_.reset();
+  stepLine_.clear();
+  host_.UpdateAllViews();
+}
+
+void CDunmereDoc::StopSteps() {
+  if (!steps_) return;
+  g_randomState = steps_->State();
+  steps_.reset();
+  stepLine_.clear();
+  EndSoFar();
+  host_.UpdateAllViews();
+}
+
 template <class Settings, class Result>
 std::optional<Result> CDunmereDoc::Job(const Settings& settings) {
   const std::uint32_t seed = g_randomState;
   Result result;
-  if (!host_.RunJob([&](RunControl& control) { result = Run(settings, control); }) || !result.complete)
+  RunWatch watch;
+  RunWatch::Snapshot soFar;
+  const bool ran = host_.WatchJob([&](RunControl& control) { result = Run(settings, control); }, watch,
+                                  [&] {
+                                    if (!watch.Take(soFar) || soFar.units == 0) return false;
+                                    return ShowSoFar(settings, soFar);
+                                  });
+  const bool wasShown = EndSoFar();
+  if (!ran || !result.complete) {
+    // The display before the run is back.
+    if (wasShown) host_.UpdateAllViews();
     return std::nullopt;
+  }
   m_seed = seed;
   return result;
+}
+
+// What a run shows before its end replaces, so that a cancel can put it back.
+struct CDunmereDoc::Display {
+  int mode, method;
+  Frequencies freq;
+  Repeats plev, power;
+  int timeSize;
+  double pFrom, pTo, timeMax;
+  TimingResult times;
+};
+
+void CDunmereDoc::KeepDisplay() {
+  if (before_) return;
+  before_ = std::make_unique<Display>(
+      Display{m_mode, m_method, *m_freq, *m_plev, *m_power, m_timeSize, m_pFrom, m_pTo, m_timeMax, {}});
+  std::copy(std::begin(m_timeBernulli), std::end(m_timeBernulli), before_->times.bernulli);
+  std::copy(std::begin(m_timeExp), std::end(m_timeExp), before_->times.exp);
+  std::copy(std::begin(m_timeInvF), std::end(m_timeInvF), before_->times.invF);
+}
+
+bool CDunmereDoc::EndSoFar() {
+  if (!before_) return false;
+  Display& d = *before_;
+  m_mode = d.mode;
+  m_method = d.method;
+  *m_freq = std::move(d.freq);
+  *m_plev = std::move(d.plev);
+  *m_power = std::move(d.power);
+  SetTimes(d.timeSize, d.pFrom, d.pTo, d.times);
+  m_timeMax = d.timeMax;
+  before_.reset();
+  return true;
+}
+
+void CDunmereDoc::SetTimes(int size, double from, double to, const TimingResult& times) {
+  m_timeSize = size;
+  m_pFrom = from;
+  m_pTo = to;
+  m_timeMax = times.timeMax;
+  std::copy(std::begin(times.bernulli), std::end(times.bernulli), m_timeBernulli);
+  std::copy(std::begin(times.exp), std::end(times.exp), m_timeExp);
+  std::copy(std::begin(times.invF), std::end(times.invF), m_timeInvF);
+}
+
+bool CDunmereDoc::Provisional() const { return before_ != nullptr; }
+
+bool CDunmereDoc::ShowSoFar(const SampleSettings& s, const RunWatch::Snapshot& soFar) {
+  KeepDisplay();
+  // Only a valid sample is watched, and it keeps its p as given.
+  m_freq->TabulateCounts(soFar.sums, static_cast<int>(soFar.units), s.m_p, s.m_p);
+  if (m_freq->cells >= 1) m_freq->Test();
+  m_method = s.m_method;
+  m_mode = ModeSample;
+  return true;
+}
+
+bool CDunmereDoc::ShowSoFar(const PLevelsSettings& s, const RunWatch::Snapshot& soFar) {
+  KeepDisplay();
+  *m_plev = UnrunRecord(s);
+  m_plev->Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
+  m_plev->PLevelsSoFar(soFar.sums, soFar.units);
+  m_mode = ModePLevels;
+  return true;
+}
+
+bool CDunmereDoc::ShowSoFar(const PowerSettings& s, const RunWatch::Snapshot& soFar) {
+  KeepDisplay();
+  *m_power = UnrunRecord(s);
+  m_power->Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, PowerSettings::kPHyp, s.m_alpha);
+  m_power->PowerSoFar(soFar.sums, soFar.units);
+  m_mode = ModePower;
+  return true;
+}
+
+bool CDunmereDoc::ShowSoFar(const TimeSettings& s, const RunWatch::Snapshot& soFar) {
+  KeepDisplay();
+  TimingResult times;
+  TimesSoFar(soFar.sums, soFar.units, times);
+  SetTimes(s.m_size, s.m_pFrom, s.m_pTo, times);
+  m_mode = ModeTime;
+  return true;
 }
 
 void CDunmereDoc::Restored() { host_.UpdateAllViews(); }
@@ -142,12 +344,6 @@ void CDunmereDoc::RunTime() {
   if (!r) return;
   m_draws = r->times.draws;
   m_mode = ModeTime;
-  m_timeSize = r->settings.m_size;
-  m_pFrom = r->settings.m_pFrom;
-  m_pTo = r->settings.m_pTo;
-  m_timeMax = r->times.timeMax;
-  std::copy(std::begin(r->times.bernulli), std::end(r->times.bernulli), m_timeBernulli);
-  std::copy(std::begin(r->times.exp), std::end(r->times.exp), m_timeExp);
-  std::copy(std::begin(r->times.invF), std::end(r->times.invF), m_timeInvF);
+  SetTimes(r->settings.m_size, r->settings.m_pFrom, r->settings.m_pTo, r->times);
   host_.UpdateAllViews();
 }

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
+#include "common/run_watch.h"
 #include "geometric/document/dunmere_experiments.h"
+#include "geometric/model/sample_steps.h"
 #include "platform/document.h"
 
 // Commands of the menu and the toolbar.
@@ -18,6 +21,8 @@ inline constexpr int ID_GENERATE_SAMPLE = 32772;
 inline constexpr int ID_P_LEVELS = 32775;
 inline constexpr int ID_POWER = 32782;
 inline constexpr int ID_TIME = 32783;
+// Ours: Generate sample value by value.
+inline constexpr int ID_STEP_SAMPLE = 32930;
 
 // The settings of the four experiments as OK stored them last.
 struct DunmereSettings {
@@ -91,7 +96,40 @@ class CDunmereDoc : public Document {
   // After an experiment file put the settings and results back: a repaint.
   void Restored();
 
+  // True while the display shows a run still going: its first samples or
+  // points, or a sample drawn step by step.
+  bool Provisional() const override;
+
+  // Generate sample step by step: its dialog, then the sample drawn value by
+  // value from the random state, the display showing the values so far.
+  void OnStepSample();
+  void StartSteps();
+  bool Stepping() const override { return steps_ != nullptr; }
+  void Step(int values) override;
+  std::string StepLine() const override;
+  // The rest at once: the display of the finished sample, as RunSample gives it.
+  void FinishSteps();
+  // Leaves the sample unfinished: the display before it comes back, and the
+  // random state goes on after the last value drawn.
+  void StopSteps();
+
  private:
+  // A watched run's display so far, from its watch: the first call keeps the
+  // display it replaces, EndSoFar puts that back (a completed run's result
+  // then replaces it as before).
+  struct Display;
+  void KeepDisplay();
+  bool ShowSoFar(const SampleSettings& settings, const RunWatch::Snapshot& soFar);
+  bool ShowSoFar(const PLevelsSettings& settings, const RunWatch::Snapshot& soFar);
+  bool ShowSoFar(const PowerSettings& settings, const RunWatch::Snapshot& soFar);
+  bool ShowSoFar(const TimeSettings& settings, const RunWatch::Snapshot& soFar);
+  bool EndSoFar();  // true when a display so far was put back
+  void SetTimes(int size, double from, double to, const TimingResult& times);
+  std::unique_ptr<Display> before_;
+  std::unique_ptr<SampleSteps> steps_;
+  std::uint32_t stepsSeed_ = 0;
+  std::string stepLine_;
+
   // Runs an experiment inside Host::RunJob; the result when it completed,
   // and then the random state it started from is recorded.
   template <class Settings,

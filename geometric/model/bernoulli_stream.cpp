@@ -225,7 +225,7 @@ class Stream {
           return;
         }
         if (task.test != nullptr) {
-          Test(*task.test, tester, pieces, lock);
+          Test(worker, *task.test, tester, pieces, lock);
         } else {
           Scan(worker, lock);
         }
@@ -279,7 +279,7 @@ class Stream {
     }
   }
 
-  void Test(Stretch& t, SampleTester& tester, std::vector<Piece>& pieces,
+  void Test(int worker, Stretch& t, SampleTester& tester, std::vector<Piece>& pieces,
             std::unique_lock<std::mutex>& lock) {
     t.stage = Stage::kTesting;
     const std::int64_t k0 = FirstEnding(t);
@@ -288,6 +288,7 @@ class Stream {
     lock.unlock();
     const std::int64_t draws = TestPieces(tester, pieces, k0, k1, n_);
     if (run_.control != nullptr) run_.control->AddDone(static_cast<std::uint64_t>(k1 - k0));
+    run_.Tested(worker, k0, k1);
     Relock(lock);
     t.draws = draws;
     t.stage = Stage::kTested;
@@ -422,6 +423,7 @@ TestsEnd SequentialStream(const TestRun& run, const PreparedDraw& draw) {
     end.draws += static_cast<std::uint64_t>(run.sampleSize + tester.Add(values.data(), run.sampleSize));
     tester.Finish(r);
     if (run.control != nullptr) run.control->AddDone(1);
+    run.Tested(0, r, r + 1);
   }
   return end;
 }
@@ -552,24 +554,24 @@ TestsEnd CountedTests(const TestRun& run, const PreparedDraw& draw, const RunPla
   SuccessMap map(draw, g_randomState, samples * n, run.p);
   if (!map.Count(samples * n, run.p, run.control)) return {false, 0};
   std::vector<Padded<std::unique_ptr<SampleScratch>>> scratch(static_cast<std::size_t>(plan.threads));
-  const RunEnd end = RunBlocks(plan, static_cast<std::uint64_t>(samples), run.control,
-                               [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
-                                 auto& own = scratch[static_cast<std::size_t>(w)].value;
-                                 if (!own) own = std::make_unique<SampleScratch>(run);
-                                 int* values = own->values.data();
-                                 const SuccessMap::Place at =
-                                     map.After(static_cast<std::int64_t>(first) * n, values, run.sampleSize);
-                                 BernoulliScan scan{at.state, 0};
-                                 for (std::uint64_t r = first; r < last; ++r) {
-                                   if (stop()) return r;
-                                   own->tester.Begin(static_cast<std::int64_t>(r));
-                                   if (!ScanInParts(draw, scan, values, run.sampleSize, run.control))
-                                     return r;
-                                   own->tester.Add(values, run.sampleSize);
-                                   own->tester.Finish(static_cast<std::int64_t>(r));
-                                 }
-                                 return last;
-                               });
+  const RunEnd end = RunBlocks(
+      plan, static_cast<std::uint64_t>(samples), run.control,
+      [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
+        auto& own = scratch[static_cast<std::size_t>(w)].value;
+        if (!own) own = std::make_unique<SampleScratch>(run);
+        int* values = own->values.data();
+        const SuccessMap::Place at = map.After(static_cast<std::int64_t>(first) * n, values, run.sampleSize);
+        BernoulliScan scan{at.state, 0};
+        for (std::uint64_t r = first; r < last; ++r) {
+          if (stop()) return r;
+          own->tester.Begin(static_cast<std::int64_t>(r));
+          if (!ScanInParts(draw, scan, values, run.sampleSize, run.control)) return r;
+          own->tester.Add(values, run.sampleSize);
+          own->tester.Finish(static_cast<std::int64_t>(r));
+        }
+        run.Tested(w, static_cast<std::int64_t>(first), static_cast<std::int64_t>(last));
+        return last;
+      });
   std::vector<int> values(static_cast<std::size_t>(run.sampleSize));
   return {end.complete,
           map.After(static_cast<std::int64_t>(end.reached) * n, values.data(), run.sampleSize).draws};

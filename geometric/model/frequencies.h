@@ -29,9 +29,16 @@ struct Frequencies {
 
   // Rebuilds the raw table from a sample; resets the test results.
   void Tabulate(const Sample& sample, double hypothesis);
+  // The same table from the count of each value (cell k for value k) of n
+  // values drawn with `sampleP`.
+  void TabulateCounts(const std::vector<double>& counts, int n, double sampleP, double hypothesis);
   // Fills chi2, df and pValue; the table itself is left as it is. Does
   // nothing on a table without cells.
   void Test();
+
+ private:
+  // Empty observed and fresh expected counts of a table of `tableCells`.
+  void Start(int n, int tableCells, double sampleP, double hypothesis);
 };
 
 struct TestOutcome {

@@ -8,6 +8,8 @@
 
 #include "common/run_control.h"
 #include "common/run_engine.h"
+#include "common/run_watch.h"
+#include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/model/bernoulli_stream.h"
 #include "geometric/model/prepared_draw.h"
@@ -76,30 +78,35 @@ TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape
   // is the faster).
   constexpr double kTallyFromP = 0.0001;
   const bool tally = draw.ReadsSteps() && run.p >= kTallyFromP;
+  const auto block = [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
+    auto& own = scratch[static_cast<std::size_t>(w)].value;
+    if (!own) own = std::make_unique<Scratch>(run);
+    std::uint32_t state = Advance(start, first * n);
+    for (std::uint64_t r = first; r < last; ++r) {
+      if (stop()) return r;
+      const auto sample = static_cast<std::int64_t>(r);
+      own->tester.Begin(sample);
+      if (tally) {
+        if (!InParts(run.sampleSize, part, stop,
+                     [&](int, int k) { draw.Tally(state, k, own->tester.Table()); }))
+          return r;
+      } else {
+        int* values = own->values.data();
+        if (!InParts(run.sampleSize, part, stop,
+                     [&](int done, int k) { draw.Fill(state, values + done, k); }))
+          return r;
+        own->tester.Add(values, run.sampleSize);
+      }
+      own->tester.Finish(sample);
+    }
+    return last;
+  };
   const RunEnd end =
       RunBlocks(plan, shape.units, run.control,
                 [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
-                  auto& own = scratch[static_cast<std::size_t>(w)].value;
-                  if (!own) own = std::make_unique<Scratch>(run);
-                  std::uint32_t state = Advance(start, first * n);
-                  for (std::uint64_t r = first; r < last; ++r) {
-                    if (stop()) return r;
-                    const auto sample = static_cast<std::int64_t>(r);
-                    own->tester.Begin(sample);
-                    if (tally) {
-                      if (!InParts(run.sampleSize, part, stop,
-                                   [&](int, int k) { draw.Tally(state, k, own->tester.Table()); }))
-                        return r;
-                    } else {
-                      int* values = own->values.data();
-                      if (!InParts(run.sampleSize, part, stop,
-                                   [&](int done, int k) { draw.Fill(state, values + done, k); }))
-                        return r;
-                      own->tester.Add(values, run.sampleSize);
-                    }
-                    own->tester.Finish(sample);
-                  }
-                  return last;
+                  const std::uint64_t done = block(w, first, last, stop);
+                  run.Tested(w, static_cast<std::int64_t>(first), static_cast<std::int64_t>(done));
+                  return done;
                 });
   return {end.complete, end.reached * n};
 }
@@ -123,6 +130,9 @@ TestsEnd RunTests(const TestRun& run) {
   shape.bytesPerThread = TesterBytes(run.sampleSize, run.p);
   shape.sharedBytes = draw.Bytes();
   const std::uint32_t start = g_randomState;
+  if (RunWatch* watch = WatchOf(run.control); watch != nullptr && run.markCount > 0)
+    watch->Prepare(static_cast<std::size_t>(run.groups) * static_cast<std::size_t>(run.markCount),
+                   std::max(ThreadCount(), 1));
   TestsEnd end;
   if (run.method == kMethodBernoulli) {
     end = StreamTests(run, draw, shape);
@@ -134,6 +144,17 @@ TestsEnd RunTests(const TestRun& run) {
 }
 
 }  // namespace
+
+void TestRun::Tested(int worker, std::int64_t first, std::int64_t last) const {
+  RunWatch* watch = WatchOf(control);
+  if (watch == nullptr || markCount <= 0 || last <= first) return;
+  double* sums = watch->Sums(worker);
+  for (std::int64_t s = first; s < last; ++s) {
+    double* group = sums + (s / repeats) * markCount;
+    for (int j = 0; j < markCount; ++j) group[j] += pValues[s] <= marks[j] ? 1.0 : 0.0;
+  }
+  watch->Finish(worker, static_cast<std::uint64_t>(first), static_cast<std::uint64_t>(last));
+}
 
 Repeats::Repeats(double p, double pHyp, double alpha) : curve(20, 0.0), p(p), pHyp(pHyp), alpha(alpha) {}
 
@@ -153,14 +174,45 @@ void Repeats::RunPLevels(RunControl* control) {
   const int n = repeats > 0 ? repeats : 0;
   if (control != nullptr) control->SetTotal(static_cast<std::uint64_t>(n));
   std::vector<double> pv(static_cast<std::size_t>(n));
-  const TestsEnd end = RunTests(TestRun{pv.data(), repeats, 1, &pHyp, method, sampleSize, p, control});
+  std::vector<double> marks(static_cast<std::size_t>(std::max(points, 0)));
+  for (int i = 0; i < points; ++i) marks[static_cast<std::size_t>(i)] = PointOf(i);
+  const TestsEnd end =
+      RunTests(TestRun{pv.data(), repeats, 1, &pHyp, method, sampleSize, p, control, marks.data(), points});
   if (!end.complete) return;
   draws = end.draws;
   curve.resize(static_cast<std::size_t>(points));
-  for (int i = 0; i < points; ++i) {
-    const double x = static_cast<double>(i) / static_cast<double>(points - 1);
-    curve[static_cast<std::size_t>(i)] = ShareAtMost(pv.data(), repeats, x);
+  for (int i = 0; i < points; ++i)
+    curve[static_cast<std::size_t>(i)] = ShareAtMost(pv.data(), repeats, PointOf(i));
+}
+
+double Repeats::PointOf(int i) const { return static_cast<double>(i) / static_cast<double>(points - 1); }
+
+void Repeats::PLevelsSoFar(const std::vector<double>& counts, std::uint64_t tested) {
+  const int n =
+      static_cast<int>(std::min<std::uint64_t>(tested, static_cast<std::uint64_t>(std::max(repeats, 0))));
+  curve.assign(static_cast<std::size_t>(points), 0.0);
+  for (int i = 0; i < points && static_cast<std::size_t>(i) < counts.size(); ++i)
+    curve[static_cast<std::size_t>(i)] =
+        ShareOf(static_cast<int>(counts[static_cast<std::size_t>(i)]), n, PointOf(i));
+  repeats = n;
+}
+
+void Repeats::PowerSoFar(const std::vector<double>& hits, std::uint64_t tested) {
+  const int inner = points > 2 ? points - 2 : 0;
+  const double nan = std::nan("");
+  curve.assign(static_cast<std::size_t>(points), nan);
+  if (points < 1 || repeats <= 0) return;
+  curve[0] = 1.0;
+  for (int g = 0; g < inner && static_cast<std::size_t>(g) < hits.size(); ++g) {
+    const std::uint64_t before = static_cast<std::uint64_t>(g) * static_cast<std::uint64_t>(repeats);
+    if (tested <= before) break;
+    const int n =
+        static_cast<int>(std::min<std::uint64_t>(tested - before, static_cast<std::uint64_t>(repeats)));
+    curve[static_cast<std::size_t>(g + 1)] =
+        ShareOf(static_cast<int>(hits[static_cast<std::size_t>(g)]), n, alpha);
   }
+  if (tested >= static_cast<std::uint64_t>(inner) * static_cast<std::uint64_t>(repeats))
+    curve[static_cast<std::size_t>(points - 1)] = 1.0;
 }
 
 void Repeats::RunPower(RunControl* control) {
@@ -179,8 +231,8 @@ void Repeats::RunPower(RunControl* control) {
   for (int i = 1; i <= inner; ++i)
     hypotheses[i - 1] = static_cast<double>(i) / static_cast<double>(points - 1);
   std::vector<double> pv(static_cast<std::size_t>(inner) * static_cast<std::size_t>(n));
-  const TestsEnd end =
-      RunTests(TestRun{pv.data(), repeats, inner, hypotheses.data(), method, sampleSize, p, control});
+  const TestsEnd end = RunTests(
+      TestRun{pv.data(), repeats, inner, hypotheses.data(), method, sampleSize, p, control, &alpha, 1});
   if (!end.complete) return;
   draws = end.draws;
   for (int i = 1; i <= inner; ++i) {
@@ -196,12 +248,16 @@ void RepeatTests(double* pValues, int repeats, int method, int sampleSize, doubl
 }
 
 double ShareAtMost(const double* values, int count, double x) {
-  if (x == 0.0) return 0.0;
-  if (x == 1.0) return 1.0;
-  if (count <= 0) return 0.0;  // no values: none at most x, rather than 0 / 0
   int hits = 0;
   for (int i = 0; i < count; ++i) {
     if (values[i] <= x) ++hits;
   }
+  return ShareOf(hits, count, x);
+}
+
+double ShareOf(int hits, int count, double x) {
+  if (x == 0.0) return 0.0;
+  if (x == 1.0) return 1.0;
+  if (count <= 0) return 0.0;  // no values: none at most x, rather than 0 / 0
   return static_cast<double>(hits) / static_cast<double>(count);
 }

@@ -17,6 +17,14 @@ struct Repeats {
   // The rejection rate at alpha against pHyp = 0.05, 0.10, ..., 0.95; both
   // end points are 1.
   void RunPower(RunControl* control = nullptr);
+  // The curve of a run's first `tested` samples, from the counts its watch
+  // gathered (the p-values at most each point; the hits of each hypothesis).
+  // P-levels counts its repeats as those tested; Power leaves the points
+  // not reached yet NaN.
+  void PLevelsSoFar(const std::vector<double>& counts, std::uint64_t tested);
+  void PowerSoFar(const std::vector<double>& hits, std::uint64_t tested);
+  // The x of curve point i.
+  double PointOf(int i) const;
 
   int sampleSize = 100;
   int repeats = 100;
@@ -38,3 +46,5 @@ void RepeatTests(double* pValues, int repeats, int method, int sampleSize, doubl
 
 // The share of the values at most x; exactly 0 at x = 0 and 1 at x = 1.
 double ShareAtMost(const double* values, int count, double x);
+// The same share from the count of values at most x.
+double ShareOf(int hits, int count, double x);

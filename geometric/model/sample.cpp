@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/run_control.h"
+#include "common/run_watch.h"
 #include "common/uniform.h"
 #include "geometric/model/draw.h"
 #include "geometric/model/prepared_draw.h"
@@ -58,6 +59,13 @@ std::unique_ptr<Sample> MakeSample(int method, int count, double p) {
   return std::make_unique<Sample_InvF>(count, p);
 }
 
+int WatchedCells(double p) {
+  if (!(p >= kSmallestP && p <= 1.0)) return 0;
+  // No value exceeds the one of the smallest uniform: ln(2^-32) / ln(1 - p).
+  const double largest = p >= 1.0 ? 0.0 : std::log(kUniformScale) / std::log1p(-p);
+  return largest < kMostWatchedCells ? static_cast<int>(largest) + 1 : 0;
+}
+
 namespace {
 // Draws of one part of a sample: some milliseconds of work, so progress
 // moves smoothly and a cancel takes effect at once.
@@ -77,6 +85,14 @@ SampleRun GenerateSample(Sample& sample, int method, RunControl* control) {
   const int part = static_cast<int>(std::clamp(kPartDraws / perValue, 1.0, 1048576.0));
   BernoulliScan scan{g_randomState, 0};
   std::uint32_t& state = scan.state;
+  // Watched, each part's values are counted for the window, if their table stays small.
+  RunWatch* watch = WatchOf(control);
+  const int cells = WatchedCells(sample.p);
+  if (watch != nullptr && cells > 0) {
+    watch->Prepare(static_cast<std::size_t>(cells), 1);
+  } else {
+    watch = nullptr;
+  }
   for (int done = 0; done < count;) {
     if (StopRequested(control)) {
       run.complete = false;
@@ -90,6 +106,21 @@ SampleRun GenerateSample(Sample& sample, int method, RunControl* control) {
     } else {
       draw.Fill(state, out, n);
       run.draws += static_cast<std::uint64_t>(n);
+    }
+    if (watch != nullptr) {
+      double* sums = watch->Sums(0);
+      bool inside = true;
+      for (int i = 0; i < n && inside; ++i) {
+        inside = out[i] < cells;
+        if (inside) sums[out[i]] += 1.0;
+      }
+      // A Bernoulli run of failures longer than the table: the window stops
+      // at the parts before it rather than show a wrong count.
+      if (inside) {
+        watch->Finish(0, static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(done) + n);
+      } else {
+        watch = nullptr;
+      }
     }
     done += n;
     if (control != nullptr) control->AddDone(static_cast<std::uint64_t>(n));

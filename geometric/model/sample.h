@@ -69,4 +69,12 @@ struct SampleRun {
 // that a long sample shows its progress (one unit per value, the total set
 // here) and stops soon after a cancel. A cancelled run leaves g_randomState
 // after the last part drawn and the values incomplete.
+// A watched run (RunWatch) gets the count of each value of its first parts,
+// cell k for value k, where WatchedCells says the table is small enough.
 SampleRun GenerateSample(Sample& sample, int method, RunControl* control = nullptr);
+
+// Cells of a watched sample's counts: one past the largest value the sampler
+// can give, or 0 where that passes kMostWatchedCells (small p), which the
+// window then shows only at the end.
+inline constexpr double kMostWatchedCells = 1 << 18;
+int WatchedCells(double p);

@@ -20,9 +20,16 @@ struct TestRun {
   int sampleSize;
   double p;
   RunControl* control;
+  // What a window watching the run counts: in each group, the p-values at
+  // most each of the marks (none by default).
+  const double* marks = nullptr;
+  int markCount = 0;
 
   int Samples() const { return repeats * groups; }
   double HypothesisOf(std::int64_t sample) const { return hypotheses[sample / repeats]; }
+  // Samples first .. last - 1 of `worker` are tested: their counts go to the
+  // run's watch, if any. At block boundaries only.
+  void Tested(int worker, std::int64_t first, std::int64_t last) const;
 };
 
 // How a run of tests ended: complete or not, and the draws of the samples

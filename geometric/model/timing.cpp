@@ -6,6 +6,7 @@
 #include "common/clock.h"
 #include "common/number_format.h"
 #include "common/run_control.h"
+#include "common/run_watch.h"
 #include "geometric/model/sample.h"
 
 double ArrayMax(const double* values, int count) {
@@ -45,6 +46,8 @@ void RunTimes(int size, double pFrom, double pTo, TimingResult& out, RunControl*
 void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, NanosecondClock clock,
                      RunControl* control) {
   if (control != nullptr) control->SetTotal(kTimePoints);
+  RunWatch* watch = WatchOf(control);
+  if (watch != nullptr) watch->Prepare(3 * kTimePoints, 1);
   out.draws = 0;
   for (int i = 0; i < kTimePoints; ++i) {
     if (StopRequested(control)) return;
@@ -53,7 +56,29 @@ void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, Nano
     out.exp[i] = TimeOneSample(kMethodExp, size, p, clock, out.draws);
     out.invF[i] = TimeOneSample(kMethodInvF, size, p, clock, out.draws);
     if (control != nullptr) control->AddDone(1);
+    if (watch != nullptr) {
+      double* sums = watch->Sums(0);
+      sums[i] = out.bernulli[i];
+      sums[kTimePoints + i] = out.exp[i];
+      sums[2 * kTimePoints + i] = out.invF[i];
+      watch->Finish(0, static_cast<std::uint64_t>(i), static_cast<std::uint64_t>(i) + 1);
+    }
   }
+  ScaleTimes(out);
+}
+
+void TimesSoFar(const std::vector<double>& sums, std::uint64_t points, TimingResult& out) {
+  const double nan = std::nan("");
+  for (int i = 0; i < kTimePoints; ++i) {
+    const bool done = static_cast<std::uint64_t>(i) < points && sums.size() >= 3 * kTimePoints;
+    out.bernulli[i] = done ? sums[static_cast<std::size_t>(i)] : nan;
+    out.exp[i] = done ? sums[static_cast<std::size_t>(kTimePoints + i)] : nan;
+    out.invF[i] = done ? sums[static_cast<std::size_t>(2 * kTimePoints + i)] : nan;
+  }
+  ScaleTimes(out);
+}
+
+void ScaleTimes(TimingResult& out) {
   double largest = ArrayMax(out.bernulli, kTimePoints);
   const double e = ArrayMax(out.exp, kTimePoints);
   if (e > largest) largest = e;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class RunControl;
 
@@ -35,6 +36,13 @@ void RunTimes(int size, double pFrom, double pTo, TimingResult& out, RunControl*
 using NanosecondClock = std::int64_t (*)();
 void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, NanosecondClock clock,
                      RunControl* control = nullptr);
+
+// Divides the nanoseconds of `out` by the longest and sets timeMax; NaN
+// points (not measured yet) are passed over and stay NaN.
+void ScaleTimes(TimingResult& out);
+// The times of a run's first `points` points, from the nanoseconds its watch
+// gathered; the points not reached yet NaN.
+void TimesSoFar(const std::vector<double>& sums, std::uint64_t points, TimingResult& out);
 
 // A time in milliseconds with its unit and the digits it needs: three
 // significant ones, trailing zeros dropped ("11.4 ms", "0.83 ms", "250 ms");

@@ -35,17 +35,20 @@ void DrawTopLabel(Surface& surface, double W, double H, std::string_view text) {
 
 namespace {
 
+// The first of the cells numbered from firstLabel whose number is a multiple of step.
+int FirstLabelled(int firstLabel, int step) { return (step - firstLabel % step) % step; }
+
 // The steps between labelled cells, in the order they are tried.
 constexpr int kLabelSteps[] = {1, 2, 5};
 
 // Whether the labels of every step-th cell, centred as TextOut centres them,
 // leave `gap` pixels between neighbours. Labels of equal digit count have one
 // width (the charts' faces have tabular digits).
-bool LabelsFit(const int* widths, double W, int n, int step, int gap) {
+bool LabelsFit(const int* widths, double W, int n, int step, int gap, int firstLabel) {
   int previousRight = 0;
-  for (int i = 0; i < n; i += step) {
+  for (int i = FirstLabelled(firstLabel, step); i < n; i += step) {
     int digits = 1;
-    for (int v = i; v >= 10; v /= 10) ++digits;
+    for (int v = i + firstLabel; v >= 10; v /= 10) ++digits;
     const int w = widths[digits];
     const int left = TruncToDevice(XOf(W, i + 0.5, n)) - w / 2;
     if (i > 0 && left < previousRight + gap) return false;
@@ -57,21 +60,21 @@ bool LabelsFit(const int* widths, double W, int n, int step, int gap) {
 // Every cell's label where they all fit (as they always were); otherwise
 // those of the smallest round step (2, 5, 10, 20, 50, ...) that leaves a
 // digit's width between neighbours.
-int CellLabelStep(const Surface& surface, double W, int n) {
+int CellLabelStep(const Surface& surface, double W, int n, int firstLabel) {
   int widths[12] = {};
   std::string widest;
   for (int digits = 1; digits < 12; ++digits) {
     widest += '8';
     widths[digits] = surface.TextWidth(widest);
   }
-  if (LabelsFit(widths, W, n, 1, 0)) return 1;
+  if (LabelsFit(widths, W, n, 1, 0, firstLabel)) return 1;
   const int gap = widths[1];
   for (long long scale = 1; scale <= n; scale *= 10) {
     for (const int base : kLabelSteps) {
       const long long step = base * scale;
       if (step == 1) continue;
       if (step >= n) return static_cast<int>(std::min<long long>(step, n));
-      if (LabelsFit(widths, W, n, static_cast<int>(step), gap)) return static_cast<int>(step);
+      if (LabelsFit(widths, W, n, static_cast<int>(step), gap, firstLabel)) return static_cast<int>(step);
     }
   }
   return std::max(n, 1);
@@ -119,6 +122,20 @@ bool BarsAtLeastAPixel(double W, int n, double inset) {
 
 }  // namespace
 
+CellSpan CellsAtColumn(Size window, int n, int x) {
+  const double W = window.width;
+  if (n <= 0 || W <= 0) return {};
+  // Cell i spans the columns Trunc(XOf(i)) to ceil(XOf(i + 1)) - 1, as the columns draw it.
+  const double u = (x - 0.1 * W) / (0.8 * W) * n;
+  CellSpan span;
+  span.first = std::max(0, static_cast<int>(std::floor(u)) - 1);
+  while (span.first < n && TruncToDevice(std::ceil(XOf(W, span.first + 1, n))) - 1 < x) ++span.first;
+  span.last = span.first - 1;
+  while (span.last + 1 < n && TruncToDevice(XOf(W, span.last + 1, n)) <= x) ++span.last;
+  if (span.first < n && TruncToDevice(XOf(W, span.first, n)) > x) span.last = span.first - 1;
+  return span;
+}
+
 bool BarsNarrowerThanAPixel(Size window, int n, double inset) {
   return !BarsAtLeastAPixel(window.width, n, inset);
 }
@@ -165,7 +182,7 @@ void DrawColumnLine(const double* values, Surface& surface, Size window, int n, 
 }
 
 void DrawBarChart(const double* values, Surface& surface, Size window, int n, int top, Rgb colour,
-                  double inset) {
+                  double inset, int firstLabel) {
   const double W = window.width, H = window.height;
   std::string text;
 
@@ -177,9 +194,9 @@ void DrawBarChart(const double* values, Surface& surface, Size window, int n, in
   surface.MoveTo(TruncToDevice(0.1 * W - 3), TruncToDevice(0.9 * H));
   surface.LineTo(TruncToDevice(0.1 * W + 3), TruncToDevice(0.9 * H));
   surface.SetTextAlign(TextAlign::Center);
-  const int step = n > 0 ? CellLabelStep(surface, W, n) : 1;
-  for (int i = 0; i < n; i += step) {
-    text = Sprintf("%d", i);
+  const int step = n > 0 ? CellLabelStep(surface, W, n, firstLabel) : 1;
+  for (int i = FirstLabelled(firstLabel, step); i < n; i += step) {
+    text = Sprintf("%d", i + firstLabel);
     surface.TextOut(TruncToDevice(XOf(W, i + 0.5, n)), TruncToDevice(0.91 * H), text);
   }
   surface.SelectFont(previousFont);

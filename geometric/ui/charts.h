@@ -13,8 +13,17 @@
 // Where some bar is narrower than a pixel, each pixel column shows the
 // largest bar in it; where the cell labels would overlap, only every 2nd,
 // 5th, 10th, ... cell is labelled.
+// firstLabel: the number of the first cell (a chart of a range of cells),
+// labels falling on multiples of the step.
 void DrawBarChart(const double* values, Surface& surface, Size window, int n, int top, Rgb colour,
-                  double inset);
+                  double inset, int firstLabel = 0);
+
+// The cells [first, last] of n whose bars cover the pixel column x, if any
+// (first > last otherwise).
+struct CellSpan {
+  int first = 0, last = -1;
+};
+CellSpan CellsAtColumn(Size window, int n, int x);
 
 // Whether some bar of n cells, set in by inset, is narrower than a pixel:
 // DrawBarChart then draws the chart by pixel columns.

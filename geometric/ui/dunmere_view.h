@@ -38,6 +38,23 @@ class CDunmereView : public View {
   void OnDraw(Surface& surface) override;
   void SetOption(ViewOption option, bool on) override;
   std::string StatusNote() const override;
+  std::string HitTest(int x, int y, int width, int height) const override;
+  bool CanZoom() const override;
+  bool ZoomToColumns(int x0, int x1, int width) override;
+  bool ZoomAround(int x, double factor, int width) override;
+  bool ResetZoom() override;
+
+  // The sample cells on display: [first, first + count) of the sample's cells.
+  struct CellRange {
+    int first = 0, count = 0;
+    bool operator==(const CellRange&) const = default;
+  };
+  CellRange VisibleCells() const;
+
+ private:
+  int SampleCells() const;
+
+ public:
 
  private:
   // A display's curves as last painted, to be shown in grey after the next run.
@@ -55,4 +72,8 @@ class CDunmereView : public View {
   bool band_ = false;
   bool keepPrevious_ = false;
   Curves shown_[5], before_[5];  // by display mode
+  // The zoomed range of the sample chart, kept while the sample has as many
+  // cells as when it was set; count 0 shows them all.
+  CellRange zoom_;
+  int zoomCells_ = 0;
 };

@@ -1,9 +1,11 @@
 #include "power/document/quillet_doc.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 #include "common/run_control.h"
+#include "common/run_watch.h"
 #include "common/uniform.h"
 #include "platform/host.h"
 #include "power/model/generator.h"
@@ -15,6 +17,8 @@ CQuillet02bDoc::CQuillet02bDoc(Host& host)
 }
 
 CQuillet02bDoc::~CQuillet02bDoc() = default;
+
+bool CQuillet02bDoc::Provisional() const { return before_ != nullptr; }
 
 bool CQuillet02bDoc::OnCommand(int id) {
   using namespace quillet_command;
@@ -68,13 +72,67 @@ void CQuillet02bDoc::SetTitle(const std::string& title) {
 namespace {
 
 // Runs one experiment inside the host's job; false when it was cancelled.
+// `show` gets what the run's watch gathered so far, at the host's pace.
 template <class Result>
 bool Job(Host& host, Result& out, Result (*run)(const QuilletSettings&, RunControl&),
-         const QuilletSettings& s) {
-  return host.RunJob([&](RunControl& control) { out = run(s, control); }) && out.complete;
+         const QuilletSettings& s, const std::function<void(const RunWatch::Snapshot&)>& show = {}) {
+  RunWatch watch;
+  RunWatch::Snapshot soFar;
+  const auto job = [&](RunControl& control) { out = run(s, control); };
+  if (!show) return host.RunJob(job) && out.complete;
+  return host.WatchJob(job, watch, [&] {
+    if (!watch.Take(soFar) || soFar.units == 0) return false;
+    show(soFar);
+    return true;
+  }) && out.complete;
 }
 
 }  // namespace
+
+// What a run shows before its end replaces, so that a cancel can put it back.
+struct CQuillet02bDoc::Display {
+  int mode;
+  QuilletSettings shown;
+  ChartFrame frame;
+  double rejectRate;
+  BarSeries pvDist, speedMax, speedInv;
+};
+
+void CQuillet02bDoc::ShowSoFar(int mode, const QuilletSettings& s, const RunWatch::Snapshot& soFar) {
+  if (!before_)
+    before_ = std::make_unique<Display>(
+        Display{m_mode, m_shown, m_frame, m_rejectRate, m_pvDist, m_speedMax, m_speedInv});
+  m_shown = s;
+  if (mode == ModeSpeedTest) {
+    SpeedTestResult r = SpeedTestSoFar(s, soFar.sums, soFar.units);
+    m_speedMax = std::move(r.speedMax);
+    m_speedInv = std::move(r.speedInv);
+    m_frame.SetMaxima(r.xMax, r.yMax);
+  } else {
+    PLevelsResult r = PLevelsSoFar(s, soFar.sums, soFar.units);
+    // The caption and band count the tests so far.
+    m_shown.m_pvCycles =
+        static_cast<int>(std::min<std::uint64_t>(soFar.units, static_cast<std::uint64_t>(s.m_pvCycles)));
+    m_rejectRate = r.rejectRate;
+    m_pvDist = std::move(r.pvDist);
+    m_frame.SetMaxima(r.xMax, r.yMax);
+  }
+  m_mode = mode;
+}
+
+bool CQuillet02bDoc::EndSoFar() {
+  if (!before_) return false;
+  Display& d = *before_;
+  m_mode = d.mode;
+  m_shown = d.shown;
+  m_frame = d.frame;
+  m_rejectRate = d.rejectRate;
+  m_pvDist = std::move(d.pvDist);
+  m_speedMax = std::move(d.speedMax);
+  m_speedInv = std::move(d.speedInv);
+  before_.reset();
+  return true;
+}
 
 bool CQuillet02bDoc::Run(int mode, bool rebuild) {
   // While a display is shown the window carries the title this document set
@@ -86,7 +144,10 @@ bool CQuillet02bDoc::Run(int mode, bool rebuild) {
 
   if (mode == ModeSpeedTest) {
     SpeedTestResult out;
-    if (!Job(host_, out, RunSpeedTest, s)) return false;
+    const bool ran = Job(host_, out, RunSpeedTest, s,
+                         [&](const RunWatch::Snapshot& soFar) { ShowSoFar(ModeSpeedTest, s, soFar); });
+    if (EndSoFar() && !ran) host_.UpdateAllViews();
+    if (!ran) return false;
     // The speed test leaves the cells alone, unless the settings were just
     // confirmed or differ from the display's (a confirmed run was cancelled).
     rebuild = rebuild || !(s == m_shown);
@@ -126,7 +187,10 @@ bool CQuillet02bDoc::Run(int mode, bool rebuild) {
     refusal = out.refusal;
   } else {
     PLevelsResult out;
-    if (!Job(host_, out, RunPLevels, s)) {
+    const bool ran = Job(host_, out, RunPLevels, s,
+                         [&](const RunWatch::Snapshot& soFar) { ShowSoFar(ModePLevels, s, soFar); });
+    if (EndSoFar() && !ran) host_.UpdateAllViews();
+    if (!ran) {
       SetTitle(shownTitle);
       return false;
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "common/run_watch.h"
 #include "platform/document.h"
 #include "power/document/quillet_experiments.h"
 #include "power/model/bar_series.h"
@@ -86,6 +87,9 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   std::uint64_t Draws() const override { return m_draws; }
   bool HasDisplay() const override { return m_mode != ModeNone; }
 
+  // True while the display shows a run still going: its first tests or timings.
+  bool Provisional() const override;
+
   // The random state the run on display started from.
   std::uint32_t m_seed = 0;
 
@@ -106,6 +110,14 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   void SetTitle(const std::string& title);
   // An experiment command: run the mode's experiment, repaint.
   void RunCommand(int mode);
+
+  // A watched run's display so far: the first call keeps the display it
+  // replaces, EndSoFar puts that back (the result of a completed run then
+  // replaces it as before).
+  struct Display;
+  void ShowSoFar(int mode, const QuilletSettings& settings, const RunWatch::Snapshot& soFar);
+  bool EndSoFar();  // true when a display so far was put back
+  std::unique_ptr<Display> before_;
 
   std::string title_;  // the last title this document set
   std::string lastRefusal_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/run_control.h"
+#include "common/run_watch.h"
 #include "power/model/generator.h"
 #include "power/model/p_values.h"
 #include "power/model/speed_test.h"
@@ -83,16 +84,55 @@ SpeedTestResult RunSpeedTest(const QuilletSettings& s, RunControl& control) {
   control.Name("Speedtest", "timings");
   SpeedTestResult out;
   control.SetTotal(std::uint64_t{2} * kSpeedPoints);
+  if (RunWatch* watch = control.Watch()) watch->Prepare(std::size_t{2} * kSpeedPoints, 1);
   SpeedTest(out.speedMax, s.m_speedCount, kMethodMax, s.m_speedStep, &control);
   if (control.Cancelled()) return out;
   SpeedTest(out.speedInv, s.m_speedCount, kMethodInverse, s.m_speedStep, &control);
   if (control.Cancelled()) return out;
   out.draws = SpeedTestDraws(s.m_speedCount, kMethodMax, s.m_speedStep) +
               SpeedTestDraws(s.m_speedCount, kMethodInverse, s.m_speedStep);
+  SpeedMaxima(out);
+  out.complete = true;
+  return out;
+}
+
+void SpeedMaxima(SpeedTestResult& out) {
   double maxX = 0.0, maxHeight = 0.0;
   SeriesMaxima(maxX, maxHeight, {&out.speedMax, &out.speedInv});
   out.xMax = maxX;
   out.yMax = 1.1 * std::max(maxHeight, 0.05);
-  out.complete = true;
+}
+
+SpeedTestResult SpeedTestSoFar(const QuilletSettings& s, const std::vector<double>& heights,
+                               std::uint64_t timings) {
+  SpeedTestResult out;
+  BarSeries* series[] = {&out.speedMax, &out.speedInv};
+  for (int m = 0; m < 2; ++m) {
+    const std::uint64_t from = static_cast<std::uint64_t>(m) * kSpeedPoints;
+    const int done =
+        static_cast<int>(std::min<std::uint64_t>(timings > from ? timings - from : 0, kSpeedPoints));
+    series[m]->SetCount(done);
+    for (int i = 0; i < done; ++i) {
+      const std::size_t at = static_cast<std::size_t>(from) + static_cast<std::size_t>(i);
+      series[m]->height[i] = at < heights.size() ? heights[at] : 0.0;
+      series[m]->right[i] = (i + 1) * s.m_speedStep;
+      series[m]->left[i] = series[m]->right[i];
+    }
+  }
+  SpeedMaxima(out);
+  return out;
+}
+
+PLevelsResult PLevelsSoFar(const QuilletSettings& s, const std::vector<double>& sums, std::uint64_t tests) {
+  PLevelsResult out;
+  const int n =
+      static_cast<int>(std::min<std::uint64_t>(tests, static_cast<std::uint64_t>(std::max(s.m_pvCycles, 0))));
+  StacksPV pvCells(s.m_pvIntervals, n, s.m_alpha);
+  for (int i = 0; i < pvCells.cellCount && static_cast<std::size_t>(i) < sums.size(); ++i)
+    pvCells.counts[static_cast<std::size_t>(i)] = static_cast<int>(sums[static_cast<std::size_t>(i)]);
+  const std::size_t hits = static_cast<std::size_t>(pvCells.cellCount);
+  if (n > 0 && hits < sums.size()) out.rejectRate = sums[hits] / n;
+  CumulativeBars(out.pvDist, pvCells, 0.9);
+  out.complete = false;
   return out;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "power/model/bar_series.h"
 #include "power/ui/dialog_settings.h"
@@ -62,3 +63,13 @@ struct SpeedTestResult {
 SampleTestResult RunSampleTest(const QuilletSettings& settings, RunControl& control);
 PLevelsResult RunPLevels(const QuilletSettings& settings, RunControl& control);
 SpeedTestResult RunSpeedTest(const QuilletSettings& settings, RunControl& control);
+
+// What a watched run shows before it ends, from the sums of its first units
+// (RunWatch): P-Levels' p-value cells and hits of its first tests, the speed
+// test's first timings. Each is what a run of only those units would draw.
+PLevelsResult PLevelsSoFar(const QuilletSettings& settings, const std::vector<double>& sums,
+                           std::uint64_t tests);
+SpeedTestResult SpeedTestSoFar(const QuilletSettings& settings, const std::vector<double>& heights,
+                               std::uint64_t timings);
+// The chart's maxima of the speed test's two series.
+void SpeedMaxima(SpeedTestResult& out);

@@ -9,6 +9,7 @@
 #include "common/distributions.h"
 #include "common/run_control.h"
 #include "common/run_engine.h"
+#include "common/run_watch.h"
 #include "common/uniform.h"
 #include "power/model/count_kernels.h"
 
@@ -71,15 +72,34 @@ class PLevelsRun {
     WorkerArrays<int> pvCounts(workers, static_cast<std::size_t>(bins_.cellCount));
     WorkerArrays<std::int64_t> hits(workers, 1);
     Padded<std::atomic<int>> lastWorker{-1};
-    const RunEnd end = RunBlocks(plan, static_cast<std::uint64_t>(tests_), control,
-                                 [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
-                                   const Tally tally{counts[w], pvCounts[w], hits[w]};
-                                   const std::uint64_t done = Block(tally, first, last, stop);
-                                   // The last block is handed out last: its thread counts nothing after it.
-                                   if (done == last && last == static_cast<std::uint64_t>(tests_))
-                                     lastWorker.value.store(w, std::memory_order_relaxed);
-                                   return done;
-                                 });
+    // Watched, a block counts on its own first, so that its counts can go to the window as well.
+    RunWatch* watch = WatchOf(control);
+    const int bins = bins_.cellCount;
+    WorkerArrays<int> blockPv(watch != nullptr ? workers : 0, static_cast<std::size_t>(bins));
+    WorkerArrays<std::int64_t> blockHits(watch != nullptr ? workers : 0, 1);
+    if (watch != nullptr) watch->Prepare(static_cast<std::size_t>(bins) + 1, workers);
+    const RunEnd end = RunBlocks(
+        plan, static_cast<std::uint64_t>(tests_), control,
+        [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
+          const Tally tally{counts[w], watch ? blockPv[w] : pvCounts[w], watch ? blockHits[w] : hits[w]};
+          const std::uint64_t done = Block(tally, first, last, stop);
+          if (watch != nullptr) {
+            double* sums = watch->Sums(w);
+            for (int i = 0; i < bins; ++i) {
+              pvCounts[w][i] += tally.pvCounts[i];
+              sums[i] = tally.pvCounts[i];
+              tally.pvCounts[i] = 0;
+            }
+            *hits[w] += *tally.hits;
+            sums[bins] = static_cast<double>(*tally.hits);
+            *tally.hits = 0;
+            watch->Finish(w, first, done);
+          }
+          // The last block is handed out last: its thread counts nothing after it.
+          if (done == last && last == static_cast<std::uint64_t>(tests_))
+            lastWorker.value.store(w, std::memory_order_relaxed);
+          return done;
+        });
     std::int64_t hitCount = 0;
     for (int w = 0; w < workers; ++w) {
       for (int i = 0; i < bins_.cellCount; ++i) bins_.counts[i] += pvCounts[w][i];
@@ -160,16 +180,27 @@ void StacksPV::Count(Generator& generator) {
   const int block = perTest ? 1 : 4096;
   if (control_ != nullptr) control_->SetTotal(static_cast<std::uint64_t>(std::max(sampleSize, 0)));
   std::int64_t hits = 0;
+  RunWatch* watch = WatchOf(control_);
+  if (watch != nullptr) watch->Prepare(static_cast<std::size_t>(cellCount) + 1, 1);
+  std::vector<int> before;
   for (int done = 0; done < sampleSize;) {
     if (StopRequested(control_)) return;
     const int start = done;
     const int end = std::min(sampleSize, done + block);
+    const std::int64_t hitsBefore = hits;
+    if (watch != nullptr) before.assign(counts.begin(), counts.begin() + cellCount);
     for (; done < end; ++done) {
       const double x = generator.Draw();
       if (x < alpha) ++hits;
       ++counts[cellMap[CellOf(x)]];
     }
     if (control_ != nullptr) control_->AddDone(static_cast<std::uint64_t>(end - start));
+    if (watch != nullptr) {
+      double* sums = watch->Sums(0);
+      for (int i = 0; i < cellCount; ++i) sums[i] = counts[i] - before[static_cast<std::size_t>(i)];
+      sums[cellCount] = static_cast<double>(hits - hitsBefore);
+      watch->Finish(0, static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end));
+    }
   }
   rejectRate = static_cast<double>(hits) / sampleSize;
 }

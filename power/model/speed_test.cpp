@@ -5,6 +5,7 @@
 
 #include "common/clock.h"
 #include "common/run_control.h"
+#include "common/run_watch.h"
 #include "power/model/generator.h"
 
 double g_speedSink = 0.0;
@@ -23,6 +24,14 @@ void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* c
     series.right[i] = n;
     series.left[i] = series.right[i];
     generator.reset();
+    if (RunWatch* watch = WatchOf(control)) {
+      // The run's timings go one after another, so the count done is this one's place.
+      const std::uint64_t unit = control->Done();
+      if (unit < watch->Cells()) {
+        watch->Sums(0)[unit] = series.height[i];
+        watch->Finish(0, unit, unit + 1);
+      }
+    }
     if (control != nullptr) control->AddDone(1);
   }
 }

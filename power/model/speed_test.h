@@ -17,7 +17,9 @@ inline constexpr int kSpeedPoints = 10;
 // Ten points with exponents step, 2 step, ..., 10 step: left = right = exponent,
 // height = seconds for `draws` variates. Method 0 times GeneratorMax, 1 GeneratorF_1.
 // Adds one unit of progress per point (the caller sets the total) and stops
-// between points when asked to; a stopped run is incomplete.
+// between points when asked to; a stopped run is incomplete. A watched run
+// (its watch prepared with a cell per timing of the whole run) gets each
+// height at the place of the control's count.
 void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* control = nullptr);
 
 // Uniforms a complete SpeedTest draws.

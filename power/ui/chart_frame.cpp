@@ -44,6 +44,11 @@ int ChartFrame::X(double x) const {
   return TruncToDevice(marginLeft + pw * (x + xShift) / xMax);
 }
 
+double ChartFrame::XValue(int px) const {
+  const double pw = static_cast<double>(clientWidth) - marginLeft - marginRight;
+  return pw > 0 ? (px + 0.5 - marginLeft) * xMax / pw - xShift : 0.0;
+}
+
 int ChartFrame::Y(double y) const {
   const double ph = static_cast<double>(clientHeight) - marginTop - marginBottom;
   return TruncToDevice(clientHeight - (marginBottom + ph * (y + yShift) / yMax));

@@ -23,6 +23,8 @@ class ChartFrame {
   // Data values to device pixels.
   int X(double x) const;
   int Y(double y) const;
+  // The data value at the middle of pixel column px, the inverse of X.
+  double XValue(int px) const;
 
   void DrawAxes(Surface& surface) const;
   void DrawXTicks(Surface& surface) const;

@@ -148,7 +148,8 @@ void CQuillet02bView::Remember() {
 }
 
 void CQuillet02bView::DrawPrevious(Surface& dc) const {
-  const Series& before = before_[CQuillet02bDoc::ModeSpeedTest];
+  // While a run goes, the series before it are the ones last shown.
+  const Series& before = (document_.Provisional() ? shown_ : before_)[CQuillet02bDoc::ModeSpeedTest];
   const Pen pen = dc.SelectPen(kPreviousCurvePen);
   document_.m_frame.DrawPolyline(dc, before.a);
   document_.m_frame.DrawPolyline(dc, before.b);
@@ -157,7 +158,8 @@ void CQuillet02bView::DrawPrevious(Surface& dc) const {
 
 void CQuillet02bView::OnDraw(Surface& dc) {
   CQuillet02bDoc& doc = document_;
-  Remember();
+  // A run still going is not yet a series to keep.
+  if (!doc.Provisional()) Remember();
   if (doc.m_mode == CQuillet02bDoc::ModeNone) {
     host_.SetTitle(kQuilletTitle);
     return;
@@ -175,7 +177,7 @@ void CQuillet02bView::OnDraw(Surface& dc) {
       DrawSampleTest(doc, dc);
       break;
     case 1:
-      DrawPLevels(doc, dc, band_, keepPrevious_ ? &before_[1].a : nullptr);
+      DrawPLevels(doc, dc, band_, keepPrevious_ ? &(doc.Provisional() ? shown_ : before_)[1].a : nullptr);
       break;
     case 2:
       if (keepPrevious_) DrawPrevious(dc);
@@ -183,5 +185,66 @@ void CQuillet02bView::OnDraw(Surface& dc) {
       break;
     default:
       break;
+  }
+}
+
+std::string CQuillet02bView::HitTest(int x, int y, int width, int height) const {
+  const CQuillet02bDoc& doc = document_;
+  ChartFrame frame = doc.m_frame;
+  frame.clientWidth = width;
+  frame.clientHeight = height;
+  // Between the axes: from the top of the plot to just under the horizontal axis.
+  if (x < frame.X(0) || x > frame.X(frame.xMax) || y < frame.marginTop - 10 || y > frame.Y(0) + 20) return {};
+  const double v = frame.XValue(x);
+  // The bar of a series whose cell [left, right] holds v.
+  const auto cellOf = [v](const BarSeries& s) {
+    const int n = std::min({s.count, static_cast<int>(s.left.size()), static_cast<int>(s.right.size())});
+    for (int i = 0; i < n; ++i)
+      if (s.left[i] <= v && v <= s.right[i]) return i;
+    return -1;
+  };
+  switch (doc.m_mode) {
+    case CQuillet02bDoc::ModeSampleTest: {
+      const int i = cellOf(doc.m_theory);
+      if (i < 0) return {};
+      const auto at = static_cast<std::size_t>(i);
+      std::string text = Sprintf("cell %d: x from %.4f to %.4f\ntheoretical: %.4f", i + 1,
+                                 doc.m_theory.left[at], doc.m_theory.right[at], doc.m_theory.height[at]);
+      if (at < doc.m_sample.height.size() && i < doc.m_sample.count)
+        text += Sprintf("\nsimulated: %.4f", doc.m_sample.height[at]);
+      return text;
+    }
+    case CQuillet02bDoc::ModePLevels: {
+      const PLevelPoints points = PLevelPointsOf(doc);
+      const int cells = static_cast<int>(points.x.size());
+      if (cells == 0 || v < 0 || v > 1) return {};
+      const int i = std::clamp(static_cast<int>(v * cells), 0, cells - 1);
+      const auto at = static_cast<std::size_t>(i);
+      std::string text = Sprintf("p-values below %.4f: %.4f (%lld of %lld)\nexpected: %.4f", points.x[at],
+                                 doc.m_pvDist.height[at], static_cast<long long>(points.count[at]),
+                                 static_cast<long long>(points.tests), points.x[at]);
+      if (band_) {
+        const PLevelBand band = BandOf(doc);
+        text += Sprintf("\n95%% band: %.4f to %.4f", band.lower[at], band.upper[at]);
+      }
+      return text;
+    }
+    case CQuillet02bDoc::ModeSpeedTest: {
+      const BarSeries& a = doc.m_speedMax;
+      const BarSeries& b = doc.m_speedInv;
+      const int n =
+          std::min({a.count, b.count, static_cast<int>(a.left.size()), static_cast<int>(b.height.size())});
+      if (n == 0) return {};
+      int best = 0;
+      for (int i = 1; i < n; ++i)
+        if (std::fabs(a.left[static_cast<std::size_t>(i)] - v) <
+            std::fabs(a.left[static_cast<std::size_t>(best)] - v))
+          best = i;
+      const auto at = static_cast<std::size_t>(best);
+      return Sprintf("exponent %d\nper max: %.3f s\nper F^(-1): %.3f s", static_cast<int>(a.left[at]),
+                     a.height[at], b.height[at]);
+    }
+    default:
+      return {};
   }
 }

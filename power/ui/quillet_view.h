@@ -43,6 +43,7 @@ class CQuillet02bView : public View {
   void OnDraw(Surface& surface) override;
   void SetOption(ViewOption option, bool on) override;
   std::string StatusNote() const override;
+  std::string HitTest(int x, int y, int width, int height) const override;
 
  private:
   // The series of a display as last painted, shown in grey after the next run.

@@ -6,13 +6,20 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRubberBand>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -48,7 +55,10 @@ QString WithExtension(const QString& path, const QString& filter) {
 ChartView::ChartView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
+  // The keys of the chart (Escape, the Menu key, Shift+F10) need the focus.
+  setFocusPolicy(Qt::StrongFocus);
   menu_ = new QMenu(this);
+  rubberBand_ = new QRubberBand(QRubberBand::Rectangle, this);
 }
 
 void ChartView::SetContextMenu(const QList<QAction*>& actions, std::function<void()> aboutToShow) {
@@ -143,9 +153,100 @@ Outcome<> ChartView::SaveCsv(const QString& path) {
 bool ChartView::HasCsv() const { return csv_ && !csv_().empty(); }
 
 void ChartView::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Keyboard) {
+    ShowContextMenu(rect().contains(event->pos()) ? event->pos() : rect().center());
+  } else {
+    ShowContextMenu(event->pos());
+  }
+}
+
+void ChartView::ShowContextMenu(const QPoint& at) {
   if (menu_->isEmpty()) return;
   if (aboutToShow_) aboutToShow_();
-  menu_->exec(event->globalPos());
+  menu_->exec(mapToGlobal(at));
+}
+
+bool ChartView::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const std::string text =
+      view_ != nullptr ? view_->HitTest(help->pos().x(), help->pos().y(), width(), height()) : std::string();
+  if (text.empty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), QString::fromStdString(text), this);
+  }
+  return true;
+}
+
+void ChartView::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y();
+  if (view_ == nullptr || steps == 0 || !view_->CanZoom()) return QWidget::wheelEvent(event);
+  // Each notch of the wheel halves (away: doubles) the cells on display.
+  const double factor = std::pow(0.5, steps / 120.0);
+  if (view_->ZoomAround(static_cast<int>(event->position().x()), factor, width())) update();
+  event->accept();
+}
+
+void ChartView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && view_ != nullptr && view_->CanZoom()) {
+    dragFrom_ = event->position().toPoint();
+    rubberBand_->setGeometry(QRect(dragFrom_, QSize()));
+    rubberBand_->show();
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event) {
+  if (rubberBand_->isVisible()) {
+    rubberBand_->setGeometry(QRect(dragFrom_, event->position().toPoint()).normalized());
+    event->accept();
+    return;
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void ChartView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rubberBand_->isVisible()) {
+    rubberBand_->hide();
+    const int to = static_cast<int>(event->position().x());
+    // A click, or a drag of a few pixels, is not a range.
+    if (std::abs(to - dragFrom_.x()) >= 4 && view_ != nullptr &&
+        view_->ZoomToColumns(dragFrom_.x(), to, width()))
+      update();
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+void ChartView::mouseDoubleClickEvent(QMouseEvent* event) {
+  rubberBand_->hide();
+  if (view_ != nullptr && view_->ResetZoom()) update();
+  event->accept();
+}
+
+void ChartView::keyPressEvent(QKeyEvent* event) {
+  const bool menuKey = event->key() == Qt::Key_Menu ||
+                       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+  if (menuKey) {
+    const QPoint mouse = mapFromGlobal(QCursor::pos());
+    ShowContextMenu(rect().contains(mouse) ? mouse : rect().center());
+    event->accept();
+    return;
+  }
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    rubberBand_->hide();
+    if (view_ != nullptr && view_->ResetZoom()) {
+      update();
+      event->accept();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void ChartView::AskAndSaveChart() {

@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenu;
+class QRubberBand;
 class QPainter;
 class QPrinter;
 class View;
@@ -56,10 +57,23 @@ class ChartView : public QWidget {
   // The context menu: the window's own actions (the same ones as its menus
   // and keys); `aboutToShow` brings their states up to date first.
   void SetContextMenu(const QList<QAction*>& actions, std::function<void()> aboutToShow);
+  // Opens it at a point of the widget (the Menu key and Shift+F10 open it at
+  // the mouse when it is over the chart, at the middle otherwise).
+  void ShowContextMenu(const QPoint& at);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Hovering: a tooltip with the cell or point under the mouse.
+  bool event(QEvent* event) override;
+  // Zooming a sample chart: the wheel, a rectangle dragged with the left
+  // button; Escape or a double click shows every cell again.
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void DrawOnPage(QPainter& painter);
@@ -71,4 +85,6 @@ class ChartView : public QWidget {
   QString messageTitle_;
   QMenu* menu_ = nullptr;
   std::function<void()> aboutToShow_;
+  QRubberBand* rubberBand_ = nullptr;
+  QPoint dragFrom_;
 };

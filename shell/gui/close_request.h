@@ -1,6 +1,7 @@
 // The window manager's close request for a window that a modal dialog blocks
-// (the progress dialog of a run): Qt drops it for a blocked window, so it is
-// caught before Qt sees it and handed to `onClose`, which says whether it took it.
+// (one opened while a run goes, About or Print): Qt drops it for a blocked
+// window, so it is caught before Qt sees it and handed to `onClose`, which
+// says whether it took it.
 #pragma once
 
 #include <QAbstractNativeEventFilter>

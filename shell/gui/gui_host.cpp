@@ -1,8 +1,8 @@
 #include "shell/gui/gui_host.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QTimer>
 #include <chrono>
 #include <utility>
@@ -11,13 +11,15 @@
 #include "platform/qt/qt_dialog.h"
 #include "shell/gui/job_run.h"
 #include "shell/gui/progress_text.h"
+#include "shell/gui/run_bar.h"
 
 namespace {
 
-// Runs shorter than this show no progress dialog.
+// Runs shorter than this show no progress.
 constexpr std::chrono::milliseconds kQuietRun{500};
-constexpr int kProgressSteps = 1000;
 constexpr int kPollMilliseconds = 40;
+// A run's display so far is drawn at most ten times a second.
+constexpr int kShowMilliseconds = 100;
 
 }  // namespace
 
@@ -63,37 +65,48 @@ void GuiHost::ShowMessage(const std::string& text, MessageIcon icon) {
                  QString::fromStdString(applicationName_), QString::fromStdString(text));
 }
 
+void GuiHost::SetRunBar(RunBar* bar) { runBar_ = bar; }
+
 void GuiHost::UpdateAllViews() {
   if (view_) view_->update();
 }
 
 bool GuiHost::RunDialog(DialogLogic& dialog) { return RunQtDialog(dialog, window_); }
 
-bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
-  // The progress dialog is modal, so no second command can start a run.
+bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) { return Run(job, nullptr, {}); }
+
+bool GuiHost::WatchJob(const std::function<void(RunControl&)>& job, RunWatch& watch,
+                       const std::function<bool()>& show) {
+  return Run(job, &watch, show);
+}
+
+bool GuiHost::Run(const std::function<void(RunControl&)>& job, RunWatch* watch,
+                  const std::function<bool()>& show) {
+  // One run at a time: the commands that start one are off meanwhile.
   if (run_ != nullptr) return false;
   cancelled_ = false;
-  JobRun run(job);
+  const std::function<void(RunControl&)> watched = [&](RunControl& control) {
+    if (watch != nullptr) control.SetWatch(watch);
+    job(control);
+  };
+  JobRun run(watched);
   run_ = &run;
 
   // A short run keeps the window as it is, as if it ran on this thread.
   if (!run.WaitFor(kQuietRun)) {
-    QProgressDialog progress(window_);
-    progress.setWindowTitle(QString::fromStdString(applicationName_));
-    // Sized once for the whole count, so the dialog does not grow as the digits do.
-    progress.setLabelText(QString::fromStdString(ProgressText(run.control(), true)));
-    progress.setCancelButtonText(QStringLiteral("Cancel"));
-    progress.setRange(0, kProgressSteps);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setWindowModality(Qt::ApplicationModal);
-
+    if (runningChanged_) runningChanged_(true);
+    if (runBar_) {
+      runBar_->FitText(QString::fromStdString(ProgressText(run.control(), true)));
+      runBar_->SetProgress(QString::fromStdString(ProgressText(run.control())), run.control().Fraction());
+      runBar_->show();
+    }
     QEventLoop loop;
     stopWaiting_ = [&] {
       run.control().RequestCancel();
       loop.quit();
     };
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     QTimer poll;
     poll.setInterval(kPollMilliseconds);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -101,24 +114,31 @@ bool GuiHost::RunJob(const std::function<void(RunControl&)>& job) {
         loop.quit();
         return;
       }
-      progress.setValue(static_cast<int>(run.control().Fraction() * kProgressSteps));
-      progress.setLabelText(QString::fromStdString(ProgressText(run.control())));
+      if (runBar_)
+        runBar_->SetProgress(QString::fromStdString(ProgressText(run.control())), run.control().Fraction());
+      if (show && sinceShown.elapsed() >= kShowMilliseconds) {
+        sinceShown.restart();
+        if (show()) UpdateAllViews();
+      }
     });
-    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] { stopWaiting_(); });
-    progress.adjustSize();
-    progress.setLabelText(QString::fromStdString(ProgressText(run.control())));
-    progress.show();
+    QMetaObject::Connection cancel;
+    if (runBar_)
+      cancel = QObject::connect(runBar_.data(), &RunBar::cancelled, &loop, [&] { stopWaiting_(); });
     poll.start();
     if (!run.Done() && !run.control().Cancelled()) loop.exec();
     poll.stop();
+    QObject::disconnect(cancel);
     stopWaiting_ = nullptr;
-    progress.hide();
+    if (runBar_) runBar_->hide();
+    if (runningChanged_) runningChanged_(false);
   }
 
   // After Cancel the job stops at its next check; wait for it before the
   // caller goes on, so nothing of the run outlives this call.
   run.Join();
   run_ = nullptr;
+  // The display the run drew as it went gives way to its result, or after a
+  // cancel to the one before: the document puts either in place and repaints.
   if (closeRequested_) {
     closeRequested_ = false;
     QTimer::singleShot(0, window_.data(), [window = window_] {

@@ -1,16 +1,18 @@
 // The host of a document inside the main window: titles, message boxes,
-// repaints, dialogs, and experiment runs on a worker thread behind a
-// progress dialog.
+// repaints, dialogs, and experiment runs on a worker thread with their
+// progress and Cancel in a bar under the chart.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/host.h"
 
 class JobRun;
+class RunBar;
 
 // The document's title while it has no file and its view has named nothing.
 inline constexpr const char* kUntitledTitle = "Untitled";
@@ -21,6 +23,12 @@ class GuiHost : public Host {
 
   // The widget UpdateAllViews repaints.
   void SetViewWidget(QWidget* view) { view_ = view; }
+  // The bar that shows a long run's progress and Cancel.
+  void SetRunBar(RunBar* bar);
+  // Told true when a long run starts to show itself, false when it ends, so
+  // that the window can turn off the commands that would start another run
+  // or change the document.
+  void SetRunningChanged(std::function<void(bool)> changed) { runningChanged_ = std::move(changed); }
 
   void SetTitle(const std::string& title) override;
   void SetDocumentTitle(const std::string& title) override;
@@ -28,6 +36,8 @@ class GuiHost : public Host {
   void UpdateAllViews() override;
   bool RunDialog(DialogLogic& dialog) override;
   bool RunJob(const std::function<void(RunControl&)>& job) override;
+  bool WatchJob(const std::function<void(RunControl&)>& job, RunWatch& watch,
+                const std::function<bool()>& show) override;
 
   const std::string& documentTitle() const { return documentTitle_; }
   // The experiment file on display ("" for none). It replaces an untitled
@@ -51,8 +61,11 @@ class GuiHost : public Host {
   enum class LastTitle { None, Program, Document } lastTitle_ = LastTitle::None;
   void Show(const std::string& title);
   std::string WithFileName(const std::string& title) const;
+  bool Run(const std::function<void(RunControl&)>& job, RunWatch* watch, const std::function<bool()>& show);
+  QPointer<RunBar> runBar_;
+  std::function<void(bool)> runningChanged_;
   JobRun* run_ = nullptr;
-  std::function<void()> stopWaiting_;  // ends the progress dialog's loop
+  std::function<void()> stopWaiting_;  // ends the run's event loop
   bool closeRequested_ = false;
   bool cancelled_ = false;
 };

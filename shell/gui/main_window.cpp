@@ -12,6 +12,7 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -31,6 +32,8 @@
 #include "shell/gui/file_dialog.h"
 #include "shell/gui/images.h"
 #include "shell/gui/lock_keys.h"
+#include "shell/gui/run_bar.h"
+#include "shell/gui/step_bar.h"
 
 namespace {
 
@@ -109,16 +112,39 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   chartView_->SetPreferredSize(QSize(def_.initialClientSize.width, def_.initialClientSize.height));
   chartView_->SetMessageTitle(Q(def_.applicationName));
   layout->addWidget(chartView_);
-  setCentralWidget(edge);
+  // A long run's progress and Cancel sit under the chart, which goes on drawing the run.
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(edge, 1);
+  runBar_ = new RunBar(central);
+  column->addWidget(runBar_);
+  stepBar_ = new StepBar(central);
+  column->addWidget(stepBar_);
+  connect(stepBar_, &StepBar::step, this, [this](int values) {
+    if (host_.Running()) return;
+    if (document_ && document_->Stepping()) document_->Step(values);
+    UpdateStepping();
+  });
+  connect(stepBar_, &StepBar::finish, this, [this] { Trigger(step_command::kFinish); });
+  connect(stepBar_, &StepBar::stop, this, [this] { Trigger(step_command::kStop); });
+  setCentralWidget(central);
   host_.SetViewWidget(chartView_);
+  host_.SetRunBar(runBar_);
+  host_.SetRunningChanged([this](bool running) {
+    // A sample drawn step by step waits while a run (its Finish) goes.
+    stepBar_->setEnabled(!running);
+    SetRunning(running);
+  });
 
   setMinimumSize(def_.minTrackSize.width, def_.minTrackSize.height);
   if (def_.maxTrackSize) setMaximumSize(def_.maxTrackSize->width, def_.maxTrackSize->height);
   resize(sizeHint());
 
   CreateView();
-  // Qt would drop the window manager's close button while the progress
-  // dialog blocks the window; a run must stop and the window close.
+  // Qt would drop the window manager's close button while a dialog opened
+  // during a run blocks the window; the run must stop and the window close.
   closeDuringRun_ = std::make_unique<CloseRequestFilter>(this, [this] { return host_.CloseDuringRun(); });
   UpdateRecentFiles();
   ShowSettingsInMemory();
@@ -294,6 +320,7 @@ QAction* MainWindow::MenuBarItem(const MenuItem& item) {
   twin->setData(item.id);
   twin->setStatusTip(command->statusTip());
   connect(twin, &QAction::triggered, command, &QAction::trigger);
+  connect(command, &QAction::enabledChanged, twin, &QAction::setEnabled);
   return twin;
 }
 
@@ -380,6 +407,7 @@ void MainWindow::Trigger(int id) {
       ShowPeriodNote();
     }
     UpdateChartCommands(false);
+    UpdateStepping();
   } catch (const std::exception& error) {
     host_.ShowMessage(error.what(), MessageIcon::Warning);
   } catch (...) {
@@ -387,8 +415,57 @@ void MainWindow::Trigger(int id) {
   }
 }
 
+// While a run goes, only what looks at the display, or closes the window
+// (which cancels the run), stays on.
+bool MainWindow::WhileRunning(int id) {
+  static constexpr int kLooking[] = {
+      command::kFilePrint,   command::kEditCopy,      command::kFileExportChart, command::kFileExportCsv,
+      command::kViewToolbar, command::kViewStatusBar, command::kViewBand,        command::kViewPreviousCurve,
+      command::kAppAbout,    command::kAppExit};
+  return std::find(std::begin(kLooking), std::end(kLooking), id) != std::end(kLooking);
+}
+
+void MainWindow::SetRunning(bool running) {
+  // A run may start inside a sample drawn step by step (its Finish): the
+  // commands come back when the outer one ends.
+  busy_ += running ? 1 : -1;
+  running_ = busy_ > 0;
+  if (busy_ > 1 || (busy_ == 1 && !running)) return;
+  if (running) {
+    offDuringRun_.clear();
+    for (const auto& [id, item] : actions_) {
+      if (WhileRunning(id) || !item->isEnabled()) continue;
+      item->setEnabled(false);
+      offDuringRun_.append(item);
+    }
+    return;
+  }
+  for (QAction* item : offDuringRun_) {
+    if (item != nullptr) item->setEnabled(true);
+  }
+  offDuringRun_.clear();
+  UpdateRecentFiles();
+  UpdateChartCommands(false);
+}
+
+// A display built step by step shows its bar, and keeps the commands that
+// would start a run or change the document off, as a run does.
+void MainWindow::UpdateStepping() {
+  const bool stepping = document_ != nullptr && document_->Stepping();
+  if (stepping) stepBar_->SetLine(Q(document_->StepLine()));
+  if (stepping == stepBar_->isVisible()) return;
+  stepBar_->setVisible(stepping);
+  SetRunning(stepping);
+  if (stepping) {
+    stepBar_->stepButton()->setFocus(Qt::OtherFocusReason);
+  } else {
+    ShowPeriodNote();
+    UpdateChartCommands(false);
+  }
+}
+
 bool MainWindow::Dispatch(int id) {
-  if (host_.Running()) return false;
+  if (host_.Running() && !WhileRunning(id)) return false;
   if (ViewCommand(id)) return true;
   if (ViewOptionCommand(id)) return true;
   if (document_ && document_->OnCommand(id)) return true;
@@ -561,7 +638,7 @@ void MainWindow::UpdateRecentFiles() {
     }
     // With no file at all the first entry stays, greyed, as the framework shows it.
     entry->setVisible(i < files.size() || i == 0);
-    entry->setEnabled(i < files.size());
+    entry->setEnabled(i < files.size() && !running_);
   }
 }
 

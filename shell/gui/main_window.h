@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <map>
 #include <memory>
@@ -19,6 +20,8 @@ class QAction;
 class QLabel;
 class QPrinter;
 class QToolBar;
+class RunBar;
+class StepBar;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -34,6 +37,10 @@ class MainWindow : public QMainWindow {
   ChartView* chartView() const { return chartView_; }
   QToolBar* toolBar() const { return toolBar_; }
   QLabel* messagePane() const { return messagePane_; }
+  // The bar under the chart that shows a long run and its Cancel.
+  RunBar* runBar() const { return runBar_; }
+  // The bar of a display built step by step: Step, speed, Finish, Stop.
+  StepBar* stepBar() const { return stepBar_; }
   // The CAP, NUM and SCRL panes by their string ids.
   QLabel* indicatorPane(int stringId) const;
   // The action of a command id; null when the tables have none.
@@ -87,6 +94,10 @@ class MainWindow : public QMainWindow {
   // Print, Copy and Export act only on a chart on display; `askCsv` also
   // asks whether the display has data to export.
   void UpdateChartCommands(bool askCsv);
+  // Commands that stay on while a run goes; the others are off meanwhile.
+  static bool WhileRunning(int id);
+  void SetRunning(bool running);
+  void UpdateStepping();
 
   ProgramDefinition def_;
   GuiHost host_;
@@ -96,6 +107,11 @@ class MainWindow : public QMainWindow {
   QLabel* messagePane_ = nullptr;
   std::map<int, QLabel*> indicators_;
   LockKeyPanes* lockKeys_ = nullptr;
+  RunBar* runBar_ = nullptr;
+  StepBar* stepBar_ = nullptr;
+  QList<QPointer<QAction>> offDuringRun_;
+  bool running_ = false;
+  int busy_ = 0;  // runs and step-by-step displays going, one inside the other
   std::unique_ptr<CloseRequestFilter> closeDuringRun_;
   std::unique_ptr<QPrinter> printer_;
   QString path_;  // the file of the last Open or Save
