@@ -9,6 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
+#if HWY_ARCH_X86
+#include <cpuid.h>
+#endif
 #if HWY_ARCH_ARM_A64 && defined(__linux__)
 #include <sys/auxv.h>
 #include <sys/prctl.h>
@@ -16,6 +19,15 @@
 
 namespace hwy {
 namespace {
+
+#if HWY_ARCH_X86
+// A feature bit of CPUID leaf `leaf` (sub-leaf 0), register ECX, for the two
+// features Clang's __builtin_cpu_supports does not name.
+bool EcxBit(unsigned leaf, unsigned bit) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid_count(leaf, 0, &a, &b, &c, &d) != 0 && ((c >> bit) & 1u) != 0;
+}
+#endif
 
 // Each target needs every feature its code is compiled with (Highway's
 // HWY_TARGET_STR of the target); the compiler's own check of a feature
@@ -29,11 +41,11 @@ std::int64_t DetectTargets() {
                     __builtin_cpu_supports("aes");
   const bool avx2 = sse4 && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
                     __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                    __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+                    __builtin_cpu_supports("fma") && EcxBit(1, 29);  // F16C
   const bool avx3 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
                     __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
   const bool avx3dl = avx3 && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512vbmi") &&
-                      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("vaes") &&
+                      __builtin_cpu_supports("avx512vbmi2") && EcxBit(7, 9) /* VAES */ &&
                       __builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("avx512bitalg") &&
                       __builtin_cpu_supports("avx512vpopcntdq");
   if (sse4) targets |= HWY_SSE4;

@@ -199,24 +199,17 @@ double KolmogorovCdf(std::int64_t n, double d) {
 
 namespace {
 
-double QuantileOf(std::int64_t n, double probability) {
-  // Regula falsi with the Illinois step, bracketed by cdf(lo) < p <= cdf(hi);
-  // the answer is the bracket's upper end.
-  const double nn = static_cast<double>(n);
-  double lo = 0.5 / nn, hi = 1.0;
-  double flo = -probability, fhi = 1.0 - probability;
-  const double guess = std::sqrt(-std::log((1 - probability) / 2) / (2 * nn));
-  if (guess > lo && guess < hi) {
-    const double f = KolmogorovCdf(n, guess) - probability;
-    (f >= 0 ? hi : lo) = guess;
-    (f >= 0 ? fhi : flo) = f;
-  }
+// The smallest d with cdf(d) >= p within a relative 1e-13, by regula falsi
+// with the Illinois step from a bracket cdf(lo) < p <= cdf(hi): the answer is
+// the bracket's upper end.
+template <class Cdf>
+double RootOf(Cdf cdf, double p, double lo, double hi, double flo, double fhi) {
   int side = 0;
   for (int i = 0; i < 300 && hi - lo > 1e-13 * hi; ++i) {
     double x = hi - fhi * (hi - lo) / (fhi - flo);
     // Halve when the secant stalls at an end.
     if (!(x > lo && x < hi) || i % 8 == 7) x = lo + (hi - lo) / 2;
-    const double f = KolmogorovCdf(n, x) - probability;
+    const double f = cdf(x) - p;
     if (f >= 0) {
       hi = x;
       fhi = f;
@@ -229,7 +222,30 @@ double QuantileOf(std::int64_t n, double probability) {
       side = -1;
     }
   }
-  return std::clamp(hi, 0.0, 1.0);
+  return hi;
+}
+
+double QuantileOf(std::int64_t n, double probability) {
+  const double nn = static_cast<double>(n);
+  const auto cdf = [n](double d) { return KolmogorovCdf(n, d); };
+  double lo = 0.5 / nn, hi = 1.0;
+  double flo = -probability, fhi = 1.0 - probability;
+  // Where the series is close (n > 140), its own quantile brackets the exact
+  // one tightly, and each step of the matrix is dear: a few steps do.
+  if (n > 140) {
+    const auto series = [n](double d) { return PelzGoodCdf(n, d); };
+    const double q = RootOf(series, probability, lo, hi, flo, fhi);
+    const double a = q * (1 - 1e-6), b = q * (1 + 1e-6);
+    const double fa = cdf(a) - probability, fb = cdf(b) - probability;
+    if (fa < 0 && fb >= 0) return std::clamp(RootOf(cdf, probability, a, b, fa, fb), 0.0, 1.0);
+  }
+  const double guess = std::sqrt(-std::log((1 - probability) / 2) / (2 * nn));
+  if (guess > lo && guess < hi) {
+    const double f = cdf(guess) - probability;
+    (f >= 0 ? hi : lo) = guess;
+    (f >= 0 ? fhi : flo) = f;
+  }
+  return std::clamp(RootOf(cdf, probability, lo, hi, flo, fhi), 0.0, 1.0);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr LaneIsa kEveryIsa[] = {LaneIsa::kPortable, LaneIsa::kSse4, LaneIsa::kAvx2, LaneIsa::kAvx512,
-                                 LaneIsa::kAvx512Dl, LaneIsa::kNeon};
+constexpr LaneIsa kEveryIsa[] = {LaneIsa::kPortable, LaneIsa::kSse4,     LaneIsa::kAvx2,
+                                 LaneIsa::kAvx512,   LaneIsa::kAvx512Dl, LaneIsa::kNeon};
 
 std::int64_t Bit(LaneIsa isa) { return static_cast<std::int64_t>(isa); }
 

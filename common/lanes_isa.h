@@ -35,8 +35,11 @@
 //   and NEON). Read the generated code with objdump -d.
 // - Where a target changes the algorithm itself (a 16-bit key, a compress
 //   store), write the other way as a specialisation in the same source, named
-//   by what it does, and choose it with `#if HWY_TARGET ...` or a constexpr
-//   test on the target's capabilities.
+//   by what it does, and choose it by a trait of common/lane_traits-inl.h
+//   (kMasksAreBits, kVectorRegisters, SIM_HAS_WORD_TABLE_LOOKUP); a missing
+//   Highway operation goes there too, as a named function.
+// - No kernel links Highway's library: common/hwy_targets.cpp is its runtime.
+//   SVE is not built (its sizeless vectors cannot be array elements).
 // - The switch below is the only selector: it narrows the targets that
 //   HWY_DYNAMIC_DISPATCH may choose, so every kernel follows it with no
 //   switch statement of its own. Every target gives the same numbers.

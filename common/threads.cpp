@@ -67,7 +67,7 @@ int CgroupQuotaCpus(const std::string& cgroupFile, const std::string& mounts) {
       bool cpu = false;
       for (std::string c; std::getline(list, c, ',');) cpu = cpu || c == "cpu";
       if (!cpu) continue;
-      roots = {mounts + "/" + controllers, mounts + "/cpu", mounts + "/cpu,cpuacct"};
+      roots = {(mounts + "/").append(controllers), mounts + "/cpu", mounts + "/cpu,cpuacct"};
     }
     for (const std::string& root : roots) {
       for (std::string at = path;; at = at.substr(0, at.rfind('/'))) {

@@ -82,4 +82,6 @@ class View {
   virtual bool ZoomAround(int /*x*/, double /*factor*/, int /*width*/) { return false; }
   // Shows every cell again.
   virtual bool ResetZoom() { return false; }
+  // Whether the display shows only some of its cells.
+  virtual bool Zoomed() const { return false; }
 };

@@ -11,9 +11,11 @@ PACKAGES=(
   openbox xdotool x11-utils poppler-utils
   clang libclang-rt-14-dev clang-format clang-tidy valgrind locales
   python3-numpy
-  libhwy-dev
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db lintian dpkg-dev file
   acl attr libcap2-bin strace
+  libhwy-dev
+  # scripts/cross-test.sh aarch64: the models built for 64-bit ARM, run under qemu-user
+  g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libhwy-dev:arm64
 )
 
 missing=()
@@ -35,5 +37,9 @@ fi
 
 echo "Installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
+# The arm64 libraries of the cross build come from the arm64 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  dpkg --add-architecture arm64
+fi
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"

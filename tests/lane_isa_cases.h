@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class OnEveryLaneIsa : public ::testing::TestWithParam<LaneIsa> {
   void SetUp() override { SetLaneIsa(GetParam()); }
   void TearDown() override { SetLaneIsa(BestLaneIsa()); }
 };
+
+// How GoogleTest prints a target (in the names ctest lists, among others).
+inline void PrintTo(LaneIsa isa, std::ostream* os) { *os << LaneIsaName(isa); }
 
 inline std::string LaneIsaParamName(const ::testing::TestParamInfo<LaneIsa>& info) {
   return LaneIsaIdentifier(info.param);

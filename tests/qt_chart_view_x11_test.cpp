@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QProcess>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
 #include <cstring>
@@ -58,8 +59,6 @@ void MenuFromTheKeyboard(QWidget* main, ChartView* chart) {
   for (const char* key : {"Menu", "shift+F10"}) {
     SCOPED_TRACE(key);
     Activate(main);
-    chart->setFocus();
-    ASSERT_TRUE(Until([chart] { return chart->hasFocus(); }));
     int shown = 0;
     const QMetaObject::Connection counting =
         QObject::connect(menu, &QMenu::aboutToShow, [&shown] { ++shown; });
@@ -112,14 +111,23 @@ TEST_F(ChartX11, DunmereSampleZoomsAndNamesItsCells) {
       << QToolTip::text().toStdString();
   EXPECT_EQ(QToolTip::text().toStdString(), view->HitTest(middle.x(), middle.y(), w, h));
 
+  // Escape is the chart's only while it is zoomed, so the window's other
+  // uses of it stay.
+  const auto escapeTaken = [chart] {
+    for (QShortcut* s : chart->findChildren<QShortcut*>())
+      if (s->key() == QKeySequence(Qt::Key_Escape)) return s->isEnabled();
+    return false;
+  };
+  EXPECT_FALSE(escapeTaken());
   // The wheel zooms in around the mouse, Escape shows every cell again.
   Xdo({"click", "4"});
   EXPECT_TRUE(Until([&] { return view->VisibleCells().count < cells; })) << "the wheel did not zoom";
   EXPECT_TRUE(Until([&] { return app.Chart() != whole; }));
-  chart->setFocus();
+  EXPECT_TRUE(escapeTaken());
   Keys({"Escape"});
   EXPECT_TRUE(Until([&] { return view->VisibleCells().count == cells; })) << "Escape did not reset";
   EXPECT_TRUE(Until([&] { return app.Chart() == whole; })) << "the whole chart as before";
+  EXPECT_FALSE(escapeTaken());
 
   // A rectangle dragged over a tenth of the chart shows those cells.
   const QPoint from(static_cast<int>(0.3 * w), h / 2), to(static_cast<int>(0.38 * w), h / 2 + 40);

@@ -208,7 +208,7 @@ void Repeats::PowerSoFar(const std::vector<double>& hits, std::uint64_t tested) 
     if (tested <= before) break;
     const int n =
         static_cast<int>(std::min<std::uint64_t>(tested - before, static_cast<std::uint64_t>(repeats)));
-    curve[static_cast<std::size_t>(g + 1)] =
+    curve[static_cast<std::size_t>(g) + 1] =
         ShareOf(static_cast<int>(hits[static_cast<std::size_t>(g)]), n, alpha);
   }
   if (tested >= static_cast<std::uint64_t>(inner) * static_cast<std::uint64_t>(repeats))

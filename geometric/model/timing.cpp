@@ -47,7 +47,7 @@ void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, Nano
                      RunControl* control) {
   if (control != nullptr) control->SetTotal(kTimePoints);
   RunWatch* watch = WatchOf(control);
-  if (watch != nullptr) watch->Prepare(3 * kTimePoints, 1);
+  if (watch != nullptr) watch->Prepare(3 * static_cast<std::size_t>(kTimePoints), 1);
   out.draws = 0;
   for (int i = 0; i < kTimePoints; ++i) {
     if (StopRequested(control)) return;
@@ -70,10 +70,11 @@ void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, Nano
 void TimesSoFar(const std::vector<double>& sums, std::uint64_t points, TimingResult& out) {
   const double nan = std::nan("");
   for (int i = 0; i < kTimePoints; ++i) {
-    const bool done = static_cast<std::uint64_t>(i) < points && sums.size() >= 3 * kTimePoints;
+    const bool done =
+        static_cast<std::uint64_t>(i) < points && sums.size() >= 3 * static_cast<std::size_t>(kTimePoints);
     out.bernulli[i] = done ? sums[static_cast<std::size_t>(i)] : nan;
-    out.exp[i] = done ? sums[static_cast<std::size_t>(kTimePoints + i)] : nan;
-    out.invF[i] = done ? sums[static_cast<std::size_t>(2 * kTimePoints + i)] : nan;
+    out.exp[i] = done ? sums[static_cast<std::size_t>(kTimePoints) + static_cast<std::size_t>(i)] : nan;
+    out.invF[i] = done ? sums[2 * static_cast<std::size_t>(kTimePoints) + static_cast<std::size_t>(i)] : nan;
   }
   ScaleTimes(out);
 }

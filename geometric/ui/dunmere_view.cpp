@@ -74,6 +74,7 @@ int PointsOf(const Repeats& r) { return std::max(std::min(r.points, static_cast<
 CurveBand PLevelsBandOf(const Repeats& r) {
   const int points = PointsOf(r);
   std::vector<double> x;
+  x.reserve(static_cast<std::size_t>(points));
   for (int i = 0; i < points; ++i) x.push_back(points > 1 ? static_cast<double>(i) / (points - 1) : 0.0);
   // Each share is hits / repeats, one division: the count exactly.
   return CurveBandOfShares(x, std::span(r.curve.data(), static_cast<std::size_t>(points)),
@@ -359,8 +360,10 @@ bool CDunmereView::ZoomAround(int x, double factor, int width) {
   return true;
 }
 
+bool CDunmereView::Zoomed() const { return VisibleCells().count != SampleCells(); }
+
 bool CDunmereView::ResetZoom() {
-  const bool zoomed = VisibleCells().count != SampleCells();
+  const bool zoomed = Zoomed();
   zoom_ = {};
   return zoomed;
 }

@@ -43,6 +43,7 @@ class CDunmereView : public View {
   bool ZoomToColumns(int x0, int x1, int width) override;
   bool ZoomAround(int x, double factor, int width) override;
   bool ResetZoom() override;
+  bool Zoomed() const override;
 
   // The sample cells on display: [first, first + count) of the sample's cells.
   struct CellRange {
@@ -55,7 +56,6 @@ class CDunmereView : public View {
   int SampleCells() const;
 
  public:
-
  private:
   // A display's curves as last painted, to be shown in grey after the next run.
   struct Curves {

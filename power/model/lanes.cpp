@@ -49,14 +49,14 @@ constexpr LaneJumps<HWY_MAX_BYTES> kPowers;
 // `step` jumps four vectors.
 std::uint32_t MaxOneWide(std::uint32_t base, int draws, V step) {
   const D d;
-  const int n = Lanes();
+  const std::ptrdiff_t n = Lanes();
   const V b = hn::Set(d, base);
   V v0 = hn::Mul(b, hn::LoadU(d, kPowers.m));
   V v1 = hn::Mul(b, hn::LoadU(d, kPowers.m + n));
   V v2 = hn::Mul(b, hn::LoadU(d, kPowers.m + 2 * n));
   V v3 = hn::Mul(b, hn::LoadU(d, kPowers.m + 3 * n));
   V a0 = hn::Zero(d), a1 = a0, a2 = a0, a3 = a0;
-  for (int c = draws / (4 * n); c > 0; --c) {
+  for (std::ptrdiff_t c = draws / (4 * n); c > 0; --c) {
     a0 = hn::Max(a0, v0);
     a1 = hn::Max(a1, v1);
     a2 = hn::Max(a2, v2);
@@ -67,9 +67,9 @@ std::uint32_t MaxOneWide(std::uint32_t base, int draws, V step) {
     v3 = hn::Mul(v3, step);
   }
   // Offsets past the last draw are zeroed, which no maximum notices.
-  const int rest = draws % (4 * n);
-  auto part = [&](int first) {
-    return hn::FirstN(d, static_cast<std::size_t>(std::clamp(rest - first, 0, n)));
+  const std::ptrdiff_t rest = draws % (4 * n);
+  auto part = [&](std::ptrdiff_t first) {
+    return hn::FirstN(d, static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(rest - first, 0, n)));
   };
   a0 = hn::Max(a0, hn::IfThenElseZero(part(0), v0));
   a1 = hn::Max(a1, hn::IfThenElseZero(part(n), v1));
@@ -136,10 +136,10 @@ struct Group {
 template <int C>
 void TailGroup(std::uint32_t state, int count, std::uint32_t* out, int draws, const Starts& starts) {
   const D d;
-  const int n = Lanes();
+  const std::ptrdiff_t n = Lanes();
   Group<C> g(state, starts);
   g.Draw(draws, hn::Set(d, kUniformMultiplier));
-  for (int c = 0; c < C - 1; ++c) hn::StoreU(g.best[c], d, out + c * n);
+  for (std::ptrdiff_t c = 0; c < C - 1; ++c) hn::StoreU(g.best[c], d, out + c * n);
   std::uint32_t last[HWY_MAX_BYTES / 4];
   hn::StoreU(g.best[C - 1], d, last);
   std::copy(last, last + (count - (C - 1) * n), out + (C - 1) * n);
@@ -172,7 +172,7 @@ POWER_LANES_NOT_PACKED std::uint32_t Run(const MaxLanes& lanes, std::uint32_t st
   for (; v + group <= count; v += group) {
     Group<kChains> g(state, starts);
     g.Draw(draws, step);
-    for (int c = 0; c < kChains; ++c) hn::StoreU(g.best[c], d, out + v + c * n);
+    for (std::ptrdiff_t c = 0; c < kChains; ++c) hn::StoreU(g.best[c], d, out + v + c * n);
     state *= starts.group;
   }
   if (v == count) return state;
@@ -184,7 +184,7 @@ POWER_LANES_NOT_PACKED std::uint32_t Run(const MaxLanes& lanes, std::uint32_t st
                 std::make_integer_sequence<int, kChains>{});
     return state * PowMod32(lanes.jump(), static_cast<std::uint64_t>(rest));
   }
-  const V wideStep = hn::Set(d, JumpMultiplier(static_cast<std::uint64_t>(4 * n)));
+  const V wideStep = hn::Set(d, JumpMultiplier(4 * static_cast<std::uint64_t>(n)));
   for (; v < count; ++v) {
     out[v] = MaxOneWide(state, draws, wideStep);
     state *= lanes.jump();
@@ -208,10 +208,12 @@ HWY_INLINE void AboveOne(const V (&best)[C], std::uint32_t t, std::int32_t& abov
 
 // The largest states of one group are compared with the thresholds while the
 // next group draws, one threshold a draw: the multiplies leave the compares
-// and counts room beside them. The first group's "previous" states are 0,
-// below every threshold.
-int RunAboveInFull(const MaxLanes& lanes, std::uint32_t& state, int count, const std::uint32_t* thresholds,
-                   int thresholdCount, std::int32_t* above) {
+// and counts room beside them. countAt(k) counts the kept states against
+// threshold k; keep(best) keeps a group's maxima for that. The first group's
+// kept states are below every threshold.
+template <class CountAt, class Keep>
+HWY_INLINE int CountWhileDrawing(const MaxLanes& lanes, std::uint32_t& state, int count, int thresholdCount,
+                                 const CountAt& countAt, const Keep& keep) {
   const D d;
   const int group = GroupSize();
   const int draws = lanes.draws();
@@ -219,23 +221,32 @@ int RunAboveInFull(const MaxLanes& lanes, std::uint32_t& state, int count, const
   if (count < group) return 0;
   const Starts starts(lanes.jump());
   const int counted = std::min(draws, thresholdCount);
-  V previous[kChains];
-  for (V& p : previous) p = hn::Zero(d);
   int v = 0;
   for (; v + group <= count; v += group) {
     Group<kChains> g(state, starts);
     int i = 0;
     for (; i < counted; ++i) {
       g.Step(step);
-      AboveOne(previous, thresholds[i], above[i]);
+      countAt(i);
     }
     for (; i < draws; ++i) g.Step(step);
-    for (int k = counted; k < thresholdCount; ++k) AboveOne(previous, thresholds[k], above[k]);
-    for (int c = 0; c < kChains; ++c) previous[c] = g.best[c];
+    for (int k = counted; k < thresholdCount; ++k) countAt(k);
+    keep(g.best);
     state *= starts.group;
   }
-  for (int k = 0; k < thresholdCount; ++k) AboveOne(previous, thresholds[k], above[k]);
+  for (int k = 0; k < thresholdCount; ++k) countAt(k);
   return v;
+}
+
+int RunAboveInFull(const MaxLanes& lanes, std::uint32_t& state, int count, const std::uint32_t* thresholds,
+                   int thresholdCount, std::int32_t* above) {
+  V previous[kChains];
+  for (V& p : previous) p = hn::Zero(D());
+  return CountWhileDrawing(
+      lanes, state, count, thresholdCount, [&](int k) { AboveOne(previous, thresholds[k], above[k]); },
+      [&](const V(&best)[kChains]) {
+        for (int c = 0; c < kChains; ++c) previous[c] = best[c];
+      });
 }
 
 #if SIM_HAS_WORD_TABLE_LOOKUP
@@ -260,41 +271,23 @@ HWY_INLINE void KeysAboveOne(const V16 (&k)[kKeys], std::uint16_t limit, std::in
 template <bool Windowed>
 int RunAboveByKeys(const MaxLanes& lanes, std::uint32_t& state, int count, const std::uint32_t* thresholds,
                    int thresholdCount, std::int32_t* above, const StateThresholds::Halves& h) {
-  const D d;
-  const D16 d16;
-  const int group = GroupSize();
-  const int draws = lanes.draws();
-  const V step = hn::Set(d, kUniformMultiplier);
-  if (count < group) return 0;
-  const Starts starts(lanes.jump());
-  const int counted = std::min(draws, thresholdCount);
   V16 keys[kKeys];
-  for (V16& k : keys) k = hn::Zero(d16);
-  int v = 0;
-  for (; v + group <= count; v += group) {
-    Group<kChains> g(state, starts);
-    int i = 0;
-    for (; i < counted; ++i) {
-      g.Step(step);
-      KeysAboveOne(keys, h.limit[i], above[i]);
-    }
-    for (; i < draws; ++i) g.Step(step);
-    for (int k = counted; k < thresholdCount; ++k) KeysAboveOne(keys, h.limit[k], above[k]);
-    // The keys of this group, and whether any shares an inexact threshold's.
-    const StateKeyLanes<Windowed> keyLanes(h);
-    bool shared = false;
-    for (int q = 0; q < kKeys; ++q) {
-      keys[q] = keyLanes.Keys(g.best[2 * q], g.best[2 * q + 1]);
-      shared |= keyLanes.AnyShared(keys[q]);
-    }
-    if (shared) [[unlikely]] {
-      for (int k = 0; k < thresholdCount; ++k) AboveOne(g.best, thresholds[k], above[k]);
-      for (V16& k : keys) k = hn::Zero(d16);
-    }
-    state *= starts.group;
-  }
-  for (int k = 0; k < thresholdCount; ++k) KeysAboveOne(keys, h.limit[k], above[k]);
-  return v;
+  for (V16& k : keys) k = hn::Zero(D16());
+  return CountWhileDrawing(
+      lanes, state, count, thresholdCount, [&](int k) { KeysAboveOne(keys, h.limit[k], above[k]); },
+      [&](const V(&best)[kChains]) {
+        // The keys of this group, and whether any shares an inexact threshold's.
+        const StateKeyLanes<Windowed> keyLanes(h);
+        bool shared = false;
+        for (int q = 0; q < kKeys; ++q) {
+          keys[q] = keyLanes.Keys(best[2 * q], best[2 * q + 1]);
+          shared |= keyLanes.AnyShared(keys[q]);
+        }
+        if (shared) [[unlikely]] {
+          for (int k = 0; k < thresholdCount; ++k) AboveOne(best, thresholds[k], above[k]);
+          for (V16& k : keys) k = hn::Zero(D16());
+        }
+      });
 }
 #endif
 

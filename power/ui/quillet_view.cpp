@@ -98,7 +98,8 @@ PLevelPoints PLevelPointsOf(const CQuillet02bDoc& doc) {
   for (int i = 0; i < cells; ++i) {
     points.x.push_back(static_cast<double>(i + 1) / cells);
     // The heights are float sums of 1/n; rounding gives back the count exactly.
-    points.count.push_back(std::llround(bars.height[static_cast<std::size_t>(i)] * points.tests));
+    points.count.push_back(
+        std::llround(bars.height[static_cast<std::size_t>(i)] * static_cast<double>(points.tests)));
   }
   return points;
 }

@@ -1,6 +1,7 @@
 #include "shell/gui/chart_view.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -16,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRubberBand>
+#include <QShortcut>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -55,10 +57,42 @@ QString WithExtension(const QString& path, const QString& filter) {
 ChartView::ChartView(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
-  // The keys of the chart (Escape, the Menu key, Shift+F10) need the focus.
-  setFocusPolicy(Qt::StrongFocus);
   menu_ = new QMenu(this);
   rubberBand_ = new QRubberBand(QRubberBand::Rectangle, this);
+  // The chart takes no keyboard focus, so the window's keys stay as they
+  // were; its keys are the window's while it shows.
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
+    auto* shortcut = new QShortcut(key, this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &ChartView::MenuKey);
+  }
+  // Escape belongs to the chart only while it is zoomed.
+  escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
+  escape_->setEnabled(false);
+  connect(escape_, &QShortcut::activated, this, [this] {
+    rubberBand_->hide();
+    if (view_ != nullptr) view_->ResetZoom();
+    ZoomChanged();
+  });
+}
+
+// A widget of the window that has the focus and a menu of its own gets its
+// own; otherwise the chart's opens, at the mouse when it is over the chart.
+void ChartView::MenuKey() {
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && focus != this && focus->window() == window() &&
+      focus->contextMenuPolicy() != Qt::NoContextMenu) {
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, focus->rect().center(),
+                            focus->mapToGlobal(focus->rect().center()));
+    QApplication::sendEvent(focus, &event);
+    return;
+  }
+  const QPoint mouse = mapFromGlobal(QCursor::pos());
+  ShowContextMenu(rect().contains(mouse) ? mouse : rect().center());
+}
+
+void ChartView::ZoomChanged() {
+  escape_->setEnabled(view_ != nullptr && view_->Zoomed());
+  update();
 }
 
 void ChartView::SetContextMenu(const QList<QAction*>& actions, std::function<void()> aboutToShow) {
@@ -74,6 +108,7 @@ void ChartView::paintEvent(QPaintEvent*) {
   if (view_ == nullptr) return;
   QtSurface surface(painter, Size{width(), height()});
   view_->OnDraw(surface);
+  escape_->setEnabled(view_->Zoomed());
 }
 
 QImage ChartView::RenderImage() {
@@ -185,7 +220,7 @@ void ChartView::wheelEvent(QWheelEvent* event) {
   if (view_ == nullptr || steps == 0 || !view_->CanZoom()) return QWidget::wheelEvent(event);
   // Each notch of the wheel halves (away: doubles) the cells on display.
   const double factor = std::pow(0.5, steps / 120.0);
-  if (view_->ZoomAround(static_cast<int>(event->position().x()), factor, width())) update();
+  if (view_->ZoomAround(static_cast<int>(event->position().x()), factor, width())) ZoomChanged();
   event->accept();
 }
 
@@ -225,28 +260,8 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ChartView::mouseDoubleClickEvent(QMouseEvent* event) {
   rubberBand_->hide();
-  if (view_ != nullptr && view_->ResetZoom()) update();
+  if (view_ != nullptr && view_->ResetZoom()) ZoomChanged();
   event->accept();
-}
-
-void ChartView::keyPressEvent(QKeyEvent* event) {
-  const bool menuKey = event->key() == Qt::Key_Menu ||
-                       (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
-  if (menuKey) {
-    const QPoint mouse = mapFromGlobal(QCursor::pos());
-    ShowContextMenu(rect().contains(mouse) ? mouse : rect().center());
-    event->accept();
-    return;
-  }
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    rubberBand_->hide();
-    if (view_ != nullptr && view_->ResetZoom()) {
-      update();
-      event->accept();
-      return;
-    }
-  }
-  QWidget::keyPressEvent(event);
 }
 
 void ChartView::AskAndSaveChart() {

@@ -14,6 +14,7 @@
 class QAction;
 class QMenu;
 class QRubberBand;
+class QShortcut;
 class QPainter;
 class QPrinter;
 class View;
@@ -67,16 +68,19 @@ class ChartView : public QWidget {
   // Hovering: a tooltip with the cell or point under the mouse.
   bool event(QEvent* event) override;
   // Zooming a sample chart: the wheel, a rectangle dragged with the left
-  // button; Escape or a double click shows every cell again.
+  // button; Escape (while zoomed) or a double click shows every cell again.
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void DrawOnPage(QPainter& painter);
+  void MenuKey();
+  // After the cells on display changed: repaint, and Escape is the chart's
+  // while it is zoomed.
+  void ZoomChanged();
   void Warn(const QString& text);
 
   View* view_ = nullptr;
@@ -86,5 +90,6 @@ class ChartView : public QWidget {
   QMenu* menu_ = nullptr;
   std::function<void()> aboutToShow_;
   QRubberBand* rubberBand_ = nullptr;
+  QShortcut* escape_ = nullptr;
   QPoint dragFrom_;
 };
