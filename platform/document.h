@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/results.h"
+
 class Host;
 class Surface;
 
@@ -32,6 +34,9 @@ class Document {
   virtual std::uint64_t Draws() const { return 0; }
   // Whether the view shows a result (false before the first run).
   virtual bool HasDisplay() const { return true; }
+  // The display in words and numbers (verdict, legend, table, notes); with
+  // nothing on display, the hint how to start.
+  virtual ResultsTable Results() const { return {}; }
   // Whether the display shows a run still going (drawn from its first
   // blocks, or step by step) rather than a result.
   virtual bool Provisional() const { return false; }
@@ -67,6 +72,9 @@ class View {
   // What the options show about the display for the status bar (the points
   // outside the band); "" for nothing.
   virtual std::string StatusNote() const { return {}; }
+  // Adds to the document's results what the View options draw (the band,
+  // the previous curve named by its settings).
+  virtual void AddToResults(ResultsTable& /*results*/) const {}
 
   // Pointing at the chart, in pixels of a client of the given size as the
   // last paint laid it out. The cell or point under (x, y) in words and
@@ -85,3 +93,13 @@ class View {
   // Whether the display shows only some of its cells.
   virtual bool Zoomed() const { return false; }
 };
+
+// The results of what the window shows: the document's, with the view's additions.
+inline ResultsTable ResultsOnDisplay(const Document* document, const View* view) {
+  ResultsTable results = document != nullptr ? document->Results() : ResultsTable{};
+  if (view != nullptr && results.Shown()) view->AddToResults(results);
+  // A run still going shows what its first blocks give, not its result.
+  if (document != nullptr && document->Provisional() && !results.verdict.empty())
+    results.verdict = "Run in progress, from the part done so far: " + results.verdict;
+  return results;
+}

@@ -1,7 +1,7 @@
 // What the two programs' experiment files and data exports share: the file's
 // envelope (program, version, experiment, seed, random state), typed reading
 // of its members with messages that name them, settings read and written
-// through their field tables, and the cells of a CSV export.
+// through their field tables.
 #pragma once
 
 #include <climits>
@@ -114,21 +114,6 @@ Owner ReadSettings(std::span<const EditField<Owner>> table, Owner settings,
 // Shortest digits that read back to the same double, with a decimal point
 // whatever the locale.
 std::string ShortestNumber(double value);
-
-// A CSV export: "name,value" header lines, a blank line, then the table.
-class CsvTable {
- public:
-  void Header(std::string_view name, std::string_view value);
-  void Header(std::string_view name, double value) { Header(name, ShortestNumber(value)); }
-  void Columns(std::initializer_list<std::string_view> names);
-  void Row(std::initializer_list<std::string> cells);
-  const std::string& str() const { return out_; }
-
- private:
-  void Cell(std::string_view text, bool first);
-  std::string out_;
-  bool table_ = false;
-};
 
 template <class Owner>
 void WriteSettings(JsonWriter& json, std::span<const EditField<Owner>> table, const Owner& settings) {

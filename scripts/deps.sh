@@ -16,6 +16,7 @@ PACKAGES=(
   libhwy-dev
   # scripts/cross-test.sh aarch64: the models built for 64-bit ARM, run under qemu-user
   g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libhwy-dev:arm64
+  python3 python3-pyatspi at-spi2-core dbus
 )
 
 missing=()

@@ -23,6 +23,7 @@
 #include "power/model/stacks.h"
 #include "power/ui/dialog_settings.h"
 #include "shell/gui/about_dialog.h"
+#include "shell/gui/results_panel.h"
 #include "tests/qt_app_support.h"
 #include "tests/quillet_describe.h"
 
@@ -327,6 +328,8 @@ TEST(QuilletApp, FrameAndApplicationCommands) {
 
 TEST(QuilletApp, SizeLimitsAndTheChartFollowsTheClientSize) {
   App app;
+  // The whole window is the chart's, down to the smallest size.
+  app.main.resultsPanel()->hide();
   EXPECT_EQ(app.main.minimumSize(), QSize(600, 400));
   EXPECT_EQ(app.main.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   app.Command(quillet_command::kMenuSampleTest);

@@ -69,8 +69,10 @@ class FakeDocument : public Document {
 
   std::uint64_t Draws() const override { return draws; }
   bool HasDisplay() const override { return display; }
+  ResultsTable Results() const override { return results; }
 
   std::vector<int> commands;
+  ResultsTable results;  // what the display shows in words
   bool display = true;
   int newDocuments = 0;
   int result = 7;  // stands for the results a document keeps
@@ -100,10 +102,13 @@ class FakeView : public View {
 
 std::vector<int> ProgramCommands() { return {32772, 32775, 32776, 32778, 32779, 32780, 32781, 32782, 32783}; }
 
-ProgramDefinition WithFakes(ProgramDefinition def, std::function<std::string(Document&)> csv = nullptr) {
-  def.makeDocument = [](Host& host) { return std::make_unique<FakeDocument>(host, ProgramCommands()); };
+ProgramDefinition WithFakes(ProgramDefinition def, ResultsTable results = {}) {
+  def.makeDocument = [results](Host& host) {
+    auto document = std::make_unique<FakeDocument>(host, ProgramCommands());
+    document->results = results;
+    return document;
+  };
   def.makeView = [](Document&, Host&) { return std::make_unique<FakeView>(); };
-  def.csv = std::move(csv);
   return def;
 }
 
@@ -226,11 +231,13 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
       {"Quillet", QuilletResources(),
        WithFrameworkMenus({"&View|&Toolbar|59392", "&View|&Status Bar|59393", "&View|-",
                            "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
-                           "&Model|&Sample test|32780", "&Model|&PLevels|32781", "&Model|Speed&test|32782",
-                           "&Model|-", "&Model|S&ettings...|32783", "&Help|&About|57664"})},
+                           "&View|&Results|32912", "&Model|&Sample test|32780", "&Model|&PLevels|32781",
+                           "&Model|Speed&test|32782", "&Model|-", "&Model|S&ettings...|32783",
+                           "&Help|&About|57664"})},
       {"Dunmere", DunmereResources(),
        WithFrameworkMenus({"Generate sample|32772", "P-levels|32775", "Power|32782", "Time|32783",
-                           "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911", "&View|-",
+                           "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
+                           "&View|&Results|32912", "&View|-",
                            "&View|Generate Sample &Step by Step...|32930", "&Help|&About|57664"})},
   };
   for (const Row& row : rows) {
@@ -937,26 +944,29 @@ TEST(ShellView, SaveChartAsTakesTheExtensionOfTheChosenFilter) {
 }
 
 TEST(ShellView, SaveDataAsCsvOnlyWhenThereAreData) {
+  ResultsTable data;
+  data.experiment = "Test";
+  data.columns = {{"x"}, {"y"}};
+  data.AddRow({1, 2});
   struct Row {
     const char* name;
-    std::function<std::string(Document&)> csv;
+    ResultsTable results;
     bool enabled;
   };
   const std::vector<Row> rows = {
-      {"no csv function", nullptr, false},
-      {"nothing on display", [](Document&) { return std::string(); }, false},
-      {"data", [](Document&) { return std::string("x,y\n1,2\n"); }, true},
+      {"nothing on display", {}, false},
+      {"data", data, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Window w(WithFakes(QuilletResources(), row.csv));
+    Window w(WithFakes(QuilletResources(), row.results));
     QMenu* file = w.main.menuBar()->actions().front()->menu();
     emit file->aboutToShow();
     EXPECT_EQ(w.main.action(command::kFileExportCsv)->isEnabled(), row.enabled);
     const QString path = ArtifactPath("data.csv");
     EXPECT_EQ(w.main.chartView()->SaveCsv(path).ok(), row.enabled);
     if (row.enabled) {
-      EXPECT_EQ(Head(path, 100), QByteArray("x,y\n1,2\n"));
+      EXPECT_TRUE(Head(path, 100).endsWith(QByteArray("\nx,y\n1,2\n")));
     }
   }
 }

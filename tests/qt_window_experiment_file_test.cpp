@@ -297,7 +297,7 @@ TEST(ExperimentFileWindows, TheViewSavesTheDataOfEveryQuilletDisplayAsCsv) {
        {quillet_command::kMenuSampleTest, quillet_command::kMenuPLevels, quillet_command::kMenuSpeedtest}) {
     SCOPED_TRACE(id);
     w.Command(id);
-    ExpectViewSavesCsv(w.main, QuilletCsv(w.doc()), "program,Quillet0.2b\n");
+    ExpectViewSavesCsv(w.main, ResultsCsv(w.doc().Results(), "Quillet0.2b"), "# program: Quillet0.2b\n");
   }
 }
 
@@ -309,7 +309,7 @@ TEST(ExperimentFileWindows, TheViewSavesTheDataOfDunmeresDisplaysAsCsv) {
     w.MenuBarItem(id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle(); }, kWait));
     EXPECT_SCRIPT_DONE(script);
-    ExpectViewSavesCsv(w.main, DunmereCsv(w.doc()), "program,Dunmere\n");
+    ExpectViewSavesCsv(w.main, ResultsCsv(w.doc().Results(), "Dunmere"), "# program: Dunmere\n");
   }
 }
 

@@ -39,6 +39,7 @@
 #include "power/app/quillet_program.h"
 #include "power/document/quillet_doc.h"
 #include "power/ui/dialog_settings.h"
+#include "shell/gui/chart_view.h"
 #include "shell/gui/run_gui.h"
 #include "shell/gui/step_bar.h"
 #include "tests/dunmere_describe.h"
@@ -476,7 +477,13 @@ TEST_F(X11Window, PrintFillsThePrintableWidth) {
     const QPageLayout layout = app.main.printer().pageLayout();
     const QRectF printable = layout.paintRect(QPageLayout::Point);
     const auto [windowFirst, windowLast] = InkColumns(window);
-    const auto [pageFirst, pageLast] = InkColumns(page);
+    // The chart's rows of the page, between the header and the verdict.
+    const PageLayout laidOut = app.main.chartView()->PageLayoutOn(app.main.printer());
+    const double points = 72.0 / app.main.printer().resolution();
+    const int chartTop = static_cast<int>(printable.top() + laidOut.chart.top() * points);
+    const QImage chartRows =
+        page.copy(0, chartTop, page.width(), static_cast<int>(laidOut.chart.height() * points));
+    const auto [pageFirst, pageLast] = InkColumns(chartRows);
     ASSERT_GE(pageLast, pageFirst) << "the page is blank";
     const double windowShare = (windowLast - windowFirst + 1.0) / window.width();
     const double pageShare = (pageLast - pageFirst + 1.0) / printable.width();

@@ -15,7 +15,6 @@ ProgramDefinition DunmereProgram() {
   def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
     return std::make_unique<CDunmereView>(dynamic_cast<CDunmereDoc*>(&document), host);
   };
-  def.csv = [](Document& document) { return DunmereCsv(static_cast<CDunmereDoc&>(document)); };
   def.saveFile = [](Document& document, const std::string& path) {
     return SaveExperiment(static_cast<CDunmereDoc&>(document), path).message();
   };

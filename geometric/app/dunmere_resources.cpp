@@ -38,7 +38,8 @@ ProgramDefinition DunmereResources() {
       M::Command(kPower, "Power"),
       M::Command(kTime, "Time"),
       M::Popup("&View", {M::Command(command::kViewBand, "Show 95% &Band"),
-                         M::Command(command::kViewPreviousCurve, "Keep &Previous Curve"), M::Separator(),
+                         M::Command(command::kViewPreviousCurve, "Keep &Previous Curve"),
+                         M::Command(command::kViewResults, "&Results"), M::Separator(),
                          M::Command(ID_STEP_SAMPLE, "Generate Sample &Step by Step...")}),
       M::Popup("&Help", {M::Command(command::kAppAbout, "&About")}),
   };
@@ -65,6 +66,8 @@ ProgramDefinition DunmereResources() {
        "Show the simultaneous 95% band around the expected line of P-levels, and each rate's interval, alpha "
        "and the true p on the Power curve\nShow 95% Band"},
       {command::kViewPreviousCurve, "Draw the curve of the run before in grey\nKeep Previous Curve"},
+      {command::kViewResults,
+       "Show or hide the verdict, legend and table of the run beside the chart\nResults"},
   };
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();

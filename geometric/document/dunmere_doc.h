@@ -89,6 +89,7 @@ class CDunmereDoc : public Document {
   std::uint64_t m_draws = 0;
   std::uint64_t Draws() const override { return m_draws; }
   bool HasDisplay() const override { return m_mode != ModeNone; }
+  ResultsTable Results() const override;
 
   // The random state the run on display started from.
   std::uint32_t m_seed = 0;

@@ -1,10 +1,11 @@
-// The experiment file of Dunmere and the export of its data as CSV. The file
+// The experiment file of Dunmere. The file
 // holds the command line's JSON of all four experiments' settings and
 // results, the mode and the random state, so that opening it shows the
 // display as it was and the next run continues the sequence.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/outcome.h"
 
@@ -30,7 +31,6 @@ Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path);
 // changes nothing); a failure carries the message, and nothing has changed.
 Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path);
 
-// The data of the display for a spreadsheet: header lines naming the
-// program, the experiment, its settings and the random states, then one row
-// per cell or point; empty when nothing is displayed.
-std::string DunmereCsv(const CDunmereDoc& doc);
+// The word of a sample method as the command line's --method names it:
+// "bernoulli", "exponential", "inverse" (any other index).
+std::string_view DunmereMethodWord(int method);

@@ -6,19 +6,15 @@
 #include "common/binomial.h"
 #include "common/number_format.h"
 #include "geometric/document/dunmere_doc.h"
+#include "geometric/document/dunmere_file.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/charts.h"
+#include "geometric/ui/dunmere_colours.h"
 #include "platform/device_trunc.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 
 namespace {
-
-constexpr Rgb kExpectedColour{255, 192, 203};
-constexpr Rgb kObservedColour{0, 0, 255};
-constexpr Rgb kRed{250, 0, 0};
-constexpr Rgb kGreen{0, 250, 0};
-constexpr Rgb kBlue{0, 0, 250};
 
 const Font kCaptionFont{"Arial", 15};
 const Font kSmallFont{"Arial", 12};
@@ -139,15 +135,47 @@ std::string CDunmereView::StatusNote() const {
   return {};
 }
 
+namespace {
+
+// "exponential, size 100, p 0.5": what a curve was run with.
+std::string CurveLabel(const Repeats& r) {
+  return Sprintf("%s, size %d, p %s", std::string(DunmereMethodWord(r.method)), r.sampleSize,
+                 FormatShortest(r.p));
+}
+
+}  // namespace
+
+void CDunmereView::AddToResults(ResultsTable& results) const {
+  if (document_ == nullptr) return;
+  const int mode = document_->m_mode;
+  if (band_ && mode == CDunmereDoc::ModePLevels)
+    results.legend.push_back(
+        {kBandPen.color,
+         "the simultaneous 95% band: a true hypothesis keeps the whole curve inside it in 95% of runs"});
+  if (band_ && mode == CDunmereDoc::ModePower) {
+    results.legend.push_back({kBandPen.color, "the 95% Clopper-Pearson interval of each rate"});
+    results.legend.push_back({kAlphaLinePen.color, "the significance level alpha"});
+    results.legend.push_back({kTruePMarkPen.color, "the true p"});
+  }
+  if (!keepPrevious_ || mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return;
+  // The next paint keeps the curves on display now as the ones before, if they are new.
+  const Curves now = CurvesOnDisplay();
+  const Curves& previous = now == shown_[mode] ? before_[mode] : shown_[mode];
+  if (previous.values.empty()) return;
+  results.legend.push_back({kPreviousCurvePen.color, "before: " + previous.label});
+}
+
 CDunmereView::Curves CDunmereView::CurvesOnDisplay() const {
   const CDunmereDoc& doc = *document_;
   Curves c;
   switch (doc.m_mode) {
     case CDunmereDoc::ModePLevels:
       c.values = doc.m_plev->curve;
+      c.label = CurveLabel(*doc.m_plev) + ", hypothesis " + FormatShortest(doc.m_plev->pHyp);
       break;
     case CDunmereDoc::ModePower:
       c.values = doc.m_power->curve;
+      c.label = CurveLabel(*doc.m_power) + ", alpha " + FormatShortest(doc.m_power->alpha);
       break;
     case CDunmereDoc::ModeTime:
       c.values.assign(std::begin(doc.m_timeBernulli), std::end(doc.m_timeBernulli));
@@ -156,6 +184,8 @@ CDunmereView::Curves CDunmereView::CurvesOnDisplay() const {
       c.timeMax = doc.m_timeMax;
       c.from = doc.m_pFrom;
       c.to = doc.m_pTo;
+      c.label =
+          Sprintf("size %d, p %4.3f to %4.3f, all three methods", doc.m_timeSize, doc.m_pFrom, doc.m_pTo);
       break;
     default:
       break;

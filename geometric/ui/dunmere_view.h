@@ -38,6 +38,7 @@ class CDunmereView : public View {
   void OnDraw(Surface& surface) override;
   void SetOption(ViewOption option, bool on) override;
   std::string StatusNote() const override;
+  void AddToResults(ResultsTable& results) const override;
   std::string HitTest(int x, int y, int width, int height) const override;
   bool CanZoom() const override;
   bool ZoomToColumns(int x0, int x1, int width) override;
@@ -61,6 +62,7 @@ class CDunmereView : public View {
   struct Curves {
     std::vector<double> values;  // P-levels, Power: the curve; Time: the three, one after the other
     double timeMax = 0, from = 0, to = 0;
+    std::string label;  // the settings it was run with, for the legend
     bool operator==(const Curves&) const = default;
   };
   Curves CurvesOnDisplay() const;

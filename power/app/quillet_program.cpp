@@ -14,7 +14,6 @@ ProgramDefinition QuilletProgram() {
   def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
     return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);
   };
-  def.csv = [](Document& document) { return QuilletCsv(static_cast<CQuillet02bDoc&>(document)); };
   def.saveFile = [](Document& document, const std::string& path) {
     return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path).message();
   };

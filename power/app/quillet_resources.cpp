@@ -39,7 +39,8 @@ ProgramDefinition QuilletResources() {
       M::Popup("&View", {M::Command(command::kViewToolbar, "&Toolbar"),
                          M::Command(command::kViewStatusBar, "&Status Bar"), M::Separator(),
                          M::Command(command::kViewBand, "Show 95% &Band"),
-                         M::Command(command::kViewPreviousCurve, "Keep &Previous Curve")}),
+                         M::Command(command::kViewPreviousCurve, "Keep &Previous Curve"),
+                         M::Command(command::kViewResults, "&Results")}),
       M::Popup("&Model", {M::Command(kMenuSampleTest, "&Sample test"), M::Command(kMenuPLevels, "&PLevels"),
                           M::Command(kMenuSpeedtest, "Speed&test"), M::Separator(),
                           M::Command(kMenuSettings, "S&ettings...")}),
@@ -65,6 +66,8 @@ ProgramDefinition QuilletResources() {
       {command::kViewBand,
        "Show the simultaneous 95% band around the expected line of P-Levels\nShow 95% Band"},
       {command::kViewPreviousCurve, "Draw the curve of the run before in grey\nKeep Previous Curve"},
+      {command::kViewResults,
+       "Show or hide the verdict, legend and table of the run beside the chart\nResults"},
   };
   // A menu item says what its toolbar button says.
   for (auto [item, button] :

@@ -86,6 +86,7 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   std::uint64_t m_draws = 0;
   std::uint64_t Draws() const override { return m_draws; }
   bool HasDisplay() const override { return m_mode != ModeNone; }
+  ResultsTable Results() const override;
 
   // True while the display shows a run still going: its first tests or timings.
   bool Provisional() const override;

@@ -1,4 +1,4 @@
-// The experiment file of Quillet0.2b and the export of its data as CSV. The
+// The experiment file of Quillet0.2b. The
 // file is the command line's JSON of every result the document holds, plus
 // the mode, the chart's axis maxima and the random state, so that opening it
 // shows the display as it was and the next run continues the sequence.
@@ -33,8 +33,3 @@ Outcome<> SaveExperiment(const CQuillet02bDoc& doc, const std::string& path);
 // changes nothing); a failure carries the message to show, and then nothing
 // has changed.
 Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path);
-
-// The data of the display for a spreadsheet: header lines naming the
-// program, the experiment, the settings and the random states, then one row
-// per cell or point; empty when nothing is displayed.
-std::string QuilletCsv(const CQuillet02bDoc& doc);

@@ -7,17 +7,27 @@
 #include "platform/host.h"
 #include "platform/surface.h"
 #include "power/document/quillet_doc.h"
+#include "power/ui/quillet_colours.h"
 
 namespace {
 
 // The drawing objects of a display.
-constexpr Pen kBluePen{PenStyle::Solid, 2, {0, 0, 200}};
-constexpr Pen kRedPen{PenStyle::Solid, 2, {200, 0, 0}};
+constexpr Pen kBluePen{PenStyle::Solid, 2, kPerMaxColour};
+constexpr Pen kRedPen{PenStyle::Solid, 2, kPerInverseColour};
 constexpr Pen kNullPen{PenStyle::Null, 2, {0, 0, 0}};
-constexpr Pen kDiagonalPen{PenStyle::Solid, 2, {200, 0, 0}};
-constexpr Pen kTheoryLinePen{PenStyle::Solid, 2, {255, 0, 0}};
-constexpr Brush kRedBrush{{255, 0, 0}};
-constexpr Brush kGreenBrush{{0, 255, 0}};
+constexpr Pen kDiagonalPen{PenStyle::Solid, 2, kDiagonalColour};
+constexpr Brush kRedBrush{kTheoryColour};
+constexpr Brush kGreenBrush{kSampleColour};
+constexpr Pen kTheoryLinePen{PenStyle::Solid, 2, kTheoryColour};
+
+// "per max, size 100, n_sim 5": what a display was run with.
+std::string SeriesLabel(const CQuillet02bDoc& doc) {
+  const QuilletSettings& s = doc.m_shown;
+  if (doc.m_mode == CQuillet02bDoc::ModeSpeedTest)
+    return Sprintf("%d values, step %d, both methods", s.m_speedCount, s.m_speedStep);
+  return Sprintf("%s, size %d, n_sim %d, n_th %d", s.m_method == 1 ? "per F^(-1)" : "per max", s.m_sampleSize,
+                 s.m_nEmp, s.m_nTh);
+}
 
 bool SameSeries(const BarSeries& a, const BarSeries& b) {
   return a.count == b.count && a.left == b.left && a.right == b.right && a.height == b.height;
@@ -145,7 +155,25 @@ void CQuillet02bView::Remember() {
   Series& shown = shown_[mode];
   if (SameSeries(shown.a, a) && SameSeries(shown.b, b)) return;
   if (shown.a.count > 0) before_[mode] = std::move(shown);
-  shown = Series{a, b};
+  shown = Series{a, b, SeriesLabel(document_)};
+}
+
+void CQuillet02bView::AddToResults(ResultsTable& results) const {
+  const int mode = document_.m_mode;
+  if (band_ && mode == CQuillet02bDoc::ModePLevels)
+    results.legend.push_back(
+        {kBandPen.color,
+         "the simultaneous 95% band: a true hypothesis keeps the whole curve inside it in 95% of runs"});
+  if (!keepPrevious_ || (mode != CQuillet02bDoc::ModePLevels && mode != CQuillet02bDoc::ModeSpeedTest))
+    return;
+  // The next paint keeps the series on display now as the ones before, if they are new.
+  const Series& shown = shown_[mode];
+  const bool isNew = mode == CQuillet02bDoc::ModePLevels ? !SameSeries(shown.a, document_.m_pvDist)
+                                                         : !SameSeries(shown.a, document_.m_speedMax) ||
+                                                               !SameSeries(shown.b, document_.m_speedInv);
+  const Series& previous = isNew ? shown : before_[mode];
+  if (previous.a.count == 0) return;
+  results.legend.push_back({kPreviousCurvePen.color, "before: " + previous.label});
 }
 
 void CQuillet02bView::DrawPrevious(Surface& dc) const {

@@ -43,12 +43,14 @@ class CQuillet02bView : public View {
   void OnDraw(Surface& surface) override;
   void SetOption(ViewOption option, bool on) override;
   std::string StatusNote() const override;
+  void AddToResults(ResultsTable& results) const override;
   std::string HitTest(int x, int y, int width, int height) const override;
 
  private:
   // The series of a display as last painted, shown in grey after the next run.
   struct Series {
     BarSeries a, b;
+    std::string label;  // the settings it was run with, for the legend
   };
   void Remember();
   void DrawPrevious(Surface& surface) const;

@@ -121,14 +121,21 @@ QImage ChartView::RenderImage() {
 // The view laid out at the window's pixel size, as the screen shows it, then
 // scaled to the printable width of the page (to its height when the page is
 // too short), the aspect kept.
+PageLayout ChartView::PageLayoutOn(QPaintDevice& device) const {
+  return LayOutPage(page_ ? page_() : PrintedPage{}, device,
+                    QSize(std::max(width(), 1), std::max(height(), 1)));
+}
+
+// Under the header, with the verdict and legend below; without them the
+// chart alone, as it always was.
 void ChartView::DrawOnPage(QPainter& painter) {
   const Size client{std::max(width(), 1), std::max(height(), 1)};
-  const QPaintDevice* page = painter.device();
-  const double scale = std::min(static_cast<double>(page->width()) / client.width,
-                                static_cast<double>(page->height()) / client.height);
-  painter.scale(scale, scale);
-  QtSurface surface(painter, client);
-  if (view_ != nullptr) view_->OnDraw(surface);
+  const PrintedPage page = page_ ? page_() : PrintedPage{};
+  const PageLayout layout = LayOutPage(page, *painter.device(), QSize(client.width, client.height));
+  DrawPage(painter, page, layout, [&](QPainter& onPage) {
+    QtSurface surface(onPage, client);
+    if (view_ != nullptr) view_->OnDraw(surface);
+  });
 }
 
 bool ChartView::Print(QPrinter& printer, QString* error) {

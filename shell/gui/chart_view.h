@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/outcome.h"
+#include "shell/gui/printed_page.h"
 
 class QAction;
 class QMenu;
@@ -31,6 +32,10 @@ class ChartView : public QWidget {
   View* view() const { return view_; }
   // The data on display as CSV; empty when there is none.
   void SetCsv(std::function<std::string()> csv) { csv_ = std::move(csv); }
+  // What a printed page says around the chart (none: the chart alone).
+  void SetPage(std::function<PrintedPage()> page) { page_ = std::move(page); }
+  // Where the header, the chart and the footer go on a page of `device`.
+  PageLayout PageLayoutOn(QPaintDevice& device) const;
   void SetPreferredSize(QSize size) { preferred_ = size; }
   // Title of the message boxes (the application's name).
   void SetMessageTitle(const QString& title) { messageTitle_ = title; }
@@ -85,6 +90,7 @@ class ChartView : public QWidget {
 
   View* view_ = nullptr;
   std::function<std::string()> csv_;
+  std::function<PrintedPage()> page_;
   QSize preferred_{640, 400};
   QString messageTitle_;
   QMenu* menu_ = nullptr;

@@ -69,6 +69,7 @@ void GuiHost::SetRunBar(RunBar* bar) { runBar_ = bar; }
 
 void GuiHost::UpdateAllViews() {
   if (view_) view_->update();
+  if (viewsUpdated_) viewsUpdated_();
 }
 
 bool GuiHost::RunDialog(DialogLogic& dialog) { return RunQtDialog(dialog, window_); }

@@ -23,6 +23,9 @@ class GuiHost : public Host {
 
   // The widget UpdateAllViews repaints.
   void SetViewWidget(QWidget* view) { view_ = view; }
+  // Called by every UpdateAllViews after the repaint is asked for (the
+  // results panel follows the chart).
+  void SetViewsUpdated(std::function<void()> updated) { viewsUpdated_ = std::move(updated); }
   // The bar that shows a long run's progress and Cancel.
   void SetRunBar(RunBar* bar);
   // Told true when a long run starts to show itself, false when it ends, so
@@ -61,6 +64,7 @@ class GuiHost : public Host {
   enum class LastTitle { None, Program, Document } lastTitle_ = LastTitle::None;
   void Show(const std::string& title);
   std::string WithFileName(const std::string& title) const;
+  std::function<void()> viewsUpdated_;
   bool Run(const std::function<void(RunControl&)>& job, RunWatch* watch, const std::function<bool()>& show);
   QPointer<RunBar> runBar_;
   std::function<void(bool)> runningChanged_;

@@ -2,18 +2,22 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,6 +36,7 @@
 #include "shell/gui/file_dialog.h"
 #include "shell/gui/images.h"
 #include "shell/gui/lock_keys.h"
+#include "shell/gui/results_panel.h"
 #include "shell/gui/run_bar.h"
 #include "shell/gui/step_bar.h"
 
@@ -45,6 +50,9 @@ constexpr int kChartCommands[] = {command::kFilePrint, command::kEditCopy, comma
                                   command::kFileExportCsv};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// What a window manager's frame may add to each side of a window.
+constexpr int kFrameAllowance = 24;
 
 // The window keeps a short list of the files last opened or saved: `path`
 // first, or without `path` when `keep` is false.
@@ -143,6 +151,7 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   resize(sizeHint());
 
   CreateView();
+  CreateResultsPanel();
   // Qt would drop the window manager's close button while a dialog opened
   // during a run blocks the window; the run must stop and the window close.
   closeDuringRun_ = std::make_unique<CloseRequestFilter>(this, [this] { return host_.CloseDuringRun(); });
@@ -200,6 +209,7 @@ void MainWindow::ShowViewNote() {
 MainWindow::~MainWindow() {
   chartView_->SetView(nullptr);
   chartView_->SetCsv(nullptr);
+  chartView_->SetPage(nullptr);
 }
 
 void MainWindow::CreateView() {
@@ -207,7 +217,13 @@ void MainWindow::CreateView() {
   document_ = def_.makeDocument(host_);
   if (document_ && def_.makeView) view_ = def_.makeView(*document_, host_);
   chartView_->SetView(view_.get());
-  if (document_ && def_.csv) chartView_->SetCsv([this] { return def_.csv(*document_); });
+  if (document_)
+    chartView_->SetCsv(
+        [this] { return ResultsCsv(ResultsOnDisplay(document_.get(), view_.get()), def_.applicationName); });
+  chartView_->SetPage([this] {
+    return PageOf(ResultsOnDisplay(document_.get(), view_.get()), def_.applicationName,
+                  QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString());
+  });
   QList<QAction*> chartActions;
   for (int id : kChartCommands) {
     if (QAction* command = action(id)) chartActions.append(command);
@@ -400,11 +416,13 @@ void MainWindow::ShowPeriodNote() {
 void MainWindow::Trigger(int id) {
   // Nothing a command throws may unwind through Qt's event loop.
   try {
+    documentCommand_ = false;
     Dispatch(id);
     if (host_.TakeCancelled()) {
       messagePane_->setText(QStringLiteral("Cancelled"));
     } else {
       ShowPeriodNote();
+      if (documentCommand_) RefreshResults(true);
     }
     UpdateChartCommands(false);
     UpdateStepping();
@@ -468,7 +486,9 @@ bool MainWindow::Dispatch(int id) {
   if (host_.Running() && !WhileRunning(id)) return false;
   if (ViewCommand(id)) return true;
   if (ViewOptionCommand(id)) return true;
-  if (document_ && document_->OnCommand(id)) return true;
+  if (ViewResultsCommand(id)) return true;
+  documentCommand_ = document_ && document_->OnCommand(id);
+  if (documentCommand_) return true;
   if (DocumentFrameworkCommand(id)) return true;
   if (FrameCommand(id)) return true;
   return ApplicationCommand(id);
@@ -574,6 +594,8 @@ bool MainWindow::OpenFile(const QString& path) {
   SetPath(path);
   host_.UpdateAllViews();
   ShowPeriodNote();
+  // An opened experiment tells its verdict as the run it was did.
+  RefreshResults(true);
   UpdateChartCommands(false);
   return true;
 }
@@ -663,9 +685,74 @@ void MainWindow::UpdateChartCommands(bool askCsv) {
     csv->setEnabled(chartView_->HasCsv());
 }
 
+void MainWindow::CreateResultsPanel() {
+  resultsPanel_ = new ResultsPanel(this);
+  const bool shown =
+      AppSettings(Q(def_.applicationName)).value(QStringLiteral("view/showResults"), true).toBool();
+  // Beside the chart, which keeps its first size, where the screen has the
+  // room; else under it where that fits; else beside it in the room there is.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize room = screen != nullptr ? screen->availableGeometry().size() : QSize(1 << 20, 1 << 20);
+  const QSize frame(kFrameAllowance, 2 * kFrameAllowance);  // the window manager's, before it is known
+  const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+  const QSize hint = resultsPanel_->sizeHint();
+  const int wide = width() + hint.width() + separator;
+  const int tall = height() + hint.height() + separator;
+  const bool beside = wide + frame.width() <= room.width() || tall + frame.height() > room.height();
+  addDockWidget(beside ? Qt::RightDockWidgetArea : Qt::BottomDockWidgetArea, resultsPanel_);
+  resultsPanel_->setVisible(shown);
+  if (shown && beside) {
+    // A window wider than the screen already loses nothing more by the panel.
+    const bool overflows = width() + frame.width() > room.width();
+    resize(overflows ? wide : std::max(width(), std::min(wide, room.width() - frame.width())), height());
+    resizeDocks({resultsPanel_}, {hint.width()}, Qt::Horizontal);
+  } else if (shown) {
+    resize(width(), tall);
+    resizeDocks({resultsPanel_}, {hint.height()}, Qt::Vertical);
+  }
+  if (QAction* item = action(command::kViewResults)) {
+    item->setCheckable(true);
+    item->setChecked(shown);
+  }
+  // Closed by its own button: remembered as the menu item would.
+  connect(resultsPanel_, &ResultsPanel::closedByUser, this, [this] {
+    AppSettings(Q(def_.applicationName)).setValue(QStringLiteral("view/showResults"), false);
+    if (QAction* item = action(command::kViewResults)) item->setChecked(false);
+  });
+  host_.SetViewsUpdated([this] { RefreshResults(false); });
+  RefreshResults(false);
+}
+
+bool MainWindow::ViewResultsCommand(int id) {
+  if (id != command::kViewResults) return false;
+  const bool show = resultsPanel_->isHidden();
+  resultsPanel_->setVisible(show);
+  AppSettings(Q(def_.applicationName)).setValue(QStringLiteral("view/showResults"), show);
+  if (QAction* item = action(id)) item->setChecked(show);
+  return true;
+}
+
+void MainWindow::RefreshResults(bool announce) {
+  if (resultsPanel_ == nullptr) return;
+  ResultsTable results = ResultsOnDisplay(document_.get(), view_.get());
+  chartView_->setAccessibleName(results.Shown() ? Q(results.caption) : QStringLiteral("Chart"));
+  chartView_->setAccessibleDescription(Q(ResultsSummary(results)));
+  const std::string verdict = results.Shown() ? results.verdict : std::string();
+  resultsPanel_->Show(std::move(results), announce);
+  if (!announce || verdict.empty()) return;
+  // After the period's note, which matters more; the tooltip keeps them whole.
+  const QString idle = Q(def_.String(strings::kIdleMessage));
+  const QString text = messagePane_->text();
+  messagePane_->setText(text == idle || text.isEmpty() ? Q(verdict) : text + "  " + Q(verdict));
+  const QString tip = messagePane_->toolTip();
+  messagePane_->setToolTip(tip.isEmpty() ? Q(verdict) : tip + "\n" + Q(verdict));
+}
+
 void MainWindow::UpdateBarChecks() {
   if (QAction* bar = action(command::kViewToolbar)) bar->setChecked(!toolBar_->isHidden());
   if (QAction* bar = action(command::kViewStatusBar)) bar->setChecked(!statusBar()->isHidden());
+  if (QAction* panel = action(command::kViewResults); panel != nullptr && resultsPanel_ != nullptr)
+    panel->setChecked(!resultsPanel_->isHidden());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

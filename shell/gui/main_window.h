@@ -20,6 +20,7 @@ class QAction;
 class QLabel;
 class QPrinter;
 class QToolBar;
+class ResultsPanel;
 class RunBar;
 class StepBar;
 
@@ -37,6 +38,8 @@ class MainWindow : public QMainWindow {
   ChartView* chartView() const { return chartView_; }
   QToolBar* toolBar() const { return toolBar_; }
   QLabel* messagePane() const { return messagePane_; }
+  // The dock beside the chart with the verdict, legend and table.
+  ResultsPanel* resultsPanel() const { return resultsPanel_; }
   // The bar under the chart that shows a long run and its Cancel.
   RunBar* runBar() const { return runBar_; }
   // The bar of a display built step by step: Step, speed, Finish, Stop.
@@ -91,6 +94,13 @@ class MainWindow : public QMainWindow {
   void UpdateBarChecks();
   bool ViewOptionCommand(int id);
   void ShowViewNote();
+  // The results panel: made shown or hidden as left last time, View >
+  // Results, and its refresh with the chart's accessible name and
+  // description; `announce` says a finished run's verdict on the status bar
+  // and to assistive technology.
+  void CreateResultsPanel();
+  bool ViewResultsCommand(int id);
+  void RefreshResults(bool announce);
   // Print, Copy and Export act only on a chart on display; `askCsv` also
   // asks whether the display has data to export.
   void UpdateChartCommands(bool askCsv);
@@ -114,7 +124,9 @@ class MainWindow : public QMainWindow {
   int busy_ = 0;  // runs and step-by-step displays going, one inside the other
   std::unique_ptr<CloseRequestFilter> closeDuringRun_;
   std::unique_ptr<QPrinter> printer_;
-  QString path_;  // the file of the last Open or Save
+  ResultsPanel* resultsPanel_ = nullptr;
+  bool documentCommand_ = false;  // the last command was the document's
+  QString path_;                  // the file of the last Open or Save
   // Declared last: the view goes before the document it draws.
   std::unique_ptr<Document> document_;
   std::unique_ptr<View> view_;

@@ -40,6 +40,8 @@ inline constexpr int kViewStatusBar = 59393;
 // The View menu's display options (ViewOption), ours rather than the framework's.
 inline constexpr int kViewBand = 32910;
 inline constexpr int kViewPreviousCurve = 32911;
+// View > Results: the results panel beside the chart.
+inline constexpr int kViewResults = 32912;
 // Ours: the chart and its data written to a file.
 inline constexpr int kFileExportChart = 32901;
 inline constexpr int kFileExportCsv = 32902;
@@ -106,8 +108,6 @@ struct ProgramDefinition {
 
   std::function<std::unique_ptr<Document>(Host&)> makeDocument;
   std::function<std::unique_ptr<View>(Document&, Host&)> makeView;
-  // The data on display as CSV; empty when there is nothing to save.
-  std::function<std::string(Document&)> csv;
   // The experiment file: Save writes it, Open reads it back; each returns ""
   // or the message to show. Without them Save writes an empty file and Open
   // reads nothing.

@@ -1,0 +1,240 @@
+// What Dunmere's displays show, as the results panel, print, the accessible
+// description and the CSV export read it.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+
+#include "common/binomial.h"
+#include "common/number_format.h"
+#include "geometric/document/dunmere_doc.h"
+#include "geometric/document/dunmere_file.h"
+#include "geometric/model/frequencies.h"
+#include "geometric/model/repeats.h"
+#include "geometric/model/timing.h"
+#include "geometric/ui/dunmere_colours.h"
+
+namespace {
+
+// The level of the sample test's verdict: Generate sample asks for none.
+constexpr double kSampleLevel = 0.05;
+
+std::string Number(double v) { return FormatShortest(v); }
+
+void SampleTest(const CDunmereDoc& doc, ResultsTable& t) {
+  const Frequencies& f = *doc.m_freq;
+  t.experiment = "Generate sample";
+  t.caption = Sprintf(
+      "Generate sample: %d values drawn by %s with p = %s, against the geometric distribution "
+      "with that p.",
+      f.sampleSize, std::string(DunmereMethodWord(doc.m_method)), Number(f.p));
+  t.legend = {{kExpectedColour, "expected count of each value k"},
+              {kObservedColour, "observed count of each value k"}};
+  t.settings = {{"method", std::string(DunmereMethodWord(doc.m_method))},
+                {"p", Number(f.p)},
+                {"sampleSize", std::to_string(f.sampleSize)}};
+  t.figures = {{"chi2", Number(f.chi2)}, {"df", std::to_string(f.df)}, {"pValue", Number(f.pValue)}};
+  if (f.df <= 0) {
+    t.verdict =
+        "No test was possible: after grouping the cells whose expected count is below 5, no degree of "
+        "freedom is left.";
+  } else {
+    t.verdict = ChiSquareVerdict(f.chi2, f.df, f.pValue, kSampleLevel, true) +
+                " Generate sample sets no level of its own, so the verdict uses the usual 5%.";
+  }
+  t.columns = {{"k"},           {"observed"},       {"expected", 2},
+               {"group"},       {"group observed"}, {"group expected", 2},
+               {"(O-E)^2/E", 3}};
+  const int cells =
+      std::min({f.cells, static_cast<int>(f.observed.size()), static_cast<int>(f.expected.size())});
+  if (cells < 1) return;
+  // The groups exactly as the test forms them: the last cell takes the rest
+  // of the expected total, then GroupCells cuts the runs. Counting ones in
+  // place of the observed values gives each run's number of cells.
+  const int last = cells - 1;
+  double d = 0.0;
+  for (int k = 0; k < cells; ++k) d = d + (f.observed[k] - f.expected[k]);
+  const double lastExpected = f.expected[last] + d;
+  const auto expectedAt = [&](int k) { return k == last ? lastExpected : f.expected[k]; };
+  std::vector<int> runCells;
+  GroupCells(
+      cells, expectedAt, [](int) { return 1; }, [&](double, int s) { runCells.push_back(s); });
+  std::vector<double> runExpected;
+  std::vector<int> runObserved;
+  GroupCells(
+      cells, expectedAt, [&](int k) { return static_cast<int>(f.observed[k]); },
+      [&](double e, int s) {
+        runExpected.push_back(e);
+        runObserved.push_back(s);
+      });
+  t.cells.reserve(static_cast<std::size_t>(cells) * t.columns.size());
+  double chi2 = 0.0, totalExpected = 0.0;
+  int k = 0;
+  for (std::size_t r = 0; r < runCells.size(); ++r) {
+    const double e = runExpected[r];
+    const int s = runObserved[r];
+    double contribution = Blank();
+    if (e != 0.0) {
+      const double diff = static_cast<double>(s) - e;
+      contribution = diff * diff / e;
+      chi2 = chi2 + contribution;
+    }
+    for (int i = 0; i < runCells[r] && k < cells; ++i, ++k) {
+      totalExpected += f.expected[k];
+      const bool first = i == 0;
+      t.AddRow({static_cast<double>(k), f.observed[k], f.expected[k], static_cast<double>(r + 1),
+                first ? static_cast<double>(s) : Blank(), first ? e : Blank(),
+                first ? contribution : Blank()});
+    }
+  }
+  t.totals = {Blank(),
+              static_cast<double>(f.sampleSize),
+              totalExpected,
+              static_cast<double>(runCells.size()),
+              static_cast<double>(f.sampleSize),
+              std::accumulate(runExpected.begin(), runExpected.end(), 0.0),
+              chi2};
+  t.notes.push_back(
+      Sprintf("The last cell, k = %d, stands for every value from %d up: its group expects the rest "
+              "of the sample, %s in all.",
+              last, last, FormatFixed(runExpected.empty() ? 0.0 : runExpected.back(), 2)));
+  t.notes.push_back(
+      Sprintf("Cells are grouped into %d groups so that each expects at least 5 values; "
+              "(O-E)^2/E is each group's, on its first cell, and the column adds up to "
+              "chi-square.",
+              static_cast<int>(runCells.size())));
+}
+
+std::vector<ResultsSetting> RepeatsSettings(const Repeats& r, bool pLevels) {
+  std::vector<ResultsSetting> s = {{"method", std::string(DunmereMethodWord(r.method))},
+                                   {"p", Number(r.p)},
+                                   {"sampleSize", std::to_string(r.sampleSize)}};
+  if (pLevels)
+    s.push_back({"pHyp", Number(r.pHyp)});
+  else
+    s.push_back({"alpha", Number(r.alpha)});
+  s.push_back({"repeats", std::to_string(r.repeats)});
+  return s;
+}
+
+void PLevels(const CDunmereDoc& doc, ResultsTable& t) {
+  const Repeats& r = *doc.m_plev;
+  t.experiment = "P-levels";
+  t.caption = Sprintf(
+      "P-levels: the p-values of %d tests of %d values drawn by %s with p = %s, against the "
+      "hypothesis p = %s.",
+      r.repeats, r.sampleSize, std::string(DunmereMethodWord(r.method)), Number(r.p), Number(r.pHyp));
+  t.legend = {{kRed, "the share of p-values at most x"},
+              {kDiagonalColour, "expected under the hypothesis: x"}};
+  t.settings = RepeatsSettings(r, true);
+  const int n = std::min(r.points, static_cast<int>(r.curve.size()));
+  std::vector<double> bounds(static_cast<std::size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i) bounds[i] = static_cast<double>(i) / (r.points - 1);
+  AddPLevelPoints(t, bounds, std::vector<double>(r.curve.begin(), r.curve.begin() + std::max(n, 0)),
+                  r.repeats);
+}
+
+void Power(const CDunmereDoc& doc, ResultsTable& t) {
+  const Repeats& r = *doc.m_power;
+  t.experiment = "Power";
+  t.caption = Sprintf(
+      "Power: the share of %d tests of %d values drawn by %s with p = %s that reject each "
+      "hypothesis at the level %s.",
+      r.repeats, r.sampleSize, std::string(DunmereMethodWord(r.method)), Number(r.p), Number(r.alpha));
+  t.legend = {{kRed, "rejection rate against each hypothesis p"}};
+  t.settings = RepeatsSettings(r, false);
+  t.columns = {
+      {"hypothesis p", 2}, {"rejections"}, {"rejection rate", 4}, {"interval from", 4}, {"interval to", 4}};
+  const int n = std::min(r.points, static_cast<int>(r.curve.size()));
+  double low = 2.0, high = -1.0, atTrue = Blank();
+  for (int i = 0; i < n; ++i) {
+    const double hypothesis = static_cast<double>(i) / (r.points - 1);
+    const double rate = r.curve[i];
+    // The two ends are fixed at 1, not tested.
+    if (i == 0 || i == n - 1 || r.repeats <= 0) {
+      t.AddRow({hypothesis, Blank(), rate});
+      continue;
+    }
+    const int count = static_cast<int>(std::llround(rate * r.repeats));
+    const ProbabilityInterval ci = ClopperPearson(count, r.repeats);
+    t.AddRow({hypothesis, static_cast<double>(count), rate, ci.lower, ci.upper});
+    low = std::min(low, rate);
+    high = std::max(high, rate);
+    if (std::fabs(hypothesis - r.p) < 1e-9) atTrue = rate;
+  }
+  t.notes.push_back(
+      "The interval is the exact 95% Clopper-Pearson interval of each rate; the ends, p = 0 and "
+      "p = 1, are fixed at 1 and not tested.");
+  if (high < 0) {
+    t.verdict = "No test was possible: the run has no tested hypotheses.";
+  } else if (!std::isnan(atTrue)) {
+    t.verdict = Sprintf(
+        "Against the true p = %s the test rejected a share of %s, which should be near alpha = "
+        "%s; against the hypotheses the share runs from %s to %s.",
+        Number(r.p), FormatFixed(atTrue, 3), Number(r.alpha), FormatFixed(low, 3), FormatFixed(high, 3));
+  } else {
+    t.verdict = Sprintf(
+        "At alpha = %s the rejection rate runs from %s to %s over the hypotheses 0.05 to 0.95; the "
+        "true p = %s is not one of them.",
+        Number(r.alpha), FormatFixed(low, 3), FormatFixed(high, 3), Number(r.p));
+  }
+}
+
+void Time(const CDunmereDoc& doc, ResultsTable& t) {
+  t.experiment = "Time";
+  t.caption = Sprintf("Time: %d values by each method at 21 values of p from %s to %s.", doc.m_timeSize,
+                      FormatFixed(doc.m_pFrom, 3), FormatFixed(doc.m_pTo, 3));
+  t.legend = {{kRed, "Bernoulli trials"}, {kGreen, "exponential"}, {kBlue, "inverse function"}};
+  t.settings = {{"timeSize", std::to_string(doc.m_timeSize)},
+                {"pFrom", Number(doc.m_pFrom)},
+                {"pTo", Number(doc.m_pTo)}};
+  t.columns = {{"p", 4}, {"Bernoulli (ms)", 3}, {"exponential (ms)", 3}, {"inverse (ms)", 3}};
+  double total[3] = {};
+  for (int i = 0; i < CDunmereDoc::kTimePoints; ++i) {
+    // The document keeps each time as its share of the longest.
+    const double ms[3] = {doc.m_timeBernulli[i] * doc.m_timeMax, doc.m_timeExp[i] * doc.m_timeMax,
+                          doc.m_timeInvF[i] * doc.m_timeMax};
+    t.AddRow({TimePoint(doc.m_pFrom, doc.m_pTo, i), ms[0], ms[1], ms[2]});
+    for (int m = 0; m < 3; ++m) total[m] += ms[m];
+  }
+  t.totals = {Blank(), total[0], total[1], total[2]};
+  t.figures = {{"timeMax", Number(doc.m_timeMax)}};
+  if (!(doc.m_timeMax > 0)) {
+    t.verdict = "No sampler took a measurable time.";
+    return;
+  }
+  const char* names[3] = {"Bernoulli", "exponential", "inverse"};
+  const int fastest = static_cast<int>(std::min_element(total, total + 3) - total);
+  t.verdict =
+      Sprintf("In all, Bernoulli took %s ms, exponential %s ms and inverse %s ms: %s was fastest.",
+              FormatFixed(total[0], 1), FormatFixed(total[1], 1), FormatFixed(total[2], 1), names[fastest]);
+}
+
+}  // namespace
+
+ResultsTable CDunmereDoc::Results() const {
+  ResultsTable t;
+  switch (m_mode) {
+    case ModeSample:
+      SampleTest(*this, t);
+      break;
+    case ModePLevels:
+      PLevels(*this, t);
+      break;
+    case ModePower:
+      Power(*this, t);
+      break;
+    case ModeTime:
+      Time(*this, t);
+      break;
+    default:
+      t.notes.push_back(
+          "Nothing has run yet. Choose Generate sample, P-levels, Power or Time on the menu bar, or its "
+          "toolbar "
+          "button, to run an experiment.");
+      return t;
+  }
+  t.settings.insert(t.settings.begin(), {"version", kDunmereVersion});
+  t.settings.push_back({"seed", std::to_string(m_seed)});
+  return t;
+}
