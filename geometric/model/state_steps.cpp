@@ -309,21 +309,22 @@ HWY_INLINE std::size_t PackLanes(States d, V s, hn::Mask<States> m, std::uint32_
   }
 }
 
-// Adds a pair's 16-bit counts to its two thresholds' totals; `second` marks
-// the lanes the narrowing took from the second.
-HWY_INLINE void FoldPair(hn::Vec<Pairs>& counts, const std::int16_t* second, std::int64_t* above) {
-  const Pairs dp;
-  HWY_ALIGN std::int16_t c[HWY_MAX_BYTES / 2];
-  hn::Store(counts, dp, c);
-  std::int64_t first = 0;
-  std::int64_t next = 0;
-  for (std::size_t k = 0; k < hn::Lanes(dp); ++k) {
-    first += second[k] != 0 ? 0 : c[k];
-    next += second[k] != 0 ? c[k] : 0;
+// Adds a chunk's 16-bit counts of a pair into its two thresholds' 32-bit
+// lane totals, by a multiply-add of lane pairs with a weight of one in the
+// lanes the narrowing took from that threshold and zero elsewhere (a lane
+// holds at most kChunk / lanes). Read out lane by lane, the fold took an
+// eighth of a chunk's time on AVX2. `total` holds two vectors a threshold,
+// as the multiply-add may leave its sums in either.
+HWY_INLINE void FoldPair(hn::Vec<Pairs>& counts, const hn::Vec<Pairs> (&weight)[2], std::int32_t* total) {
+  const hn::RebindToSigned<States> di;
+  const std::size_t lanes = hn::Lanes(di);
+  for (int k = 0; k < 2; ++k) {
+    std::int32_t* const sums = total + 2 * k * lanes;
+    auto odd = hn::Load(di, sums + lanes);
+    hn::Store(hn::ReorderWidenMulAccumulate(di, counts, weight[k], hn::Load(di, sums), odd), di, sums);
+    hn::Store(odd, di, sums + lanes);
   }
-  above[0] += first;
-  above[1] += next;
-  counts = hn::Zero(dp);
+  counts = hn::Zero(Pairs());
 }
 
 template <bool kRising>
@@ -377,14 +378,14 @@ int ThresholdsOf(const StateSteps::Reader& steps, const StateSteps::Thresholds& 
   } else {
     const Pairs dp;
     const hn::RebindToSigned<States> di;
-    HWY_ALIGN std::int16_t second[HWY_MAX_BYTES / 2];
-    hn::Store(hn::ReorderDemote2To(dp, hn::Zero(di), hn::Set(di, -1)), dp, second);
+    const auto second = hn::Neg(hn::ReorderDemote2To(dp, hn::Zero(di), hn::Set(di, -1)));
+    const hn::Vec<Pairs> weight[2] = {hn::Sub(hn::Set(dp, 1), second), second};
+    HWY_ALIGN std::int32_t totals[2 * kThresholds * HWY_MAX_BYTES / 4] = {};
     HWY_ALIGN std::int32_t flippedBelow[kThresholds * HWY_MAX_BYTES / 4];
     for (int j = 0; j < kThresholds; ++j)
       hn::Store(hn::Set(di, static_cast<std::int32_t>((t[j] - 1u) ^ 0x80000000u)), di,
                 flippedBelow + j * lanes);
     const auto sign = hn::Set(di, std::numeric_limits<std::int32_t>::min());
-    std::int64_t above[kThresholds] = {};
     auto p0 = hn::Zero(dp), p1 = p0, p2 = p0, p3 = p0, p4 = p0, p5 = p0, p6 = p0, p7 = p0;
     while (i + lanes <= count) {
       const int end = std::min(count, i + kChunk);
@@ -407,17 +408,21 @@ int ThresholdsOf(const StateSteps::Reader& steps, const StateSteps::Thresholds& 
         n += PackLanes(d, s, hn::RebindMask(d, hn::MaskFromVec(kRising ? last : hn::Not(last))), packed + n);
         s = hn::Mul(s, jump);
       }
-      FoldPair(p0, second, above + 0);
-      FoldPair(p1, second, above + 2);
-      FoldPair(p2, second, above + 4);
-      FoldPair(p3, second, above + 6);
-      FoldPair(p4, second, above + 8);
-      FoldPair(p5, second, above + 10);
-      FoldPair(p6, second, above + 12);
-      FoldPair(p7, second, above + 14);
+      FoldPair(p0, weight, totals + 0 * lanes);
+      FoldPair(p1, weight, totals + 4 * lanes);
+      FoldPair(p2, weight, totals + 8 * lanes);
+      FoldPair(p3, weight, totals + 12 * lanes);
+      FoldPair(p4, weight, totals + 16 * lanes);
+      FoldPair(p5, weight, totals + 20 * lanes);
+      FoldPair(p6, weight, totals + 24 * lanes);
+      FoldPair(p7, weight, totals + 28 * lanes);
       most = std::max(most, LookUp(steps, packed, static_cast<int>(n), cells));
     }
-    for (int j = 0; j < kThresholds; ++j) below[j] = i - above[j];
+    for (int j = 0; j < kThresholds; ++j) {
+      const auto sum =
+          hn::Add(hn::Load(di, totals + 2 * j * lanes), hn::Load(di, totals + (2 * j + 1) * lanes));
+      below[j] = i - static_cast<std::int64_t>(hn::GetLane(hn::SumOfLanes(di, sum)));
+    }
   }
   std::int64_t atOrAbove[kThresholds];
   for (int j = 0; j < kThresholds; ++j) atOrAbove[j] = i - below[j];
