@@ -433,8 +433,16 @@ int ThresholdsOf(const StateSteps::Reader& steps, const StateSteps::Thresholds& 
 }
 #endif
 
-// The scalar target narrows nothing: false, and each state is looked up.
-bool CountsThresholds() { return HWY_TARGET != HWY_SCALAR; }
+// False where each state is looked up: on one lane, and on four, where a
+// vector's sixteen compares cost more than four lookups (SSE4 took 8.7 µs
+// against the scalar target's 7.9 for 10000 draws at p 0.2).
+bool CountsThresholds() {
+#if HWY_TARGET == HWY_SCALAR
+  return false;
+#else
+  return hn::Lanes(States()) >= 8;
+#endif
+}
 
 int Thresholds(const StateSteps::Reader& steps, const StateSteps::Thresholds& top, std::uint32_t state,
                int count, int* cells) {
