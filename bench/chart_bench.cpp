@@ -10,8 +10,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,15 @@ void DunmereSamplePaint(benchmark::State& state) {
 }
 BENCHMARK(DunmereSamplePaint)->Arg(20)->Arg(100000)->Arg(117342)->Unit(benchmark::kMillisecond);
 
+// The view at the window's size.
+void Paint(View& view, QImage& image) {
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QtSurface surface(painter, {1000, 500});
+  view.OnDraw(surface);
+  benchmark::DoNotOptimize(image.constBits());
+}
+
 // A watch as a run leaves it after `units` units with these sums.
 void Fill(RunWatch& watch, const std::vector<double>& sums, std::uint64_t units) {
   watch.Prepare(sums.size(), 1);
@@ -65,11 +78,7 @@ void Frame(benchmark::State& state, View& view, RunWatch& watch, const std::vect
     state.ResumeTiming();
     watch.Take(snap);
     build(snap);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QtSurface surface(painter, {1000, 500});
-    view.OnDraw(surface);
-    benchmark::DoNotOptimize(image.constBits());
+    Paint(view, image);
   }
 }
 
@@ -133,6 +142,139 @@ void QuilletPLevelsFrame(benchmark::State& state) {
   });
 }
 BENCHMARK(QuilletPLevelsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One frame of a watched P-levels run with the 95% band on, at about n tests
+// so far (state.range(0)): each frame has n one less than the one before, as
+// a run brings a new n every frame, so nothing computed for an earlier frame
+// serves. The document builds its display from the watch's sums, the results
+// panel's table is built, and the view paints; the run itself never starts.
+class FramesHost : public TitleHost {
+ public:
+  bool WatchJob(const std::function<void(RunControl&)>&, RunWatch& watch,
+                const std::function<bool()>& show) override {
+    frames(watch, show);
+    return false;
+  }
+  std::function<void(RunWatch&, const std::function<bool()>&)> frames;
+};
+
+// The cumulative count at x = j / 20 of a curve D = 1 / sqrt(n) from the
+// diagonal at its middle, as a run under its hypothesis has about.
+double CountAt(int j, std::int64_t n) {
+  const double x = j / 20.0, nn = static_cast<double>(n);
+  return std::clamp(std::round(nn * x + std::sqrt(nn) * std::sin(std::numbers::pi * x)), 0.0, nn);
+}
+
+template <class Doc, class ViewType, class Start>
+void BandFrames(benchmark::State& state, Start start, bool cumulative) {
+  FramesHost host;
+  Doc doc(host);
+  ViewType view(doc, host);
+  view.SetOption(ViewOption::Band, true);
+  const std::int64_t target = state.range(0);
+  host.frames = [&](RunWatch& watch, const std::function<bool()>& show) {
+    QImage image(1000, 500, QImage::Format_RGB32);
+    std::vector<double> sums(cumulative ? 21 : 20);
+    std::int64_t n = target;
+    for (auto _ : state) {
+      state.PauseTiming();
+      for (int j = 0; j < static_cast<int>(sums.size()); ++j)
+        sums[static_cast<std::size_t>(j)] = cumulative ? CountAt(j, n) : CountAt(j + 1, n) - CountAt(j, n);
+      Fill(watch, sums, static_cast<std::uint64_t>(n));
+      --n;
+      state.ResumeTiming();
+      show();
+      benchmark::DoNotOptimize(doc.Results());
+      Paint(view, image);
+    }
+  };
+  start(doc);
+  state.counters["n"] = static_cast<double>(target);
+}
+
+struct DunmereViewOf : CDunmereView {
+  DunmereViewOf(CDunmereDoc& doc, Host& host) : CDunmereView(&doc, host) {}
+};
+
+void DunmereBandFrame(benchmark::State& state) {
+  BandFrames<CDunmereDoc, DunmereViewOf>(
+      state,
+      [](CDunmereDoc& doc) {
+        doc.Confirm(PLevelsSettings{0, 0.5, 100, 0.5, 1000000});
+        doc.RunPLevels();
+      },
+      true);
+}
+
+void QuilletBandFrame(benchmark::State& state) {
+  BandFrames<CQuillet02bDoc, CQuillet02bView>(
+      state,
+      [](CQuillet02bDoc& doc) {
+        QuilletSettings s = doc.Settings();
+        s.m_pvIntervals = 20;
+        s.m_pvCycles = 1000000;
+        doc.Confirm(s);
+        doc.m_mode = CQuillet02bDoc::ModePLevels;
+        doc.RunExperiment();
+      },
+      false);
+}
+
+// The first paint of a completed P-levels display with the band on, n tests
+// (state.range(0)), one less each time: a run of its own before each (not
+// timed), its exact band as the run left it for the table and the paint.
+template <class Doc, class ViewType, class Run, class Band>
+void BandFinalFrames(benchmark::State& state, Run run, Band band) {
+  TitleHost host;
+  Doc doc(host);
+  ViewType view(doc, host);
+  view.SetOption(ViewOption::Band, true);
+  QImage image(1000, 500, QImage::Format_RGB32);
+  int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    run(doc, n--);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(doc.Results());
+    Paint(view, image);
+  }
+  state.counters["n"] = static_cast<double>(state.range(0));
+  state.counters["sqrt(n) D"] = band(doc).statistic * std::sqrt(static_cast<double>(n));
+}
+
+void DunmereBandFinalFrame(benchmark::State& state) {
+  BandFinalFrames<CDunmereDoc, DunmereViewOf>(
+      state,
+      [](CDunmereDoc& doc, int n) {
+        doc.Confirm(PLevelsSettings{0, 0.5, 1000, 0.5, n});
+        doc.RunPLevels();
+      },
+      [](const CDunmereDoc& doc) { return PLevelsBandOf(*doc.m_plev); });
+}
+
+void QuilletBandFinalFrame(benchmark::State& state) {
+  BandFinalFrames<CQuillet02bDoc, CQuillet02bView>(
+      state,
+      [](CQuillet02bDoc& doc, int n) {
+        QuilletSettings s = doc.Settings();
+        s.m_pvIntervals = 20;
+        s.m_pvCycles = n;
+        s.m_sampleSize = 1000;
+        doc.Confirm(s);
+        doc.m_mode = CQuillet02bDoc::ModePLevels;
+        doc.RunExperiment();
+      },
+      [](const CQuillet02bDoc& doc) { return BandOf(doc).curve; });
+}
+
+void BandFrameSizes(benchmark::internal::Benchmark* b) {
+  for (const int n : {500, 1000, 2000, 2700, 5000}) b->Arg(n);
+  b->Iterations(100)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(DunmereBandFrame)->Apply(BandFrameSizes);
+BENCHMARK(QuilletBandFrame)->Apply(BandFrameSizes);
+BENCHMARK(DunmereBandFinalFrame)->Apply(BandFrameSizes);
+BENCHMARK(QuilletBandFinalFrame)->Apply(BandFrameSizes);
 
 }  // namespace
 

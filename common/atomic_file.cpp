@@ -210,12 +210,25 @@ void AtomicFile::Fail(const std::string& reason) {
   if (error_.empty()) error_ = path_ + ": " + reason;
 }
 
-// Walks to the file the path names, one folder descriptor at a time, and
-// opens the temporary beside it.
 void AtomicFile::Open() {
+  std::string folder;
+  FindTarget(folder);
+  if (!error_.empty()) return;
+  if (old_.st_mode != 0 && !replaces_) {
+    fd_ = ::openat(dirfd_, name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) Fail(errno);
+    return;
+  }
+  if (replaces_ && !KeepAttributes()) return;
+  OpenTemporary(folder);
+}
+
+// Walks to the file the path names, one folder descriptor at a time: on
+// return dirfd_ is its folder (`folder` as the path gave it), name_ its name
+// there and old_ what is there now, or a failure.
+void AtomicFile::FindTarget(std::string& folder) {
   if (path_.empty()) return Fail(ENOENT);
   std::string current = path_;
-  std::string folder;
   int base = AT_FDCWD;  // where a relative `current` starts
   for (int links = 0;; ++links) {
     const std::size_t slash = current.rfind('/');
@@ -266,13 +279,10 @@ void AtomicFile::Open() {
     target.resize(static_cast<std::size_t>(n));
     current = std::move(target);
   }
+}
 
-  if (old_.st_mode != 0 && !replaces_) {
-    fd_ = ::openat(dirfd_, name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) Fail(errno);
-    return;
-  }
-  if (replaces_ && !KeepAttributes()) return;
+// The temporary beside the target, in `folder` (dirfd_).
+void AtomicFile::OpenTemporary(const std::string& folder) {
   // The folder is read for leftovers and synced after the rename; one
   // without read permission can be neither (syncfs stands in below).
   syncfd_ = ::openat(dirfd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -60,6 +60,8 @@ class AtomicFile {
   void Fail(const std::string& reason);
   bool Flush();
   void Open();
+  void FindTarget(std::string& folder);
+  void OpenTemporary(const std::string& folder);
   bool KeepAttributes();
   std::string TemporaryName() const;
   mode_t CreationMode() const;

@@ -173,9 +173,9 @@ Memo& DurbinMemo() {
   return memo;
 }
 
-}  // namespace
-
-double KolmogorovCdf(std::int64_t n, double d) {
+// Durbin's matrix where `matrix` allows and its order is small enough, the
+// series elsewhere for n > 140.
+double CdfOf(std::int64_t n, double d, bool matrix) {
   if (n < 1 || !(d > 0)) return 0.0;
   if (d >= 1) return 1.0;
   const double nn = static_cast<double>(n);
@@ -191,10 +191,18 @@ double KolmogorovCdf(std::int64_t n, double d) {
   if (nd >= nn - 1) return 1 - 2 * std::pow(1 - d, nn);
   const double s = nd * d;
   if (s >= 18) return 1 - 2 * std::exp(-(2.000071 + 0.331 / std::sqrt(nn) + 1.409 / nn) * s);
-  if (2 * (std::floor(nd) + 1) - 1 <= kKolmogorovExactOrder) {
+  if (matrix && 2 * (std::floor(nd) + 1) - 1 <= kKolmogorovExactOrder) {
     return DurbinMemo().Get(n, d, [n, d] { return DurbinMatrixCdf(n, d); });
   }
   return PelzGoodCdf(n, d);
+}
+
+}  // namespace
+
+double KolmogorovCdf(std::int64_t n, double d) { return CdfOf(n, d, true); }
+
+double KolmogorovCdfForFrame(std::int64_t n, double d) {
+  return CdfOf(n, d, n <= kKolmogorovFrameExactTests);
 }
 
 namespace {
@@ -257,13 +265,25 @@ double KolmogorovQuantile(std::int64_t n, double probability) {
   return memo.Get(n, probability, [n, probability] { return QuantileOf(n, probability); });
 }
 
+double KolmogorovQuantileForFrame(std::int64_t n, double probability) {
+  if (n <= kKolmogorovFrameExactTests) return KolmogorovQuantile(n, probability);
+  if (probability >= 1) return 1.0;
+  if (!(probability > 0)) return 0.0;
+  const double lo = 0.5 / static_cast<double>(n);
+  const auto cdf = [n](double d) { return KolmogorovCdfForFrame(n, d); };
+  return std::clamp(RootOf(cdf, probability, lo, 1.0, -probability, 1.0 - probability), 0.0, 1.0);
+}
+
 namespace {
 
 template <class ShareOf>
-CurveBand BuildBand(std::span<const double> bounds, std::size_t points, std::int64_t tests, ShareOf share) {
+CurveBand BuildBand(std::span<const double> bounds, std::size_t points, std::int64_t tests,
+                    BandAccuracy accuracy, ShareOf share) {
+  const bool exact = accuracy == BandAccuracy::kExact;
   CurveBand band;
   band.tests = tests;
-  band.halfWidth = KolmogorovQuantile(tests, kBandLevel);
+  band.halfWidth =
+      exact ? KolmogorovQuantile(tests, kBandLevel) : KolmogorovQuantileForFrame(tests, kBandLevel);
   const std::size_t count = std::min(bounds.size(), points);
   for (std::size_t i = 0; i < count; ++i) {
     // A point a run in progress has not reached yet.
@@ -272,21 +292,23 @@ CurveBand BuildBand(std::span<const double> bounds, std::size_t points, std::int
     band.statistic = std::max(band.statistic, gap);
     if (!(gap <= band.halfWidth)) band.inside = false;
   }
-  band.pValue = tests >= 1 ? 1 - KolmogorovCdf(tests, band.statistic) : 1.0;
+  const double below =
+      exact ? KolmogorovCdf(tests, band.statistic) : KolmogorovCdfForFrame(tests, band.statistic);
+  band.pValue = tests >= 1 ? 1 - below : 1.0;
   return band;
 }
 
 }  // namespace
 
 CurveBand CurveBandOfShares(std::span<const double> bounds, std::span<const double> shares,
-                            std::int64_t tests) {
-  return BuildBand(bounds, shares.size(), tests, [&](std::size_t i) { return shares[i]; });
+                            std::int64_t tests, BandAccuracy accuracy) {
+  return BuildBand(bounds, shares.size(), tests, accuracy, [&](std::size_t i) { return shares[i]; });
 }
 
 CurveBand CurveBandOfCounts(std::span<const double> bounds, std::span<const std::int64_t> counts,
-                            std::int64_t tests) {
+                            std::int64_t tests, BandAccuracy accuracy) {
   const double n = tests >= 1 ? static_cast<double>(tests) : 1.0;
-  return BuildBand(bounds, counts.size(), tests,
+  return BuildBand(bounds, counts.size(), tests, accuracy,
                    [&](std::size_t i) { return static_cast<double>(counts[i]) / n; });
 }
 

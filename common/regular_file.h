@@ -5,7 +5,10 @@
 
 #include <string>
 
-// "it is a folder" or "it is not a regular file (a pipe, a device or a
-// socket)", in the words of a refusal; "" for a regular file, and for a name
-// that cannot be opened at all, whose reader then says why.
-std::string RegularFileProblem(const std::string& path);
+#include "common/outcome.h"
+
+// Refuses a folder ("it is a folder") and a pipe, a device or a socket ("it
+// is not a regular file (a pipe, a device or a socket)"), in the words of a
+// refusal. A name that cannot be opened at all passes, and its reader then
+// says why.
+Outcome<> CheckRegularFile(const std::string& path);

@@ -60,6 +60,15 @@ std::uint32_t RandomState::Place(std::uint32_t state) {
   return CycleLog(ClassOf(state) == 1u ? state : state * kInverseOfThree);
 }
 
+std::uint32_t RandomState::OfName(std::string_view utf8) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : utf8) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return OddSeed(hash);
+}
+
 void SeedFromClock() {
   g_randomState = OddSeed(static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::time(nullptr))));
 }
@@ -76,4 +85,11 @@ std::string PeriodNote(std::uint64_t draws, NoteForm form) {
   return "This run drew " + number(draws) +
          " random numbers, more than the generator's period of 2^30 = " + number(kPeriod) +
          ": its samples repeat.";
+}
+
+std::string PeriodWarning(std::uint64_t draws, bool expected) {
+  if (draws <= kPeriod) return {};
+  return std::string("This run will draw ") + (expected ? "about " : "") + FormatGrouped(draws) +
+         " random numbers, more than the generator's period of 2^30 = " + FormatGrouped(kPeriod) +
+         ": its samples will repeat.";
 }

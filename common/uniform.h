@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 extern std::uint32_t g_randomState;
 
@@ -53,6 +54,10 @@ class RandomState {
   // The place of an odd state in the cycle of its class: the number of draws
   // from the class's first state (1 or 3) to it.
   static std::uint32_t Place(std::uint32_t state);
+  // A student's name as a state, the same on every machine: the 32-bit
+  // FNV-1a hash of its UTF-8 bytes (offset basis 2166136261, prime
+  // 16777619), made odd as every seed is.
+  static std::uint32_t OfName(std::string_view utf8);
 };
 
 // The names the draw loops use.
@@ -80,6 +85,11 @@ enum class NoteForm { Plain, Grouped, Short };
 // What a run that drew `draws` numbers must tell about its samples: "" within
 // the period, else that they repeat.
 std::string PeriodNote(std::uint64_t draws, NoteForm form = NoteForm::Plain);
+
+// What a dialog says before OK of a run that will draw `draws` numbers (on
+// average, when `expected`): "" within the period, else that its samples
+// will repeat.
+std::string PeriodWarning(std::uint64_t draws, bool expected);
 
 // A seed is made odd by adding 1 to an even value, so the state never reaches 0.
 constexpr std::uint32_t OddSeed(std::uint32_t value) { return (value % 2u == 0u) ? value + 1u : value; }

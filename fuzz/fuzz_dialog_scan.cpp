@@ -153,7 +153,7 @@ void CheckReading(const std::vector<Field>& fields) {
         in.MinMaxInt(ints[k], fields[k].lo, fields[k].hi);
       }
     }
-  } catch (const DataExchange::Failure&) {
+  } catch (const DataExchange::Refusal&) {
     failed = true;
   }
 

@@ -198,7 +198,7 @@ void DataExchange::MinMaxDouble(double value, double lo, double hi) {
 
 void DataExchange::Fail() {
   if (lastControl_ != kIdStatic) controls_.FocusAndSelectAll(lastControl_);
-  throw Failure{};
+  throw Refusal{};
 }
 
 bool DialogLogic::OnEditChange(int, Controls&) { return true; }
@@ -227,7 +227,7 @@ bool DialogLogic::UpdateData(Controls& controls, bool saveAndValidate) {
   DataExchange dx(controls, saveAndValidate);
   try {
     DoDataExchange(dx);
-  } catch (const DataExchange::Failure&) {
+  } catch (const DataExchange::Refusal&) {
     return false;
   }
   return true;

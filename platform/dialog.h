@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+struct FieldRow;
+
 enum class ControlKind { DefaultButton, Button, Edit, AutoRadio, GroupBox, Label };
 
 enum ControlFlag : unsigned {
@@ -83,8 +85,9 @@ std::string FormatDouble(double value);
 // One pass of data exchange in one direction.
 class DataExchange {
  public:
-  // Thrown by a failed step after its message was shown and the focus set.
-  struct Failure {};
+  // Thrown by a step that refused a value, after its message was shown and
+  // the focus set; it ends the pass.
+  struct Refusal {};
 
   DataExchange(Controls& controls, bool saveAndValidate);
   bool Saving() const { return save_; }
@@ -100,7 +103,7 @@ class DataExchange {
   void Radio(std::span<const int> ids, int& index);
 
   // Range checks, only when saving; a failure shows the range message, puts
-  // the focus on the control read last and throws Failure.
+  // the focus on the control read last and throws Refusal.
   void MinMaxInt(int value, int lo, int hi);
   void MinMaxDouble(double value, double lo, double hi);
 
@@ -123,6 +126,13 @@ class DialogLogic {
   // complete; see OnEntryComplete.
   // False when it refused the entry with a message.
   virtual bool OnEditChange(int id, Controls& controls);
+  // The rows of the fields the dialog exchanges, so that a window can say
+  // what each control is and takes; none for a dialog of texts.
+  virtual std::vector<const FieldRow*> Fields() const { return {}; }
+  // A note on the values the fields hold now, read as OK would take them but
+  // without a message ("" for none): what the run will do that the user
+  // should know before OK. The window shows it as the fields change.
+  virtual std::string Note(const Controls& /*controls*/) const { return {}; }
 
   // One exchange pass; false when a step failed (its message was shown).
   bool UpdateData(Controls& controls, bool saveAndValidate);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "platform/json_writer.h"
@@ -65,7 +66,10 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
-bool ReadExperimentFile(const std::string& path, std::string_view program, JsonValue& root) {
+namespace {
+
+// The object of an experiment file of `program`; none for an empty file.
+std::optional<JsonValue> ReadRoot(const std::string& path, std::string_view program) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) throw ExperimentFileError("it is a folder");
   std::ifstream in(path, std::ios::binary);
@@ -77,14 +81,27 @@ bool ReadExperimentFile(const std::string& path, std::string_view program, JsonV
     if (text.size() > kExperimentFileMaxBytes) throw ExperimentFileError("it is too large");
   }
   if (in.bad()) throw ExperimentFileError("it cannot be read");
-  if (text.empty()) return false;
-  std::string parseError;
-  if (!ParseJson(text, root, parseError)) throw ExperimentFileError("it is not JSON (" + parseError + ")");
-  const JsonFields fields(root, "");
+  if (text.empty()) return std::nullopt;
+  Outcome<JsonValue> root = ParseJson(text);
+  if (!root) throw ExperimentFileError("it is not JSON (" + root.message() + ")");
+  const JsonFields fields(*root, "");
   const std::string owner = fields.String("program");
   if (owner != program) throw ExperimentFileError("it was written by " + Printable(owner));
   fields.String("version");
-  return true;
+  return std::move(*root);
+}
+
+}  // namespace
+
+Outcome<> ReadExperimentFile(const std::string& path, std::string_view program,
+                             const std::function<void(const JsonValue& root)>& take) {
+  try {
+    const std::optional<JsonValue> root = ReadRoot(path, program);
+    if (root) take(*root);
+  } catch (const ExperimentFileError& e) {
+    return Failure(ExperimentFileMessage(path, program, e.what()));
+  }
+  return {};
 }
 
 std::string ExperimentFileMessage(const std::string& path, std::string_view program, const std::string& why) {
@@ -151,6 +168,15 @@ std::uint64_t JsonFields::Draws(std::string_view key) const {
 
 std::string JsonFields::String(std::string_view key) const { return Get(key, JsonValue::Type::String).text; }
 
+std::string JsonFields::Line(std::string_view key, std::size_t maxBytes) const {
+  std::string text = String(key);
+  if (text.empty() || text.size() > maxBytes)
+    Fail(key, "must hold 1 to " + std::to_string(maxBytes) + " bytes");
+  for (const unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) Fail(key, "must be one line without control characters");
+  return text;
+}
+
 std::vector<double> JsonFields::Numbers(std::string_view key, std::size_t maxCount) const {
   const JsonValue& value = Get(key, JsonValue::Type::Array);
   if (!value.IsNumberArray()) Fail(key, "must hold numbers only");
@@ -179,6 +205,39 @@ void WriteSetting(JsonWriter& json, const FieldRow& row, double value) {
     json.Number(value);
   else
     json.Int(static_cast<long long>(value));
+}
+
+double TakeSetting(const JsonFields& object, const FieldRow& row, std::string_view refusedBy) {
+  double value = 0.0;
+  if (row.IsEdit()) {
+    value = object.Number(row.key);
+    if (row.type == FieldType::Int && value != std::floor(value))
+      object.Fail(row.key, "must be an integer from " + row.RangeText());
+  } else {
+    value = object.Int(row.key, 0, static_cast<long long>(row.choiceIds.size()) - 1);
+  }
+  if (!row.Admits(value))
+    object.Fail(row.key, "is refused by " + std::string(refusedBy) + " (\"" + row.RangeMessage() + "\")");
+  return value;
+}
+
+std::string StoredSetting(const FieldRow& row, double value) {
+  return row.type == FieldType::Double ? ShortestNumber(value)
+                                       : std::to_string(static_cast<long long>(value));
+}
+
+Outcome<double> ReadStoredSetting(const FieldRow& row, std::string_view text) {
+  // A number and nothing else, read as a member of an object of its own: one
+  // reading, the file's.
+  if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos)
+    return Failure("not a number");
+  const Outcome<JsonValue> root = ParseJson("{\"" + std::string(row.key) + "\":" + std::string(text) + "}");
+  if (!root) return Failure("not a value: " + root.message());
+  try {
+    return TakeSetting(JsonFields(*root, "settings"), row, "its dialog");
+  } catch (const ExperimentFileError& refused) {
+    return Failure(refused.what());
+  }
 }
 
 std::string ShortestNumber(double value) {

@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/outcome.h"
 #include "platform/fields.h"
 #include "platform/json_reader.h"
 #include "platform/json_writer.h"
@@ -22,16 +24,13 @@
 // Larger files are not experiments of these programs.
 inline constexpr std::size_t kExperimentFileMaxBytes = std::size_t{64} << 20;
 
-// Why a file could not be taken: the member and what is wrong with it.
-class ExperimentFileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Reads and parses `path` and checks that it is an object of `program`. False
-// for an empty file (which older versions wrote and which opens as nothing).
-// Throws ExperimentFileError.
-bool ReadExperimentFile(const std::string& path, std::string_view program, JsonValue& root);
+// Reads and parses `path`, checks that it is an object of `program` and hands
+// the object to `take`, which reads it through JsonFields and ReadSettings.
+// The refusal names the file and what it or `take` found wrong with it
+// (ExperimentFileMessage). `take` is not called for an empty file, which
+// older versions wrote and which opens as nothing.
+Outcome<> ReadExperimentFile(const std::string& path, std::string_view program,
+                             const std::function<void(const JsonValue& root)>& take);
 
 // The message shown for a file that was refused.
 // The text as it may be shown on a terminal or in a message: control bytes,
@@ -58,6 +57,8 @@ class JsonFields {
   // A random state: odd, as every state of the generator is.
   std::uint32_t State(std::string_view key) const;
   std::string String(std::string_view key) const;
+  // A line a window shows (a legend's label): 1 to `maxBytes` bytes, no control character.
+  std::string Line(std::string_view key, std::size_t maxBytes) const;
   // The uniforms a run drew: a whole number, 0 when the member is missing
   // (files written before runs counted them).
   std::uint64_t Draws(std::string_view key) const;
@@ -88,6 +89,9 @@ void WriteSettings(JsonWriter& json, std::span<const EditField<Owner>> table, co
 // number between 0 and 1.\")"). `objectOf` gives the object that holds a
 // row's member, or nullptr where the file keeps no such member (the row then
 // keeps its value in `settings`). Numbers keep every digit the file gives.
+// One setting of a row from `object`, checked as ReadSettings checks it.
+double TakeSetting(const JsonFields& object, const FieldRow& row, std::string_view refusedBy);
+
 template <class Owner>
 Owner ReadSettings(std::span<const EditField<Owner>> table, Owner settings,
                    const std::function<const JsonFields*(const FieldRow&)>& objectOf,
@@ -95,18 +99,37 @@ Owner ReadSettings(std::span<const EditField<Owner>> table, Owner settings,
   for (const EditField<Owner>& row : table) {
     const JsonFields* held = objectOf(row);
     if (held == nullptr) continue;
-    const JsonFields& object = *held;
-    double value = 0.0;
-    if (row.IsEdit()) {
-      value = object.Number(row.key);
-      if (row.type == FieldType::Int && value != std::floor(value))
-        object.Fail(row.key, "must be an integer from " + row.RangeText());
-    } else {
-      value = object.Int(row.key, 0, static_cast<long long>(row.choiceIds.size()) - 1);
-    }
-    if (!row.Admits(value))
-      object.Fail(row.key, "is refused by " + std::string(refusedBy) + " (\"" + row.RangeMessage() + "\")");
-    row.Set(settings, value);
+    row.Set(settings, TakeSetting(*held, row, refusedBy));
+  }
+  return settings;
+}
+
+// A setting kept outside a file (the window's settings between runs) as the
+// text of its value in a file, and read back as a file's member is read: a
+// text that a file could not hold there is refused.
+std::string StoredSetting(const FieldRow& row, double value);
+Outcome<double> ReadStoredSetting(const FieldRow& row, std::string_view text);
+
+// Each setting of a table under its key, as StoredSetting writes it.
+template <class Owner>
+std::vector<std::pair<std::string, std::string>> StoredSettings(std::span<const EditField<Owner>> table,
+                                                                const Owner& settings) {
+  std::vector<std::pair<std::string, std::string>> stored;
+  for (const EditField<Owner>& row : table)
+    stored.emplace_back(row.key, StoredSetting(row, row.Value(settings)));
+  return stored;
+}
+
+// `settings` with each stored value that reads back; a key that `lookup`
+// has not, or whose text is refused, keeps its value.
+template <class Owner>
+Owner RestoreStoredSettings(std::span<const EditField<Owner>> table, Owner settings,
+                            const std::function<std::optional<std::string>(const std::string& key)>& lookup) {
+  for (const EditField<Owner>& row : table) {
+    const std::optional<std::string> text = lookup(row.key);
+    if (!text) continue;
+    const Outcome<double> value = ReadStoredSetting(row, *text);
+    if (value) row.Set(settings, *value);
   }
   return settings;
 }

@@ -63,3 +63,27 @@ std::string FieldRow::ChoiceWords() const {
   }
   return text;
 }
+
+namespace {
+
+std::string Capitalised(std::string_view text) {
+  std::string out(text);
+  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  return out;
+}
+
+}  // namespace
+
+std::string FieldRow::AccessibleName() const {
+  if (!IsEdit()) return Capitalised(meaning) + ": " + ChoiceWords();
+  return Capitalised(meaning) + ", " + RangeText();
+}
+
+std::string FieldRow::Tooltip() const {
+  if (!IsEdit()) return Capitalised(meaning) + ".";
+  return Capitalised(meaning) + ": " + RangeText() + ".";
+}
+
+std::string FieldRow::ButtonName(std::string_view buttonText) const {
+  return std::string(buttonText) + ", " + meaning;
+}

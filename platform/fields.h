@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/outcome.h"
 #include "platform/dialog.h"
@@ -115,6 +116,13 @@ struct FieldRow {
   }
   // "%d", or "%.*g" with precision 15, of a value of this field.
   std::string Text(double value) const;
+  // What the field is and takes, for a screen reader and a tooltip, also
+  // where the dialog shows no label: "Sample size, 1 to 1000000" and
+  // "Sample size: 1 to 1000000."; a radio group's button says its own text
+  // and the group's meaning, "Exponential, sampler".
+  std::string AccessibleName() const;
+  std::string Tooltip() const;
+  std::string ButtonName(std::string_view buttonText) const;
 };
 
 // A field with the dialog member it exchanges.
@@ -175,6 +183,44 @@ const EditField<Owner>* RowOf(std::span<const EditField<Owner>> fields, const Fi
   for (const EditField<Owner>& f : fields)
     if (&f == &row) return &f;
   return nullptr;
+}
+
+// The rows of a table as a front end that knows only FieldRow sees them.
+template <class Owner>
+std::vector<const FieldRow*> RowsOf(std::span<const EditField<Owner>> fields) {
+  std::vector<const FieldRow*> rows;
+  for (const EditField<Owner>& f : fields) rows.push_back(&f);
+  return rows;
+}
+
+// The settings the fields hold now, read as OK reads them but without a
+// message, each edit as its change handler would keep it: nothing when a
+// field does not parse, OK would refuse its value, or no button is checked.
+template <class Owner>
+std::optional<Owner> ReadFields(std::span<const EditField<Owner>> fields, const Controls& controls,
+                                Owner settings) {
+  for (const EditField<Owner>& f : fields) {
+    double value = 0.0;
+    if (f.type == FieldType::Choice) {
+      value = -1.0;
+      for (std::size_t i = 0; i < f.choiceIds.size(); ++i)
+        if (controls.Checked(f.choiceIds[i])) {
+          value = static_cast<double>(i);
+          break;
+        }
+    } else if (f.type == FieldType::Int) {
+      const std::optional<int> read = ScanInt(controls.Text(f.id));
+      if (!read) return std::nullopt;
+      value = f.clamp.Apply(*read);
+    } else {
+      const std::optional<double> read = ScanNumberField(controls.Text(f.id));
+      if (!read) return std::nullopt;
+      value = f.clamp.Apply(*read);
+    }
+    if (!(value >= f.validMin && value <= f.validMax)) return std::nullopt;
+    f.Set(settings, value);
+  }
+  return settings;
 }
 
 // Table rows.

@@ -34,11 +34,6 @@ const char* JsonTypeName(JsonValue::Type type) {
 
 namespace {
 
-struct Failure {
-  std::size_t at;
-  std::string what;
-};
-
 class Parser {
  public:
   Parser(std::string_view text, const JsonLimits& limits) : s_(text), limits_(limits) {}
@@ -61,7 +56,8 @@ class Parser {
     return printable ? "\"" + key + "\"" : std::string("of a member");
   }
 
-  [[noreturn]] void Fail(std::string what) const { throw Failure{i_, std::move(what)}; }
+  // The failure is at position().
+  [[noreturn]] static void Fail(const std::string& what) { throw ExperimentFileError(what); }
 
   void SkipSpace() {
     while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
@@ -317,14 +313,14 @@ class Parser {
 
 }  // namespace
 
-bool ParseJson(std::string_view text, JsonValue& out, std::string& error, const JsonLimits& limits) {
+Outcome<JsonValue> ParseJson(std::string_view text, const JsonLimits& limits) {
   Parser parser(text, limits);
   JsonValue value;
   try {
     parser.Document(value);
-  } catch (const Failure& failure) {
+  } catch (const ExperimentFileError& failure) {
     std::size_t line = 1, column = 1;
-    for (std::size_t k = 0; k < failure.at && k < text.size(); ++k) {
+    for (std::size_t k = 0; k < parser.position() && k < text.size(); ++k) {
       if (text[k] == '\n') {
         ++line;
         column = 1;
@@ -332,9 +328,8 @@ bool ParseJson(std::string_view text, JsonValue& out, std::string& error, const 
         ++column;
       }
     }
-    error = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + failure.what;
-    return false;
+    return Failure("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
+                   failure.what());
   }
-  out = std::move(value);
-  return true;
+  return value;
 }

@@ -4,9 +4,21 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/outcome.h"
+
+// Why a file the programs read back was refused: what its text or a member
+// of it is wrong with. The one exception inside the readers (this parser,
+// JsonFields, ReadSettings); it never leaves them, since each reader's
+// boundary gives it back as an Outcome's message.
+class ExperimentFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct JsonMember;
 
@@ -41,9 +53,9 @@ struct JsonLimits {
   std::size_t maxNodes = 200000;
 };
 
-// Parses the whole text (white space around the value allowed). On failure
-// returns false with `error` saying where: "line 3, column 7: expected ','".
-bool ParseJson(std::string_view text, JsonValue& out, std::string& error, const JsonLimits& limits = {});
+// Parses the whole text (white space around the value allowed). A failure
+// says where: "line 3, column 7: expected ','".
+Outcome<JsonValue> ParseJson(std::string_view text, const JsonLimits& limits = {});
 
 // A short name of a value's type for messages: "a number", "an object".
 const char* JsonTypeName(JsonValue::Type type);

@@ -153,10 +153,10 @@ std::string ChiSquareVerdict(double chi2, int df, double pValue, double level, b
 }
 
 void AddPLevelPoints(ResultsTable& t, const std::vector<double>& bounds, const std::vector<double>& shares,
-                     long long tests) {
+                     long long tests, BandAccuracy accuracy) {
   const std::size_t n = std::min(bounds.size(), shares.size());
   const CurveBand band = CurveBandOfShares(std::span(bounds.data(), n), std::span(shares.data(), n),
-                                           static_cast<std::int64_t>(tests));
+                                           static_cast<std::int64_t>(tests), accuracy);
   t.columns = {{"bound", 3},          {"count"},        {"share", 4},
                {"expected share", 4}, {"band from", 4}, {"band to", 4}};
   for (std::size_t i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ks_band.h"
 #include "platform/surface.h"
 
 struct LegendEntry {
@@ -79,8 +80,10 @@ std::string ChiSquareVerdict(double chi2, int df, double pValue, double level, b
 // share of the `tests` p-values at most it, the expected share and the
 // simultaneous 95% band around it), the Kolmogorov-Smirnov verdict and the
 // note that the points are cumulative shares.
+// A run's display so far takes the frame's band (BandAccuracy::kFrame).
 void AddPLevelPoints(ResultsTable& table, const std::vector<double>& bounds,
-                     const std::vector<double>& shares, long long tests);
+                     const std::vector<double>& shares, long long tests,
+                     BandAccuracy accuracy = BandAccuracy::kExact);
 
 // The nearest of a few colour words ("red", "pink", "light grey"), for a
 // legend read aloud or printed without colour.

@@ -13,10 +13,10 @@ PACKAGES=(
   python3-numpy
   desktop-file-utils appstream shared-mime-info libxml2-utils man-db lintian dpkg-dev file
   acl attr libcap2-bin strace
+  python3 python3-pyatspi at-spi2-core dbus
   libhwy-dev
   # scripts/cross-test.sh aarch64: the models built for 64-bit ARM, run under qemu-user
   g++-aarch64-linux-gnu qemu-user libgtest-dev:arm64 libhwy-dev:arm64
-  python3 python3-pyatspi at-spi2-core dbus
 )
 
 missing=()

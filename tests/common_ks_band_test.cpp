@@ -83,6 +83,55 @@ TEST(KolmogorovQuantile, IsTheSmallestDReachingTheLevel) {
   EXPECT_EQ(KolmogorovQuantile(10, std::nan("")), 0.0);
 }
 
+// A frame of a run in progress: the series stands in for the matrix above
+// 140 tests, within the bounds the header gives, and below them the frame's
+// functions are the exact ones. The quantile is still the smallest d the
+// frame's distribution takes to the level.
+TEST(KolmogorovForFrame, StaysWithinItsBoundsOfTheExactFunctions) {
+  struct Row {
+    std::int64_t n;
+    double cdf, quantile;  // the stated bounds from this n on
+  } rows[] = {
+      {141, 4e-6, 2e-7},   {300, 1e-6, 3e-8},   {1000, 1e-7, 2e-9},  {1999, 1e-7, 2e-9},
+      {2000, 2e-8, 3e-10}, {2700, 2e-8, 3e-10}, {2701, 2e-8, 3e-10}, {5000, 2e-8, 3e-10},
+  };
+  for (const auto& r : rows) {
+    for (int i = 1; i <= 200; ++i) {
+      const double d = i * 0.02 / std::sqrt(static_cast<double>(r.n));
+      EXPECT_NEAR(KolmogorovCdfForFrame(r.n, d), KolmogorovCdf(r.n, d), r.cdf)
+          << "n = " << r.n << ", d = " << d;
+    }
+    const double q = KolmogorovQuantileForFrame(r.n, 0.95);
+    EXPECT_NEAR(q, KolmogorovQuantile(r.n, 0.95), r.quantile) << "n = " << r.n;
+    EXPECT_GE(KolmogorovCdfForFrame(r.n, q), 0.95) << r.n;
+    EXPECT_LT(KolmogorovCdfForFrame(r.n, q * (1 - 1e-12)), 0.95) << r.n;
+  }
+  for (const std::int64_t n : {1, 2, 9, 64, 140}) {
+    EXPECT_EQ(KolmogorovQuantileForFrame(n, 0.95), KolmogorovQuantile(n, 0.95)) << n;
+    for (const double d : {0.05, 0.1, 0.3, 0.6})
+      EXPECT_EQ(KolmogorovCdfForFrame(n, d), KolmogorovCdf(n, d)) << "n = " << n << ", d = " << d;
+  }
+  EXPECT_EQ(KolmogorovQuantileForFrame(1000, 1.0), 1.0);
+  EXPECT_EQ(KolmogorovQuantileForFrame(1000, 0.0), 0.0);
+  EXPECT_EQ(KolmogorovQuantileForFrame(1000, std::nan("")), 0.0);
+  EXPECT_EQ(KolmogorovCdfForFrame(1000, 0.0), 0.0);
+  EXPECT_EQ(KolmogorovCdfForFrame(1000, 1.0), 1.0);
+}
+
+// The band of a frame is built of the frame's functions, the same points.
+TEST(CurveBand, OfAFrame) {
+  const std::vector<double> bounds{0.0, 0.25, 0.5, 0.75, 1.0};
+  const std::vector<std::int64_t> counts{0, 260, 530, 760, 1000};
+  const CurveBand exact = CurveBandOfCounts(bounds, counts, 1000);
+  const CurveBand frame = CurveBandOfCounts(bounds, counts, 1000, BandAccuracy::kFrame);
+  EXPECT_EQ(frame.statistic, exact.statistic);
+  EXPECT_EQ(frame.halfWidth, KolmogorovQuantileForFrame(1000, 0.95));
+  EXPECT_EQ(frame.pValue, 1 - KolmogorovCdfForFrame(1000, frame.statistic));
+  EXPECT_EQ(exact.halfWidth, KolmogorovQuantile(1000, 0.95));
+  EXPECT_EQ(exact.pValue, 1 - KolmogorovCdf(1000, exact.statistic));
+  EXPECT_EQ(frame.inside, exact.inside);
+}
+
 TEST(CurveBand, StatisticPValueAndInside) {
   std::vector<double> bounds;
   for (int i = 0; i <= 20; ++i) bounds.push_back(i / 20.0);

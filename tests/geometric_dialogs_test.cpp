@@ -4,7 +4,11 @@
 #include <memory>
 #include <set>
 
+#include "common/run_control.h"
+#include "common/uniform.h"
+#include "geometric/document/dunmere_experiments.h"
 #include "geometric/ui/dialogs.h"
+#include "geometric/ui/how_to_read.h"
 #include "tests/fake_controls.h"
 
 namespace {
@@ -512,4 +516,162 @@ TEST(DunmereDialogs, RadioButtonsFormOneGroupOutOfTheTabSequence) {
     EXPECT_EQ(t->controls.front().kind, ControlKind::DefaultButton) << t->caption;
     EXPECT_EQ(t->controls.front().id, kIdOk) << t->caption;
   }
+}
+
+// --- What the fields say, and the note before OK ---
+
+TEST(DunmereDialogs, EveryFieldSaysWhatItIsAndItsRange) {
+  struct Row {
+    const char* name;
+    const FieldRow& field;
+    std::string accessible, tooltip;
+  };
+  const auto field = [](auto fields, int id) -> const FieldRow& { return *FindField(fields, id); };
+  const Row rows[] = {
+      {"sample size", field(SampleSettings::EditFields(), kEditSize), "Sample size, 1 to 1000000",
+       "Sample size: 1 to 1000000."},
+      {"sample parameter", field(SampleSettings::EditFields(), kEditParameter),
+       "Parameter p of the samples, 0.0001 to 1", "Parameter p of the samples: 0.0001 to 1."},
+      {"p-levels hypothesis", field(PLevelsSettings::EditFields(), kEditSecond),
+       "Hypothesised parameter of p-levels, 1e-05 to 1", "Hypothesised parameter of p-levels: 1e-05 to 1."},
+      {"power level, open at 0", field(PowerSettings::EditFields(), kEditSecond),
+       "Significance level of power, above 0 up to 1", "Significance level of power: above 0 up to 1."},
+      {"time size, OK's range", field(TimeSettings::EditFields(), kEditSize), "Sample size, 1 to 100000",
+       "Sample size: 1 to 100000."},
+      {"time end, open at 1", field(TimeSettings::EditFields(), kEditSecond),
+       "End b of the segment, exchanged with a when smaller, 0.01 to below 1",
+       "End b of the segment, exchanged with a when smaller: 0.01 to below 1."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.field.AccessibleName(), row.accessible);
+    EXPECT_EQ(row.field.Tooltip(), row.tooltip);
+  }
+  const FieldRow& method = field(SampleSettings::EditFields(), kRadioBernoulli);
+  EXPECT_EQ(method.ButtonName("Exponential"), "Exponential, sampler");
+  EXPECT_EQ(method.Tooltip(), "Sampler.");
+  // Every dialog hands the window all of its rows.
+  EXPECT_EQ(CDialparam().Fields().size(), 3u);
+  EXPECT_EQ(CDialplev().Fields().size(), 5u);
+  EXPECT_EQ(CDialpower().Fields().size(), 5u);
+  EXPECT_EQ(CDialtime().Fields().size(), 3u);
+}
+
+namespace {
+
+const std::string kPeriodGrouped = "1,073,741,824";
+
+std::string Warning(const std::string& count) {
+  return "This run will draw " + count +
+         " random numbers, more than the generator's period of 2^30 = " + kPeriodGrouped +
+         ": its samples will repeat.";
+}
+
+}  // namespace
+
+// The note follows the fields as they read now, before the entry is complete;
+// it uses the count the run would note, 2^30 itself still within the period.
+TEST(DunmereDialogs, TheNoteBeforeOkSaysWhenARunPassesThePeriod) {
+  struct Row {
+    const char* name;
+    const char* dialog;
+    std::vector<std::pair<int, std::string>> typed;
+    int method;  // checked button index
+    std::string note;
+  };
+  const Row rows[] = {
+      {"defaults", "sample", {}, 0, ""},
+      {"Bernoulli, mean 1 / p a value",
+       "sample",
+       {{kEditParameter, "0.0001"}, {kEditSize, "1000000"}},
+       0,
+       Warning("about 10,000,000,000")},
+      {"a 0 is kept as the smallest p",
+       "sample",
+       {{kEditParameter, "0"}, {kEditSize, "1000000"}},
+       0,
+       Warning("about 10,000,000,000")},
+      {"exponential: one draw a value",
+       "sample",
+       {{kEditParameter, "0.0001"}, {kEditSize, "1000000"}},
+       1,
+       ""},
+      {"p-levels at exactly 2^30", "plev", {{kEditSize, "32768"}, {kEditRepeats, "32768"}}, 2, ""},
+      {"p-levels one sample more",
+       "plev",
+       {{kEditSize, "32768"}, {kEditRepeats, "32769"}},
+       2,
+       Warning("1,073,774,592")},
+      {"power tests 19 hypotheses",
+       "power",
+       {{kEditSize, "100000"}, {kEditRepeats, "1000"}},
+       1,
+       Warning("1,900,000,000")},
+      {"a field that does not parse", "power", {{kEditSize, "x"}, {kEditRepeats, "1000"}}, 1, ""},
+      {"a value OK refuses", "time", {{kEditSize, "200000"}}, -1, ""},
+      {"time at its most stays within",
+       "time",
+       {{kEditSize, "100000"}, {kEditParameter, "0.01"}, {kEditSecond, "0.01"}},
+       -1,
+       ""},
+  };
+  const int buttons[] = {kRadioBernoulli, kRadioExponential, kRadioInverse};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Opened o = Open(row.dialog);
+    if (row.method >= 0)
+      for (int i = 0; i < 3; ++i) o.c().checks[buttons[i]] = i == row.method;
+    for (const auto& [id, text] : row.typed) o.c().Edit(id, text);
+    EXPECT_EQ(o.dialog->Note(o.c()), row.note);
+  }
+}
+
+// The count before OK is the run's own: exact where every value takes one
+// draw, the mean where Bernoulli trials take 1 / p a value on average.
+TEST(DunmereDialogs, PlannedDrawsAreWhatTheRunsDraw) {
+  SeedFixed();
+  RunControl control;
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    const SampleSettings sample{method, 0.3, 500};
+    EXPECT_EQ(::Run(sample, control).draws, PlannedDraws(sample).draws);
+    EXPECT_FALSE(PlannedDraws(sample).expected);
+    const PLevelsSettings plev{method, 0.3, 50, 0.3, 40};
+    EXPECT_EQ(::Run(plev, control).record.draws, PlannedDraws(plev).draws);
+    const PowerSettings power{method, 0.3, 50, 0.05, 30};
+    EXPECT_EQ(::Run(power, control).record.draws, PlannedDraws(power).draws);
+    EXPECT_EQ(PlannedDraws(power).draws, 19u * 30u * 50u);
+  }
+  // 50000 values of mean 5 trials, standard deviation sqrt(50000 * 20) = 1000.
+  const SampleSettings trials{0, 0.2, 50000};
+  const PlannedDrawCount planned = PlannedDraws(trials);
+  EXPECT_TRUE(planned.expected);
+  EXPECT_EQ(planned.draws, 250000u);
+  EXPECT_NEAR(static_cast<double>(::Run(trials, control).draws), 250000.0, 5000.0);
+  const TimeSettings time{2000, 0.1, 0.5};
+  EXPECT_NEAR(static_cast<double>(::Run(time, control).times.draws),
+              static_cast<double>(PlannedDraws(time).draws),
+              0.02 * static_cast<double>(PlannedDraws(time).draws));
+  EXPECT_EQ(PlannedDraws(time).draws, PlannedDraws(TimeSettings{2000, 0.5, 0.1}).draws);
+}
+
+// Help > How to Read This Chart: a page for each display and the empty
+// window, each saying what is drawn, how it is computed and how to read it.
+TEST(DunmereHelp, APageForEveryDisplay) {
+  const struct {
+    int mode;
+    const char* heading;
+    const char* band;  // what the page says of the band
+  } rows[] = {{1, "Generate sample\n", "no band"},
+              {2, "P-levels\n", "simultaneous band"},
+              {3, "Power\n", "Clopper-Pearson"},
+              {4, "Time\n", "no band"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.heading);
+    const std::string page = DunmereHowToRead(row.mode);
+    EXPECT_EQ(page.rfind(row.heading, 0), 0u);
+    for (const char* part : {"What is drawn: ", "How it is computed: ", "How to read it: ", row.band})
+      EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(DunmereHowToRead(0).rfind("Nothing is on display yet\n", 0), 0u);
 }

@@ -81,7 +81,9 @@ TEST(DunmereResults, SampleCellsGoIntoThePlainTestsGroups) {
       const int g = static_cast<int>(t.At(k, group));
       ASSERT_TRUE(g == last || g == last + 1) << k;  // consecutive cells, groups in order
       if (g == last + 1) {
-        if (last > 0) EXPECT_EQ(cellsObserved, shown.back().second) << "group " << last;
+        if (last > 0) {
+          EXPECT_EQ(cellsObserved, shown.back().second) << "group " << last;
+        }
         shown.emplace_back(t.At(k, ge), static_cast<int>(t.At(k, go)));
         if (!std::isnan(t.At(k, contribution))) sum += t.At(k, contribution);
         cellsObserved = 0;
@@ -95,7 +97,9 @@ TEST(DunmereResults, SampleCellsGoIntoThePlainTestsGroups) {
     EXPECT_EQ(shown, plainGroups);
     EXPECT_EQ(sum, plain.chi2);
     EXPECT_EQ(t.totals.at(static_cast<std::size_t>(contribution)), f.chi2);
-    if (f.df > 0) EXPECT_EQ(t.verdict.rfind("Chi-square ", 0), 0u) << t.verdict;
+    if (f.df > 0) {
+      EXPECT_EQ(t.verdict.rfind("Chi-square ", 0), 0u) << t.verdict;
+    }
     // The level the sample's verdict uses is said, as Generate sample sets none.
     EXPECT_NE(t.verdict.find("5%"), std::string::npos) << t.verdict;
   }
@@ -223,9 +227,10 @@ TEST(DunmereResults, LegendNamesEveryColourTheChartPaints) {
       EXPECT_TRUE(painted.count(c)) << "named, not painted: " << std::get<0>(c) << "," << std::get<1>(c)
                                     << "," << std::get<2>(c);
     for (const Colour& c : painted)
-      if (c != Colour{0, 0, 0} || i == 1)
+      if (c != Colour{0, 0, 0} || i == 1) {
         EXPECT_TRUE(named.count(c)) << "painted, not named: " << std::get<0>(c) << "," << std::get<1>(c)
                                     << "," << std::get<2>(c);
+      }
   }
 }
 

@@ -162,7 +162,7 @@ TEST(ScanningHardening, APassStopsAtItsFirstFault) {
       dx.MinMaxInt(c, 1, 100000);
       dx.Double(103, d);
       dx.MinMaxDouble(d, 0.0, 1.0);
-    } catch (const DataExchange::Failure&) {
+    } catch (const DataExchange::Refusal&) {
       failed = true;
     }
     EXPECT_EQ(failed, row.failing >= 0) << row.name;

@@ -21,9 +21,9 @@ TEST(JsonReader, ReadsWhatTheWriterWrites) {
   w.Key("empty").BeginArray().EndArray();
   w.Key("nested").BeginObject().Key("flag").Bool(false).EndObject();
   w.EndObject();
-  JsonValue v;
-  std::string error;
-  ASSERT_TRUE(ParseJson(w.str(), v, error)) << error;
+  const Outcome<JsonValue> parsed = ParseJson(w.str());
+  ASSERT_TRUE(parsed) << parsed.message();
+  const JsonValue& v = *parsed;
   EXPECT_EQ(v.Find("text")->text, "a \"quoted\"\\ line\nand a tab\t\x01");
   const JsonValue* numbers = v.Find("numbers");
   ASSERT_TRUE(numbers->IsNumberArray());
@@ -42,10 +42,9 @@ TEST(JsonReader, ReadsWhatTheWriterWrites) {
 }
 
 TEST(JsonReader, EscapesBecomeUtf8) {
-  JsonValue v;
-  std::string error;
-  ASSERT_TRUE(ParseJson(R"(["\u00e9\u0416\ud83d\ude00\/"])", v, error)) << error;
-  EXPECT_EQ(v.items.at(0).text, "\xc3\xa9\xd0\x96\xf0\x9f\x98\x80/");
+  const Outcome<JsonValue> v = ParseJson(R"(["\u00e9\u0416\ud83d\ude00\/"])");
+  ASSERT_TRUE(v) << v.message();
+  EXPECT_EQ(v->items.at(0).text, "\xc3\xa9\xd0\x96\xf0\x9f\x98\x80/");
 }
 
 TEST(JsonReader, RefusesWhatIsNotStrictJson) {
@@ -83,12 +82,9 @@ TEST(JsonReader, RefusesWhatIsNotStrictJson) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    JsonValue v;
-    v.type = JsonValue::Type::Bool;
-    std::string error;
-    EXPECT_FALSE(ParseJson(row.text, v, error));
-    EXPECT_NE(error.find(row.says), std::string::npos) << error;
-    EXPECT_EQ(v.type, JsonValue::Type::Bool) << "the output is left alone";
+    const Outcome<JsonValue> v = ParseJson(row.text);
+    ASSERT_FALSE(v);
+    EXPECT_NE(v.message().find(row.says), std::string::npos) << v.message();
   }
 }
 
@@ -98,32 +94,30 @@ TEST(JsonReader, KeysAreUniquePerObject) {
   std::string text = "{\"a\":{\"k\":1},\"b\":{\"k\":2},\"many\":{";
   for (int i = 0; i < 150000; ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
   text += "}}";
-  JsonValue v;
-  std::string error;
-  ASSERT_TRUE(ParseJson(text, v, error)) << error;
-  EXPECT_EQ(v.Find("b")->Find("k")->number, 2.0);
-  EXPECT_EQ(v.Find("many")->members.size(), 150000u);
+  const Outcome<JsonValue> v = ParseJson(text);
+  ASSERT_TRUE(v) << v.message();
+  EXPECT_EQ(v->Find("b")->Find("k")->number, 2.0);
+  EXPECT_EQ(v->Find("many")->members.size(), 150000u);
 }
 
 TEST(JsonReader, SixteenLevelsAreRead) {
-  JsonValue v;
-  std::string error;
-  EXPECT_TRUE(ParseJson(std::string(16, '[') + std::string(16, ']'), v, error)) << error;
+  const Outcome<JsonValue> v = ParseJson(std::string(16, '[') + std::string(16, ']'));
+  EXPECT_TRUE(v) << v.message();
 }
 
 TEST(JsonReader, TheNumberOfValuesIsBounded) {
   std::string text = "[";
   for (int i = 0; i < 1000; ++i) text += i == 0 ? "0" : ",0";
   text += "]";
-  JsonValue v;
-  std::string error;
   JsonLimits limits;
   limits.maxValues = 1000;
-  EXPECT_FALSE(ParseJson(text, v, error, limits));
-  EXPECT_NE(error.find("too many values"), std::string::npos) << error;
+  const Outcome<JsonValue> refused = ParseJson(text, limits);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.message().find("too many values"), std::string::npos) << refused.message();
   limits.maxValues = 1001;
-  EXPECT_TRUE(ParseJson(text, v, error, limits)) << error;
-  EXPECT_EQ(v.numbers.size(), 1000u);
+  const Outcome<JsonValue> taken = ParseJson(text, limits);
+  ASSERT_TRUE(taken) << taken.message();
+  EXPECT_EQ(taken->numbers.size(), 1000u);
 }
 
 // Objects and strings cost far more than numbers; fewer of them are taken.
@@ -146,11 +140,10 @@ TEST(JsonReader, ValuesOtherThanNumbersAreBoundedMoreTightly) {
       text += (i == 0 ? "" : ",") + (row.element.empty() ? std::string("0") : row.element);
     if (row.element.empty()) text += ",\"x\"";
     text += "]";
-    JsonValue v;
-    std::string error;
     JsonLimits limits;
     limits.maxNodes = 99;
-    EXPECT_EQ(ParseJson(text, v, error, limits), row.taken) << error;
+    const Outcome<JsonValue> v = ParseJson(text, limits);
+    EXPECT_EQ(v.ok(), row.taken) << (v ? std::string() : v.message());
   }
 }
 

@@ -2,7 +2,11 @@
 
 #include <set>
 
+#include "common/run_control.h"
+#include "common/uniform.h"
+#include "power/document/quillet_experiments.h"
 #include "power/ui/dialog_settings.h"
+#include "power/ui/how_to_read.h"
 #include "tests/fake_controls.h"
 
 namespace {
@@ -214,4 +218,105 @@ TEST(DialogSettings, ExchangeMatchesTemplate) {
   }
   for (int id : edits) EXPECT_TRUE(ids.count(id)) << id;
   for (int id : radios) EXPECT_TRUE(ids.count(id)) << id;
+}
+
+TEST(DialogSettings, EveryFieldSaysWhatItIsAndItsRange) {
+  const DialogSettings d;
+  std::vector<std::string> names, tips;
+  for (const FieldRow* row : d.Fields()) {
+    names.push_back(row->IsEdit() ? row->AccessibleName() : row->ButtonName("Per max"));
+    tips.push_back(row->Tooltip());
+  }
+  ASSERT_EQ(names.size(), 11u);
+  EXPECT_EQ(names[0], "Variates per sample test, 10 to 10000");
+  EXPECT_EQ(tips[0], "Variates per sample test: 10 to 10000.");
+  EXPECT_EQ(names[6], "Variates per speed-test point, 1000 to 10000000");
+  EXPECT_EQ(names[7], "Significance level, 0 to 1");
+  EXPECT_EQ(names[9], "Per max, generation: the maximum of n uniforms, or u^(1/n)");
+  EXPECT_EQ(tips[10], "Cells of equal width, or of equal probability.");
+}
+
+// The Settings dialog's OK runs the display's experiment again, so its note
+// counts that experiment's draws; with nothing on display OK runs P-Levels.
+TEST(DialogSettings, TheNoteBeforeOkSaysWhenTheRunPassesThePeriod) {
+  struct Row {
+    const char* name;
+    int mode;
+    std::vector<std::pair<int, std::string>> typed;
+    bool inverse;
+    std::string draws;  // "" for no note
+  };
+  const Row rows[] = {
+      {"defaults, P-Levels", 1, {}, false, ""},
+      {"the largest sample test", 0, {{D::kSampleSize, "10000"}, {D::kNEmp, "10000"}}, false, ""},
+      {"P-Levels by maximum",
+       1,
+       {{D::kSampleSize, "10000"}, {D::kNEmp, "10000"}, {D::kPvCycles, "100000"}},
+       false,
+       "10,000,000,000,000"},
+      {"nothing on display runs P-Levels",
+       -1,
+       {{D::kSampleSize, "10000"}, {D::kNEmp, "10000"}, {D::kPvCycles, "100000"}},
+       false,
+       "10,000,000,000,000"},
+      {"P-Levels by inverse: one draw a variate",
+       1,
+       {{D::kSampleSize, "10000"}, {D::kNEmp, "10000"}, {D::kPvCycles, "100000"}},
+       true,
+       ""},
+      {"a value OK refuses",
+       1,
+       {{D::kSampleSize, "10001"}, {D::kNEmp, "10000"}, {D::kPvCycles, "100000"}},
+       false,
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Opened o;
+    o.dialog.m_runMode = row.mode;
+    o.controls.checks[D::kPerMax] = !row.inverse;
+    o.controls.checks[D::kPerInverse] = row.inverse;
+    for (const auto& [id, text] : row.typed) o.controls.Edit(id, text);
+    const std::string note = o.dialog.Note(o.controls);
+    if (row.draws.empty()) {
+      EXPECT_EQ(note, "");
+    } else {
+      EXPECT_EQ(note, "This run will draw " + row.draws +
+                          " random numbers, more than the generator's period of 2^30 = 1,073,741,824: its "
+                          "samples will repeat.");
+    }
+  }
+}
+
+// The count before OK is the one the run notes: n draws a variate by the
+// maximum, one by the inverse.
+TEST(DialogSettings, PlannedDrawsAreWhatTheRunsDraw) {
+  RunControl control;
+  for (int method : {0, 1}) {
+    SCOPED_TRACE(method);
+    QuilletSettings s{200, 100, 3, 3, 10, 10, 1000, 0.2, 50, method, 0};
+    const std::uint64_t perTest = 200u * (method == 0 ? 3u : 1u);
+    EXPECT_EQ(PlannedDraws(s, 0), perTest);
+    EXPECT_EQ(RunSampleTest(s, control).draws, perTest);
+    EXPECT_EQ(RunPLevels(s, control).draws, perTest * 100u);
+    EXPECT_EQ(PlannedDraws(s, 1), perTest * 100u);
+    EXPECT_EQ(PlannedDraws(s, -1), perTest * 100u);
+  }
+}
+
+TEST(QuilletHelp, APageForEveryDisplay) {
+  const struct {
+    int mode;
+    const char* heading;
+    const char* band;
+  } rows[] = {
+      {0, "Sample test\n", "no band"}, {1, "P-Levels\n", "simultaneous band"}, {2, "Speedtest\n", "no band"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.heading);
+    const std::string page = QuilletHowToRead(row.mode);
+    EXPECT_EQ(page.rfind(row.heading, 0), 0u);
+    for (const char* part : {"What is drawn: ", "How it is computed: ", "How to read it: ", row.band})
+      EXPECT_NE(page.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(QuilletHowToRead(-1).rfind("Nothing is on display yet\n", 0), 0u);
 }

@@ -16,9 +16,11 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "geometric/ui/dialogs.h"
+#include "platform/fields.h"
 #include "power/ui/dialog_settings.h"
 
 namespace {
@@ -241,9 +243,10 @@ TEST_F(QtDialogTest, TabKeyWalksTheTabStopsAndTheCheckedRadio) {
   d.activateWindow();
   QApplication::processEvents();
   if (QApplication::activeWindow() != &d) GTEST_SKIP() << "the platform does not activate windows";
-  ASSERT_EQ(QApplication::focusWidget(), d.Control(kIdOk));
-  const int expected[] = {kIdCancel,   kRadioExponential, kEditParameter, kEditSize,
-                          kEditSecond, kEditRepeats,      kIdOk};
+  // The first field, the method group, opens with the focus at its checked button.
+  ASSERT_EQ(QApplication::focusWidget(), d.Control(kRadioExponential));
+  const int expected[] = {kEditParameter, kEditSize, kEditSecond,      kEditRepeats,
+                          kIdOk,          kIdCancel, kRadioExponential};
   for (int id : expected) {
     Key(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), d.Control(id)) << id;
@@ -363,7 +366,7 @@ TEST_F(QtDialogTest, GroupBoxesLeaveTheMouseToTheControlsInside) {
   }
 }
 
-TEST_F(QtDialogTest, OpeningShowsTheValuesAndFocusesOk) {
+TEST_F(QtDialogTest, OpeningShowsTheValuesAndFocusesTheFirstField) {
   DialogSettings logic;
   logic.m_sampleSize = 100;
   logic.m_alpha = 0.2;
@@ -375,7 +378,8 @@ TEST_F(QtDialogTest, OpeningShowsTheValuesAndFocusesOk) {
   EXPECT_EQ(EditOf(d, DialogSettings::kSampleSize)->text(), "100");
   EXPECT_EQ(EditOf(d, DialogSettings::kAlpha)->text(), "0.2");
   EXPECT_TRUE(d.Checked(DialogSettings::kPerInverse));
-  EXPECT_EQ(d.focusWidget(), d.Control(kIdOk));
+  EXPECT_EQ(d.focusWidget(), d.Control(DialogSettings::kSampleSize));
+  EXPECT_EQ(EditOf(d, DialogSettings::kSampleSize)->selectedText(), "100") << "typing replaces the value";
   EXPECT_TRUE(closer.seen.empty());
 }
 
@@ -514,4 +518,65 @@ TEST_F(QtDialogTest, RunQtDialogReturnsTheOutcome) {
     // The refused 9 was read before the failure; OK stores the 250.
     EXPECT_EQ(logic.m_sampleSize, expected ? 250 : 9);
   }
+}
+
+// Every field of every dialog tells a screen reader and the mouse what it is
+// and takes, also where the dialog shows no label; the dialog opens with the
+// focus on its first field.
+TEST_F(QtDialogTest, EveryFieldIsNamedAndTheFirstHasTheFocus) {
+  const std::map<std::string, int> firstField = {{"settings", DialogSettings::kSampleSize},
+                                                 {"generate_sample", kRadioBernoulli},
+                                                 {"p_levels", kRadioBernoulli},
+                                                 {"power", kRadioBernoulli},
+                                                 {"time", kEditSize}};
+  for (const Named& named : AllDialogs()) {
+    SCOPED_TRACE(named.name);
+    const std::unique_ptr<DialogLogic> logic = named.make();
+    QtDialog d(*logic);
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.focusWidget(), d.Control(firstField.at(named.name)));
+    for (const FieldRow* row : logic->Fields()) {
+      const std::vector<int> ids = row->IsEdit()
+                                       ? std::vector<int>{row->id}
+                                       : std::vector<int>(row->choiceIds.begin(), row->choiceIds.end());
+      for (int id : ids) {
+        QWidget* w = d.Control(id);
+        ASSERT_NE(w, nullptr) << id;
+        EXPECT_FALSE(w->toolTip().isEmpty()) << id;
+        if (row->IsEdit()) {
+          EXPECT_EQ(w->accessibleName().toStdString(), row->AccessibleName());
+          EXPECT_TRUE(w->toolTip().contains(QString::fromStdString(row->RangeText()))) << id;
+        } else {
+          const QString text = qobject_cast<QAbstractButton*>(w)->text();
+          EXPECT_TRUE(w->accessibleName().startsWith(text + ", ")) << id;
+        }
+      }
+    }
+  }
+}
+
+// The note under the fields comes with the values that pass the period, as
+// they are typed, and goes with them; the dialog grows by it and no more.
+TEST_F(QtDialogTest, TheNoteBeforeOkFollowsTheFields) {
+  CDialparam logic;
+  QtDialog d(logic);
+  d.show();
+  QApplication::processEvents();
+  const QSize plain = d.size();
+  ASSERT_NE(d.NoteLabel(), nullptr);
+  EXPECT_TRUE(d.NoteLabel()->isHidden());
+  EditOf(d, kEditSize)->setText("1000000");
+  EditOf(d, kEditParameter)->setText("0.0001");
+  EXPECT_TRUE(d.NoteLabel()->isVisibleTo(&d));
+  EXPECT_EQ(d.NoteLabel()->text().toStdString(), logic.Note(d));
+  EXPECT_TRUE(d.NoteLabel()->text().contains("about 10,000,000,000"));
+  EXPECT_GT(d.height(), plain.height());
+  EXPECT_EQ(d.width(), plain.width());
+  EXPECT_GE(d.height(), d.NoteLabel()->geometry().bottom());
+  SaveArtifact(d, "generate_sample_note");
+  // Exponential draws one number a value: no note.
+  qobject_cast<QAbstractButton*>(d.Control(kRadioExponential))->click();
+  EXPECT_TRUE(d.NoteLabel()->isHidden());
+  EXPECT_EQ(d.size(), plain);
 }

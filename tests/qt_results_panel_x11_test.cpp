@@ -29,8 +29,8 @@
 #include "shell/gui/chart_view.h"
 #include "shell/gui/results_panel.h"
 #include "tests/qt_app_support.h"
-#include "tests/xdotool_actions.h"
 #include "tests/x11_session.h"
+#include "tests/xdotool_actions.h"
 
 namespace {
 
@@ -195,8 +195,8 @@ TEST_F(ResultsPanelX11, PrintShowsHeaderVerdictAndLegend) {
     QPrinter& printer = app.main.printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    QString error;
-    ASSERT_TRUE(app.main.chartView()->Print(printer, &error)) << error.toStdString();
+    const Outcome<> print = app.main.chartView()->Print(printer);
+    ASSERT_TRUE(print) << print.message();
     QProcess text;
     text.start("pdftotext", {"-layout", pdf, "-"});
     ASSERT_TRUE(text.waitForFinished(20000));

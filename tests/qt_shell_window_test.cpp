@@ -216,7 +216,9 @@ std::vector<std::string> WithFrameworkMenus(std::vector<std::string> own) {
                                    "&File|(recent file)|57619",
                                    "&File|-",
                                    "&File|E&xit|57665",
-                                   "&Edit|&Copy Chart|57634"};
+                                   "&Edit|&Copy Chart|57634",
+                                   "&Edit|-",
+                                   "&Edit|Random &State...|32920"};
   rows.insert(rows.end(), own.begin(), own.end());
   return rows;
 }
@@ -233,12 +235,12 @@ TEST(ShellTables, MenusHaveTheirTextsAndIds) {
                            "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
                            "&View|&Results|32912", "&Model|&Sample test|32780", "&Model|&PLevels|32781",
                            "&Model|Speed&test|32782", "&Model|-", "&Model|S&ettings...|32783",
-                           "&Help|&About|57664"})},
+                           "&Help|How to &Read This Chart|32921", "&Help|-", "&Help|&About|57664"})},
       {"Dunmere", DunmereResources(),
        WithFrameworkMenus({"Generate sample|32772", "P-levels|32775", "Power|32782", "Time|32783",
                            "&View|Show 95% &Band|32910", "&View|Keep &Previous Curve|32911",
-                           "&View|&Results|32912", "&View|-",
-                           "&View|Generate Sample &Step by Step...|32930", "&Help|&About|57664"})},
+                           "&View|&Results|32912", "&View|-", "&View|Generate Sample &Step by Step...|32930",
+                           "&Help|How to &Read This Chart|32921", "&Help|-", "&Help|&About|57664"})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -343,11 +345,15 @@ TEST(ShellTables, TooltipsAndStatusPromptsComeFromTheStringTable) {
       {"Quillet speedtest", true, 32778, "Speedtest", "Speedtest"},
       {"Quillet P-Levels", true, 32779, "P-Levels", "P-Levels"},
       {"Quillet about", true, 57664, "Display program information, version number and copyright", "About"},
+      // Dunmere's run commands have keys, which their tooltips name.
       {"Dunmere generate sample", false, 32772, "Draw a sample by one of the three methods and test it",
-       "Generate sample"},
-      {"Dunmere P-levels", false, 32775, "The distribution of the p-levels of repeated tests", "P-levels"},
-      {"Dunmere power", false, 32782, "The power of the test over the hypotheses 0.05 to 0.95", "Power"},
-      {"Dunmere time", false, 32783, "The running time of the three methods over 21 values of p", "Time"},
+       "Generate sample (Ctrl+1)"},
+      {"Dunmere P-levels", false, 32775, "The distribution of the p-levels of repeated tests",
+       "P-levels (Ctrl+2)"},
+      {"Dunmere power", false, 32782, "The power of the test over the hypotheses 0.05 to 0.95",
+       "Power (Ctrl+3)"},
+      {"Dunmere time", false, 32783, "The running time of the three methods over 21 values of p",
+       "Time (Ctrl+4)"},
   };
   Window quillet(WithFakes(QuilletResources()));
   Window dunmere(WithFakes(DunmereResources()));
@@ -733,6 +739,41 @@ TEST(ShellAccelerators, PrintGoesThroughThePrintDialogToAPdfFile) {
   EXPECT_GT(w.view().paints, paints);
   // Laid out from the window, not the page.
   EXPECT_EQ(w.view().client, (Size{w.main.chartView()->width(), w.main.chartView()->height()}));
+}
+
+// A program's Save or Open that fails shows its message; the window keeps
+// its file name and title.
+TEST(ShellAccelerators, AFailedSaveOrOpenIsReportedAndKeepsTheTitle) {
+  ProgramDefinition def = WithFakes(DunmereResources());
+  def.saveFile = [](Document&, View*, const std::string&) -> Outcome<> { return Failure("the disk is full"); };
+  def.openFile = [](Document&, View*, const std::string&) -> Outcome<> { return Failure("it is broken"); };
+  Window w(std::move(def));
+  const QString title = w.main.windowTitle();
+  const QString path = ArtifactPath("refused.dat");
+  QString message;
+  const auto readMessage = [&message](QWidget* box) {
+    message = static_cast<QMessageBox*>(box)->text();
+    box->close();
+  };
+  {
+    std::unique_ptr<WhenModal> thenMessage;
+    WhenModal fileDialog([&](QWidget* modal) {
+      thenMessage = std::make_unique<WhenModal>(readMessage);
+      ChooseFile(modal, path);
+    });
+    Press(w.main, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(message.toStdString(), "Failed to save document.\nthe disk is full");
+    EXPECT_EQ(w.main.windowTitle(), title);
+  }
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  message.clear();
+  WhenModal box(readMessage);
+  EXPECT_FALSE(w.main.OpenFile(path));
+  EXPECT_EQ(message.toStdString(), "it is broken");
+  EXPECT_EQ(w.main.windowTitle(), title);
 }
 
 TEST(ShellAccelerators, WithoutAPrinterPrintingWritesAPdfFile) {
@@ -1347,3 +1388,27 @@ TEST(ShellRun, ProgressTextNamesTheExperimentAndItsCount) {
 }
 
 int main(int argc, char** argv) { return RunShellTests(argc, argv); }
+
+// No key of either program's table starts two commands, and each of
+// Dunmere's run commands has one, which its item and tooltip show.
+TEST(ShellTables, EveryKeyStartsOneCommand) {
+  for (const ProgramDefinition& def : {QuilletResources(), DunmereResources()}) {
+    SCOPED_TRACE(def.applicationName);
+    std::map<QKeySequence, int> bound;
+    for (const Accelerator& a : def.accelerators) {
+      const QKeySequence key =
+          QKeySequence::fromString(QString::fromStdString(a.keys), QKeySequence::PortableText);
+      ASSERT_FALSE(key.isEmpty()) << a.keys;
+      const auto [it, added] = bound.emplace(key, a.id);
+      EXPECT_TRUE(added || it->second == a.id) << a.keys << " starts " << it->second << " and " << a.id;
+    }
+  }
+  Window w(WithFakes(DunmereResources()));
+  for (auto [id, key] :
+       {std::pair{32772, "Ctrl+1"}, {32775, "Ctrl+2"}, {32782, "Ctrl+3"}, {32783, "Ctrl+4"}}) {
+    QAction* command = w.main.action(id);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->shortcut(), QKeySequence(QString::fromLatin1(key))) << id;
+    EXPECT_TRUE(command->toolTip().endsWith(QStringLiteral(" (%1)").arg(key))) << id;
+  }
+}

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/uniform.h"
 #include "geometric/app/dunmere_program.h"
@@ -25,6 +26,7 @@
 #include "power/app/quillet_program.h"
 #include "power/document/quillet_doc.h"
 #include "power/document/quillet_file.h"
+#include "shell/gui/results_panel.h"
 #include "tests/qt_app_support.h"
 
 namespace {
@@ -76,7 +78,8 @@ ModalScript::Step TypeFileName(const QString& folder, const QString& name) {
 QString Folder() {
   QString dir = qEnvironmentVariable("SIM_ARTIFACTS");
   if (dir.isEmpty()) dir = QDir::tempPath();
-  dir = QDir(dir).filePath(QStringLiteral("experiment_windows"));
+  // One folder per process: the suite runs these tests side by side.
+  dir = QDir(dir).filePath(QStringLiteral("experiment_windows-%1").arg(QCoreApplication::applicationPid()));
   QDir().mkpath(dir);
   return dir;
 }
@@ -190,6 +193,77 @@ TEST(ExperimentFileWindows, DunmereSavedWithItsKeyOpensFromTheFileMenuAndContinu
   EXPECT_EQ(g_randomState, stateAfter);
   EXPECT_EQ(DunmereExperimentJson(b.doc()), DunmereExperimentJson(a.doc()));
   ExpectSameWindow(a, b, "dunmere_continued");
+}
+
+// The legend entries of the previous curve in a window's results panel.
+std::vector<std::string> PreviousCurveLegend(MainWindow& window) {
+  std::vector<std::string> meanings;
+  for (const LegendEntry& e : window.resultsPanel()->results().legend)
+    if (e.colour == kPreviousCurvePen.color) meanings.push_back(e.meaning);
+  return meanings;
+}
+
+int GreyPixels(const QImage& chart) {
+  const QRgb grey = qRgb(kPreviousCurvePen.color.r, kPreviousCurvePen.color.g, kPreviousCurvePen.color.b);
+  int count = 0;
+  for (int y = 0; y < chart.height(); ++y)
+    for (int x = 0; x < chart.width(); ++x) count += chart.pixel(x, y) == grey;
+  return count;
+}
+
+// Keep Previous Curve on, two P-levels runs, Save As: a new window opening the
+// file paints the same grey curve and names it in its legend.
+TEST(ExperimentFileWindows, QuilletsPreviousCurveReopensInANewWindow) {
+  if (!UnderXvfb()) GTEST_SKIP() << "runs under tests/xvfb_window.sh";
+  const QString folder = Folder(), name = QStringLiteral("previous.json");
+  const QString path = QDir(folder).filePath(name);
+  QFile::remove(path);
+  AppSettings("Quillet0.2b").remove("view/keepPreviousCurve");
+
+  ProgramWindow<CQuillet02bDoc> a(QuilletProgram(), 12345);
+  QAction* keep = a.main.action(command::kViewPreviousCurve);
+  ASSERT_FALSE(keep->isChecked());
+  Keys(&a.main, {"alt+v", "p"});  // View, Keep Previous Curve
+  ASSERT_TRUE(QTest::qWaitFor([&] { return keep->isChecked(); }, kWait));
+  Keys(&a.main, {"alt+m", "p"});  // Model, PLevels
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return a.doc().m_mode == CQuillet02bDoc::ModePLevels && Idle(); }, kWait));
+  QApplication::processEvents();
+  a.Chart();
+  const std::vector<double> first = a.doc().m_pvDist.height;
+  a.doc().m_sampleSize = 50;
+  a.doc().RebuildModel();
+  Keys(&a.main, {"alt+m", "p"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.doc().m_pvDist.height != first && Idle(); }, kWait));
+  QApplication::processEvents();
+  const QImage saved = a.Chart();
+  const std::vector<std::string> legend{"before: per max, size 100, n_sim 5, n_th 5"};
+  ASSERT_EQ(PreviousCurveLegend(a.main), legend);
+  ASSERT_GT(GreyPixels(saved), 0);
+  {
+    ModalScript script({TypeFileName(folder, name)});
+    Keys(&a.main, {"alt+f", "a"});  // File, Save As
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done() && Idle() && QFile::exists(path); }, kWait));
+    EXPECT_SCRIPT_DONE(script);
+  }
+
+  ProgramWindow<CQuillet02bDoc> b(QuilletProgram(), 999);
+  ASSERT_TRUE(b.main.action(command::kViewPreviousCurve)->isChecked()) << "the option is remembered";
+  EXPECT_TRUE(PreviousCurveLegend(b.main).empty());
+  {
+    ModalScript script({TypeFileName(folder, name)});
+    Keys(&b.main, {"ctrl+o"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return script.Done() && Idle() && b.doc().m_mode == CQuillet02bDoc::ModePLevels; }, kWait));
+    EXPECT_SCRIPT_DONE(script);
+  }
+  QApplication::processEvents();
+  const QImage reopened = b.Chart();
+  SaveArtifact(reopened, "quillet_previous_reopened.png");
+  EXPECT_EQ(GreyPixels(reopened), GreyPixels(saved));
+  EXPECT_TRUE(reopened == saved) << "the charts differ";
+  EXPECT_EQ(PreviousCurveLegend(b.main), legend);
+  AppSettings("Quillet0.2b").remove("view/keepPreviousCurve");
 }
 
 // Runs offscreen as well: no keys are typed.

@@ -11,6 +11,8 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +24,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
@@ -36,6 +39,7 @@
 #include "geometric/app/dunmere_program.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/ui/dialogs.h"
+#include "platform/random_state_dialog.h"
 #include "power/app/quillet_program.h"
 #include "power/document/quillet_doc.h"
 #include "power/ui/dialog_settings.h"
@@ -167,8 +171,7 @@ TEST_F(X11Window, DunmereSamplerChosenWithTabAndArrowKeys) {
     bool reached = false, chosen = false;
     ModalScript script({OnDialog([&](QtDialog* d) {
       Activate(d);
-      // From OK, which has the focus at opening: Cancel, then the group.
-      Keys({"Tab", "Tab"});
+      // The group, the first field, has the focus at opening.
       reached = Until([&] { return d->focusWidget() == d->Control(kRadioBernoulli); });
       Keys(row.arrows);
       chosen = Until([&] { return d->Checked(row.button) && d->focusWidget() == d->Control(row.button); });
@@ -197,7 +200,7 @@ TEST_F(X11Window, DunmereTypingADecimalKeepsIt) {
   ModalScript script({OnDialog([&](QtDialog* d) {
     Activate(d);
     QLineEdit* p = Edit(d, kEditParameter);
-    Keys({"Tab", "Tab", "Tab"});  // OK, Cancel, the method group, the parameter
+    Keys({"Tab"});  // from the method group, the first field, to the parameter
     EXPECT_TRUE(Until([&] { return d->focusWidget() == p && p->selectedText() == p->text(); }));
     TypeText("0.3");
     EXPECT_TRUE(Until([&] { return p->text() == "0.3"; }));
@@ -233,7 +236,7 @@ TEST_F(X11Window, DunmereTimeRefusesASizeAboveItsRange) {
   QString sizeShown;
   ModalScript script({OnDialog([&](QtDialog* d) {
                         Activate(d);
-                        Keys({"Tab", "Tab"});  // OK, Cancel, the size
+                        // The size, the first field, has the focus at opening.
                         EXPECT_TRUE(Until([&] { return d->focusWidget() == d->Control(kEditSize); }));
                         TypeText("200000");
                         Keys({"Tab"});
@@ -723,8 +726,8 @@ TEST_F(X11Window, ToolbarButtonsShowTooltipAndPrompt) {
     QString tooltip;
   };
   const Row rows[] = {
-      {"Dunmere Generate sample", DunmereProgram, ID_GENERATE_SAMPLE, "Generate sample"},
-      {"Dunmere Time", DunmereProgram, 32783, "Time"},
+      {"Dunmere Generate sample", DunmereProgram, ID_GENERATE_SAMPLE, "Generate sample (Ctrl+1)"},
+      {"Dunmere Time", DunmereProgram, 32783, "Time (Ctrl+4)"},
       {"Quillet sample test", QuilletProgram, 32776, "Sample test"},
   };
   for (const Row& row : rows) {
@@ -1123,4 +1126,146 @@ int main(int argc, char** argv) {
   // Listing the tests needs no display.
   g_noDisplay = listing ? "only listing" : session.Start();
   return RunAppTests(argc, argv, "Windows");
+}
+
+// Dunmere's four run commands open their dialogs from the keys their
+// tooltips name, pressed as a user presses them.
+TEST_F(X11Window, DunmereRunCommandsOpenFromTheirKeys) {
+  const std::pair<QString, QString> rows[] = {
+      {"ctrl+1", "Generate sample"}, {"ctrl+2", "P-levels"}, {"ctrl+3", "Power"}, {"ctrl+4", "Time"}};
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  const std::string before = Describe(app.doc());
+  for (const auto& [key, caption] : rows) {
+    SCOPED_TRACE(key.toStdString());
+    Activate(&app.main);
+    QString seen;
+    // Closed from its own loop, so that a key gone astray cannot hold it open.
+    ModalScript script({OnDialog([&seen](QtDialog* d) {
+      seen = d->windowTitle();
+      QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+    })});
+    KeysThenReturn({key});
+    EXPECT_TRUE(Until([&] { return seen == caption && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_SCRIPT_DONE(script);
+  }
+  EXPECT_EQ(Describe(app.doc()), before) << "Cancel ran nothing";
+}
+
+// Edit > Random State...: a student types a name, the next run starts from
+// the state it gives and the experiment file keeps it; a refused entry says
+// why and changes nothing.
+TEST_F(X11Window, RandomStateFromANameIsUsedAndSaved) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  QString shown, selected;
+  ModalScript named({OnDialog([&](QtDialog* d) {
+    Activate(d);
+    auto* entry = Edit(d, RandomStateDialog::kEntry);
+    EXPECT_TRUE(Until([&] { return d->focusWidget() == entry; }));
+    shown = qobject_cast<QLabel*>(d->Control(RandomStateDialog::kCurrent))->text();
+    selected = entry->selectedText();
+    TypeText("Maria Lopez");
+    EXPECT_TRUE(Until([&] { return entry->text() == "Maria Lopez"; }));
+    KeysThenReturn({"Return"});
+  })});
+  app.Command(command::kEditRandomState);
+  EXPECT_SCRIPT_DONE(named);
+  EXPECT_EQ(shown, "Current state: 1");
+  EXPECT_EQ(selected, "1") << "typing replaces the state shown";
+  const std::uint32_t state = RandomState::OfName("Maria Lopez");
+  EXPECT_EQ(g_randomState, state);
+
+  QString message;
+  ModalScript refused(
+      {OnDialog([&](QtDialog* d) {
+         Activate(d);
+         TypeText("3.5");
+         KeysThenReturn({"Return"});
+       }),
+       {&QMessageBox::staticMetaObject,
+        [&](QWidget* box) {
+          message = static_cast<QMessageBox*>(box)->text();
+          Activate(box);
+          KeysThenReturn({"Return"});
+        }},
+       OnDialog([&](QtDialog* d) {
+         EXPECT_TRUE(Until([&] { return d->focusWidget() == d->Control(RandomStateDialog::kEntry); }));
+         KeysThenReturn({"Escape"});
+       })});
+  app.Command(command::kEditRandomState);
+  EXPECT_SCRIPT_DONE(refused);
+  EXPECT_EQ(message, QString::fromLatin1(kRandomStateMessage.data(), kRandomStateMessage.size()));
+  EXPECT_EQ(g_randomState, state);
+
+  ModalScript run({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+  app.Command(ID_GENERATE_SAMPLE);
+  EXPECT_SCRIPT_DONE(run);
+  EXPECT_EQ(app.doc().m_seed, state) << "the run started from the name's state";
+  QTemporaryDir dir;
+  const QString path = dir.filePath("maria.json");
+  const Outcome<> written = app.main.definition().saveFile(*app.main.document(), nullptr, path.toStdString());
+  ASSERT_TRUE(written) << written.message();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+  EXPECT_EQ(saved.value("seed").toDouble(), static_cast<double>(state));
+  EXPECT_EQ(saved.value("randomState").toDouble(), static_cast<double>(g_randomState));
+}
+
+// Quillet starts with the settings confirmed in its last run, each read back
+// as a file's member is read: a value refused there is ignored, the others
+// are taken; what OK confirms is stored for the next start.
+TEST_F(X11Window, QuilletRemembersTheConfirmedSettingsBetweenRuns) {
+  QSettings& store = AppSettings(QStringLiteral("Quillet0.2b"));
+  store.setValue("settings/sampleSize", "250");
+  store.setValue("settings/alpha", "7");
+  store.setValue("settings/chopping", "1");
+  QString offered;
+  {
+    ProgramWindow<CQuillet02bDoc> app(QuilletProgram(), 12345);
+    EXPECT_EQ(app.doc().m_sampleSize, 250);
+    EXPECT_EQ(app.doc().m_alpha, 0.2) << "a level of 7 is ignored";
+    EXPECT_EQ(app.doc().m_chopping, 1);
+    ModalScript script({OnDialog([&](QtDialog* d) {
+      Activate(d);
+      offered = Edit(d, DialogSettings::kSampleSize)->text();
+      // The sample size has the focus with its text selected: typing replaces it.
+      EXPECT_TRUE(Until([d] { return d->focusWidget() == d->Control(DialogSettings::kSampleSize); }));
+      TypeText("300");
+      Keys({"Return"});
+    })});
+    app.Command(quillet_command::kMenuSettings);
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_EQ(app.doc().m_sampleSize, 300);
+  }
+  EXPECT_EQ(offered, "250");
+  EXPECT_EQ(store.value("settings/sampleSize").toString(), "300");
+  EXPECT_EQ(store.value("settings/alpha").toString(), "0.2");
+  ProgramWindow<CQuillet02bDoc> next(QuilletProgram(), 1);
+  EXPECT_EQ(next.doc().m_sampleSize, 300);
+  EXPECT_EQ(next.doc().m_chopping, 1);
+  EXPECT_EQ(next.doc().m_alpha, 0.2);
+}
+
+// F1 opens the page on the display in view: the empty window's first, then
+// the chart's once a run is on display.
+TEST_F(X11Window, F1ExplainsTheChartOnDisplay) {
+  ProgramWindow<CDunmereDoc> app(DunmereProgram(), 1);
+  const auto pageShown = [&app](const QString& heading) {
+    QString text;
+    ModalScript script({{&QDialog::staticMetaObject, [&text](QWidget* page) {
+                           if (auto* browser = page->findChild<QTextBrowser*>("howToRead"))
+                             text = browser->toPlainText();
+                           QMetaObject::invokeMethod(page, "reject", Qt::QueuedConnection);
+                         }}});
+    Activate(&app.main);
+    KeysThenReturn({"F1"});
+    EXPECT_TRUE(Until([&] { return !text.isEmpty() && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_SCRIPT_DONE(script);
+    EXPECT_TRUE(text.startsWith(heading + "\n")) << text.left(60).toStdString();
+  };
+  pageShown("Nothing is on display yet");
+  ModalScript run({OnDialog([](QtDialog* d) { ClickButton(d->Control(kIdOk)); })});
+  app.Command(ID_GENERATE_SAMPLE);
+  EXPECT_SCRIPT_DONE(run);
+  pageShown("Generate sample");
 }

@@ -357,9 +357,9 @@ TEST(DunmereCli, BandOnTheChartAndInTheJson) {
 TEST(DunmereCli, ManyRepeatsStayInsideTheSimultaneousBand) {
   const Result r = RunDunmere({"p-levels", "--repeats", "10000", "--json", "--band"});
   ASSERT_EQ(r.code, 0) << r.err;
-  JsonValue json;
-  std::string error;
-  ASSERT_TRUE(ParseJson(r.out, json, error)) << error;
+  const Outcome<JsonValue> parsed = ParseJson(r.out);
+  ASSERT_TRUE(parsed) << parsed.message();
+  const JsonValue& json = *parsed;
   const std::vector<double>& curve = json.Find("plev")->Find("curve")->numbers;
   const JsonValue& band = *json.Find("band");
   ASSERT_EQ(curve.size(), 21u);

@@ -80,10 +80,9 @@ bool Same(const JsonValue& a, const JsonValue& b) {
 }
 
 JsonValue Parse(const std::string& text) {
-  JsonValue value;
-  std::string error;
-  EXPECT_TRUE(ParseJson(text, value, error)) << error << "\n" << text;
-  return value;
+  Outcome<JsonValue> value = ParseJson(text);
+  EXPECT_TRUE(value) << value.message() << "\n" << text;
+  return value ? std::move(*value) : JsonValue{};
 }
 
 struct Row {

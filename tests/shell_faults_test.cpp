@@ -992,6 +992,9 @@ TEST(ShellFaults, NoPlaceForTheRuntimeFolderRefusesTheChart) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
+    // Opened before the mounts: a build under /tmp would be hidden by them.
+    const int program = open(kDunmere, O_RDONLY | O_CLOEXEC);
+    if (program < 0) _exit(126);
     // A mount namespace of its own: the read-only folders are this child's alone.
     if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       _exit(77);
@@ -999,7 +1002,10 @@ TEST(ShellFaults, NoPlaceForTheRuntimeFolderRefusesTheChart) {
       if (mount("tmpfs", place, "tmpfs", MS_RDONLY, "size=4k") != 0) _exit(77);
     unsetenv("TMPDIR");
     unsetenv("XDG_RUNTIME_DIR");
-    execl(kDunmere, kDunmere, "sample", "--chart", chart.c_str(), static_cast<char*>(nullptr));
+    const std::string path = chart.string();
+    char* const args[] = {const_cast<char*>(kDunmere), const_cast<char*>("sample"),
+                          const_cast<char*>("--chart"), const_cast<char*>(path.c_str()), nullptr};
+    fexecve(program, args, environ);
     _exit(127);
   }
   close(pipe[1]);

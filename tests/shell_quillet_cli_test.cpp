@@ -243,9 +243,9 @@ TEST(QuilletCli, BandInTheJsonOfPLevelsOnly) {
   EXPECT_EQ(with.out.substr(0, at) + with.out.substr(end + 1), without.out);
   EXPECT_NE(with.out.find("\"points\":49,\"outside\":"), std::string::npos);
 
-  JsonValue json;
-  std::string error;
-  ASSERT_TRUE(ParseJson(with.out, json, error)) << error;
+  const Outcome<JsonValue> parsed = ParseJson(with.out);
+  ASSERT_TRUE(parsed) << parsed.message();
+  const JsonValue& json = *parsed;
   const JsonValue& band = *json.Find("band");
   const std::vector<double>& counts = json.Find("pvCounts")->numbers;
   const std::vector<double>& heights = json.Find("pvDist")->Find("height")->numbers;

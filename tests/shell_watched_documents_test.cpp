@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/ks_band.h"
+#include "common/number_format.h"
 #include "common/run_control.h"
 #include "common/run_engine.h"
 #include "common/run_watch.h"
@@ -196,6 +198,62 @@ TEST(WatchedDocuments, QuilletEndsAsAnUnwatchedRunAndCancelPutsTheDisplayBack) {
     EXPECT_FALSE(w.doc.Provisional());
     EXPECT_TRUE(w.Paint() == chart);
   }
+  SetThreadCount(0);
+}
+
+// The half-width the results table gives.
+std::string HalfWidthFigure(const ResultsTable& table) {
+  for (const ResultsSetting& f : table.figures)
+    if (f.key == "halfWidth") return f.value;
+  return "none";
+}
+
+// Runs `run` watched with the band on: every frame's band, in the view and
+// in the results table, is the frame's; the completed one of `tests` exact.
+template <class Doc, class ViewType, class Run, class BandOfDoc>
+void CheckBands(Run run, BandOfDoc bandOf, std::int64_t tests) {
+  Watched<Doc, ViewType> w(false);
+  w.view.SetOption(ViewOption::Band, true);
+  int frames = 0;
+  w.host.paint = [&] {
+    w.Paint();
+    ASSERT_TRUE(w.doc.Provisional());
+    const CurveBand band = bandOf(w.doc);
+    EXPECT_EQ(band.halfWidth, KolmogorovQuantileForFrame(band.tests, kBandLevel)) << band.tests;
+    EXPECT_EQ(band.pValue, 1 - KolmogorovCdfForFrame(band.tests, band.statistic)) << band.tests;
+    EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
+    frames += band.tests > kKolmogorovFrameExactTests;
+  };
+  run(w.doc);
+  EXPECT_GT(frames, 0);
+  ASSERT_FALSE(w.doc.Provisional());
+  const CurveBand band = bandOf(w.doc);
+  EXPECT_EQ(band.tests, tests);
+  EXPECT_EQ(band.halfWidth, KolmogorovQuantile(tests, kBandLevel));
+  EXPECT_EQ(band.pValue, 1 - KolmogorovCdf(tests, band.statistic));
+  EXPECT_EQ(HalfWidthFigure(w.doc.Results()), FormatShortest(band.halfWidth));
+}
+
+// A run's display so far, a new n every frame, takes the band of the frame's
+// functions; the completed display the exact one, as a run nobody watched.
+TEST(WatchedDocuments, TheBandOfARunSoFarIsTheFramesAndOfTheCompletedRunExact) {
+  SetThreadCount(3);
+  CheckBands<CDunmereDoc, DunmereView>(
+      [](CDunmereDoc& doc) {
+        doc.Confirm(PLevelsSettings{0, 0.5, 100, 0.5, 1000});
+        doc.RunPLevels();
+      },
+      [](const CDunmereDoc& doc) { return PLevelsBandOf(*doc.m_plev); }, 1000);
+  CheckBands<CQuillet02bDoc, QuilletView>(
+      [](CQuillet02bDoc& doc) {
+        QuilletSettings s = doc.Settings();
+        s.m_pvCycles = 1500;
+        s.m_sampleSize = 2000;
+        s.m_nEmp = 20;
+        doc.Confirm(s);
+        doc.OnPLevels();
+      },
+      [](const CQuillet02bDoc& doc) { return BandOf(doc).curve; }, 1500);
   SetThreadCount(0);
 }
 

@@ -6,6 +6,7 @@
 // asks for.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -43,6 +44,22 @@ struct TestEnvironment {
       setenv(place.variable, path.c_str(), 1);
     }
     owner = getpid();
+    // The offscreen platform's screen is 800 x 600, smaller than the
+    // windows' first size, which a window then gives way to; tests of the
+    // windows' own sizes get a desktop's screen.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && std::string(platform) == "offscreen") {
+      const fs::path config = folder / "offscreen_screen.json";
+      if (std::FILE* f = std::fopen(config.c_str(), "w")) {
+        const bool written =
+            std::fputs(
+                "{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, \"width\": 1920, "
+                "\"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
+                f) >= 0;
+        if (std::fclose(f) == 0 && written)
+          setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+      }
+    }
   }
   ~TestEnvironment() {
     // A forked child that returns through exit() leaves it to the test.

@@ -46,7 +46,9 @@ std::string X11Session::Start() {
   int fds[2];
   if (pipe(fds) != 0) return "no pipe";
   const std::string fd = std::to_string(fds[1]);
-  xvfb_ = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+  // A desktop's screen, with room for the windows' first size and the
+  // results panel; smaller screens are screen_fit_check.sh's.
+  xvfb_ = Spawn({"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"},
                 fds[1]);
   close(fds[1]);
   std::string number;

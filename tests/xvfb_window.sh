@@ -28,7 +28,7 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 143" INT TERM HUP
 # Xvfb picks a free display and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${SIM_XVFB_SCREEN:-1920x1200x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 tries=0
 while [ ! -s "$dir/display" ]; do

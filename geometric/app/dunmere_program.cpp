@@ -1,11 +1,13 @@
 #include "geometric/app/dunmere_program.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
 #include "geometric/ui/dunmere_view.h"
+#include "geometric/ui/how_to_read.h"
 
 ProgramDefinition DunmereProgram() {
   ProgramDefinition def = DunmereResources();
@@ -15,11 +17,19 @@ ProgramDefinition DunmereProgram() {
   def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
     return std::make_unique<CDunmereView>(dynamic_cast<CDunmereDoc*>(&document), host);
   };
-  def.saveFile = [](Document& document, const std::string& path) {
-    return SaveExperiment(static_cast<CDunmereDoc&>(document), path).message();
+  def.saveFile = [](Document& document, View* view, const std::string& path) {
+    const auto previous = view != nullptr ? static_cast<CDunmereView*>(view)->PreviousCurve() : std::nullopt;
+    return SaveExperiment(static_cast<CDunmereDoc&>(document), path, previous ? &*previous : nullptr);
   };
-  def.openFile = [](Document& document, const std::string& path) {
-    return OpenExperiment(static_cast<CDunmereDoc&>(document), path).message();
+  def.openFile = [](Document& document, View* view, const std::string& path) {
+    return OpenExperiment(static_cast<CDunmereDoc&>(document), path,
+                          [view](std::optional<DunmerePreviousCurve> previous) {
+                            if (view != nullptr)
+                              static_cast<CDunmereView*>(view)->RestorePreviousCurve(previous);
+                          });
+  };
+  def.howToRead = [](const Document& document) {
+    return DunmereHowToRead(static_cast<const CDunmereDoc&>(document).m_mode);
   };
   return def;
 }

@@ -41,7 +41,8 @@ ProgramDefinition DunmereResources() {
                          M::Command(command::kViewPreviousCurve, "Keep &Previous Curve"),
                          M::Command(command::kViewResults, "&Results"), M::Separator(),
                          M::Command(ID_STEP_SAMPLE, "Generate Sample &Step by Step...")}),
-      M::Popup("&Help", {M::Command(command::kAppAbout, "&About")}),
+      M::Popup("&Help", {M::Command(command::kHelpHowToRead, "How to &Read This Chart"), M::Separator(),
+                         M::Command(command::kAppAbout, "&About")}),
   };
   def.toolbar = {
       {kGenerateSample, ":/shell/toolbar/dunmere_sample.svg"},
@@ -71,6 +72,11 @@ ProgramDefinition DunmereResources() {
   };
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();
+  def.accelerators.push_back({"F1", command::kHelpHowToRead});
+  // The run commands in menu order; no framework key uses Ctrl and a digit.
+  def.accelerators.insert(
+      def.accelerators.end(),
+      {{"Ctrl+1", kGenerateSample}, {"Ctrl+2", kPLevels}, {"Ctrl+3", kPower}, {"Ctrl+4", kTime}});
   def.minTrackSize = {750, 500};
   def.maxTrackSize = Size{1920, 1260};
   def.about = DunmereAbout();

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
+#include "common/ks_band.h"
 #include "common/number_format.h"
 #include "common/run_control.h"
 #include "common/run_watch.h"
 #include "common/uniform.h"
 #include "geometric/model/sample.h"
+#include "geometric/ui/dialogs.h"
 #include "platform/host.h"
 
 namespace {
@@ -177,11 +180,19 @@ std::optional<Result> CDunmereDoc::Job(const Settings& settings) {
   Result result;
   RunWatch watch;
   RunWatch::Snapshot soFar;
-  const bool ran = host_.WatchJob([&](RunControl& control) { result = Run(settings, control); }, watch,
-                                  [&] {
-                                    if (!watch.Take(soFar) || soFar.units == 0) return false;
-                                    return ShowSoFar(settings, soFar);
-                                  });
+  const bool ran = host_.WatchJob(
+      [&](RunControl& control) {
+        result = Run(settings, control);
+        // The completed display's exact band, worked out on the run's thread:
+        // it takes up to 50 ms (n near 2700), too long for the paint that shows it.
+        if constexpr (std::is_same_v<Settings, PLevelsSettings>)
+          if (result.complete) KolmogorovQuantile(std::max(result.record.repeats, 0), kBandLevel);
+      },
+      watch,
+      [&] {
+        if (!watch.Take(soFar) || soFar.units == 0) return false;
+        return ShowSoFar(settings, soFar);
+      });
   const bool wasShown = EndSoFar();
   if (!ran || !result.complete) {
     // The display before the run is back.

@@ -1,15 +1,15 @@
-// Dunmere's four experiments as values: each settings struct (geometric/ui/
-// dialogs.h, with its field table) goes into a run that knows no dialog and
-// no host, and comes out as a result. A run stops soon after its control is
-// cancelled, and its result then says it is incomplete.
+// Dunmere's four experiments as values: each settings struct (with its field
+// table) goes into a run that knows no dialog and no host, and comes out as a
+// result. A run stops soon after its control is cancelled, and its result
+// then says it is incomplete.
 #pragma once
 
 #include <cstdint>
 
+#include "geometric/document/dunmere_settings.h"
 #include "geometric/model/frequencies.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/timing.h"
-#include "geometric/ui/dialogs.h"
 
 class RunControl;
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,28 @@ struct Saved {
   double timeMax = 0;
   std::vector<double> bernulli, exp, invF;
   std::uint32_t seed = 0, state = 0;
+  std::optional<DunmerePreviousCurve> previous;
 };
+
+// The longest label a legend takes from a file.
+constexpr std::size_t kMaxLabelBytes = 400;
+
+// A previous curve comes before the display on show, of the same kind.
+DunmerePreviousCurve ReadPrevious(const JsonFields& previous, int mode) {
+  DunmerePreviousCurve curve;
+  curve.mode = previous.Int("mode", CDunmereDoc::ModePLevels, CDunmereDoc::ModeTime);
+  if (curve.mode != mode) previous.Fail("mode", "must be the mode of the display, " + std::to_string(mode));
+  if (mode == CDunmereDoc::ModeTime) {
+    curve.values = previous.Numbers("values", std::size_t{3} * CDunmereDoc::kTimePoints, 0.0, 1e300);
+    curve.timeMax = previous.Number("timeMax", 0.0, 1e300);
+    curve.from = previous.Number("pFrom", 0.0, 1.0);
+    curve.to = previous.Number("pTo", curve.from, 1.0);
+  } else {
+    curve.values = previous.Numbers("values", kCurvePoints, 0.0, 1.0);
+  }
+  curve.label = previous.Line("label", kMaxLabelBytes);
+  return curve;
+}
 
 // The sample's settings: its method from "settings", its parameter and size
 // from the record.
@@ -160,10 +182,9 @@ Saved ReadSaved(const JsonValue& root) {
     if (saved.confirmed.time.m_pTo < saved.confirmed.time.m_pFrom)
       time.Fail("pTo", "must not be below pFrom");
   }
+  if (file.Has("previous")) saved.previous = ReadPrevious(file.Object("previous"), saved.mode);
   return saved;
 }
-
-std::string Shortest(int value) { return std::to_string(value); }
 
 }  // namespace
 
@@ -209,7 +230,9 @@ void WriteRepeats(JsonWriter& json, const Repeats& r) {
   json.EndObject();
 }
 
-std::string DunmereExperimentJson(const CDunmereDoc& doc) {
+std::string DunmereExperimentJson(const CDunmereDoc& doc) { return DunmereExperimentJson(doc, nullptr); }
+
+std::string DunmereExperimentJson(const CDunmereDoc& doc, const DunmerePreviousCurve* previous) {
   JsonWriter json;
   json.BeginObject();
   WriteExperimentHead(json, kDunmereProgram, kDunmereVersion, DunmereExperimentName(doc.m_mode), doc.m_mode,
@@ -244,24 +267,41 @@ std::string DunmereExperimentJson(const CDunmereDoc& doc) {
   json.Key("time");
   WriteSettings(json, TimeSettings::EditFields(), c.time);
   json.EndObject();
+  if (previous != nullptr) {
+    json.Key("previous").BeginObject();
+    json.Key("mode").Int(previous->mode);
+    json.Key("label").String(previous->label);
+    json.Key("values").Numbers(previous->values.data(), static_cast<int>(previous->values.size()));
+    if (previous->mode == CDunmereDoc::ModeTime) {
+      json.Key("timeMax").Number(previous->timeMax);
+      json.Key("pFrom").Number(previous->from);
+      json.Key("pTo").Number(previous->to);
+    }
+    json.EndObject();
+  }
   json.Key("randomState").Int(g_randomState);
   json.EndObject();
   return json.str() + "\n";
 }
 
 Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path) {
-  return WriteFileAtomically(path, DunmereExperimentJson(doc));
+  return SaveExperiment(doc, path, nullptr);
 }
 
-Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) {
-  Saved saved;
-  try {
-    JsonValue root;
-    if (!ReadExperimentFile(path, kDunmereProgram, root)) return {};
-    saved = ReadSaved(root);
-  } catch (const ExperimentFileError& e) {
-    return Failure(ExperimentFileMessage(path, kDunmereProgram, e.what()));
-  }
+Outcome<> SaveExperiment(const CDunmereDoc& doc, const std::string& path,
+                         const DunmerePreviousCurve* previous) {
+  return WriteFileAtomically(path, DunmereExperimentJson(doc, previous));
+}
+
+Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) { return OpenExperiment(doc, path, {}); }
+
+Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path,
+                         const std::function<void(std::optional<DunmerePreviousCurve>)>& restorePrevious) {
+  std::optional<Saved> read;
+  Outcome<> taken =
+      ReadExperimentFile(path, kDunmereProgram, [&read](const JsonValue& root) { read = ReadSaved(root); });
+  if (!taken || !read) return taken;
+  Saved& saved = *read;
   // Everything was read and checked: only now does the document change.
   doc.m_settings = saved.confirmed;
   doc.m_mode = saved.mode;
@@ -279,6 +319,7 @@ Outcome<> OpenExperiment(CDunmereDoc& doc, const std::string& path) {
   doc.m_seed = saved.seed;
   doc.m_draws = saved.draws;
   g_randomState = saved.state;
+  if (restorePrevious) restorePrevious(std::move(saved.previous));
   doc.Restored();
   return {};
 }

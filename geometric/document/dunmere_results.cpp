@@ -21,7 +21,8 @@ constexpr double kSampleLevel = 0.05;
 
 std::string Number(double v) { return FormatShortest(v); }
 
-void SampleTest(const CDunmereDoc& doc, ResultsTable& t) {
+// A sample's caption, legend, settings, figures and verdict.
+void SampleSummary(const CDunmereDoc& doc, ResultsTable& t) {
   const Frequencies& f = *doc.m_freq;
   t.experiment = "Generate sample";
   t.caption = Sprintf(
@@ -42,6 +43,11 @@ void SampleTest(const CDunmereDoc& doc, ResultsTable& t) {
     t.verdict = ChiSquareVerdict(f.chi2, f.df, f.pValue, kSampleLevel, true) +
                 " Generate sample sets no level of its own, so the verdict uses the usual 5%.";
   }
+}
+
+// A sample's table: every value k, and the groups the test puts them in.
+void SampleCells(const CDunmereDoc& doc, ResultsTable& t) {
+  const Frequencies& f = *doc.m_freq;
   t.columns = {{"k"},           {"observed"},       {"expected", 2},
                {"group"},       {"group observed"}, {"group expected", 2},
                {"(O-E)^2/E", 3}};
@@ -105,6 +111,11 @@ void SampleTest(const CDunmereDoc& doc, ResultsTable& t) {
               static_cast<int>(runCells.size())));
 }
 
+void SampleTest(const CDunmereDoc& doc, ResultsTable& t) {
+  SampleSummary(doc, t);
+  SampleCells(doc, t);
+}
+
 std::vector<ResultsSetting> RepeatsSettings(const Repeats& r, bool pLevels) {
   std::vector<ResultsSetting> s = {{"method", std::string(DunmereMethodWord(r.method))},
                                    {"p", Number(r.p)},
@@ -131,7 +142,7 @@ void PLevels(const CDunmereDoc& doc, ResultsTable& t) {
   std::vector<double> bounds(static_cast<std::size_t>(std::max(n, 0)));
   for (int i = 0; i < n; ++i) bounds[i] = static_cast<double>(i) / (r.points - 1);
   AddPLevelPoints(t, bounds, std::vector<double>(r.curve.begin(), r.curve.begin() + std::max(n, 0)),
-                  r.repeats);
+                  r.repeats, r.soFar ? BandAccuracy::kFrame : BandAccuracy::kExact);
 }
 
 void Power(const CDunmereDoc& doc, ResultsTable& t) {

@@ -130,7 +130,8 @@ void FillLanes(double p, std::uint32_t state, int* out, int count, double shift)
       const auto hi = hn::Floor(hn::Add(y, margin));
       // An undecided lane is written as -1, which no value is.
       const auto unsure = hn::Ne(lo, hi);
-      hn::StoreU(hn::DemoteTo(dn, hn::IfThenElse(unsure, undecided, lo)), dn, out + i + half * h);
+      hn::StoreU(hn::DemoteTo(dn, hn::IfThenElse(unsure, undecided, lo)), dn,
+                 out + i + static_cast<std::ptrdiff_t>(half) * h);
       marked = hn::Or(marked, hn::VecFromMask(d, unsure));
     }
     lane = hn::Mul(lane, jump);

@@ -167,6 +167,7 @@ void Repeats::Configure(int sampleSize, int repeats, int method, double p, doubl
   this->alpha = alpha;
   points = 21;
   curve.assign(static_cast<std::size_t>(points), 0.0);
+  soFar = false;
 }
 
 void Repeats::RunPLevels(RunControl* control) {
@@ -195,12 +196,14 @@ void Repeats::PLevelsSoFar(const std::vector<double>& counts, std::uint64_t test
     curve[static_cast<std::size_t>(i)] =
         ShareOf(static_cast<int>(counts[static_cast<std::size_t>(i)]), n, PointOf(i));
   repeats = n;
+  soFar = true;
 }
 
 void Repeats::PowerSoFar(const std::vector<double>& hits, std::uint64_t tested) {
   const int inner = points > 2 ? points - 2 : 0;
   const double nan = std::nan("");
   curve.assign(static_cast<std::size_t>(points), nan);
+  soFar = true;
   if (points < 1 || repeats <= 0) return;
   curve[0] = 1.0;
   for (int g = 0; g < inner && static_cast<std::size_t>(g) < hits.size(); ++g) {

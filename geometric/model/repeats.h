@@ -31,6 +31,8 @@ struct Repeats {
   int points = 20;
   int method = 0;
   std::vector<double> curve;
+  // The curve of a run's first tests (PLevelsSoFar, PowerSoFar), until Configure.
+  bool soFar = false;
   // Uniforms the last completed run drew.
   std::uint64_t draws = 0;
   double p;

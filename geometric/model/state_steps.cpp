@@ -246,8 +246,8 @@ std::uint32_t LogLanes(const StateSteps::LogReader& steps, std::uint32_t state, 
     for (int j = 0; j < kKeyed; j += step) {
       keyOf(k.key + j, k.t + j, s0, slow);
       keyOf(k.key + j + lanes, k.t + j + lanes, s1, slow);
-      keyOf(k.key + j + 2 * lanes, k.t + j + 2 * lanes, s2, slow);
-      keyOf(k.key + j + 3 * lanes, k.t + j + 3 * lanes, s3, slow);
+      keyOf(k.key + j + 2 * std::ptrdiff_t{lanes}, k.t + j + 2 * std::ptrdiff_t{lanes}, s2, slow);
+      keyOf(k.key + j + 3 * std::ptrdiff_t{lanes}, k.t + j + 3 * std::ptrdiff_t{lanes}, s3, slow);
     }
     ReadKeyed<kFill>(steps, k, kKeyed, hn::AllFalse(di, hn::MaskFromVec(slow)), kFill ? to + i : to);
   }

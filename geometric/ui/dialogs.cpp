@@ -1,6 +1,12 @@
 #include "geometric/ui/dialogs.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
+
+#include "geometric/model/methods.h"
+#include "geometric/model/timing.h"
 
 namespace {
 
@@ -248,4 +254,46 @@ void CDialtime::DoDataExchange(DataExchange& dx) {
     field.Exchange(dx, s);
     field.CheckRange(dx, s);
   }
+}
+
+// --- Draws ---
+
+namespace {
+
+// Uniforms of `samples` samples of `size` values with parameter p.
+PlannedDrawCount SampleDraws(int method, double p, int size, double samples) {
+  const double values = static_cast<double>(std::max(size, 0)) * samples;
+  const bool trials = method == kMethodBernoulli;
+  const double draws = trials ? values / p : values;
+  constexpr double kMost = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
+  return {draws >= kMost ? std::numeric_limits<std::uint64_t>::max()
+                         : static_cast<std::uint64_t>(std::round(draws)),
+          trials};
+}
+
+// P-levels tests one hypothesis, Power the 19 inner points of its curve.
+constexpr double kPowerHypotheses = 19.0;
+
+}  // namespace
+
+PlannedDrawCount PlannedDraws(const SampleSettings& s) {
+  return SampleDraws(s.m_method, s.m_p, s.m_size, 1.0);
+}
+
+PlannedDrawCount PlannedDraws(const PLevelsSettings& s) {
+  return SampleDraws(s.m_method, s.m_p, s.m_size, std::max(s.m_repeats, 0));
+}
+
+PlannedDrawCount PlannedDraws(const PowerSettings& s) {
+  return SampleDraws(s.m_method, s.m_p, s.m_size, kPowerHypotheses * std::max(s.m_repeats, 0));
+}
+
+PlannedDrawCount PlannedDraws(const TimeSettings& s) {
+  // Every point times the three methods on one sample each; the points are
+  // the same whichever end of the segment comes first.
+  PlannedDrawCount count{0, true};
+  for (int i = 0; i < kTimePoints; ++i)
+    count.draws += SampleDraws(kMethodBernoulli, TimePoint(s.m_pFrom, s.m_pTo, i), s.m_size, 1.0).draws +
+                   2 * static_cast<std::uint64_t>(std::max(s.m_size, 0));
+  return count;
 }

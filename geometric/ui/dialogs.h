@@ -5,8 +5,13 @@
 // ranges.
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
+#include "common/uniform.h"
+#include "geometric/document/dunmere_settings.h"
 #include "platform/fields.h"
 
 // Control ids shared by the four templates.
@@ -20,50 +25,17 @@ enum DunmereControlId : int {
   kEditRepeats = 1005,
 };
 
-// The settings of the four experiments, as OK confirms them. Each table
-// EditFields() holds every range its dialog checks and keeps, and what the
-// command line and the experiment file call each value.
-struct SampleSettings {
-  int m_method = 0;  // sampler kind: 0 Bernoulli, 1 exponential, 2 inverse function
-  double m_p = 0.5;
-  int m_size = 100;
-  static std::span<const EditField<SampleSettings>> EditFields();
-  bool operator==(const SampleSettings&) const = default;
+// The uniforms a run of the settings draws: the count its result notes,
+// exactly, except where Bernoulli trials draw a random number of them, whose
+// mean (1 / p a value) it is then, with `expected` set.
+struct PlannedDrawCount {
+  std::uint64_t draws = 0;
+  bool expected = false;
 };
-
-struct PLevelsSettings {
-  // The significance level of the tests whose p-levels are collected.
-  static constexpr double kAlpha = 0.05;
-  int m_method = 0;
-  double m_p = 0.5;
-  int m_size = 100;
-  double m_pHyp = 0.5;
-  int m_repeats = 100;
-  static std::span<const EditField<PLevelsSettings>> EditFields();
-  bool operator==(const PLevelsSettings&) const = default;
-};
-
-struct PowerSettings {
-  // The parameter the power curve's record starts from; its run tests
-  // against the hypotheses 0.05 to 0.95 instead.
-  static constexpr double kPHyp = 0.5;
-  int m_method = 0;
-  double m_p = 0.5;
-  int m_size = 100;
-  double m_alpha = 0.05;
-  int m_repeats = 100;
-  static std::span<const EditField<PowerSettings>> EditFields();
-  bool operator==(const PowerSettings&) const = default;
-};
-
-// The sample size and the segment [a, b] of parameters.
-struct TimeSettings {
-  int m_size = 100000;
-  double m_pFrom = 0.01;
-  double m_pTo = 0.2;
-  static std::span<const EditField<TimeSettings>> EditFields();
-  bool operator==(const TimeSettings&) const = default;
-};
+PlannedDrawCount PlannedDraws(const SampleSettings& settings);
+PlannedDrawCount PlannedDraws(const PLevelsSettings& settings);
+PlannedDrawCount PlannedDraws(const PowerSettings& settings);
+PlannedDrawCount PlannedDraws(const TimeSettings& settings);
 
 // What the four dialogs share: the template is Dialog::Resource(); the field
 // table is the one of its settings;
@@ -85,6 +57,16 @@ class DunmereDialog : public DialogLogic {
       return read;
     }
     return true;
+  }
+  std::vector<const FieldRow*> Fields() const override { return RowsOf(Dialog::EditFields()); }
+  // Whether the run that OK starts will pass the generator's period.
+  std::string Note(const Controls& controls) const override {
+    using Settings = typename Dialog::Settings;
+    const auto& settings = static_cast<const Settings&>(static_cast<const Dialog&>(*this));
+    const std::optional<Settings> s = ReadFields(Dialog::EditFields(), controls, settings);
+    if (!s) return {};
+    const PlannedDrawCount count = PlannedDraws(*s);
+    return PeriodWarning(count.draws, count.expected);
   }
 
  protected:

@@ -74,7 +74,7 @@ CurveBand PLevelsBandOf(const Repeats& r) {
   for (int i = 0; i < points; ++i) x.push_back(points > 1 ? static_cast<double>(i) / (points - 1) : 0.0);
   // Each share is hits / repeats, one division: the count exactly.
   return CurveBandOfShares(x, std::span(r.curve.data(), static_cast<std::size_t>(points)),
-                           std::max(r.repeats, 0));
+                           std::max(r.repeats, 0), r.soFar ? BandAccuracy::kFrame : BandAccuracy::kExact);
 }
 
 PointBand BandOf(const Repeats& r, bool pLevels) {
@@ -157,12 +157,33 @@ void CDunmereView::AddToResults(ResultsTable& results) const {
     results.legend.push_back({kAlphaLinePen.color, "the significance level alpha"});
     results.legend.push_back({kTruePMarkPen.color, "the true p"});
   }
-  if (!keepPrevious_ || mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return;
+  if (!keepPrevious_) return;
+  if (const Curves* previous = Before())
+    results.legend.push_back({kPreviousCurvePen.color, "before: " + previous->label});
+}
+
+const CDunmereView::Curves* CDunmereView::Before() const {
+  const int mode = document_ != nullptr ? document_->m_mode : CDunmereDoc::ModeNone;
+  if (mode < CDunmereDoc::ModePLevels || mode > CDunmereDoc::ModeTime) return nullptr;
   // The next paint keeps the curves on display now as the ones before, if they are new.
-  const Curves now = CurvesOnDisplay();
-  const Curves& previous = now == shown_[mode] ? before_[mode] : shown_[mode];
-  if (previous.values.empty()) return;
-  results.legend.push_back({kPreviousCurvePen.color, "before: " + previous.label});
+  const Curves& previous = CurvesOnDisplay() == shown_[mode] ? before_[mode] : shown_[mode];
+  return previous.values.empty() ? nullptr : &previous;
+}
+
+std::optional<DunmerePreviousCurve> CDunmereView::PreviousCurve() const {
+  const Curves* c = Before();
+  if (c == nullptr) return std::nullopt;
+  return DunmerePreviousCurve{document_->m_mode, c->values, c->timeMax, c->from, c->to, c->label};
+}
+
+void CDunmereView::RestorePreviousCurve(const std::optional<DunmerePreviousCurve>& previous) {
+  if (document_ == nullptr) return;
+  for (int mode = 0; mode < 5; ++mode) shown_[mode] = before_[mode] = Curves{};
+  Remember();
+  const int mode = document_->m_mode;
+  if (previous && previous->mode == mode && mode >= CDunmereDoc::ModePLevels && mode <= CDunmereDoc::ModeTime)
+    before_[mode] =
+        Curves{previous->values, previous->timeMax, previous->from, previous->to, previous->label};
 }
 
 CDunmereView::Curves CDunmereView::CurvesOnDisplay() const {
@@ -246,6 +267,30 @@ void CDunmereView::DrawPrevious(Surface& surface) const {
   surface.SelectPen(previous);
 }
 
+namespace {
+
+// Generate sample's chart: the expected and observed bars of the cells
+// shown, and its caption at (captionX, captionY).
+void DrawSample(Surface& surface, Size window, const Frequencies& f, CDunmereView::CellRange shown,
+                int captionX, int captionY) {
+  const int n = shown.count;
+  const double* expected = f.expected.data() + shown.first;
+  const double* observed = f.observed.data() + shown.first;
+  const int top = Trunc(std::max(ArrayMax(expected, n), ArrayMax(observed, n)));
+  DrawBarChart(expected, surface, window, n, top, kExpectedColour, 0.9, shown.first);
+  DrawBarChart(observed, surface, window, n, top, kObservedColour, 0.27, shown.first);
+  // Drawn by pixel columns, the observed bars would cover the expected ones.
+  if (BarsNarrowerThanAPixel(window, n, 0.27))
+    DrawColumnLine(expected, surface, window, n, top, kExpectedColour);
+  surface.SetTextAlign(TextAlign::Left);
+  surface.TextOut(captionX, captionY,
+                  Sprintf("Geometric distribution with p = %s. Sample size: %d. Chi-square: %6.3f. "
+                          "Degree of freedom: %d. P-value: %6.3f.",
+                          Parameter(f.p), f.sampleSize, f.chi2, f.df, f.pValue));
+}
+
+}  // namespace
+
 void CDunmereView::OnDraw(Surface& surface) {
   const CDunmereDoc* doc = document_;
   if (doc == nullptr) return;
@@ -259,26 +304,10 @@ void CDunmereView::OnDraw(Surface& surface) {
   const Font previousFont = surface.SelectFont(kCaptionFont);
 
   switch (doc->m_mode) {
-    case CDunmereDoc::ModeSample: {
-      const Frequencies& f = *doc->m_freq;
+    case CDunmereDoc::ModeSample:
       // All cells, or the zoomed range on a scale of its own.
-      const CellRange shown = VisibleCells();
-      const int n = shown.count;
-      const double* expected = f.expected.data() + shown.first;
-      const double* observed = f.observed.data() + shown.first;
-      const int top = Trunc(std::max(ArrayMax(expected, n), ArrayMax(observed, n)));
-      DrawBarChart(expected, surface, window, n, top, kExpectedColour, 0.9, shown.first);
-      DrawBarChart(observed, surface, window, n, top, kObservedColour, 0.27, shown.first);
-      // Drawn by pixel columns, the observed bars would cover the expected ones.
-      if (BarsNarrowerThanAPixel(window, n, 0.27))
-        DrawColumnLine(expected, surface, window, n, top, kExpectedColour);
-      surface.SetTextAlign(TextAlign::Left);
-      surface.TextOut(captionX, captionY,
-                      Sprintf("Geometric distribution with p = %s. Sample size: %d. Chi-square: %6.3f. "
-                              "Degree of freedom: %d. P-value: %6.3f.",
-                              Parameter(f.p), f.sampleSize, f.chi2, f.df, f.pValue));
+      DrawSample(surface, window, *doc->m_freq, VisibleCells(), captionX, captionY);
       break;
-    }
     case CDunmereDoc::ModePLevels: {
       const Repeats& r = *doc->m_plev;
       if (band_) DrawBand(surface, window, r, true);

@@ -1,10 +1,12 @@
 // The one view of Dunmere: paints the display the document's mode selects.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ks_band.h"
+#include "geometric/document/dunmere_file.h"
 #include "platform/document.h"
 
 class CDunmereDoc;
@@ -13,7 +15,8 @@ class Surface;
 struct Repeats;
 
 // The simultaneous 95% band of a P-levels curve (points at x = i / (points -
-// 1), shares of `repeats` p-values at most x), with D and its p-value.
+// 1), shares of `repeats` p-values at most x), with D and its p-value; a
+// run's curve so far takes the frame's accuracy.
 CurveBand PLevelsBandOf(const Repeats& r);
 
 // The 95% band of a P-levels or Power curve at each point. P-levels: the
@@ -53,6 +56,13 @@ class CDunmereView : public View {
   };
   CellRange VisibleCells() const;
 
+  // The curve kept as the one before the display on show, drawn or not; none
+  // outside P-levels, Power and Time, or before a second run.
+  std::optional<DunmerePreviousCurve> PreviousCurve() const;
+  // A file was opened: what was kept goes, the display opened is the one on
+  // show and `previous`, if of its mode, the one before it.
+  void RestorePreviousCurve(const std::optional<DunmerePreviousCurve>& previous);
+
  private:
   int SampleCells() const;
 
@@ -67,6 +77,8 @@ class CDunmereView : public View {
   };
   Curves CurvesOnDisplay() const;
   void Remember();
+  // The curves shown in grey before the display on show, or nullptr.
+  const Curves* Before() const;
   void DrawPrevious(Surface& surface) const;
 
   CDunmereDoc* document_;

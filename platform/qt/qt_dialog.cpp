@@ -15,6 +15,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
+#include "platform/fields.h"
 #include "platform/qt/message_box.h"
 
 namespace {
@@ -100,7 +101,8 @@ QtDialog::QtDialog(const DialogTemplate& t, DialogLogic* logic, QWidget* parent)
   setFont(DialogFont(t));
   units_ = BaseUnitsOf(font());
   const QRect client = DialogUnitsToPixels(0, 0, t.width, t.height, units_);
-  setFixedSize(client.size());
+  client_ = client.size();
+  setFixedSize(client_);
 
   QButtonGroup* radioGroup = nullptr;
   QWidget* previous = nullptr;
@@ -124,6 +126,81 @@ QtDialog::QtDialog(const DialogTemplate& t, DialogLogic* logic, QWidget* parent)
   // reference platform, where they never take the mouse.
   for (QWidget* w : widgets_)
     if (qobject_cast<QGroupBox*>(w) != nullptr) w->lower();
+  if (logic_ != nullptr) {
+    DescribeFields();
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("note"));
+    note_->setTextFormat(Qt::PlainText);
+    note_->setWordWrap(true);
+    note_->hide();
+    for (QWidget* w : widgets_) {
+      if (auto* edit = qobject_cast<QLineEdit*>(w))
+        connect(edit, &QLineEdit::textChanged, this, [this] { UpdateNote(); });
+    }
+    for (QButtonGroup* group : findChildren<QButtonGroup*>())
+      connect(group, &QButtonGroup::buttonToggled, this, [this] { UpdateNote(); });
+  }
+}
+
+void QtDialog::DescribeFields() {
+  for (const FieldRow* row : logic_->Fields()) {
+    if (row->IsEdit()) {
+      if (QWidget* w = Control(row->id)) {
+        w->setAccessibleName(ToQt(row->AccessibleName()));
+        w->setToolTip(ToQt(row->Tooltip()));
+      }
+      continue;
+    }
+    for (int id : row->choiceIds) {
+      if (auto* button = qobject_cast<QAbstractButton*>(Control(id))) {
+        button->setAccessibleName(ToQt(row->ButtonName(button->text().toStdString())));
+        button->setToolTip(ToQt(row->Tooltip()));
+      }
+    }
+  }
+}
+
+QWidget* QtDialog::FirstField() const {
+  if (logic_ == nullptr) return nullptr;
+  const std::vector<const FieldRow*> rows = logic_->Fields();
+  const auto isField = [&rows](int id) {
+    return std::any_of(rows.begin(), rows.end(), [id](const FieldRow* row) {
+      return row->id == id ||
+             std::find(row->choiceIds.begin(), row->choiceIds.end(), id) != row->choiceIds.end();
+    });
+  };
+  for (std::size_t i = 0; i < template_.controls.size(); ++i) {
+    if (template_.controls[i].id == kIdStatic || !isField(template_.controls[i].id)) continue;
+    QWidget* w = widgets_[i];
+    // A radio group is entered at the button that holds its stop.
+    if (auto* radio = qobject_cast<QRadioButton*>(w); radio != nullptr && radio->group() != nullptr) {
+      for (QAbstractButton* button : radio->group()->buttons())
+        if (button->focusPolicy() & Qt::TabFocus) return button;
+    }
+    return w;
+  }
+  return nullptr;
+}
+
+// The note stands under the template's controls, and the dialog grows by its
+// lines; without one the dialog keeps the template's size.
+void QtDialog::UpdateNote() {
+  if (note_ == nullptr || !initialized_) return;
+  const QString text = ToQt(logic_->Note(*this));
+  if (text == note_->text() && note_->isVisible() == !text.isEmpty()) return;
+  note_->setText(text);
+  if (QWidget* ok = Control(kIdOk)) ok->setAccessibleDescription(text);
+  if (text.isEmpty()) {
+    note_->hide();
+    setFixedSize(client_);
+    return;
+  }
+  const int margin = std::max(units_.x * 7 / 4, 4);
+  const int width = client_.width() - 2 * margin;
+  const int height = note_->heightForWidth(width);
+  note_->setGeometry(margin, client_.height(), width, height);
+  note_->show();
+  setFixedSize(client_.width(), client_.height() + height + margin);
 }
 
 // A radio group is one stop of the Tab key, held by its checked button (the
@@ -295,12 +372,19 @@ void QtDialog::showEvent(QShowEvent* event) {
   if (!initialized_ && !event->spontaneous()) {
     if (logic_ != nullptr) logic_->OnInitDialog(*this);
     initialized_ = true;
-    // The first tab stop has the focus when the dialog opens.
-    const std::vector<ControlTemplate>& controls = template_.controls;
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-      if (controls[i].flags & kTabStop) {
-        widgets_[i]->setFocus(Qt::TabFocusReason);
-        break;
+    UpdateNote();
+    // The first field has the focus when the dialog opens, so that typing
+    // starts there; a dialog without fields gives it to its first tab stop.
+    if (QWidget* first = FirstField()) {
+      first->setFocus(Qt::TabFocusReason);
+      if (auto* edit = qobject_cast<QLineEdit*>(first)) edit->selectAll();
+    } else {
+      const std::vector<ControlTemplate>& controls = template_.controls;
+      for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (controls[i].flags & kTabStop) {
+          widgets_[i]->setFocus(Qt::TabFocusReason);
+          break;
+        }
       }
     }
   }

@@ -16,6 +16,7 @@
 #include "platform/dialog.h"
 
 class QButtonGroup;
+class QLabel;
 class QShowEvent;
 
 // Pixels per dialog unit, times 4 across and times 8 down: the average width
@@ -62,6 +63,9 @@ class QtDialog : public QDialog, public Controls {
   QWidget* Control(int id) const;
   // Every control's widget, in template order.
   const std::vector<QWidget*>& Widgets() const { return widgets_; }
+  // The line under the template's controls that shows the logic's note on
+  // the values in the fields; hidden while there is none.
+  QLabel* NoteLabel() const { return note_; }
 
   std::string Text(int id) const override;
   void SetText(int id, const std::string& text) override;
@@ -78,6 +82,12 @@ class QtDialog : public QDialog, public Controls {
   QWidget* Build(const ControlTemplate& control, QButtonGroup*& radioGroup);
   void UpdateGroupStop(QButtonGroup* group);
   void Ok();
+  // Names and tooltips of the fields from the logic's rows.
+  void DescribeFields();
+  // The control of the first field in template order (a radio group's
+  // stop), or nullptr when the logic has no fields.
+  QWidget* FirstField() const;
+  void UpdateNote();
 
   QtDialog(const DialogTemplate& dialog, DialogLogic* logic, QWidget* parent);
 
@@ -86,6 +96,8 @@ class QtDialog : public QDialog, public Controls {
   DialogBaseUnits units_;
   std::vector<QWidget*> widgets_;
   std::map<int, QWidget*> byId_;
+  QSize client_;            // the template's size in pixels
+  QLabel* note_ = nullptr;  // only with a logic
   bool initialized_ = false;
 };
 

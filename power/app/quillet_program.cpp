@@ -1,9 +1,12 @@
 #include "power/app/quillet_program.h"
 
 #include <memory>
+#include <optional>
 
+#include "platform/experiment_file.h"
 #include "power/document/quillet_doc.h"
 #include "power/document/quillet_file.h"
+#include "power/ui/how_to_read.h"
 #include "power/ui/quillet_view.h"
 
 ProgramDefinition QuilletProgram() {
@@ -14,11 +17,30 @@ ProgramDefinition QuilletProgram() {
   def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
     return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);
   };
-  def.saveFile = [](Document& document, const std::string& path) {
-    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path).message();
+  def.saveFile = [](Document& document, View* view, const std::string& path) {
+    const auto previous =
+        view != nullptr ? static_cast<CQuillet02bView*>(view)->PreviousCurve() : std::nullopt;
+    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path, previous ? &*previous : nullptr);
   };
-  def.openFile = [](Document& document, const std::string& path) {
-    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path).message();
+  def.openFile = [](Document& document, View* view, const std::string& path) {
+    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path,
+                          [view](std::optional<QuilletPreviousCurve> previous) {
+                            if (view != nullptr)
+                              static_cast<CQuillet02bView*>(view)->RestorePreviousCurve(previous);
+                          });
+  };
+  def.rememberedSettings = [](const Document& document) {
+    return StoredSettings(QuilletSettings::EditFields(),
+                          static_cast<const CQuillet02bDoc&>(document).Settings());
+  };
+  def.restoreSettings = [](Document& document,
+                           const std::function<std::optional<std::string>(const std::string&)>& lookup) {
+    auto& doc = static_cast<CQuillet02bDoc&>(document);
+    doc.Confirm(RestoreStoredSettings(QuilletSettings::EditFields(), doc.Settings(), lookup));
+    doc.RebuildModel();
+  };
+  def.howToRead = [](const Document& document) {
+    return QuilletHowToRead(static_cast<const CQuillet02bDoc&>(document).m_mode);
   };
   return def;
 }

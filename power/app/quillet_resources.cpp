@@ -44,7 +44,8 @@ ProgramDefinition QuilletResources() {
       M::Popup("&Model", {M::Command(kMenuSampleTest, "&Sample test"), M::Command(kMenuPLevels, "&PLevels"),
                           M::Command(kMenuSpeedtest, "Speed&test"), M::Separator(),
                           M::Command(kMenuSettings, "S&ettings...")}),
-      M::Popup("&Help", {M::Command(command::kAppAbout, "&About")}),
+      M::Popup("&Help", {M::Command(command::kHelpHowToRead, "How to &Read This Chart"), M::Separator(),
+                         M::Command(command::kAppAbout, "&About")}),
   };
   def.toolbar = {
       {kToolSampleTest, ":/shell/toolbar/quillet_sample.svg"},
@@ -76,6 +77,7 @@ ProgramDefinition QuilletResources() {
     def.strings[item] = def.strings[button];
   AddFrameworkStrings(def.strings);
   def.accelerators = FrameworkAccelerators();
+  def.accelerators.push_back({"F1", command::kHelpHowToRead});
   def.minTrackSize = {600, 400};
   def.about = QuilletAbout();
   def.initialTitle = "Untitled - Quillet0.2b";

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 
+#include "common/ks_band.h"
 #include "common/run_control.h"
 #include "common/run_watch.h"
 #include "common/uniform.h"
@@ -49,6 +50,7 @@ void CQuillet02bDoc::RunCommand(int mode) {
 
 void CQuillet02bDoc::OnSettings() {
   static_cast<QuilletSettings&>(m_settingsDlg) = Settings();
+  m_settingsDlg.m_runMode = m_mode;
   if (!host_.RunDialog(m_settingsDlg)) return;
   Confirm(m_settingsDlg);
   // The confirmed values reach the display only with the run's result, so a
@@ -85,6 +87,14 @@ bool Job(Host& host, Result& out, Result (*run)(const QuilletSettings&, RunContr
     show(soFar);
     return true;
   }) && out.complete;
+}
+
+// The completed display's exact band, worked out on the run's thread: it
+// takes up to 50 ms (n near 2700), too long for the paint that shows it.
+PLevelsResult RunPLevelsAndBand(const QuilletSettings& s, RunControl& control) {
+  PLevelsResult out = RunPLevels(s, control);
+  if (out.complete) KolmogorovQuantile(std::max(s.m_pvCycles, 0), kBandLevel);
+  return out;
 }
 
 }  // namespace
@@ -134,6 +144,28 @@ bool CQuillet02bDoc::EndSoFar() {
   return true;
 }
 
+bool CQuillet02bDoc::RunSpeedTestMode(const QuilletSettings& s, std::uint32_t seed, bool rebuild) {
+  SpeedTestResult out;
+  const bool ran = Job(host_, out, RunSpeedTest, s,
+                       [&](const RunWatch::Snapshot& soFar) { ShowSoFar(ModeSpeedTest, s, soFar); });
+  if (EndSoFar() && !ran) host_.UpdateAllViews();
+  if (!ran) return false;
+  // The speed test leaves the cells alone, unless the settings were just
+  // confirmed or differ from the display's (a confirmed run was cancelled).
+  rebuild = rebuild || !(s == m_shown);
+  m_shown = s;
+  if (rebuild) RebuildModel();
+  m_mode = ModeSpeedTest;
+  m_seed = seed;
+  m_draws = out.draws;
+  lastRefusal_.clear();
+  m_speedMax = std::move(out.speedMax);
+  m_speedInv = std::move(out.speedInv);
+  SetTitle(kSpeedtestTitle);
+  m_frame.SetMaxima(out.xMax, out.yMax);
+  return true;
+}
+
 bool CQuillet02bDoc::Run(int mode, bool rebuild) {
   // While a display is shown the window carries the title this document set
   // last; with none, the view keeps it at the program's title.
@@ -142,27 +174,7 @@ bool CQuillet02bDoc::Run(int mode, bool rebuild) {
   const QuilletSettings s = Settings();
   const std::uint32_t seed = g_randomState;
 
-  if (mode == ModeSpeedTest) {
-    SpeedTestResult out;
-    const bool ran = Job(host_, out, RunSpeedTest, s,
-                         [&](const RunWatch::Snapshot& soFar) { ShowSoFar(ModeSpeedTest, s, soFar); });
-    if (EndSoFar() && !ran) host_.UpdateAllViews();
-    if (!ran) return false;
-    // The speed test leaves the cells alone, unless the settings were just
-    // confirmed or differ from the display's (a confirmed run was cancelled).
-    rebuild = rebuild || !(s == m_shown);
-    m_shown = s;
-    if (rebuild) RebuildModel();
-    m_mode = mode;
-    m_seed = seed;
-    m_draws = out.draws;
-    lastRefusal_.clear();
-    m_speedMax = std::move(out.speedMax);
-    m_speedInv = std::move(out.speedInv);
-    SetTitle(kSpeedtestTitle);
-    m_frame.SetMaxima(out.xMax, out.yMax);
-    return true;
-  }
+  if (mode == ModeSpeedTest) return RunSpeedTestMode(s, seed, rebuild);
 
   const char* runTitle = mode == ModeSampleTest ? kSampleTestTitle : kPLevelsTitle;
   SetTitle(runTitle);
@@ -187,7 +199,7 @@ bool CQuillet02bDoc::Run(int mode, bool rebuild) {
     refusal = out.refusal;
   } else {
     PLevelsResult out;
-    const bool ran = Job(host_, out, RunPLevels, s,
+    const bool ran = Job(host_, out, RunPLevelsAndBand, s,
                          [&](const RunWatch::Snapshot& soFar) { ShowSoFar(ModePLevels, s, soFar); });
     if (EndSoFar() && !ran) host_.UpdateAllViews();
     if (!ran) {

@@ -108,6 +108,8 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   // result, and after Settings (`rebuild`) fresh generator and cells. A
   // cancelled run puts back the title the window had.
   bool Run(int mode, bool rebuild);
+  // Run's speed test, with the settings and the state it starts from.
+  bool RunSpeedTestMode(const QuilletSettings& s, std::uint32_t seed, bool rebuild);
   void SetTitle(const std::string& title);
   // An experiment command: run the mode's experiment, repaint.
   void RunCommand(int mode);

@@ -21,22 +21,13 @@ QuilletModel ModelOf(const QuilletSettings& s) {
   return m;
 }
 
-namespace {
-
-// Uniforms of one sample test of the settings.
-std::uint64_t TestDraws(const QuilletSettings& s) {
-  return UniformsOf(s.m_method, s.m_nEmp, static_cast<std::uint64_t>(std::max(s.m_sampleSize, 0)));
-}
-
-}  // namespace
-
 SampleTestResult RunSampleTest(const QuilletSettings& s, RunControl& control) {
   control.Name("Sample test", "values");
   SampleTestResult out;
   out.model = ModelOf(s);
   Stacks& cells = *out.model.stacks;
   cells.Count(*out.model.generator);
-  out.draws = TestDraws(s);
+  out.draws = PlannedDraws(s, 0);
   FrequencyBars(out.sample, cells, 0.7);
   ProbabilityBars(out.theory, cells, 1.0);
   out.complete = true;
@@ -73,7 +64,7 @@ PLevelsResult RunPLevels(const QuilletSettings& s, RunControl& control) {
   pvCells.SetRunControl(&control);
   pvCells.Count(pValues);
   if (control.Cancelled()) return out;
-  out.draws = TestDraws(s) * static_cast<std::uint64_t>(std::max(s.m_pvCycles, 0));
+  out.draws = PlannedDraws(s, 1);
   out.rejectRate = pvCells.rejectRate;
   CumulativeBars(out.pvDist, pvCells, 0.9);
   out.complete = true;
@@ -89,8 +80,7 @@ SpeedTestResult RunSpeedTest(const QuilletSettings& s, RunControl& control) {
   if (control.Cancelled()) return out;
   SpeedTest(out.speedInv, s.m_speedCount, kMethodInverse, s.m_speedStep, &control);
   if (control.Cancelled()) return out;
-  out.draws = SpeedTestDraws(s.m_speedCount, kMethodMax, s.m_speedStep) +
-              SpeedTestDraws(s.m_speedCount, kMethodInverse, s.m_speedStep);
+  out.draws = PlannedDraws(s, 2);
   SpeedMaxima(out);
   out.complete = true;
   return out;
@@ -135,4 +125,14 @@ PLevelsResult PLevelsSoFar(const QuilletSettings& s, const std::vector<double>& 
   CumulativeBars(out.pvDist, pvCells, 0.9);
   out.complete = false;
   return out;
+}
+
+std::uint64_t PlannedDraws(const QuilletSettings& s, int mode) {
+  if (mode == 2)
+    return SpeedTestDraws(s.m_speedCount, kMethodMax, s.m_speedStep) +
+           SpeedTestDraws(s.m_speedCount, kMethodInverse, s.m_speedStep);
+  const std::uint64_t test =
+      UniformsOf(s.m_method, s.m_nEmp, static_cast<std::uint64_t>(std::max(s.m_sampleSize, 0)));
+  if (mode == 0) return test;
+  return test * static_cast<std::uint64_t>(std::max(s.m_pvCycles, 0));
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "power/document/quillet_settings.h"
 #include "power/model/bar_series.h"
-#include "power/ui/dialog_settings.h"
 
 class Generator;
 class RunControl;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/atomic_file.h"
@@ -34,7 +35,11 @@ struct Saved {
   BarSeries theory, sample, pvDist, speedMax, speedInv;
   double xMax = 1.0, yMax = 1.0;
   std::string refusal;
+  std::optional<QuilletPreviousCurve> previous;
 };
+
+// The longest label a legend takes from a file.
+constexpr std::size_t kMaxLabelBytes = 400;
 
 // The settings as the Settings dialog's OK takes them, from `key`.
 QuilletSettings SettingsAt(const JsonFields& file, std::string_view key) {
@@ -56,6 +61,24 @@ BarSeries ReadSeries(const JsonFields& file, std::string_view key, std::size_t m
   series.height = s.Numbers("height", n, lowest, 1e300);
   series.count = static_cast<int>(n);
   return series;
+}
+
+// A previous curve comes before the display on show, of the same kind.
+QuilletPreviousCurve ReadPrevious(const JsonFields& previous, int mode) {
+  QuilletPreviousCurve curve;
+  curve.mode = previous.Int("mode", CQuillet02bDoc::ModePLevels, CQuillet02bDoc::ModeSpeedTest);
+  if (curve.mode != mode) previous.Fail("mode", "must be the mode of the display, " + std::to_string(mode));
+  if (mode == CQuillet02bDoc::ModePLevels) {
+    curve.a = ReadSeries(previous, "a", kMaxCells);
+    if (curve.a.count == 0) previous.Fail("a", "must hold at least one bar");
+  } else {
+    CheckSeriesLength(previous, "a", kSpeedPoints);
+    CheckSeriesLength(previous, "b", kSpeedPoints);
+    curve.a = ReadSeries(previous, "a", kSpeedPoints, -1e300);
+    curve.b = ReadSeries(previous, "b", kSpeedPoints, -1e300);
+  }
+  curve.label = previous.Line("label", kMaxLabelBytes);
+  return curve;
 }
 
 Saved ReadSaved(const JsonValue& root) {
@@ -103,6 +126,7 @@ Saved ReadSaved(const JsonValue& root) {
   }
   if (saved.mode == CQuillet02bDoc::ModeSampleTest && saved.refusal.empty())
     CheckSampleTestCounts(file, s, saved.theory, saved.sample, saved.chi2, saved.df, saved.pValue);
+  if (file.Has("previous")) saved.previous = ReadPrevious(file.Object("previous"), saved.mode);
   return saved;
 }
 
@@ -139,7 +163,9 @@ void WriteBarSeries(JsonWriter& json, std::string_view name, const BarSeries& s)
   json.EndObject();
 }
 
-std::string QuilletExperimentJson(const CQuillet02bDoc& doc) {
+std::string QuilletExperimentJson(const CQuillet02bDoc& doc) { return QuilletExperimentJson(doc, nullptr); }
+
+std::string QuilletExperimentJson(const CQuillet02bDoc& doc, const QuilletPreviousCurve* previous) {
   JsonWriter json;
   json.BeginObject();
   WriteExperimentHead(json, kQuilletProgram, kQuilletVersion, QuilletExperimentName(doc.m_mode), doc.m_mode,
@@ -160,24 +186,39 @@ std::string QuilletExperimentJson(const CQuillet02bDoc& doc) {
   json.Key("yMax").Number(doc.m_frame.yMax);
   json.EndObject();
   json.Key("draws").Int(static_cast<long long>(doc.m_draws));
+  if (previous != nullptr) {
+    json.Key("previous").BeginObject();
+    json.Key("mode").Int(previous->mode);
+    json.Key("label").String(previous->label);
+    WriteBarSeries(json, "a", previous->a);
+    if (previous->mode == CQuillet02bDoc::ModeSpeedTest) WriteBarSeries(json, "b", previous->b);
+    json.EndObject();
+  }
   json.Key("randomState").Int(g_randomState);
   json.EndObject();
   return json.str() + "\n";
 }
 
 Outcome<> SaveExperiment(const CQuillet02bDoc& doc, const std::string& path) {
-  return WriteFileAtomically(path, QuilletExperimentJson(doc));
+  return SaveExperiment(doc, path, nullptr);
+}
+
+Outcome<> SaveExperiment(const CQuillet02bDoc& doc, const std::string& path,
+                         const QuilletPreviousCurve* previous) {
+  return WriteFileAtomically(path, QuilletExperimentJson(doc, previous));
 }
 
 Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
-  Saved saved;
-  try {
-    JsonValue root;
-    if (!ReadExperimentFile(path, kQuilletProgram, root)) return {};
-    saved = ReadSaved(root);
-  } catch (const ExperimentFileError& e) {
-    return Failure(ExperimentFileMessage(path, kQuilletProgram, e.what()));
-  }
+  return OpenExperiment(doc, path, {});
+}
+
+Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path,
+                         const std::function<void(std::optional<QuilletPreviousCurve>)>& restorePrevious) {
+  std::optional<Saved> read;
+  Outcome<> taken =
+      ReadExperimentFile(path, kQuilletProgram, [&read](const JsonValue& root) { read = ReadSaved(root); });
+  if (!taken || !read) return taken;
+  Saved& saved = *read;
   // Everything was read and checked: only now does the document change.
   doc.m_shown = saved.settings;
   doc.Confirm(saved.confirmed);
@@ -196,6 +237,7 @@ Outcome<> OpenExperiment(CQuillet02bDoc& doc, const std::string& path) {
   doc.m_frame.xMax = saved.xMax;
   doc.m_frame.yMax = saved.yMax;
   g_randomState = saved.state;
+  if (restorePrevious) restorePrevious(std::move(saved.previous));
   doc.Restored(saved.refusal);
   return {};
 }

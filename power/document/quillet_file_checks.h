@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/experiment_file.h"
+#include "power/document/quillet_settings.h"
 #include "power/model/bar_series.h"
-#include "power/ui/dialog_settings.h"
 
 // Each of the series' three arrays ("theory.left", "theory.right",
 // "theory.height") holds exactly `count` numbers; the first that does not

@@ -33,7 +33,8 @@ std::vector<ResultsSetting> SettingsOf(const CQuillet02bDoc& doc) {
 
 const char* MethodName(int method) { return method == 1 ? "per F^(-1)" : "per max"; }
 
-void SampleTest(const CQuillet02bDoc& doc, ResultsTable& t) {
+// A sample test's caption, legend, verdict and figures.
+void SampleTestSummary(const CQuillet02bDoc& doc, ResultsTable& t) {
   const QuilletSettings& s = doc.m_shown;
   t.experiment = "Sample test";
   t.caption = Sprintf("Sample test: %d values drawn %s with n_sim = %d, against F(x) = x^%d in %d %s cells.",
@@ -42,7 +43,6 @@ void SampleTest(const CQuillet02bDoc& doc, ResultsTable& t) {
   t.legend = {{kTheoryColour, "theoretical probability of each cell"},
               {kSampleColour, "simulated share of the sample in each cell"}};
   const std::string& refusal = doc.LastRefusal();
-  const bool tested = refusal.empty() && doc.m_df > 0;
   if (!refusal.empty()) {
     t.verdict =
         "No test was possible: merging the cells whose expected count is below 5 left no degree of "
@@ -60,7 +60,12 @@ void SampleTest(const CQuillet02bDoc& doc, ResultsTable& t) {
   } else {
     t.figures = {{"error", refusal}};
   }
+}
 
+// A sample test's table: every cell, and the groups the test merged them into.
+void SampleTestCells(const CQuillet02bDoc& doc, ResultsTable& t) {
+  const QuilletSettings& s = doc.m_shown;
+  const bool tested = doc.LastRefusal().empty() && doc.m_df > 0;
   // The groups as the test merged them: the same cells and merge, from the settings shown.
   const auto cells = MakeStacks(s.m_chopping, s.m_intervals, s.m_nTh, s.m_sampleSize);
   // The unmerged cells' edges: the merge keeps only the groups'.
@@ -127,6 +132,11 @@ void SampleTest(const CQuillet02bDoc& doc, ResultsTable& t) {
   }
 }
 
+void SampleTest(const CQuillet02bDoc& doc, ResultsTable& t) {
+  SampleTestSummary(doc, t);
+  SampleTestCells(doc, t);
+}
+
 void PLevels(const CQuillet02bDoc& doc, ResultsTable& t) {
   const QuilletSettings& s = doc.m_shown;
   t.experiment = "P-Levels";
@@ -141,7 +151,8 @@ void PLevels(const CQuillet02bDoc& doc, ResultsTable& t) {
   std::vector<double> bounds(static_cast<std::size_t>(n)),
       shares(bars.height.begin(), bars.height.begin() + n);
   for (int i = 0; i < n; ++i) bounds[i] = static_cast<double>(i + 1) / n;
-  AddPLevelPoints(t, bounds, shares, s.m_pvCycles);
+  AddPLevelPoints(t, bounds, shares, s.m_pvCycles,
+                  doc.Provisional() ? BandAccuracy::kFrame : BandAccuracy::kExact);
   t.figures.push_back({"rejectRate", FormatShortest(doc.m_rejectRate)});
   if (doc.m_rejectRate >= 0.0)
     t.notes.push_back(Sprintf("Power: %s of the p-values are below alpha = %s.",

@@ -1,5 +1,11 @@
 #include "power/ui/dialog_settings.h"
 
+#include <algorithm>
+
+#include "common/uniform.h"
+#include "power/model/generator.h"
+#include "power/model/speed_test.h"
+
 namespace {
 
 constexpr unsigned kEditFlags = kBorder | kAutoHScroll | kTabStop;
@@ -100,4 +106,9 @@ void DialogSettings::DoDataExchange(DataExchange& dx) {
     field.Exchange(dx, s);
     field.CheckRange(dx, s);
   }
+}
+
+std::string DialogSettings::Note(const Controls& controls) const {
+  const std::optional<QuilletSettings> s = ReadFields(EditFields(), controls, QuilletSettings(*this));
+  return s ? PeriodWarning(PlannedDraws(*s, m_runMode), false) : std::string();
 }

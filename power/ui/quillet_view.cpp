@@ -117,7 +117,8 @@ PLevelPoints PLevelPointsOf(const CQuillet02bDoc& doc) {
 PLevelBand BandOf(const CQuillet02bDoc& doc) {
   const PLevelPoints points = PLevelPointsOf(doc);
   PLevelBand band;
-  band.curve = CurveBandOfCounts(points.x, points.count, points.tests);
+  band.curve = CurveBandOfCounts(points.x, points.count, points.tests,
+                                 doc.Provisional() ? BandAccuracy::kFrame : BandAccuracy::kExact);
   const double h = band.curve.halfWidth;
   const double n = points.tests > 0 ? static_cast<double>(points.tests) : 1.0;
   for (std::size_t i = 0; i < points.x.size(); ++i) {
@@ -164,16 +165,34 @@ void CQuillet02bView::AddToResults(ResultsTable& results) const {
     results.legend.push_back(
         {kBandPen.color,
          "the simultaneous 95% band: a true hypothesis keeps the whole curve inside it in 95% of runs"});
-  if (!keepPrevious_ || (mode != CQuillet02bDoc::ModePLevels && mode != CQuillet02bDoc::ModeSpeedTest))
-    return;
+  if (!keepPrevious_) return;
+  if (const Series* previous = Before())
+    results.legend.push_back({kPreviousCurvePen.color, "before: " + previous->label});
+}
+
+const CQuillet02bView::Series* CQuillet02bView::Before() const {
+  const int mode = document_.m_mode;
+  if (mode != CQuillet02bDoc::ModePLevels && mode != CQuillet02bDoc::ModeSpeedTest) return nullptr;
   // The next paint keeps the series on display now as the ones before, if they are new.
   const Series& shown = shown_[mode];
   const bool isNew = mode == CQuillet02bDoc::ModePLevels ? !SameSeries(shown.a, document_.m_pvDist)
                                                          : !SameSeries(shown.a, document_.m_speedMax) ||
                                                                !SameSeries(shown.b, document_.m_speedInv);
   const Series& previous = isNew ? shown : before_[mode];
-  if (previous.a.count == 0) return;
-  results.legend.push_back({kPreviousCurvePen.color, "before: " + previous.label});
+  return previous.a.count == 0 ? nullptr : &previous;
+}
+
+std::optional<QuilletPreviousCurve> CQuillet02bView::PreviousCurve() const {
+  const Series* previous = Before();
+  if (previous == nullptr) return std::nullopt;
+  return QuilletPreviousCurve{document_.m_mode, previous->a, previous->b, previous->label};
+}
+
+void CQuillet02bView::RestorePreviousCurve(const std::optional<QuilletPreviousCurve>& previous) {
+  for (int mode = 0; mode < 3; ++mode) shown_[mode] = before_[mode] = Series{};
+  Remember();
+  if (previous && previous->mode == document_.m_mode && previous->mode >= 0 && previous->mode < 3)
+    before_[previous->mode] = Series{previous->a, previous->b, previous->label};
 }
 
 void CQuillet02bView::DrawPrevious(Surface& dc) const {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ks_band.h"
 #include "platform/document.h"
+#include "power/document/quillet_file.h"
 #include "power/model/bar_series.h"
 
 class CQuillet02bDoc;
@@ -32,6 +34,7 @@ struct PLevelBand {
   int tested = 0;                       // cells below the last
   int outside = 0;                      // of those, bars outside the band
 };
+// A run's display so far (Provisional) takes the frame's accuracy.
 PLevelBand BandOf(const CQuillet02bDoc& doc);
 // The verdict on the band: CurveBandSentence of its curve.
 std::string BandNote(const PLevelBand& band);
@@ -46,6 +49,13 @@ class CQuillet02bView : public View {
   void AddToResults(ResultsTable& results) const override;
   std::string HitTest(int x, int y, int width, int height) const override;
 
+  // The curve kept as the one before the display on show, drawn or not; none
+  // outside P-levels and the speed test, or before a second run.
+  std::optional<QuilletPreviousCurve> PreviousCurve() const;
+  // A file was opened: what was kept goes, the display opened is the one on
+  // show and `previous`, if of its mode, the one before it.
+  void RestorePreviousCurve(const std::optional<QuilletPreviousCurve>& previous);
+
  private:
   // The series of a display as last painted, shown in grey after the next run.
   struct Series {
@@ -53,6 +63,8 @@ class CQuillet02bView : public View {
     std::string label;  // the settings it was run with, for the legend
   };
   void Remember();
+  // The series shown in grey before the display on show, or nullptr.
+  const Series* Before() const;
   void DrawPrevious(Surface& surface) const;
 
   CQuillet02bDoc& document_;

@@ -167,25 +167,12 @@ std::string ManPage(const CliProgram& program, const ProgramDocs& docs) {
   return page;
 }
 
-std::string BashCompletion(const CliProgram& program) {
-  const std::vector<SubcommandInfo> subcommands = SubcommandsOf(program);
-  std::vector<std::string> names, valueOptions, fileOptions, windowWords, choiceWordsAll;
-  for (const SubcommandInfo& s : subcommands) names.push_back(s.name);
-  for (const OptionInfo& o : AllOptions(program)) {
-    if (!o.takesValue) continue;
-    (TakesFile(o.name) ? fileOptions : valueOptions).push_back("--" + o.name);
-  }
-  for (const OptionInfo& o : CommonOptions())
-    if (WindowTakes(o.name)) windowWords.push_back("--" + o.name);
-  for (const WindowOption& o : WindowOptions(program)) {
-    windowWords.push_back("--" + o.name);
-    valueOptions.push_back("--" + o.name);
-  }
+namespace {
 
-  const std::string function = FunctionName(program.name);
-  std::string s = "# bash completion for " + program.name +
-                  ", made at build time from its option tables; not to be edited.\n";
-  s += function + "() {\n";
+// The start of the completion function: the option whose value is being
+// typed, and the subcommand given so far.
+std::string CompletionPrologue(const std::string& function, const std::vector<std::string>& names) {
+  std::string s = function + "() {\n";
   s += "  local cur=${COMP_WORDS[COMP_CWORD]} prev= option= sub= i\n";
   s += "  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n";
   s += "  # bash splits \"--method=in\" at the \"=\".\n";
@@ -195,9 +182,13 @@ std::string BashCompletion(const CliProgram& program) {
   s += "  for ((i = 1; i < COMP_CWORD; i++)); do\n    case ${COMP_WORDS[i]} in\n";
   s += "      " + Join(names, " | ") + ")\n        sub=${COMP_WORDS[i]}\n        break\n        ;;\n";
   s += "    esac\n  done\n";
+  return s;
+}
 
-  // The values of an option: file names, the words of a choice, or nothing to offer.
-  s += "  case $option in\n";
+// The values of an option: file names, the words of a choice, or nothing to offer.
+std::string CompletionOfValues(const CliProgram& program, const std::vector<std::string>& fileOptions,
+                               std::vector<std::string> valueOptions) {
+  std::string s = "  case $option in\n";
   if (!fileOptions.empty()) {
     s += "    " + Join(fileOptions, " | ") + ")\n";
     s += "      compopt -o filenames 2>/dev/null\n";
@@ -231,9 +222,13 @@ std::string BashCompletion(const CliProgram& program) {
   if (!valueOptions.empty())
     s += "    " + Join(valueOptions, " | ") + ")\n      COMPREPLY=()\n      return\n      ;;\n";
   s += "  esac\n";
+  return s;
+}
 
-  // Options: those of the subcommand and the common ones; without a subcommand, the window's.
-  s += "  if [[ $cur == -* ]]; then\n    local options\n    case $sub in\n";
+// Options: those of the subcommand and the common ones; without a subcommand, the window's.
+std::string CompletionOfOptions(const std::vector<SubcommandInfo>& subcommands,
+                                const std::vector<std::string>& windowWords) {
+  std::string s = "  if [[ $cur == -* ]]; then\n    local options\n    case $sub in\n";
   for (const SubcommandInfo& sub : subcommands) {
     std::vector<std::string> words;
     for (const std::string& o : sub.options) words.push_back("--" + o);
@@ -242,6 +237,32 @@ std::string BashCompletion(const CliProgram& program) {
   }
   s += "      *) options=\"" + Join(windowWords, " ") + "\" ;;\n    esac\n";
   s += "    mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n    return\n  fi\n";
+  return s;
+}
+
+}  // namespace
+
+std::string BashCompletion(const CliProgram& program) {
+  const std::vector<SubcommandInfo> subcommands = SubcommandsOf(program);
+  std::vector<std::string> names, valueOptions, fileOptions, windowWords;
+  for (const SubcommandInfo& s : subcommands) names.push_back(s.name);
+  for (const OptionInfo& o : AllOptions(program)) {
+    if (!o.takesValue) continue;
+    (TakesFile(o.name) ? fileOptions : valueOptions).push_back("--" + o.name);
+  }
+  for (const OptionInfo& o : CommonOptions())
+    if (WindowTakes(o.name)) windowWords.push_back("--" + o.name);
+  for (const WindowOption& o : WindowOptions(program)) {
+    windowWords.push_back("--" + o.name);
+    valueOptions.push_back("--" + o.name);
+  }
+
+  const std::string function = FunctionName(program.name);
+  std::string s = "# bash completion for " + program.name +
+                  ", made at build time from its option tables; not to be edited.\n";
+  s += CompletionPrologue(function, names);
+  s += CompletionOfValues(program, fileOptions, valueOptions);
+  s += CompletionOfOptions(subcommands, windowWords);
   // Before a subcommand: the subcommands, or an experiment file for the window.
   s += "  if [[ -z $sub ]]; then\n";
   s += "    compopt -o filenames 2>/dev/null\n";

@@ -138,12 +138,14 @@ void ChartView::DrawOnPage(QPainter& painter) {
   });
 }
 
-bool ChartView::Print(QPrinter& printer, QString* error) {
+Outcome<> ChartView::Print(QPrinter& printer) {
+  static constexpr const char* kNotPrinted = "The chart could not be printed.";
   if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
     QPainter painter;
-    if (!painter.begin(&printer)) return false;
+    if (!painter.begin(&printer)) return Failure(kNotPrinted);
     DrawOnPage(painter);
-    return painter.end();
+    if (!painter.end()) return Failure(kNotPrinted);
+    return {};
   }
   // A PDF file is made whole in memory and then written in one piece, so a
   // failed print leaves an earlier file of that name as it was.
@@ -155,27 +157,28 @@ bool ChartView::Print(QPrinter& printer, QString* error) {
     pdf.setResolution(printer.resolution());
     pdf.setTitle(printer.docName());
     QPainter painter;
-    if (!painter.begin(&pdf)) return false;
+    if (!painter.begin(&pdf)) return Failure(kNotPrinted);
     DrawOnPage(painter);
-    if (!painter.end()) return false;
+    if (!painter.end()) return Failure(kNotPrinted);
   }
   const QByteArray& data = buffer.data();
   const Outcome<> written =
       WriteFileAtomically(printer.outputFileName().toStdString(),
                           std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-  if (written) return true;
-  if (error != nullptr) *error = QString::fromStdString(written.message());
-  return false;
+  if (written) return {};
+  return Failure(std::string(kNotPrinted) + (written.message().empty() ? "" : "\n" + written.message()));
 }
 
-PrintResult ChartView::PrintWithDialog(QPrinter& printer, QString* error) {
+Outcome<PrintResult> ChartView::PrintWithDialog(QPrinter& printer) {
   QPrintDialog dialog(&printer, this);
   dialog.setMinMax(1, 1);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   if (dialog.exec() != QDialog::Accepted) return PrintResult::Cancelled;
-  return Print(printer, error) ? PrintResult::Printed : PrintResult::Failed;
+  const Outcome<> printed = Print(printer);
+  if (!printed) return Failure(printed.message());
+  return PrintResult::Printed;
 }
 
 void ChartView::CopyChart() { QGuiApplication::clipboard()->setImage(RenderImage()); }

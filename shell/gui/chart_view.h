@@ -20,7 +20,7 @@ class QPainter;
 class QPrinter;
 class View;
 
-enum class PrintResult { Printed, Cancelled, Failed };
+enum class PrintResult { Printed, Cancelled };
 
 class ChartView : public QWidget {
   Q_OBJECT
@@ -44,11 +44,11 @@ class ChartView : public QWidget {
   // The chart as an image of the widget's size.
   QImage RenderImage();
   // One page: the view laid out at the widget's size and scaled to the
-  // printable width. A PDF file is written whole or not at all; `error`
-  // then names the file and the reason.
-  bool Print(QPrinter& printer, QString* error = nullptr);
+  // printable width. A PDF file is written whole or not at all; a failure
+  // says so, with the file and the reason where there is one.
+  Outcome<> Print(QPrinter& printer);
   // The print dialog first.
-  PrintResult PrintWithDialog(QPrinter& printer, QString* error = nullptr);
+  Outcome<PrintResult> PrintWithDialog(QPrinter& printer);
 
   void CopyChart();
   // PNG, SVG or PDF by the file's extension.

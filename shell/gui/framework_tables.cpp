@@ -18,9 +18,11 @@ void AddFrameworkStrings(std::map<int, std::string>& strings) {
       {command::kFileExportCsv, "Save the data on display as a CSV file\nExport Data as CSV"},
       {command::kFilePrintPreview, "Display full pages\nPrint Preview"},
       {command::kEditCopy, "Copy the chart and put it on the Clipboard\nCopy Chart"},
+      {command::kEditRandomState, "Show the state of the random numbers and set a new one\nRandom State"},
       {command::kEditCut, "Cut the selection and put it on the Clipboard\nCut"},
       {command::kEditPaste, "Insert Clipboard contents\nPaste"},
       {command::kEditUndo, "Undo the last action\nUndo"},
+      {command::kHelpHowToRead, "What the chart on display shows and how to read it\nHow to Read This Chart"},
       {command::kAppAbout, "Display program information, version number and copyright\nAbout"},
       {command::kFileMru1, "Open this document"},
       {command::kFileMru1 + 1, "Open this document"},
@@ -75,5 +77,7 @@ MenuItem FrameworkFileMenu() {
 }
 
 MenuItem FrameworkEditMenu() {
-  return MenuItem::Popup("&Edit", {MenuItem::Command(command::kEditCopy, "&Copy Chart")});
+  return MenuItem::Popup("&Edit",
+                         {MenuItem::Command(command::kEditCopy, "&Copy Chart"), MenuItem::Separator(),
+                          MenuItem::Command(command::kEditRandomState, "Random &State...")});
 }

@@ -12,5 +12,5 @@ void AddFrameworkStrings(std::map<int, std::string>& strings);
 std::vector<Accelerator> FrameworkAccelerators();
 // The File menu: Open, Save, Save As, printing and export, the recent files, and Exit.
 MenuItem FrameworkFileMenu();
-// The Edit menu: Copy Chart.
+// The Edit menu: Copy Chart, and Random State...
 MenuItem FrameworkEditMenu();

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,13 +16,16 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -29,6 +34,7 @@
 #include "common/regular_file.h"
 #include "common/uniform.h"
 #include "platform/experiment_file.h"
+#include "platform/random_state_dialog.h"
 #include "shell/gui/about_dialog.h"
 #include "shell/gui/app_settings.h"
 #include "shell/gui/chart_view.h"
@@ -151,7 +157,9 @@ MainWindow::MainWindow(ProgramDefinition definition, QWidget* parent)
   resize(sizeHint());
 
   CreateView();
+  RestoreSettings();
   CreateResultsPanel();
+  FitScreen();
   // Qt would drop the window manager's close button while a dialog opened
   // during a run blocks the window; the run must stop and the window close.
   closeDuringRun_ = std::make_unique<CloseRequestFilter>(this, [this] { return host_.CloseDuringRun(); });
@@ -280,6 +288,10 @@ void MainWindow::CreateActions() {
     if (command == nullptr) command = MakeAction(id, def_.Tooltip(id));
     command->setShortcuts(sequences);
     command->setShortcutContext(Qt::WindowShortcut);
+    // A tooltip names the key too, as the menu item shows it beside the text.
+    if (command->property(kHasTooltip).toBool())
+      command->setToolTip(QStringLiteral("%1 (%2)").arg(
+          command->toolTip(), sequences.front().toString(QKeySequence::NativeText)));
   }
 
   for (int id : {command::kViewToolbar, command::kViewStatusBar}) {
@@ -418,6 +430,7 @@ void MainWindow::Trigger(int id) {
   try {
     documentCommand_ = false;
     Dispatch(id);
+    RememberSettings();
     if (host_.TakeCancelled()) {
       messagePane_->setText(QStringLiteral("Cancelled"));
     } else {
@@ -513,11 +526,8 @@ bool MainWindow::ViewCommand(int id) {
     default:
       break;
   }
-  QString error;
-  if (chartView_->PrintWithDialog(printer(), &error) == PrintResult::Failed) {
-    const QString text = QStringLiteral("The chart could not be printed.");
-    host_.ShowMessage((error.isEmpty() ? text : text + "\n" + error).toStdString(), MessageIcon::Warning);
-  }
+  const Outcome<PrintResult> printed = chartView_->PrintWithDialog(printer());
+  if (!printed) host_.ShowMessage(printed.message(), MessageIcon::Warning);
   return true;
 }
 
@@ -554,6 +564,12 @@ bool MainWindow::ApplicationCommand(int id) {
     case command::kAppExit:
       close();
       return true;
+    case command::kEditRandomState:
+      AskRandomState(host_);
+      return true;
+    case command::kHelpHowToRead:
+      HowToRead();
+      return true;
     default:
       if (id >= command::kFileMru1 && id < command::kFileMru1 + command::kFileMruCount) {
         OpenRecentFile(id - command::kFileMru1);
@@ -582,12 +598,13 @@ void MainWindow::FileOpen() {
 bool MainWindow::OpenFile(const QString& path) {
   if (document_ && def_.openFile) {
     // A pipe or a device would block the window before anything is read.
-    const std::string problem = RegularFileProblem(path.toStdString());
-    const std::string refused = !problem.empty()
-                                    ? ExperimentFileMessage(path.toStdString(), def_.applicationName, problem)
-                                    : def_.openFile(*document_, path.toStdString());
-    if (!refused.empty()) {
-      host_.ShowMessage(refused, MessageIcon::Warning);
+    const std::string file = path.toStdString();
+    const Outcome<> regular = CheckRegularFile(file);
+    const Outcome<> opened =
+        regular ? def_.openFile(*document_, view_.get(), file)
+                : Failure(ExperimentFileMessage(file, def_.applicationName, regular.message()));
+    if (!opened) {
+      host_.ShowMessage(opened.message(), MessageIcon::Warning);
       return false;
     }
   }
@@ -624,9 +641,9 @@ void MainWindow::FileSave(bool askName) {
   }
   if (path.isEmpty()) return;
   if (document_ && def_.saveFile) {
-    const std::string failed = def_.saveFile(*document_, path.toStdString());
-    if (!failed.empty()) {
-      host_.ShowMessage("Failed to save document.\n" + failed, MessageIcon::Warning);
+    const Outcome<> saved = def_.saveFile(*document_, view_.get(), path.toStdString());
+    if (!saved) {
+      host_.ShowMessage("Failed to save document.\n" + saved.message(), MessageIcon::Warning);
       return;
     }
   } else {
@@ -683,6 +700,79 @@ void MainWindow::UpdateChartCommands(bool askCsv) {
   // left to the moment a menu shows the item (it has no key).
   if (QAction* csv = action(command::kFileExportCsv); csv != nullptr && shown && askCsv)
     csv->setEnabled(chartView_->HasCsv());
+}
+
+// The document's confirmed settings, as the last run of the program left
+// them, under settings/<key>.
+void MainWindow::RestoreSettings() {
+  if (!document_ || !def_.restoreSettings) return;
+  QSettings& settings = AppSettings(Q(def_.applicationName));
+  def_.restoreSettings(*document_, [&settings](const std::string& key) -> std::optional<std::string> {
+    const QVariant value = settings.value(QStringLiteral("settings/%1").arg(Q(key)));
+    if (!value.isValid()) return std::nullopt;
+    return value.toString().toStdString();
+  });
+}
+
+void MainWindow::RememberSettings() {
+  if (!document_ || !def_.rememberedSettings) return;
+  QSettings& settings = AppSettings(Q(def_.applicationName));
+  for (const auto& [key, value] : def_.rememberedSettings(*document_))
+    if (settings.value(QStringLiteral("settings/%1").arg(Q(key))).toString() != Q(value))
+      settings.setValue(QStringLiteral("settings/%1").arg(Q(key)), Q(value));
+}
+
+// A page of text, read and scrolled with the keys or a screen reader, and OK.
+void MainWindow::HowToRead() {
+  if (!document_ || !def_.howToRead) return;
+  const QString page = Q(def_.howToRead(*document_));
+  const qsizetype heading = page.indexOf('\n');
+  QDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("How to Read This Chart"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* text = new QTextBrowser(&dialog);
+  text->setObjectName(QStringLiteral("howToRead"));
+  text->setAccessibleName(heading < 0 ? page : page.left(heading));
+  text->setOpenLinks(false);
+  text->setPlainText(page);
+  if (heading > 0) {
+    // The heading in bold, the rest as it is.
+    QTextCursor cursor(text->document());
+    cursor.setPosition(static_cast<int>(heading), QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.mergeCharFormat(bold);
+  }
+  const int width = text->fontMetrics().averageCharWidth() * 72;
+  text->setMinimumSize(width, text->fontMetrics().lineSpacing() * 20);
+  layout->addWidget(text);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+  text->setFocus();
+  dialog.exec();
+}
+
+// The first window fits the screen's available area at any scale factor.
+// The size limits keep their intent where the screen has room for them; on
+// a smaller one the window may become as small as the screen, no smaller.
+void MainWindow::FitScreen() {
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  // Room for the window manager's frame, which is known only once the window
+  // is shown: a title bar and borders in device pixels, as window managers
+  // draw them whatever the scale of the program.
+  const qreal ratio = std::max<qreal>(screen->devicePixelRatio(), 1.0);
+  const QSize frame(qCeil(16 / ratio), qCeil(48 / ratio));
+  const QSize room = screen->availableGeometry().size() - frame;
+  if (room.width() <= 0 || room.height() <= 0) return;
+  setMinimumSize(minimumSize().boundedTo(room));
+  if (width() <= room.width() && height() <= room.height()) return;
+  resize(size().boundedTo(room));
+  // A window manager places a window that nearly fills the screen where it
+  // would place any other; in the middle, its frame stays on the screen.
+  const QRect area = screen->availableGeometry();
+  move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height() - frame.height()) / 2);
 }
 
 void MainWindow::CreateResultsPanel() {

@@ -99,6 +99,10 @@ class MainWindow : public QMainWindow {
   // description; `announce` says a finished run's verdict on the status bar
   // and to assistive technology.
   void CreateResultsPanel();
+  void FitScreen();
+  void HowToRead();
+  void RestoreSettings();
+  void RememberSettings();
   bool ViewResultsCommand(int id);
   void RefreshResults(bool announce);
   // Print, Copy and Export act only on a chart on display; `askCsv` also

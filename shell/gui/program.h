@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/outcome.h"
 #include "platform/dialog.h"
 #include "platform/document.h"
 #include "platform/host.h"
@@ -42,6 +44,10 @@ inline constexpr int kViewBand = 32910;
 inline constexpr int kViewPreviousCurve = 32911;
 // View > Results: the results panel beside the chart.
 inline constexpr int kViewResults = 32912;
+// Edit > Random State...: shows the generator's state and sets a new one.
+inline constexpr int kEditRandomState = 32920;
+// Help > How to Read This Chart (F1): a page on the display on view.
+inline constexpr int kHelpHowToRead = 32921;
 // Ours: the chart and its data written to a file.
 inline constexpr int kFileExportChart = 32901;
 inline constexpr int kFileExportCsv = 32902;
@@ -108,11 +114,22 @@ struct ProgramDefinition {
 
   std::function<std::unique_ptr<Document>(Host&)> makeDocument;
   std::function<std::unique_ptr<View>(Document&, Host&)> makeView;
-  // The experiment file: Save writes it, Open reads it back; each returns ""
-  // or the message to show. Without them Save writes an empty file and Open
-  // reads nothing.
-  std::function<std::string(Document&, const std::string& path)> saveFile;
-  std::function<std::string(Document&, const std::string& path)> openFile;
+  // The experiment file: Save writes it, Open reads it back; a failure's
+  // message is shown. Without them Save writes an empty file and Open reads
+  // nothing. The view (none in a window without one) saves and takes back
+  // what it keeps of its own, the previous curve.
+  std::function<Outcome<>(Document&, View*, const std::string& path)> saveFile;
+  std::function<Outcome<>(Document&, View*, const std::string& path)> openFile;
+  // The settings the window remembers between runs of the program, under
+  // their JSON keys: what the document confirmed last, and how it takes
+  // stored values back (each read as a file's member; a refused one is
+  // ignored). Without them nothing is remembered.
+  std::function<std::vector<std::pair<std::string, std::string>>(const Document&)> rememberedSettings;
+  // Help > How to Read This Chart: the page on the document's display (its
+  // first line the page's heading, paragraphs after blank lines).
+  std::function<std::string(const Document&)> howToRead;
+  std::function<void(Document&, const std::function<std::optional<std::string>(const std::string&)>&)>
+      restoreSettings;
 
   // The status prompt of a command (the text before the line break), the
   // tooltip (after it); empty when the string table has none.

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -113,6 +114,29 @@ bool ResultsTableView::event(QEvent* event) {
     return true;
   }
   return QTableView::event(event);
+}
+
+// The window's keys (Ctrl+C copies the chart, the Menu key opens its menu)
+// stay the window's until the user goes to the table: the focus Qt hands it
+// by itself when the window becomes active, as the first stop of Tab, is
+// given back.
+void ResultsTableView::focusInEvent(QFocusEvent* event) {
+  const Qt::FocusReason reason = event->reason();
+  if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
+      reason == Qt::ShortcutFocusReason)
+    chosen_ = true;
+  if (!chosen_ && (reason == Qt::ActiveWindowFocusReason || reason == Qt::OtherFocusReason)) {
+    clearFocus();
+    return;
+  }
+  QTableView::focusInEvent(event);
+}
+
+void ResultsTableView::focusOutEvent(QFocusEvent* event) {
+  // Leaving for a dialog or a menu comes back; leaving for another control does not.
+  if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    chosen_ = false;
+  QTableView::focusOutEvent(event);
 }
 
 void ResultsTableView::keyPressEvent(QKeyEvent* event) {

@@ -27,8 +27,13 @@ class ResultsTableView : public QTableView {
 
  protected:
   bool event(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  bool chosen_ = false;  // the user put the focus here (Tab, a click)
 };
 
 class ResultsPanel : public QDockWidget {

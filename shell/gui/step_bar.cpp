@@ -39,6 +39,9 @@ StepBar::StepBar(QWidget* parent)
   layout->setContentsMargins(6, 3, 6, 3);
   label_->setObjectName(QStringLiteral("stepLine"));
   label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long line is cut at the bar's end rather than widening the window,
+  // which would keep the width after the bar hides.
+  label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   step_->setObjectName(QStringLiteral("stepOne"));
   step_->setToolTip(QStringLiteral("Draw the next value"));
   speed_->setObjectName(QStringLiteral("stepSpeed"));
