@@ -18,6 +18,8 @@ for threads in 1 2 15; do
         "p-levels --p $p --p-hyp 0.5 --size 300 --repeats 40"
       if awk "BEGIN{exit !($p >= 0.0001)}"; then set -- "$@" "sample --p $p --size 5000"; fi
       if awk "BEGIN{exit !($p >= 0.01)}"; then set -- "$@" "power --p $p --size 200 --repeats 30"; fi
+      # Long samples: the wide scans, stretches of the stream and the cycle's places.
+      set -- "$@" "p-levels --p $p --p-hyp $p --size 100000 --repeats 20"
       for args in "$@"; do
         # shellcheck disable=SC2086
         "$old" $args --method $method --threads $threads --seed 12345 --json >"$work/old" 2>&1 || true

@@ -90,8 +90,6 @@ HWY_EXPORT(CountLanes);
 HWY_EXPORT(StepDraws);
 }  // namespace bernoulli_scan
 
-// The hand-written x86 scans until they are on Highway; elsewhere the
-// portable scan.
 #if HWY_ARCH_X86
 #include <immintrin.h>
 #endif
@@ -191,7 +189,7 @@ int ScanPortable(BernoulliScan& scan, std::uint32_t threshold, int maxValues, st
   return written;
 }
 
-#if HWY_ARCH_X86
+#if HWY_ARCH_X86  // the scans still written once per instruction set
 // Lane j * 8 + e of a block holds the draw whose bit the packing below puts
 // it at: bytes of four compares packed to one vector come out in the order
 // c0[0..3] c1[0..3] c2[0..3] c3[0..3] c0[4..7] ... c3[4..7].
@@ -381,20 +379,13 @@ __attribute__((target("avx2,popcnt,bmi"))) SIM_NO_STORE_PAIRING int ScanWideAvx2
 // Four vectors of sixteen lanes, in draw order: lane i of vector v holds draw
 // 16 v + i + 1 of the pair of blocks, and each compare gives its sixteen bits
 // of the mask directly.
-// Where a success comes every ten draws or more often (p from 0.1 up), the
-// values of a pair of blocks are read off its mask by compressing the draws'
-// positions, whatever their number; sparser masks, mostly empty, are read
-// one success at a time.
-constexpr std::uint32_t kCompressBelow = 3865470566u;  // 0.9 * 2^32: p about 0.1
-
 // About the threshold of p, for choosing among shapes (which all give the
 // same numbers).
 constexpr std::uint32_t ThresholdNear(double p) {
   return static_cast<std::uint32_t>((1.0 - p) * 4294967296.0);
 }
 
-template <bool kCompress>
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanAvx512(
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanPairsAvx512(
     BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
     std::int64_t room) {
   std::uint32_t base = scan.state;
@@ -404,8 +395,6 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
     v[i] = _mm512_mullo_epi32(start, _mm512_loadu_si512(kJump.m + std::ptrdiff_t{16} * i));
   const __m512i step = _mm512_set1_epi32(static_cast<int>(kPairJump));
   const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i one = _mm512_set1_epi32(1);
   int written = 0;
   std::int64_t failures = scan.failures;
   std::int64_t block = 0;
@@ -414,28 +403,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
                                (std::uint64_t{_mm512_cmpge_epu32_mask(v[1], t)} << 16) |
                                (std::uint64_t{_mm512_cmpge_epu32_mask(v[2], t)} << 32) |
                                (std::uint64_t{_mm512_cmpge_epu32_mask(v[3], t)} << 48);
-    if (kCompress && written + std::popcount(mask) < maxValues && written + 64 <= room) [[likely]] {
-      // Each sixteen bits of the mask compress their draws' positions; a
-      // value is a position less the one before, which for the first of a
-      // chunk is the last success below it (or the last before the pair).
-      const std::int64_t previous = -1 - failures;
-      int* o = out + written;
-      int before = 0;
-      for (int c = 0; c < 4; ++c) {
-        const auto bits = static_cast<__mmask16>(mask >> (16 * c));
-        const std::uint64_t below = mask & ((std::uint64_t{1} << (16 * c)) - 1);
-        const int last = below != 0 ? 63 - std::countl_zero(below) : static_cast<int>(previous);
-        const __m512i positions = _mm512_add_epi32(lane, _mm512_set1_epi32(16 * c));
-        const __m512i at = _mm512_mask_compress_epi32(positions, bits, positions);
-        const __m512i prior = _mm512_alignr_epi32(at, _mm512_set1_epi32(last), 15);
-        _mm512_storeu_si512(o + before, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
-        before += std::popcount(bits);
-      }
-      written += std::popcount(mask);
-      const std::int64_t keep = -static_cast<std::int64_t>(mask == 0);
-      failures = std::countl_zero(mask) + (failures & keep);
-    } else if (TakeMask<std::uint64_t, false>(mask, base, failures, scan.state, written, maxValues, room,
-                                              out)) {
+    if (TakeMask<std::uint64_t, false>(mask, base, failures, scan.state, written, maxValues, room, out)) {
       scan.failures = failures;
       return written;
     }
@@ -454,14 +422,6 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
   scan.state = base;
   scan.failures = failures;
   return written;
-}
-
-// The two-block scan in the shape for its p.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanPairsAvx512(
-    BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
-    std::int64_t room) {
-  if (threshold <= kCompressBelow) return ScanAvx512<true>(scan, threshold, maxValues, maxBlocks, out, room);
-  return ScanAvx512<false>(scan, threshold, maxValues, maxBlocks, out, room);
 }
 
 __attribute__((target("avx512f"))) void PositionsToValuesAvx512(int* v, int n, std::uint32_t before) {

@@ -7,6 +7,10 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
+#include <bit>
+#include <limits>
+
 #include "geometric/model/lane_states-inl.h"
 
 #ifndef SIM_STATE_STEPS_ONCE
@@ -37,6 +41,51 @@ std::uint32_t LogTail(const StateSteps::LogReader& steps, std::uint32_t state, i
     least = std::min(least, x ^ steps.flip);
   }
   return least;
+}
+
+constexpr int kThresholds = StateSteps::kThresholds;
+
+// For each mask of eight lanes, the lanes set in it, lowest first: a permute
+// by these packs them to the front.
+constexpr struct PackOrder {
+  std::uint8_t lanes[256][8];
+  constexpr PackOrder() : lanes() {
+    for (unsigned m = 0; m < 256; ++m) {
+      int k = 0;
+      for (unsigned j = 0; j < 8; ++j) {
+        if ((m >> j) & 1u) lanes[m][k++] = static_cast<std::uint8_t>(j);
+      }
+    }
+  }
+} kPackOrder;
+// States counted between two readings of the few past the last threshold.
+constexpr int kChunk = 1024;
+
+// Counts from the states at or above each threshold: c[j] of `states`.
+int AddThresholdCounts(const StateSteps::Thresholds& top, const std::int64_t (&c)[kThresholds],
+                       std::int64_t states, int* cells) {
+  int most = -1;
+  for (int j = 0; j < kThresholds; ++j) {
+    const std::int64_t before = j == 0 ? (top.rising ? states : 0) : c[j - 1];
+    const std::int64_t k = top.rising ? before - c[j] : c[j] - before;
+    cells[top.level[j]] += static_cast<int>(k);
+    if (k != 0) most = std::max(most, top.level[j]);
+  }
+  return most;
+}
+
+// The states past the last threshold, each looked up.
+// Out of line: inlined into a lane kernel, GCC 12 at -O3 vectorises its
+// running maximum into a slower loop.
+[[gnu::noinline]] int LookUp(const StateSteps::Reader& steps, const std::uint32_t* states, int n,
+                             int* cells) {
+  int most = -1;
+  for (int i = 0; i < n; ++i) {
+    const int v = steps(states[i]);
+    ++cells[v];
+    most = std::max(most, v);
+  }
+  return most;
 }
 
 }  // namespace
@@ -212,6 +261,200 @@ std::uint32_t CountLog(const StateSteps::LogReader& steps, std::uint32_t state, 
   return LogLanes<false>(steps, state, count, cells);
 }
 
+// Counts of the states of `count` draws against the thresholds nearest the
+// smallest levels; the states past the last one are packed by a compress and
+// looked up once a chunk. Returns the largest level counted. The states below
+// each threshold are counted: where compares give bit masks, into 32-bit
+// lane counts of its own, one merging add a compare; elsewhere sixteen counts
+// would not fit the registers beside the states, so two thresholds' compares
+// are narrowed into one vector of 16-bit counts (at most kChunk / lanes a
+// lane), added up after each chunk.
+#if HWY_TARGET != HWY_SCALAR  // one lane: nothing to narrow
+using V = hn::Vec<States>;
+using Pairs = hn::Repartition<std::int16_t, States>;
+
+HWY_INLINE V AddBelow(States d, V below, V s, std::uint32_t at) {
+  return hn::IfThenElse(hn::Lt(s, hn::Set(d, at)), hn::Add(below, hn::Set(d, 1u)), below);
+}
+
+// Two thresholds' states at or above them, as signed compares of states and
+// thresholds with their top bits flipped (s >= t is s > t - 1, no break
+// being 0), the thresholds read from memory.
+HWY_INLINE hn::Vec<Pairs> AddAbovePair(hn::Vec<Pairs> above, hn::Vec<hn::RebindToSigned<States>> flipped,
+                                       const std::int32_t* below) {
+  const hn::RebindToSigned<States> di;
+  const auto a = hn::VecFromMask(di, hn::Gt(flipped, hn::Load(di, below)));
+  const auto b = hn::VecFromMask(di, hn::Gt(flipped, hn::Load(di, below + hn::Lanes(di))));
+  return hn::Sub(above, hn::ReorderDemote2To(Pairs(), a, b));
+}
+
+// Packs the lanes of `s` that `m` marks to the front of `out`, which has
+// room for a whole vector, and returns their number. Where compares give
+// bit masks, a compress; elsewhere (at most eight lanes) a permute by a
+// table of the lanes each mask keeps: Highway 1.0.3's CompressStore there
+// copies its own table onto the stack at every call under GCC 12.
+HWY_INLINE std::size_t PackLanes(States d, V s, hn::Mask<States> m, std::uint32_t* out) {
+  if constexpr (lanes::HWY_NAMESPACE::kMasksAreBits) {
+    // Compressed in a register, then stored: a compress to memory is
+    // microcoded on AMD's Zen 4 and 5.
+    hn::StoreU(hn::Compress(s, m), d, out);
+    return hn::CountTrue(d, m);
+  } else {
+    std::uint8_t bits[8] = {};
+    hn::StoreMaskBits(d, m, bits);
+    const hn::Rebind<std::uint8_t, States> d8;
+    const auto order = hn::PromoteTo(d, hn::LoadU(d8, kPackOrder.lanes[bits[0]]));
+    hn::StoreU(hn::TableLookupLanes(s, hn::IndicesFromVec(d, order)), d, out);
+    return static_cast<std::size_t>(std::popcount(static_cast<unsigned>(bits[0])));
+  }
+}
+
+// Adds a chunk's 16-bit counts of a pair into its two thresholds' 32-bit
+// lane totals, by a multiply-add of lane pairs with a weight of one in the
+// lanes the narrowing took from that threshold and zero elsewhere (a lane
+// holds at most kChunk / lanes). Read out lane by lane, the fold took an
+// eighth of a chunk's time on AVX2. `total` holds two vectors a threshold,
+// as the multiply-add may leave its sums in either.
+HWY_INLINE void FoldPair(hn::Vec<Pairs>& counts, const hn::Vec<Pairs> (&weight)[2], std::int32_t* total) {
+  const hn::RebindToSigned<States> di;
+  const std::size_t lanes = hn::Lanes(di);
+  for (int k = 0; k < 2; ++k) {
+    std::int32_t* const sums = total + 2 * k * lanes;
+    auto odd = hn::Load(di, sums + lanes);
+    hn::Store(hn::ReorderWidenMulAccumulate(di, counts, weight[k], hn::Load(di, sums), odd), di, sums);
+    hn::Store(odd, di, sums + lanes);
+  }
+  counts = hn::Zero(Pairs());
+}
+
+template <bool kRising>
+int ThresholdsOf(const StateSteps::Reader& steps, const StateSteps::Thresholds& top, std::uint32_t state,
+                 int count, int* cells) {
+  const States d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const auto jump = geometric_lanes::HWY_NAMESPACE::VectorJump(d);
+  const std::uint32_t* t = top.at;
+  auto s = StatesAfter(d, state);
+  std::int64_t below[kThresholds] = {};
+  HWY_ALIGN std::uint32_t packed[kChunk + HWY_MAX_BYTES / 4];
+  int most = -1;
+  int i = 0;
+  if constexpr (lanes::HWY_NAMESPACE::kMasksAreBits) {
+    // Past the last threshold: at or above it where the levels rise (above
+    // the state before it, no break being 0), below it where they fall.
+    const auto past = hn::Set(d, kRising ? t[kThresholds - 1] - 1u : t[kThresholds - 1]);
+    V b0 = hn::Zero(d), b1 = b0, b2 = b0, b3 = b0, b4 = b0, b5 = b0, b6 = b0, b7 = b0, b8 = b0, b9 = b0,
+      b10 = b0, b11 = b0, b12 = b0, b13 = b0, b14 = b0, b15 = b0;
+    while (i + lanes <= count) {
+      const int end = std::min(count, i + kChunk);
+      std::size_t n = 0;
+      for (; i + lanes <= end; i += lanes) {
+        b0 = AddBelow(d, b0, s, t[0]);
+        b1 = AddBelow(d, b1, s, t[1]);
+        b2 = AddBelow(d, b2, s, t[2]);
+        b3 = AddBelow(d, b3, s, t[3]);
+        b4 = AddBelow(d, b4, s, t[4]);
+        b5 = AddBelow(d, b5, s, t[5]);
+        b6 = AddBelow(d, b6, s, t[6]);
+        b7 = AddBelow(d, b7, s, t[7]);
+        b8 = AddBelow(d, b8, s, t[8]);
+        b9 = AddBelow(d, b9, s, t[9]);
+        b10 = AddBelow(d, b10, s, t[10]);
+        b11 = AddBelow(d, b11, s, t[11]);
+        b12 = AddBelow(d, b12, s, t[12]);
+        b13 = AddBelow(d, b13, s, t[13]);
+        b14 = AddBelow(d, b14, s, t[14]);
+        b15 = AddBelow(d, b15, s, t[15]);
+        n += PackLanes(d, s, kRising ? hn::Gt(s, past) : hn::Lt(s, past), packed + n);
+        s = hn::Mul(s, jump);
+      }
+      most = std::max(most, LookUp(steps, packed, static_cast<int>(n), cells));
+    }
+    const auto sum = [d](V v) { return static_cast<std::int64_t>(hn::GetLane(hn::SumOfLanes(d, v))); };
+    const std::int64_t sums[kThresholds] = {sum(b0),  sum(b1),  sum(b2),  sum(b3), sum(b4),  sum(b5),
+                                            sum(b6),  sum(b7),  sum(b8),  sum(b9), sum(b10), sum(b11),
+                                            sum(b12), sum(b13), sum(b14), sum(b15)};
+    std::copy(sums, sums + kThresholds, below);
+  } else {
+    const Pairs dp;
+    const hn::RebindToSigned<States> di;
+    const auto second = hn::Neg(hn::ReorderDemote2To(dp, hn::Zero(di), hn::Set(di, -1)));
+    const hn::Vec<Pairs> weight[2] = {hn::Sub(hn::Set(dp, 1), second), second};
+    HWY_ALIGN std::int32_t totals[2 * kThresholds * HWY_MAX_BYTES / 4] = {};
+    HWY_ALIGN std::int32_t flippedBelow[kThresholds * HWY_MAX_BYTES / 4];
+    for (int j = 0; j < kThresholds; ++j)
+      hn::Store(hn::Set(di, static_cast<std::int32_t>((t[j] - 1u) ^ 0x80000000u)), di,
+                flippedBelow + j * lanes);
+    const auto sign = hn::Set(di, std::numeric_limits<std::int32_t>::min());
+    auto p0 = hn::Zero(dp), p1 = p0, p2 = p0, p3 = p0, p4 = p0, p5 = p0, p6 = p0, p7 = p0;
+    while (i + lanes <= count) {
+      const int end = std::min(count, i + kChunk);
+      std::size_t n = 0;
+      for (; i + lanes <= end; i += lanes) {
+        const auto f = hn::Xor(hn::BitCast(di, s), sign);
+        p0 = AddAbovePair(p0, f, flippedBelow + 0 * lanes);
+        p1 = AddAbovePair(p1, f, flippedBelow + 2 * lanes);
+        p2 = AddAbovePair(p2, f, flippedBelow + 4 * lanes);
+        p3 = AddAbovePair(p3, f, flippedBelow + 6 * lanes);
+        p4 = AddAbovePair(p4, f, flippedBelow + 8 * lanes);
+        p5 = AddAbovePair(p5, f, flippedBelow + 10 * lanes);
+        p6 = AddAbovePair(p6, f, flippedBelow + 12 * lanes);
+        // The last pair's second compare is the last threshold's.
+        const auto last = hn::VecFromMask(di, hn::Gt(f, hn::Load(di, flippedBelow + 15 * lanes)));
+        p7 = hn::Sub(p7,
+                     hn::ReorderDemote2To(
+                         dp, hn::VecFromMask(di, hn::Gt(f, hn::Load(di, flippedBelow + 14 * lanes))), last));
+        // Past the last threshold: at or above it where the levels rise, below where they fall.
+        n += PackLanes(d, s, hn::RebindMask(d, hn::MaskFromVec(kRising ? last : hn::Not(last))), packed + n);
+        s = hn::Mul(s, jump);
+      }
+      FoldPair(p0, weight, totals + 0 * lanes);
+      FoldPair(p1, weight, totals + 4 * lanes);
+      FoldPair(p2, weight, totals + 8 * lanes);
+      FoldPair(p3, weight, totals + 12 * lanes);
+      FoldPair(p4, weight, totals + 16 * lanes);
+      FoldPair(p5, weight, totals + 20 * lanes);
+      FoldPair(p6, weight, totals + 24 * lanes);
+      FoldPair(p7, weight, totals + 28 * lanes);
+      most = std::max(most, LookUp(steps, packed, static_cast<int>(n), cells));
+    }
+    for (int j = 0; j < kThresholds; ++j) {
+      const auto sum =
+          hn::Add(hn::Load(di, totals + 2 * j * lanes), hn::Load(di, totals + (2 * j + 1) * lanes));
+      below[j] = i - static_cast<std::int64_t>(hn::GetLane(hn::SumOfLanes(di, sum)));
+    }
+  }
+  std::int64_t atOrAbove[kThresholds];
+  for (int j = 0; j < kThresholds; ++j) atOrAbove[j] = i - below[j];
+  most = std::max(most, AddThresholdCounts(top, atOrAbove, i, cells));
+  HWY_ALIGN std::uint32_t lane[HWY_MAX_BYTES / 4];
+  hn::Store(s, d, lane);
+  return std::max(most, LookUp(steps, lane, count - i, cells));
+}
+#endif
+
+// False where each state is looked up: on one lane, and on four, where a
+// vector's sixteen compares cost more than four lookups (SSE4 took 8.7 µs
+// against the scalar target's 7.9 for 10000 draws at p 0.2).
+bool CountsThresholds() {
+#if HWY_TARGET == HWY_SCALAR
+  return false;
+#else
+  return hn::Lanes(States()) >= 8;
+#endif
+}
+
+int Thresholds(const StateSteps::Reader& steps, const StateSteps::Thresholds& top, std::uint32_t state,
+               int count, int* cells) {
+#if HWY_TARGET == HWY_SCALAR
+  (void)steps, (void)top, (void)state, (void)count, (void)cells;
+  return -1;
+#else
+  return top.rising ? ThresholdsOf<true>(steps, top, state, count, cells)
+                    : ThresholdsOf<false>(steps, top, state, count, cells);
+#endif
+}
+
 }  // namespace state_steps::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -220,13 +463,9 @@ namespace state_steps {
 HWY_EXPORT(Extreme);
 HWY_EXPORT(FillLog);
 HWY_EXPORT(CountLog);
+HWY_EXPORT(CountsThresholds);
+HWY_EXPORT(Thresholds);
 }  // namespace state_steps
-
-// The hand-written x86 counts until they are on Highway; elsewhere each
-// state looked up.
-#if HWY_ARCH_X86
-#include <immintrin.h>
-#endif
 
 #include <bit>
 #include <cmath>
@@ -309,193 +548,15 @@ int CountEachStep(const StateSteps& table, std::uint32_t state, int count, int* 
   return table(HWY_DYNAMIC_DISPATCH(state_steps::Extreme)(state, count, table.Top().rising));
 }
 
-constexpr int kThresholds = StateSteps::kThresholds;
 // Below this share of states past the last threshold (p above about 0.12 for
 // the exponential), counting against the thresholds is the faster: at 0.12
 // (13% past) both ways cost the same, at 0.1 (18%) looking each state up wins.
 constexpr double kThresholdsPastShare = 0.13;
-// States counted between two readings of the few past the last threshold.
-constexpr int kChunk = 1024;
-
-#if HWY_ARCH_X86
-// Counts from the states at or above each threshold: c[j] of `states`.
-int AddThresholdCounts(const StateSteps::Thresholds& top, const std::int64_t (&c)[kThresholds],
-                       std::int64_t states, int* cells) {
-  int most = -1;
-  for (int j = 0; j < kThresholds; ++j) {
-    const std::int64_t before = j == 0 ? (top.rising ? states : 0) : c[j - 1];
-    const std::int64_t k = top.rising ? before - c[j] : c[j] - before;
-    cells[top.level[j]] += static_cast<int>(k);
-    if (k != 0) most = std::max(most, top.level[j]);
-  }
-  return most;
-}
-
-// The states past the last threshold, each looked up.
-int LookUp(const StateSteps::Reader& steps, const std::uint32_t* states, int n, int* cells) {
-  int most = -1;
-  for (int i = 0; i < n; ++i) {
-    const int v = steps(states[i]);
-    ++cells[v];
-    most = std::max(most, v);
-  }
-  return most;
-}
-
-// Sixteen states a vector, compared with every threshold; a lane's mask bit
-// adds one to the threshold's count. The states past the last threshold are
-// packed into a buffer and looked up once a chunk. The counts are sixteen
-// variables, each compare and add one statement: as an array, or as
-// intrinsics, GCC 12 keeps them in memory or copies each to another register
-// and back.
-#define SIM_COUNT_AT(j)                          \
-  asm("vpcmpnltud %[t]%{1to16%}, %[s], %[m]\n\t" \
-      "vpaddd %[one], %[a], %[a]%{%[m]%}"        \
-      : [a] "+v"(a##j), [m] "=&Yk"(m)            \
-      : [s] "v"(s), [t] "m"(top.at[j]), [one] "v"(one))
-static_assert(StateSteps::kThresholds == 16, "the loop below names each threshold");
-
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,bmi,popcnt"))) int CountThresholdsAvx512(
-    const StateSteps::Reader& steps, const StateSteps::Thresholds& top, std::uint32_t state, int count,
-    int* cells) {
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i jump = _mm512_set1_epi32(static_cast<int>(kWideStart.m[kHalf - 1]));
-  __m512i s = _mm512_mullo_epi32(_mm512_set1_epi32(static_cast<int>(state)),
-                                 _mm512_loadu_si512(reinterpret_cast<const __m512i*>(kWideStart.m)));
-  // Past the last threshold: at or above it where the levels rise, below where they fall.
-  const __mmask16 flip = top.rising ? 0 : 0xFFFF;
-  __m512i a0 = _mm512_setzero_si512(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0, a8 = a0,
-          a9 = a0, a10 = a0, a11 = a0, a12 = a0, a13 = a0, a14 = a0, a15 = a0;
-  alignas(64) std::uint32_t past[kChunk + kHalf];
-  int most = -1;
-  int i = 0;
-  while (i + kHalf <= count) {
-    const int end = std::min(count, i + kChunk);
-    int n = 0;
-    for (; i + kHalf <= end; i += kHalf) {
-      __mmask16 m;
-      SIM_COUNT_AT(0);
-      SIM_COUNT_AT(1);
-      SIM_COUNT_AT(2);
-      SIM_COUNT_AT(3);
-      SIM_COUNT_AT(4);
-      SIM_COUNT_AT(5);
-      SIM_COUNT_AT(6);
-      SIM_COUNT_AT(7);
-      SIM_COUNT_AT(8);
-      SIM_COUNT_AT(9);
-      SIM_COUNT_AT(10);
-      SIM_COUNT_AT(11);
-      SIM_COUNT_AT(12);
-      SIM_COUNT_AT(13);
-      SIM_COUNT_AT(14);
-      SIM_COUNT_AT(15);
-      const __mmask16 out = _kxor_mask16(m, flip);
-      _mm512_storeu_si512(past + n, _mm512_maskz_compress_epi32(out, s));
-      n += std::popcount(static_cast<unsigned>(out));
-      s = _mm512_mullo_epi32(s, jump);
-    }
-    most = std::max(most, LookUp(steps, past, n, cells));
-  }
-  const __m512i acc[kThresholds] = {a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15};
-  std::int64_t c[kThresholds];
-  for (int j = 0; j < kThresholds; ++j) c[j] = _mm512_reduce_add_epi32(acc[j]);
-  most = std::max(most, AddThresholdCounts(top, c, i, cells));
-  alignas(64) std::uint32_t lane[kHalf];
-  _mm512_store_si512(lane, s);
-  return std::max(most, LookUp(steps, lane, count - i, cells));
-}
-#undef SIM_COUNT_AT
-
-// For each mask of eight lanes, the lanes set in it, lowest first: a permute
-// by these packs them to the front.
-constexpr struct PackOrder {
-  std::uint64_t lanes[256];
-  constexpr PackOrder() : lanes() {
-    for (unsigned m = 0; m < 256; ++m) {
-      std::uint64_t order = 0;
-      int k = 0;
-      for (unsigned j = 0; j < 8; ++j) {
-        if ((m >> j) & 1u) order |= static_cast<std::uint64_t>(j) << (8 * k++);
-      }
-      lanes[m] = order;
-    }
-  }
-} kPackOrder;
-
-// Eight states a vector; a lane's compare (all ones) taken from the
-// threshold's count. The compares are signed, so states and thresholds have
-// their top bit flipped, and s >= t is s > t - 1 (no break is 0). Two
-// thresholds' compares are packed into one vector of 16-bit counts, so that
-// the counts stay in the sixteen registers; a chunk's counts, at most
-// kChunk / 8 a lane, are added into 32-bit totals after it.
-__attribute__((target("avx2,bmi,popcnt"))) int CountThresholdsAvx2(const StateSteps::Reader& steps,
-                                                                   const StateSteps::Thresholds& top,
-                                                                   std::uint32_t state, int count,
-                                                                   int* cells) {
-  constexpr std::size_t kPairs = kThresholds / 2;
-  const __m256i sign = _mm256_set1_epi32(static_cast<int>(0x80000000u));
-  const __m256i jump = _mm256_set1_epi32(static_cast<int>(kLaneStart.m[kLanes - 1]));
-  __m256i s = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
-                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneStart.m)));
-  __m256i below[kThresholds];
-  for (int j = 0; j < kThresholds; ++j)
-    below[j] = _mm256_set1_epi32(static_cast<int>((top.at[j] - 1u) ^ 0x80000000u));
-  const unsigned flip = top.rising ? 0u : 0xFFu;
-  std::int64_t c[kThresholds] = {};
-  alignas(32) std::uint32_t past[kChunk + kLanes];
-  int most = -1;
-  int i = 0;
-  while (i + kLanes <= count) {
-    const int end = std::min(count, i + kChunk);
-    __m256i acc[kPairs];
-    for (__m256i& a : acc) a = _mm256_setzero_si256();
-    int n = 0;
-    for (; i + kLanes <= end; i += kLanes) {
-      const __m256i f = _mm256_xor_si256(s, sign);
-      __m256i m = _mm256_setzero_si256();
-#pragma GCC unroll 8
-      for (std::size_t j = 0; j < kPairs; ++j) {
-        const __m256i lo = _mm256_cmpgt_epi32(f, below[2 * j]);
-        m = _mm256_cmpgt_epi32(f, below[2 * j + 1]);
-        acc[j] = _mm256_sub_epi16(acc[j], _mm256_packs_epi32(lo, m));
-      }
-      const unsigned out = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(m))) ^ flip;
-      const __m256i order =
-          _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(kPackOrder.lanes[out])));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(past + n), _mm256_permutevar8x32_epi32(s, order));
-      n += std::popcount(out);
-      s = _mm256_mullo_epi32(s, jump);
-    }
-    // Each 128-bit half holds four counts of the pair's first threshold, then four of its second.
-    for (std::size_t j = 0; j < kPairs; ++j) {
-      alignas(32) std::uint16_t t[2 * kLanes];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(t), acc[j]);
-      for (std::size_t k = 0; k < std::size_t{2} * kLanes; ++k) c[2 * j + ((k >> 2) & 1)] += t[k];
-    }
-    most = std::max(most, LookUp(steps, past, n, cells));
-  }
-  most = std::max(most, AddThresholdCounts(top, c, i, cells));
-  alignas(32) std::uint32_t lane[kLanes];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lane), s);
-  return std::max(most, LookUp(steps, lane, count - i, cells));
-}
-
-#endif  // HWY_ARCH_X86
-
 int CountThresholds(const StateSteps& table, std::uint32_t state, int count, int* cells) {
   if (table.PastShare() >= 1.0) return CountEachStep(table, state, count, cells);  // no breaks
-#if HWY_ARCH_X86
-  switch (HandWrittenLaneIsa()) {
-    case LaneIsa::kAvx512:
-      return CountThresholdsAvx512(table.Read(), table.Top(), state, count, cells);
-    case LaneIsa::kAvx2:
-      return CountThresholdsAvx2(table.Read(), table.Top(), state, count, cells);
-    default:
-      break;
-  }
-#endif
-  return CountEachStep(table, state, count, cells);
+  if (!HWY_DYNAMIC_DISPATCH(state_steps::CountsThresholds)())
+    return CountEachStep(table, state, count, cells);
+  return HWY_DYNAMIC_DISPATCH(state_steps::Thresholds)(table.Read(), table.Top(), state, count, cells);
 }
 
 }  // namespace
