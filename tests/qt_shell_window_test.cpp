@@ -745,7 +745,9 @@ TEST(ShellAccelerators, PrintGoesThroughThePrintDialogToAPdfFile) {
 // its file name and title.
 TEST(ShellAccelerators, AFailedSaveOrOpenIsReportedAndKeepsTheTitle) {
   ProgramDefinition def = WithFakes(DunmereResources());
-  def.saveFile = [](Document&, View*, const std::string&) -> Outcome<> { return Failure("the disk is full"); };
+  def.saveFile = [](Document&, View*, const std::string&) -> Outcome<> {
+    return Failure("the disk is full");
+  };
   def.openFile = [](Document&, View*, const std::string&) -> Outcome<> { return Failure("it is broken"); };
   Window w(std::move(def));
   const QString title = w.main.windowTitle();
