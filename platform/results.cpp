@@ -145,7 +145,7 @@ bool WriteResultsCsv(const ResultsTable& table, const std::string& program,
     Field(out, table.columns[c].name);
   }
   out += '\n';
-  constexpr std::size_t kPiece = 64 * 1024;
+  constexpr std::size_t kPiece = std::size_t{64} * 1024;
   std::vector<double> row(columns);
   const int rows = table.Rows();
   for (int r = 0; r < rows; ++r) {

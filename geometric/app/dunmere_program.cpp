@@ -23,7 +23,7 @@ ProgramDefinition DunmereProgram() {
   };
   def.openFile = [](Document& document, View* view, const std::string& path) {
     return OpenExperiment(static_cast<CDunmereDoc&>(document), path,
-                          [view](std::optional<DunmerePreviousCurve> previous) {
+                          [view](const std::optional<DunmerePreviousCurve>& previous) {
                             if (view != nullptr)
                               static_cast<CDunmereView*>(view)->RestorePreviousCurve(previous);
                           });

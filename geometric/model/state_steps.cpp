@@ -318,7 +318,7 @@ HWY_INLINE std::size_t PackLanes(States d, V s, hn::Mask<States> m, std::uint32_
 HWY_INLINE void FoldPair(hn::Vec<Pairs>& counts, const hn::Vec<Pairs> (&weight)[2], std::int32_t* total) {
   const hn::RebindToSigned<States> di;
   const std::size_t lanes = hn::Lanes(di);
-  for (int k = 0; k < 2; ++k) {
+  for (std::size_t k = 0; k < 2; ++k) {
     std::int32_t* const sums = total + 2 * k * lanes;
     auto odd = hn::Load(di, sums + lanes);
     hn::Store(hn::ReorderWidenMulAccumulate(di, counts, weight[k], hn::Load(di, sums), odd), di, sums);
@@ -380,11 +380,12 @@ int ThresholdsOf(const StateSteps::Reader& steps, const StateSteps::Thresholds& 
     const hn::RebindToSigned<States> di;
     const auto second = hn::Neg(hn::ReorderDemote2To(dp, hn::Zero(di), hn::Set(di, -1)));
     const hn::Vec<Pairs> weight[2] = {hn::Sub(hn::Set(dp, 1), second), second};
+    const std::ptrdiff_t stride = lanes;  // offsets in the width of pointers
     HWY_ALIGN std::int32_t totals[2 * kThresholds * HWY_MAX_BYTES / 4] = {};
     HWY_ALIGN std::int32_t flippedBelow[kThresholds * HWY_MAX_BYTES / 4];
     for (int j = 0; j < kThresholds; ++j)
       hn::Store(hn::Set(di, static_cast<std::int32_t>((t[j] - 1u) ^ 0x80000000u)), di,
-                flippedBelow + j * lanes);
+                flippedBelow + j * stride);
     const auto sign = hn::Set(di, std::numeric_limits<std::int32_t>::min());
     auto p0 = hn::Zero(dp), p1 = p0, p2 = p0, p3 = p0, p4 = p0, p5 = p0, p6 = p0, p7 = p0;
     while (i + lanes <= count) {
@@ -392,35 +393,36 @@ int ThresholdsOf(const StateSteps::Reader& steps, const StateSteps::Thresholds& 
       std::size_t n = 0;
       for (; i + lanes <= end; i += lanes) {
         const auto f = hn::Xor(hn::BitCast(di, s), sign);
-        p0 = AddAbovePair(p0, f, flippedBelow + 0 * lanes);
-        p1 = AddAbovePair(p1, f, flippedBelow + 2 * lanes);
-        p2 = AddAbovePair(p2, f, flippedBelow + 4 * lanes);
-        p3 = AddAbovePair(p3, f, flippedBelow + 6 * lanes);
-        p4 = AddAbovePair(p4, f, flippedBelow + 8 * lanes);
-        p5 = AddAbovePair(p5, f, flippedBelow + 10 * lanes);
-        p6 = AddAbovePair(p6, f, flippedBelow + 12 * lanes);
+        p0 = AddAbovePair(p0, f, flippedBelow + 0 * stride);
+        p1 = AddAbovePair(p1, f, flippedBelow + 2 * stride);
+        p2 = AddAbovePair(p2, f, flippedBelow + 4 * stride);
+        p3 = AddAbovePair(p3, f, flippedBelow + 6 * stride);
+        p4 = AddAbovePair(p4, f, flippedBelow + 8 * stride);
+        p5 = AddAbovePair(p5, f, flippedBelow + 10 * stride);
+        p6 = AddAbovePair(p6, f, flippedBelow + 12 * stride);
         // The last pair's second compare is the last threshold's.
-        const auto last = hn::VecFromMask(di, hn::Gt(f, hn::Load(di, flippedBelow + 15 * lanes)));
+        const auto last = hn::VecFromMask(di, hn::Gt(f, hn::Load(di, flippedBelow + 15 * stride)));
         p7 = hn::Sub(p7,
                      hn::ReorderDemote2To(
-                         dp, hn::VecFromMask(di, hn::Gt(f, hn::Load(di, flippedBelow + 14 * lanes))), last));
+                         dp, hn::VecFromMask(di, hn::Gt(f, hn::Load(di, flippedBelow + 14 * stride))), last));
         // Past the last threshold: at or above it where the levels rise, below where they fall.
         n += PackLanes(d, s, hn::RebindMask(d, hn::MaskFromVec(kRising ? last : hn::Not(last))), packed + n);
         s = hn::Mul(s, jump);
       }
-      FoldPair(p0, weight, totals + 0 * lanes);
-      FoldPair(p1, weight, totals + 4 * lanes);
-      FoldPair(p2, weight, totals + 8 * lanes);
-      FoldPair(p3, weight, totals + 12 * lanes);
-      FoldPair(p4, weight, totals + 16 * lanes);
-      FoldPair(p5, weight, totals + 20 * lanes);
-      FoldPair(p6, weight, totals + 24 * lanes);
-      FoldPair(p7, weight, totals + 28 * lanes);
+      FoldPair(p0, weight, totals + 0 * stride);
+      FoldPair(p1, weight, totals + 4 * stride);
+      FoldPair(p2, weight, totals + 8 * stride);
+      FoldPair(p3, weight, totals + 12 * stride);
+      FoldPair(p4, weight, totals + 16 * stride);
+      FoldPair(p5, weight, totals + 20 * stride);
+      FoldPair(p6, weight, totals + 24 * stride);
+      FoldPair(p7, weight, totals + 28 * stride);
       most = std::max(most, LookUp(steps, packed, static_cast<int>(n), cells));
     }
     for (int j = 0; j < kThresholds; ++j) {
+      const std::ptrdiff_t pair = 2 * static_cast<std::ptrdiff_t>(j);
       const auto sum =
-          hn::Add(hn::Load(di, totals + 2 * j * lanes), hn::Load(di, totals + (2 * j + 1) * lanes));
+          hn::Add(hn::Load(di, totals + pair * lanes), hn::Load(di, totals + (pair + 1) * lanes));
       below[j] = i - static_cast<std::int64_t>(hn::GetLane(hn::SumOfLanes(di, sum)));
     }
   }

@@ -24,7 +24,7 @@ ProgramDefinition QuilletProgram() {
   };
   def.openFile = [](Document& document, View* view, const std::string& path) {
     return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path,
-                          [view](std::optional<QuilletPreviousCurve> previous) {
+                          [view](const std::optional<QuilletPreviousCurve>& previous) {
                             if (view != nullptr)
                               static_cast<CQuillet02bView*>(view)->RestorePreviousCurve(previous);
                           });

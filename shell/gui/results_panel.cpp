@@ -128,6 +128,7 @@ void ResultsTableView::FitColumns() {
   constexpr int kEnds = 48;
   const int rows = m->rowCount();
   std::vector<int> sample;
+  sample.reserve(std::size_t{2} * kEnds);
   for (int r = 0; r < std::min(rows, kEnds); ++r) sample.push_back(r);
   for (int r = std::max(kEnds, rows - kEnds); r < rows; ++r) sample.push_back(r);
   QStyleOptionViewItem option;
