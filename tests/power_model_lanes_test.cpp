@@ -13,6 +13,7 @@
 #include "power/model/count_kernels.h"
 #include "power/model/generator.h"
 #include "power/model/lanes.h"
+#include "power/model/p_values.h"
 #include "power/model/stacks.h"
 #include "power/model/state_cells.h"
 #include "tests/lane_isa_cases.h"
@@ -209,6 +210,39 @@ TEST(StateThresholds, AgreeWithTheCellRules) {
           }
         });
     EXPECT_TRUE(known) << r.name;
+  }
+}
+
+// Cells that name no rule of the kernels.
+class PlainCells : public Stacks {
+ public:
+  PlainCells() : Stacks(4, 1, 10) { Build(); }
+  int CellOf(double x) const override { return static_cast<int>(4 * x); }
+  CountShape Shape() const override { return CountShape::kOther; }
+  void FillProbabilities() override { probabilities.assign(4, 0.25); }
+  void FillEdges() override { edges = {0.0, 0.25, 0.5, 0.75, 1.0}; }
+};
+
+// Every built-in generator over every built-in cell layout is counted by a
+// kernel, alone and as the sample tests of P-Levels; cells of no known rule,
+// and a generator of tests inside a sample, are not.
+TEST(CountDispatch, EveryBuiltInKindReachesItsKernel) {
+  const auto ignore = [](auto&&...) {};
+  PlainCells plain;
+  for (int method : {kMethodMax, kMethodInverse}) {
+    for (int chopping : {kChoppingEqualWidth, kChoppingQuantile}) {
+      const std::string name = "method " + std::to_string(method) + " chopping " + std::to_string(chopping);
+      std::unique_ptr<Stacks> cells = MakeStacks(chopping, 10, 3, 100);
+      std::unique_ptr<Generator> g = MakeGenerator(method, 3);
+      EXPECT_TRUE(kernel::WithStateRule(*cells, *g, ignore)) << name;
+      GeneratorP_values tests(g.get(), cells.get());
+      EXPECT_TRUE(kernel::WithTestsRule(tests, ignore)) << name;
+      EXPECT_FALSE(kernel::WithStateRule(*cells, tests, ignore)) << name;
+      EXPECT_FALSE(kernel::WithStateRule(plain, *g, ignore)) << name;
+      GeneratorP_values plainTests(g.get(), &plain);
+      EXPECT_FALSE(kernel::WithTestsRule(plainTests, ignore)) << name;
+      EXPECT_FALSE(kernel::WithTestsRule(*g, ignore)) << name;
+    }
   }
 }
 

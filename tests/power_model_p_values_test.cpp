@@ -14,6 +14,7 @@ class ScriptedGenerator : public Generator {
  public:
   explicit ScriptedGenerator(std::vector<double> values) : values_(std::move(values)) {}
   double Draw() override { return values_[next_++ % values_.size()]; }
+  DrawShape Shape() const override { return {}; }
 
  private:
   std::vector<double> values_;

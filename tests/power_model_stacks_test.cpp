@@ -19,6 +19,7 @@ class FixedStacks : public Stacks {
     Build();
   }
   int CellOf(double x) const override { return static_cast<int>(cellCount * x); }
+  CountShape Shape() const override { return CountShape::kOther; }
   void FillProbabilities() override { probabilities = p_; }
   void FillEdges() override {
     for (int i = 0; i <= cellCount; ++i) edges[i] = static_cast<double>(i) / cellCount;

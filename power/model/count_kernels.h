@@ -7,13 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <typeinfo>
 #include <utility>
 
 #include "common/uniform.h"
 #include "power/model/generator.h"
 #include "power/model/lanes.h"
-#include "power/model/p_values.h"
 #include "power/model/stacks.h"
 #include "power/model/state_cells.h"
 
@@ -141,35 +139,55 @@ bool WithStateRule(const Stacks& cells, const Generator& generator, F&& f);
 
 template <class Variate, class F>
 bool WithCellRule(const Stacks& cells, const MaxLanes& lanes, Variate variate, bool byThresholds, F&& f) {
-  const std::type_info& type = typeid(cells);
-  if (type == typeid(StacksH)) {
-    f(lanes, StateRule<Variate, EqualWidth>{variate, EqualWidth{cells.cellCount}, cells.cellMap.data()},
-      byThresholds);
-    return true;
-  }
-  if (type == typeid(StacksQ) || type == typeid(StacksPV)) {
-    f(lanes,
-      StateRule<Variate, Quantile>{variate, Quantile{cells.cellCount, cells.exponent}, cells.cellMap.data()},
-      byThresholds);
-    return true;
+  switch (cells.Shape()) {
+    case CountShape::kEqualWidth:
+      f(lanes, StateRule<Variate, EqualWidth>{variate, EqualWidth{cells.cellCount}, cells.cellMap.data()},
+        byThresholds);
+      return true;
+    case CountShape::kQuantile:
+      f(lanes,
+        StateRule<Variate, Quantile>{variate, Quantile{cells.cellCount, cells.exponent},
+                                     cells.cellMap.data()},
+        byThresholds);
+      return true;
+    case CountShape::kOther:
+      return false;
   }
   return false;
 }
 
 template <class F>
 bool WithStateRule(const Stacks& cells, const Generator& generator, F&& f) {
-  const std::type_info& type = typeid(generator);
-  if (type == typeid(GeneratorMax)) {
-    const MaxLanes lanes(DrawsPerVariate(static_cast<const GeneratorMax&>(generator).exponent));
-    return WithCellRule(cells, lanes, MaxVariate{}, true, f);
-  }
-  if (type == typeid(GeneratorF_1)) {
-    const int n = static_cast<const GeneratorF_1&>(generator).exponent;
-    const MaxLanes lanes(1);
-    return WithCellRule(cells, lanes, InverseVariate{1.0 / n}, n >= 1 && n <= kInverseThresholdMaxExponent,
-                        f);
+  const DrawShape shape = generator.Shape();
+  switch (shape.kind) {
+    case DrawShape::Kind::kMaximum: {
+      const MaxLanes lanes(DrawsPerVariate(shape.exponent));
+      return WithCellRule(cells, lanes, MaxVariate{}, true, f);
+    }
+    case DrawShape::Kind::kInverse: {
+      const int n = shape.exponent;
+      const MaxLanes lanes(1);
+      return WithCellRule(cells, lanes, InverseVariate{1.0 / n}, n >= 1 && n <= kInverseThresholdMaxExponent,
+                          f);
+    }
+    case DrawShape::Kind::kTests:
+    case DrawShape::Kind::kOther:
+      return false;
   }
   return false;
+}
+
+// Calls f(cells, lanes, rule, byThresholds) for a generator of sample tests
+// whose generator and cells are built-in kinds, and returns true; false,
+// calling nothing, otherwise.
+template <class F>
+bool WithTestsRule(const Generator& generator, F&& f) {
+  const DrawShape shape = generator.Shape();
+  if (shape.kind != DrawShape::Kind::kTests || shape.inner == nullptr || shape.cells == nullptr) return false;
+  Stacks& cells = *shape.cells;
+  return WithStateRule(cells, *shape.inner, [&](const MaxLanes& lanes, const auto& rule, bool byThresholds) {
+    f(cells, lanes, rule, byThresholds);
+  });
 }
 
 }  // namespace kernel

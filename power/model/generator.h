@@ -4,27 +4,45 @@
 #include <cstdint>
 #include <memory>
 
+class Generator;
+class Stacks;
+
+// What the counting kernels need to know of a generator, asked once per
+// sample: its kind and exponent, or for a generator of sample tests, the
+// generator and cells of each test. kOther takes the plain loop of Draw().
+struct DrawShape {
+  enum class Kind { kOther, kMaximum, kInverse, kTests };
+  Kind kind = Kind::kOther;
+  int exponent = 0;
+  Generator* inner = nullptr;
+  Stacks* cells = nullptr;
+};
+
 class Generator {
  public:
   virtual ~Generator() = default;
   // The next variate; every call advances the shared random state.
   virtual double Draw() = 0;
+  // Every kind says which kernel may draw for it, so none falls to the plain loop unseen.
+  virtual DrawShape Shape() const = 0;
 };
 
 // The maximum of n uniforms (at least one draw, whatever n).
-class GeneratorMax : public Generator {
+class GeneratorMax final : public Generator {
  public:
   explicit GeneratorMax(int n) : exponent(n) {}
   double Draw() override;
+  DrawShape Shape() const override { return {DrawShape::Kind::kMaximum, exponent}; }
 
   int exponent;
 };
 
 // The inverse distribution function: u^(1/n) of one uniform.
-class GeneratorF_1 : public Generator {
+class GeneratorF_1 final : public Generator {
  public:
   explicit GeneratorF_1(int n) : exponent(n) {}
   double Draw() override;
+  DrawShape Shape() const override { return {DrawShape::Kind::kInverse, exponent}; }
 
   int exponent;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <typeinfo>
 #include <vector>
 
 #include "common/distributions.h"
@@ -164,18 +163,13 @@ void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule
 
 void StacksPV::Count(Generator& generator) {
   std::fill(counts.begin(), counts.begin() + mergedCount, 0);
-  if (typeid(generator) == typeid(GeneratorP_values) && typeid(*this) == typeid(StacksPV)) {
-    auto& pv = static_cast<GeneratorP_values&>(generator);
-    if (pv.inner != nullptr && pv.cells != nullptr &&
-        kernel::WithStateRule(*pv.cells, *pv.inner,
-                              [&](const MaxLanes& lanes, const auto& rule, bool byThresholds) {
-                                RunPLevels(*this, *pv.cells, lanes, rule, byThresholds, control_);
-                              })) {
-      return;
-    }
+  if (kernel::WithTestsRule(generator,
+                            [&](Stacks& cells, const MaxLanes& lanes, const auto& rule, bool byThresholds) {
+                              RunPLevels(*this, cells, lanes, rule, byThresholds, control_);
+                            })) {
+    return;
   }
-
-  const bool perTest = dynamic_cast<GeneratorP_values*>(&generator) != nullptr;
+  const bool perTest = generator.Shape().kind == DrawShape::Kind::kTests;
   // A test is one draw here; other generators report in blocks of draws.
   const int block = perTest ? 1 : 4096;
   if (control_ != nullptr) control_->SetTotal(static_cast<std::uint64_t>(std::max(sampleSize, 0)));

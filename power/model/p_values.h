@@ -9,17 +9,18 @@ class RunControl;
 
 // One complete sample test per draw: counts a sample of `inner` into the merged
 // `cells` and returns its p-value. Borrows both.
-class GeneratorP_values : public Generator {
+class GeneratorP_values final : public Generator {
  public:
   GeneratorP_values(Generator* inner, Stacks* cells) : inner(inner), cells(cells) {}
   double Draw() override;
+  DrawShape Shape() const override { return {DrawShape::Kind::kTests, 0, inner, cells}; }
 
   Generator* inner;
   Stacks* cells;
 };
 
 // k' equal cells of p-values (StacksQ with exponent 1), never merged.
-class StacksPV : public StacksQ {
+class StacksPV final : public StacksQ {
  public:
   StacksPV(int k, int N, double alpha);
 

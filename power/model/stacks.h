@@ -26,12 +26,18 @@ inline int QuantileCell(double x, int k, int n) { return static_cast<int>(k * In
 // Sum over the m cells of (E - O)^2 / E with E = N p.
 double Chi2Statistic(const double* probabilities, const int* counts, int m, int sampleSize);
 
+// Which cell rule the counting kernels may apply in place of CellOf; kOther
+// takes the plain loop.
+enum class CountShape { kOther, kEqualWidth, kQuantile };
+
 class Stacks {
  public:
   virtual ~Stacks() = default;
 
   // The unmerged cell (0 .. cellCount-1) of a variate in [0, 1).
   virtual int CellOf(double x) const = 0;
+  // Every kind says its rule, asked once per sample, so none falls to the plain loop unseen.
+  virtual CountShape Shape() const = 0;
   virtual void FillProbabilities() = 0;
   virtual void FillEdges() = 0;
   // Counts one sample of sampleSize variates into the current cells.
@@ -67,16 +73,19 @@ class Stacks {
 class StacksQ : public Stacks {
  public:
   StacksQ(int k, int n, int N);
-  int CellOf(double x) const override { return QuantileCell(x, cellCount, exponent); }
+  // Final, so that a kind built on these cells keeps the rule its shape names.
+  int CellOf(double x) const final { return QuantileCell(x, cellCount, exponent); }
+  CountShape Shape() const override { return CountShape::kQuantile; }
   void FillProbabilities() override;
   void FillEdges() override;
 };
 
 // Equal-width cells ("X-hist (classical)").
-class StacksH : public Stacks {
+class StacksH final : public Stacks {
  public:
   StacksH(int k, int n, int N);
   int CellOf(double x) const override { return EqualWidthCell(x, cellCount); }
+  CountShape Shape() const override { return CountShape::kEqualWidth; }
   void FillProbabilities() override;
   void FillEdges() override;
 };
