@@ -120,7 +120,7 @@ void DunmerePLevelsFrame(benchmark::State& state) {
   for (int i = 0; i < 21; ++i) counts[static_cast<std::size_t>(i)] = 2500.0 * i;
   RunWatch watch;
   doc.m_mode = CDunmereDoc::ModePLevels;
-  doc.m_plev->Configure(100, 100000, 0, 0.5, 0.5, 0.05);
+  doc.m_plev->Configure(100, 100000, DunmereMethod::kBernoulli, 0.5, 0.5, 0.05);
   Frame(state, view, watch, counts, 50000, [&](const RunWatch::Snapshot& snap) {
     doc.m_plev->repeats = 100000;
     doc.m_plev->PLevelsSoFar(snap.sums, snap.units);

@@ -90,7 +90,7 @@ void BM_GenerateBaseline(benchmark::State& state) {
 void BM_Generate(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
   const double p = Param(state, 1);
-  const auto sample = MakeSample(method, static_cast<int>(state.range(2)), p);
+  const auto sample = MakeSample(MethodOfIndex(method), static_cast<int>(state.range(2)), p);
   SeedFixed();
   for (auto _ : state) {
     sample->Generate();
@@ -153,7 +153,7 @@ void BM_PreparedTests(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
   const double p = Param(state, 1);
   const int n = static_cast<int>(state.range(2));
-  const PreparedDraw prepared(method, p);
+  const PreparedDraw prepared(MethodOfIndex(method), p);
   TableCounter table(n, p);
   std::vector<int> values(static_cast<std::size_t>(n));
   BernoulliScan scan{1u, 0};
@@ -180,7 +180,7 @@ void BM_TalliedTests(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
   const double p = Param(state, 1);
   const int n = static_cast<int>(state.range(2));
-  const PreparedDraw prepared(method, p);
+  const PreparedDraw prepared(MethodOfIndex(method), p);
   TableCounter table(n, p);
   std::uint32_t s = 1u;
   double sum = 0.0;
@@ -215,7 +215,7 @@ void TimeCounting(benchmark::State& state, const StateSteps& table,
 // the way CountSteps chooses or 1 for the thresholds whatever p.
 void BM_CountSteps(benchmark::State& state) {
   const bench::RowLanes lanes(state, state.range(2));
-  const PreparedDraw prepared(static_cast<int>(state.range(0)), Param(state, 1));
+  const PreparedDraw prepared(MethodOfIndex(static_cast<int>(state.range(0))), Param(state, 1));
   const StateSteps& table = *prepared.Steps();
   TimeCounting(state, table, state.range(3) != 0 ? CountStepsByThresholds : CountSteps);
 }
@@ -224,7 +224,7 @@ void BM_CountSteps(benchmark::State& state) {
 // lane set, and 0 for the buckets over the top bits or 1 for the log index.
 void BM_CountStepsIndexed(benchmark::State& state) {
   const bench::RowLanes lanes(state, state.range(2));
-  const PreparedDraw prepared(static_cast<int>(state.range(0)), Param(state, 1));
+  const PreparedDraw prepared(MethodOfIndex(static_cast<int>(state.range(0))), Param(state, 1));
   const StateSteps table =
       prepared.Steps()->Indexed(state.range(3) != 0 ? StateSteps::Index::kLog : StateSteps::Index::kBuckets);
   TimeCounting(state, table, CountSteps);
@@ -249,7 +249,7 @@ void BM_DrawTests(benchmark::State& state) {
       ScanBernoulli(scan, threshold, n, INT64_MAX, values.data());
     } else {
       int* out = values.data();
-      DrawValues(method, scan.state, p, n, [&out](int v) { *out++ = v; });
+      DrawValues(MethodOfIndex(method), scan.state, p, n, [&out](int v) { *out++ = v; });
     }
     table.AddAll(values.data(), n);
     sum += table.TestAndClear();
@@ -341,10 +341,10 @@ void BM_Experiment(benchmark::State& state, Experiment experiment) {
   const bench::CpuTimer cpu;
   for (auto _ : state) {
     if (experiment == Experiment::kPLevels) {
-      r.Configure(a.size, a.repeats, a.method, a.p, a.second, 0.05);
+      r.Configure(a.size, a.repeats, MethodOfIndex(a.method), a.p, a.second, 0.05);
       r.RunPLevels();
     } else {
-      r.Configure(a.size, a.repeats, a.method, a.p, 0.5, a.second);
+      r.Configure(a.size, a.repeats, MethodOfIndex(a.method), a.p, 0.5, a.second);
       r.RunPower();
     }
     benchmark::DoNotOptimize(r.curve.data());

@@ -34,7 +34,7 @@ inline std::string Describe(const Frequencies& f) {
 
 inline std::string Describe(const Repeats& r) {
   return "n " + std::to_string(r.sampleSize) + " repeats " + std::to_string(r.repeats) + " points " +
-         std::to_string(r.points) + " method " + std::to_string(r.method) + " curve " +
+         std::to_string(r.points) + " method " + std::to_string(IndexOf(r.method)) + " curve " +
          Nums(r.curve.data(), r.curve.size()) + " p " + Num(r.p) + " pHyp " + Num(r.pHyp) + " alpha " +
          Num(r.alpha);
 }

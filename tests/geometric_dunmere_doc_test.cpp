@@ -282,7 +282,7 @@ TEST(DunmereDoc, GenerateSampleTabulatesAndTestsAgainstItsOwnParameter) {
   EXPECT_TRUE(f.doc.OnCommand(ID_GENERATE_SAMPLE));
 
   SeedFixed();
-  const std::unique_ptr<Sample> sample = MakeSample(1, 200, 0.3);
+  const std::unique_ptr<Sample> sample = MakeSample(DunmereMethod::kExp, 200, 0.3);
   sample->Generate();
   Frequencies expected;
   expected.Tabulate(*sample, 0.3);
@@ -315,10 +315,10 @@ TEST(DunmereDoc, PLevelsAndPowerRunTheirRecordsWithTheFieldTheyDoNotRead) {
 
   SeedFixed();
   Repeats plev(0.5, 0.5, 0.05);
-  plev.Configure(50, 30, 2, 0.4, 0.45, 0.05);
+  plev.Configure(50, 30, DunmereMethod::kInvF, 0.4, 0.45, 0.05);
   plev.RunPLevels();
   Repeats power(0.5, 0.5, 0.05);
-  power.Configure(40, 10, 1, 0.6, 0.5, 0.1);
+  power.Configure(40, 10, DunmereMethod::kExp, 0.6, 0.5, 0.1);
   power.RunPower();
   EXPECT_EQ(Describe(*f.doc.m_plev), Describe(plev));
   EXPECT_EQ(Describe(*f.doc.m_power), Describe(power));
@@ -444,12 +444,12 @@ TEST(GenerateSample, ProgressMovesAndACancelStopsPartWay) {
     const double p = method == 0 ? 0.001 : 0.00001;
     SeedFixed();
     RunControl control;
-    const auto sample = MakeSample(method, size, p);
+    const auto sample = MakeSample(MethodOfIndex(method), size, p);
     std::thread canceller([&] {
       while (control.Fraction() == 0.0) std::this_thread::yield();
       control.RequestCancel();
     });
-    const SampleRun run = GenerateSample(*sample, method, &control);
+    const SampleRun run = GenerateSample(*sample, MethodOfIndex(method), &control);
     canceller.join();
     EXPECT_FALSE(run.complete);
     EXPECT_LT(control.Fraction(), 1.0);
@@ -471,13 +471,13 @@ TEST(GenerateSample, SameValuesAndStateAsGenerate) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     g_randomState = 12345u;
-    const auto plain = MakeSample(r.method, r.size, r.p);
+    const auto plain = MakeSample(MethodOfIndex(r.method), r.size, r.p);
     plain->Generate();
     const std::uint32_t plainState = g_randomState;
     g_randomState = 12345u;
     RunControl control;
-    const auto sample = MakeSample(r.method, r.size, r.p);
-    const SampleRun run = GenerateSample(*sample, r.method, &control);
+    const auto sample = MakeSample(MethodOfIndex(r.method), r.size, r.p);
+    const SampleRun run = GenerateSample(*sample, MethodOfIndex(r.method), &control);
     EXPECT_TRUE(run.complete);
     EXPECT_EQ(sample->values, plain->values);
     EXPECT_EQ(g_randomState, plainState);

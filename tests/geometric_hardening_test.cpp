@@ -219,7 +219,7 @@ TEST(DunmereSequence, CancelledRunStopsBetweenSamples) {
       g_randomState = start;
       RunControl control;
       Repeats r(p, 0.05, 0.05);
-      r.Configure(n, repeats, row.method, p, 0.05, 0.05);
+      r.Configure(n, repeats, MethodOfIndex(row.method), p, 0.05, 0.05);
       CancelLater canceller(control, delayMs);
       canceller.Start();
       if (row.power) {

@@ -278,7 +278,7 @@ TEST(GroupCells, SameAsTheQuadraticProcedureOnSampleTables) {
     const int n = 1 + static_cast<int>(rng() % 400);
     const double p = 0.02 + 0.98 * static_cast<double>(rng() % 1000) / 999.0;
     const double pHyp = 0.02 + 0.98 * static_cast<double>(rng() % 1000) / 999.0;
-    const auto sample = MakeSample(method, n, p);
+    const auto sample = MakeSample(MethodOfIndex(method), n, p);
     sample->Generate();
     Frequencies f;
     f.Tabulate(*sample, pHyp);
@@ -311,7 +311,7 @@ TEST(TableCounter, SameAsAFreshRecordAcrossSamplesAndHypotheses) {
     counter.SetHypothesis(r.pHyp);
     for (int rep = 0; rep < 3; ++rep) {
       std::vector<int> values;
-      DrawValues(kMethodInvF, state, r.p, n, [&values](int v) { values.push_back(v); });
+      DrawValues(DunmereMethod::kInvF, state, r.p, n, [&values](int v) { values.push_back(v); });
       counter.AddAll(values.data(), n / 3);
       counter.AddAll(values.data() + n / 3, n - n / 3);
       const double got = counter.TestAndClear();

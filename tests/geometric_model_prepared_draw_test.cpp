@@ -28,13 +28,15 @@ std::uint32_t NearCycleEnd(std::uint32_t first, std::uint64_t back) {
   return Advance(first, kCycleLength - back);
 }
 
-std::vector<int> PlainDraw(int method, std::uint32_t& state, double p, int count) {
+std::vector<int> PlainDraw(DunmereMethod method, std::uint32_t& state, double p, int count) {
   std::vector<int> v;
   DrawValues(method, state, p, count, [&v](int k) { v.push_back(k); });
   return v;
 }
 
-const char* MethodName(int method) { return method == 0 ? "bernoulli" : method == 1 ? "exp" : "invf"; }
+const char* MethodName(DunmereMethod method) {
+  return method == DunmereMethod::kBernoulli ? "bernoulli" : method == DunmereMethod::kExp ? "exp" : "invf";
+}
 
 struct FillCase {
   const char* name;
@@ -66,7 +68,8 @@ class PreparedDrawOnEachTarget : public OnEveryLaneIsa {};
 INSTANTIATE_ON_EVERY_LANE_ISA(PreparedDrawOnEachTarget);
 
 TEST_P(PreparedDrawOnEachTarget, FillGivesThePlainValuesAndState) {
-  for (const int method : {int{kMethodBernoulli}, int{kMethodExp}, int{kMethodInvF}, 7}) {
+  for (const DunmereMethod method :
+       {DunmereMethod::kBernoulli, DunmereMethod::kExp, DunmereMethod::kInvF, MethodOfIndex(7)}) {
     for (const FillCase& c : kFills) {
       const PreparedDraw prepared(method, c.p);
       for (const std::uint32_t start : kStarts) {
@@ -89,18 +92,18 @@ TEST_P(PreparedDrawOnEachTarget, FillGivesThePlainValuesAndState) {
 // The step tables against the plain expressions on a sweep of every bucket
 // and the states around each bucket's ends, where a wrong bucket shows.
 TEST(PreparedDraw, StepsMatchThePlainValueOfEveryState) {
-  for (const int method : {kMethodExp, kMethodInvF}) {
+  for (const DunmereMethod method : {DunmereMethod::kExp, DunmereMethod::kInvF}) {
     for (const double p : {0.5, 0.2, 0.01, 0.0001, kSmallestP}) {
       const PreparedDraw prepared(method, p);
       // The exponential method keeps its logarithms where the tables would leave the caches.
-      if (method == kMethodExp && p < 0.001) {
+      if (method == DunmereMethod::kExp && p < 0.001) {
         EXPECT_FALSE(prepared.ReadsSteps());
         continue;
       }
       ASSERT_TRUE(prepared.ReadsSteps());
       int wrong = 0;
       // An inverse search at small p takes some 1 / p steps: fewer states there.
-      const std::uint64_t stride = method == kMethodInvF && p < 0.001 ? 1048573 : 65521;
+      const std::uint64_t stride = method == DunmereMethod::kInvF && p < 0.001 ? 1048573 : 65521;
       for (std::uint64_t s = 1; s < (std::uint64_t{1} << 32) && wrong < 5; s += stride) {
         for (const std::uint64_t d : {std::uint64_t{0}, std::uint64_t{1}}) {
           const auto target = static_cast<std::uint32_t>(s + d);
@@ -170,7 +173,7 @@ TEST_P(ExpLanesOnEachTarget, ExactWhereTheValueStepsWithTheLogarithmMovedByItsBo
           std::uint32_t from = static_cast<std::uint32_t>(s);
           for (int j = 0; j <= lane; ++j) from = Before(from);
           std::uint32_t b = from;
-          const std::vector<int> want = PlainDraw(kMethodExp, b, p, 40);
+          const std::vector<int> want = PlainDraw(DunmereMethod::kExp, b, p, 40);
           for (const double shift : {0.0, kLaneLogError, -kLaneLogError}) {
             std::uint32_t a = from;
             int fast[40];
@@ -260,23 +263,23 @@ void ExpectTableGives(const StateSteps& table, const F& plain, const std::string
 
 struct TableCase {
   const char* name;
-  int method;
+  DunmereMethod method;
   double p;
 };
 
 const TableCase kTables[] = {
-    {"exp half", kMethodExp, 0.5},           {"exp fifth", kMethodExp, 0.2},
-    {"exp one percent", kMethodExp, 0.01},   {"exp per mille", kMethodExp, 0.001},
-    {"invf half", kMethodInvF, 0.5},         {"invf fifth", kMethodInvF, 0.2},
-    {"invf one percent", kMethodInvF, 0.01}, {"invf per mille", kMethodInvF, 0.001},
-    {"invf 1e-4", kMethodInvF, 0.0001},      {"invf smallest", kMethodInvF, kSmallestP},
+    {"exp half", DunmereMethod::kExp, 0.5},           {"exp fifth", DunmereMethod::kExp, 0.2},
+    {"exp one percent", DunmereMethod::kExp, 0.01},   {"exp per mille", DunmereMethod::kExp, 0.001},
+    {"invf half", DunmereMethod::kInvF, 0.5},         {"invf fifth", DunmereMethod::kInvF, 0.2},
+    {"invf one percent", DunmereMethod::kInvF, 0.01}, {"invf per mille", DunmereMethod::kInvF, 0.001},
+    {"invf 1e-4", DunmereMethod::kInvF, 0.0001},      {"invf smallest", DunmereMethod::kInvF, kSmallestP},
 };
 
 TEST(StateSteps, EveryBreakAndBucketEndGivesThePlainValue) {
   for (const TableCase& c : kTables) {
     const PreparedDraw prepared(c.method, c.p);
     ASSERT_NE(prepared.Steps(), nullptr) << c.name;
-    if (c.method == kMethodExp) {
+    if (c.method == DunmereMethod::kExp) {
       const double logQ = std::log(1.0 - c.p);
       ExpectTableGives(
           *prepared.Steps(),
@@ -304,7 +307,7 @@ TEST(StateSteps, InverseSearchReadFromItsSums) {
     }
     for (const std::uint32_t s : states) {
       std::uint32_t before = Before(s);
-      EXPECT_EQ(byTable(s), PlainDraw(kMethodInvF, before, p, 1)[0]) << p << " state " << s;
+      EXPECT_EQ(byTable(s), PlainDraw(DunmereMethod::kInvF, before, p, 1)[0]) << p << " state " << s;
     }
   }
 }
@@ -438,12 +441,12 @@ TEST(StateSteps, LogIndexGivesThePlainStepFunction) {
     };
   };
   for (const double p : {0.5, 0.2, 0.05, 0.01, 0.001}) {
-    const StateSteps table = PreparedDraw(kMethodExp, p).Steps()->Indexed(StateSteps::Index::kLog);
+    const StateSteps table = PreparedDraw(DunmereMethod::kExp, p).Steps()->Indexed(StateSteps::Index::kLog);
     ExpectLogGives(table, exp(p), "exp " + std::to_string(p));
   }
   for (const double p : {0.5, 0.2, 0.05, 0.01, 0.001, 0.0001}) {
     const InvFByTable plain(p);
-    const StateSteps table = PreparedDraw(kMethodInvF, p).Steps()->Indexed(StateSteps::Index::kLog);
+    const StateSteps table = PreparedDraw(DunmereMethod::kInvF, p).Steps()->Indexed(StateSteps::Index::kLog);
     ExpectLogGives(
         table, [&plain](std::uint32_t s) { return plain(s == 0 ? 1u : s); }, "invf " + std::to_string(p));
   }
@@ -465,7 +468,7 @@ TEST(StateSteps, LogBucketsStepOnlyWhereOneBreakCannotSay) {
   // The bits after the leading one are chosen so that a few states in a
   // thousand at most step: the exponential's breaks one to a bucket.
   for (const double p : {0.2, 0.01, 0.001}) {
-    const StateSteps log = PreparedDraw(kMethodExp, p).Steps()->Indexed(StateSteps::Index::kLog);
+    const StateSteps log = PreparedDraw(DunmereMethod::kExp, p).Steps()->Indexed(StateSteps::Index::kLog);
     EXPECT_LE(log.LogInsideShare(), 1.0 / 4096) << p;
   }
   EXPECT_GT(share("two breaks at the smallest drawn state"), 0.0);
@@ -609,7 +612,7 @@ TEST(StateSteps, ThresholdsAreTheBreaksNextToTheSmallestLevels) {
   EXPECT_EQ(rising.Top().level[2], 2);
   EXPECT_EQ(rising.Most(), 4);
   EXPECT_DOUBLE_EQ(rising.PastShare(), (4294967296.0 - 30.0) / 4294967296.0);
-  const PreparedDraw fifth(kMethodExp, 0.2);
+  const PreparedDraw fifth(DunmereMethod::kExp, 0.2);
   EXPECT_NEAR(fifth.Steps()->PastShare(), std::pow(0.8, StateSteps::kThresholds), 1e-6);
 }
 
@@ -617,7 +620,7 @@ TEST(StateSteps, ThresholdsAreTheBreaksNextToTheSmallestLevels) {
 // p-values of the values filled and added, on every lane set, across
 // hypotheses and sample sizes around the widths of the lanes.
 TEST_P(PreparedDrawOnEachTarget, TallyGivesThePValuesOfTheFilledValues) {
-  for (const int method : {kMethodExp, kMethodInvF}) {
+  for (const DunmereMethod method : {DunmereMethod::kExp, DunmereMethod::kInvF}) {
     for (const double p : {0.5, 0.2, 0.13, 0.05, 0.01, 0.001}) {
       const PreparedDraw prepared(method, p);
       ASSERT_TRUE(prepared.ReadsSteps());
@@ -699,7 +702,7 @@ const ScanCase kScans[] = {
 
 TEST_P(PreparedDrawOnEachTarget, ScanGivesTheLaneScan) {
   for (const ScanCase& c : kScans) {
-    const PreparedDraw prepared(kMethodBernoulli, c.p);
+    const PreparedDraw prepared(DunmereMethod::kBernoulli, c.p);
     const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(c.p));
     for (const std::uint32_t start : kStarts) {
       const std::string name = std::string(c.name) + " from " + std::to_string(start);
@@ -725,7 +728,7 @@ TEST_P(PreparedDrawOnEachTarget, ScanGivesTheLaneScan) {
 // Scans of whole cycles and of a few blocks find no more values than promised.
 TEST(PreparedDraw, MostValuesBoundsWhatAScanFinds) {
   for (const double p : {0.0005, kSmallestP, 0.2}) {
-    const PreparedDraw prepared(kMethodBernoulli, p);
+    const PreparedDraw prepared(DunmereMethod::kBernoulli, p);
     for (const std::int64_t blocks :
          {std::int64_t{1}, std::int64_t{1000}, std::int64_t{1} << 25, (std::int64_t{1} << 25) + 77}) {
       if (p > 0.01 && blocks > 1000) continue;
@@ -737,24 +740,24 @@ TEST(PreparedDraw, MostValuesBoundsWhatAScanFinds) {
       EXPECT_LE(got, most) << p << " " << blocks;
     }
   }
-  EXPECT_EQ(PreparedDraw(kMethodBernoulli, 0.2).MostValues(3), 96);
+  EXPECT_EQ(PreparedDraw(DunmereMethod::kBernoulli, 0.2).MostValues(3), 96);
 }
 
 TEST(PreparedDraw, SparseBernoulliReadsPlacesDenseScans) {
-  EXPECT_TRUE(PreparedDraw(kMethodBernoulli, kSmallestP).ReadsCyclePositions());
-  EXPECT_TRUE(PreparedDraw(kMethodBernoulli, 0.0005).ReadsCyclePositions());
-  EXPECT_TRUE(PreparedDraw(kMethodBernoulli, 0.00097).ReadsCyclePositions());
-  EXPECT_FALSE(PreparedDraw(kMethodBernoulli, 0.001).ReadsCyclePositions());
-  EXPECT_FALSE(PreparedDraw(kMethodBernoulli, 1.0).ReadsCyclePositions());
+  EXPECT_TRUE(PreparedDraw(DunmereMethod::kBernoulli, kSmallestP).ReadsCyclePositions());
+  EXPECT_TRUE(PreparedDraw(DunmereMethod::kBernoulli, 0.0005).ReadsCyclePositions());
+  EXPECT_TRUE(PreparedDraw(DunmereMethod::kBernoulli, 0.00097).ReadsCyclePositions());
+  EXPECT_FALSE(PreparedDraw(DunmereMethod::kBernoulli, 0.001).ReadsCyclePositions());
+  EXPECT_FALSE(PreparedDraw(DunmereMethod::kBernoulli, 1.0).ReadsCyclePositions());
   // The places of one class: about 2^30 p of them.
-  const PreparedDraw sparse(kMethodBernoulli, kSmallestP);
+  const PreparedDraw sparse(DunmereMethod::kBernoulli, kSmallestP);
   EXPECT_NEAR(static_cast<double>(sparse.Bytes()), 4.0 * 1073741824.0 * kSmallestP, 8.0);
 }
 
 // Threads sharing one prepared sampler, each from its own state, both classes.
 TEST(PreparedDraw, SharedByThreads) {
-  for (const int method : {kMethodBernoulli, kMethodExp, kMethodInvF}) {
-    const double p = method == kMethodBernoulli ? 0.0002 : 0.001;
+  for (const DunmereMethod method : {DunmereMethod::kBernoulli, DunmereMethod::kExp, DunmereMethod::kInvF}) {
+    const double p = method == DunmereMethod::kBernoulli ? 0.0002 : 0.001;
     const PreparedDraw prepared(method, p);
     constexpr int kThreads = 6;
     std::vector<std::vector<int>> got(kThreads);

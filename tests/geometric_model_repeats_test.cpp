@@ -49,7 +49,7 @@ TEST(RepeatTests, WholeRunsMatchPlainLoopsFromStateOne) {
     const std::uint32_t plainState = g_randomState;
     SeedFixed();
     std::vector<double> pv(static_cast<std::size_t>(c.repeats), -1.0);
-    RepeatTests(pv.data(), c.repeats, c.method, c.sampleSize, c.p, c.second);
+    RepeatTests(pv.data(), c.repeats, MethodOfIndex(c.method), c.sampleSize, c.p, c.second);
     ExpectSameCurve(pv, plain, c.name);
     EXPECT_EQ(g_randomState, plainState) << c.name;
   }
@@ -64,11 +64,11 @@ TEST(Repeats, PLevelsAndPowerMatchPlainLoopsFromStateOne) {
 
     SeedFixed();
     Repeats levels(0.5, 0.5, 0.05);
-    levels.Configure(c.sampleSize, c.repeats, c.method, c.p, c.second, 0.05);
+    levels.Configure(c.sampleSize, c.repeats, MethodOfIndex(c.method), c.p, c.second, 0.05);
     levels.RunPLevels();
     ExpectSameCurve(levels.curve, plainLevels, std::string(c.name) + " p-levels");
     Repeats power(0.5, 0.5, 0.05);
-    power.Configure(c.sampleSize, c.repeats, c.method, c.p, 0.5, c.second);
+    power.Configure(c.sampleSize, c.repeats, MethodOfIndex(c.method), c.p, 0.5, c.second);
     power.RunPower();
     ExpectSameCurve(power.curve, plainPower, std::string(c.name) + " power");
     EXPECT_EQ(g_randomState, plainState) << c.name;
@@ -80,16 +80,16 @@ TEST(Repeats, ConstructionAndConfigure) {
   EXPECT_EQ(r.sampleSize, 100);
   EXPECT_EQ(r.repeats, 100);
   EXPECT_EQ(r.points, 20);
-  EXPECT_EQ(r.method, 0);
+  EXPECT_EQ(r.method, DunmereMethod::kBernoulli);
   EXPECT_EQ(r.curve, std::vector<double>(20, 0.0));
   EXPECT_EQ(r.p, 0.3);
   EXPECT_EQ(r.pHyp, 0.4);
   EXPECT_EQ(r.alpha, 0.1);
   r.curve[3] = 7;
-  r.Configure(50, 10, 2, 0.6, 0.7, 0.01);
+  r.Configure(50, 10, DunmereMethod::kInvF, 0.6, 0.7, 0.01);
   EXPECT_EQ(r.sampleSize, 50);
   EXPECT_EQ(r.repeats, 10);
-  EXPECT_EQ(r.method, 2);
+  EXPECT_EQ(r.method, DunmereMethod::kInvF);
   EXPECT_EQ(r.p, 0.6);
   EXPECT_EQ(r.pHyp, 0.7);
   EXPECT_EQ(r.alpha, 0.01);
@@ -101,14 +101,14 @@ TEST(Repeats, CurveEnds) {
   SeedFixed();
   for (const int method : {0, 1, 2}) {
     Repeats r(0.5, 0.5, 0.05);
-    r.Configure(30, 15, method, 0.3, 0.8, 0.05);  // a false hypothesis: many p-values near 0
+    r.Configure(30, 15, MethodOfIndex(method), 0.3, 0.8, 0.05);  // a false hypothesis: many p-values near 0
     r.RunPLevels();
     EXPECT_EQ(r.curve[0], 0.0) << method;
     EXPECT_EQ(r.curve[20], 1.0) << method;
     r.RunPower();
     EXPECT_EQ(r.curve[0], 1.0) << method;
     EXPECT_EQ(r.curve[20], 1.0) << method;
-    r.Configure(30, 15, method, 0.3, 0.5, 1.0);  // alpha = 1: every test rejects
+    r.Configure(30, 15, MethodOfIndex(method), 0.3, 0.5, 1.0);  // alpha = 1: every test rejects
     r.RunPower();
     EXPECT_EQ(r.curve, std::vector<double>(21, 1.0)) << method;
   }
@@ -117,7 +117,7 @@ TEST(Repeats, CurveEnds) {
 TEST(Repeats, HypothesisAndParameterOne) {
   SeedFixed();
   Repeats r(0.5, 0.5, 0.05);
-  r.Configure(20, 12, 0, 1.0, 1.0, 0.05);
+  r.Configure(20, 12, DunmereMethod::kBernoulli, 1.0, 1.0, 0.05);
   r.RunPLevels();
   std::vector<double> expected(21, 0.0);
   expected[20] = 1.0;  // every p-value is 1
@@ -127,10 +127,10 @@ TEST(Repeats, HypothesisAndParameterOne) {
 TEST(Repeats, OneRepeatJumpsAtItsPValue) {
   SeedFixed();
   std::vector<double> pv(1);
-  RepeatTests(pv.data(), 1, 1, 100, 0.5, 0.5);
+  RepeatTests(pv.data(), 1, DunmereMethod::kExp, 100, 0.5, 0.5);
   SeedFixed();
   Repeats r(0.5, 0.5, 0.05);
-  r.Configure(100, 1, 1, 0.5, 0.5, 0.05);
+  r.Configure(100, 1, DunmereMethod::kExp, 0.5, 0.5, 0.05);
   r.RunPLevels();
   for (int i = 1; i < 20; ++i) EXPECT_EQ(r.curve[i], pv[0] <= i / 20.0 ? 1.0 : 0.0) << i;
 }
@@ -138,14 +138,14 @@ TEST(Repeats, OneRepeatJumpsAtItsPValue) {
 TEST(Repeats, RunsContinueTheRandomSequence) {
   SeedFixed();
   Repeats r(0.5, 0.5, 0.05);
-  r.Configure(100, 50, 0, 0.5, 0.5, 0.05);
+  r.Configure(100, 50, DunmereMethod::kBernoulli, 0.5, 0.5, 0.05);
   r.RunPLevels();
   const std::vector<double> first = r.curve;
-  r.Configure(100, 50, 0, 0.5, 0.5, 0.05);
+  r.Configure(100, 50, DunmereMethod::kBernoulli, 0.5, 0.5, 0.05);
   r.RunPLevels();
   EXPECT_NE(r.curve, first);
   SeedFixed();
-  r.Configure(100, 50, 0, 0.5, 0.5, 0.05);
+  r.Configure(100, 50, DunmereMethod::kBernoulli, 0.5, 0.5, 0.05);
   r.RunPLevels();
   EXPECT_EQ(r.curve, first);
 }
@@ -154,7 +154,7 @@ TEST(Repeats, ProgressAndCancel) {
   SeedFixed();
   RunControl control;
   Repeats r(0.5, 0.5, 0.05);
-  r.Configure(50, 30, 1, 0.5, 0.5, 0.05);
+  r.Configure(50, 30, DunmereMethod::kExp, 0.5, 0.5, 0.05);
   r.RunPLevels(&control);
   EXPECT_EQ(control.Fraction(), 1.0);
   RunControl powerControl;
@@ -164,7 +164,7 @@ TEST(Repeats, ProgressAndCancel) {
   RunControl cancelled;
   cancelled.RequestCancel();
   const std::uint32_t before = g_randomState;
-  r.Configure(50, 30, 0, 0.5, 0.5, 0.05);
+  r.Configure(50, 30, DunmereMethod::kBernoulli, 0.5, 0.5, 0.05);
   r.RunPLevels(&cancelled);
   r.RunPower(&cancelled);
   EXPECT_EQ(g_randomState, before);  // stopped before the first sample
@@ -174,7 +174,7 @@ TEST(Repeats, ProgressAndCancel) {
 TEST(RepeatTests, InvalidSamplerGivesUntestedZeros) {
   SeedFixed();
   std::vector<double> pv(4, -1.0);
-  RepeatTests(pv.data(), 4, 0, 100, 0.0, 0.5);
+  RepeatTests(pv.data(), 4, DunmereMethod::kBernoulli, 100, 0.0, 0.5);
   EXPECT_EQ(pv, std::vector<double>(4, 0.0));
   EXPECT_EQ(g_randomState, 1u);
 }

@@ -41,7 +41,7 @@ TEST(SampleSteps, ValueByValueIsTheSampleDrawnAtOnce) {
     std::uint64_t plainDraws = 0;
     for (const int v : plain) plainDraws += r.method == 0 ? static_cast<std::uint64_t>(v) + 1 : 1;
 
-    SampleSteps steps(r.method, r.count, r.p, 977u);
+    SampleSteps steps(MethodOfIndex(r.method), r.count, r.p, 977u);
     std::uint32_t state = 977u;
     while (!steps.Done()) {
       const DrawnValue d = steps.Next();
@@ -102,7 +102,7 @@ TEST(SampleSteps, TheLineSaysHowTheValueWasDrawn) {
        {0, 1, 0.2, 0, 0, 0.5},
        "Inverse: u = 0.20000, the smallest k with F(k) > u is 0 (F(0) = p = 0.50000)."},
   };
-  for (const Case& c : cases) EXPECT_EQ(HowDrawn(c.method, c.p, c.value), c.line) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(HowDrawn(MethodOfIndex(c.method), c.p, c.value), c.line) << c.name;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(GeometricSample, RepeatedGenerateMatchesPlainDrawsFromStateOne) {
     const std::uint32_t plainState = g_randomState;
 
     SeedFixed();
-    const auto sample = MakeSample(c.method, c.count, c.p);
+    const auto sample = MakeSample(MethodOfIndex(c.method), c.count, c.p);
     ASSERT_EQ(sample->count, c.count) << c.name;
     sample->Generate();
     EXPECT_EQ(sample->values, first) << c.name;
@@ -58,7 +58,7 @@ TEST(GeometricSample, RepeatedGenerateMatchesPlainDrawsFromStateOne) {
 TEST(GeometricSample, DrawsPerValue) {
   for (const int method : {0, 1, 2}) {
     SeedFixed();
-    const auto sample = MakeSample(method, 500, 0.2);
+    const auto sample = MakeSample(MethodOfIndex(method), 500, 0.2);
     sample->Generate();
     std::uint64_t draws = 500;  // one per value by the exponential and inverse methods
     if (method == 0) {
@@ -73,7 +73,7 @@ TEST(GeometricSample, DrawsPerValue) {
 TEST(GeometricSample, ParameterOneGivesZerosWithOneDrawEach) {
   for (const int method : {0, 1, 2}) {
     SeedFixed();
-    const auto sample = MakeSample(method, 100, 1.0);
+    const auto sample = MakeSample(MethodOfIndex(method), 100, 1.0);
     sample->Generate();
     EXPECT_EQ(sample->values, std::vector<int>(100, 0)) << method;
     EXPECT_EQ(g_randomState, Advance(1u, 100)) << method;
@@ -99,7 +99,7 @@ TEST(GeometricSample, InvalidArgumentsGiveTheEmptySample) {
   for (const auto& row : rows) {
     for (const int method : {0, 1, 2}) {
       SeedFixed();
-      const auto sample = MakeSample(method, row.count, row.p);
+      const auto sample = MakeSample(MethodOfIndex(method), row.count, row.p);
       EXPECT_EQ(sample->count, 0) << row.name;
       EXPECT_TRUE(sample->values.empty()) << row.name;
       EXPECT_EQ(sample->p, 0.0) << row.name;
@@ -117,17 +117,17 @@ TEST(GeometricSample, ValidConstructionHoldsZeros) {
 }
 
 TEST(GeometricSample, MethodIndexChoosesTheSampler) {
-  EXPECT_NE(dynamic_cast<Sample_Bernulli*>(MakeSample(0, 5, 0.5).get()), nullptr);
-  EXPECT_NE(dynamic_cast<Sample_Exp*>(MakeSample(1, 5, 0.5).get()), nullptr);
+  EXPECT_NE(dynamic_cast<Sample_Bernulli*>(MakeSample(DunmereMethod::kBernoulli, 5, 0.5).get()), nullptr);
+  EXPECT_NE(dynamic_cast<Sample_Exp*>(MakeSample(DunmereMethod::kExp, 5, 0.5).get()), nullptr);
   for (const int other : {2, 3, -1, 100}) {
-    EXPECT_NE(dynamic_cast<Sample_InvF*>(MakeSample(other, 5, 0.5).get()), nullptr) << other;
+    EXPECT_NE(dynamic_cast<Sample_InvF*>(MakeSample(MethodOfIndex(other), 5, 0.5).get()), nullptr) << other;
   }
 }
 
 // A parameter broken after construction must not start an endless search.
 TEST(GeometricSample, ParameterChangedBelowTheSmallestDrawsNothing) {
   for (const int method : {0, 1, 2}) {
-    const auto sample = MakeSample(method, 5, 0.5);
+    const auto sample = MakeSample(MethodOfIndex(method), 5, 0.5);
     sample->p = 1e-300;
     SeedFixed();
     sample->Generate();
@@ -152,7 +152,7 @@ TEST(GeometricSample, ExtremeUniformsAtTheSmallestParameter) {
     g_randomState = StateBefore(row.state);
     const std::vector<int> plain = PlainValues(row.method, 1, kSmallestP);
     g_randomState = StateBefore(row.state);
-    const auto sample = MakeSample(row.method, 1, kSmallestP);
+    const auto sample = MakeSample(MethodOfIndex(row.method), 1, kSmallestP);
     sample->Generate();
     EXPECT_EQ(g_randomState, row.state);
     EXPECT_EQ(sample->values, plain) << row.method << " " << row.state;
@@ -163,11 +163,11 @@ TEST(GeometricSample, ExtremeUniformsAtTheSmallestParameter) {
 
 TEST(GeometricSample, ExpAndInvFSeeTheSameUniforms) {
   SeedFixed();
-  const auto e = MakeSample(1, 1000, 0.3);
+  const auto e = MakeSample(DunmereMethod::kExp, 1000, 0.3);
   e->Generate();
   const std::uint32_t afterExp = g_randomState;
   SeedFixed();
-  const auto f = MakeSample(2, 1000, 0.3);
+  const auto f = MakeSample(DunmereMethod::kInvF, 1000, 0.3);
   f->Generate();
   EXPECT_EQ(g_randomState, afterExp);
   EXPECT_NE(e->values, f->values);  // flooring the logarithm is not the summed search

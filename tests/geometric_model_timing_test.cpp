@@ -121,7 +121,7 @@ TEST(RunTimes, SamplersRunBackToBackAtEachPoint) {
     SeedFixed();
     for (int i = 0; i < kTimePoints; ++i) {
       const double p = ((row.b - row.a) * i) * 0.05 + row.a;
-      for (const int method : {0, 1, 2}) MakeSample(method, row.size, p)->Generate();
+      for (const int method : {0, 1, 2}) MakeSample(MethodOfIndex(method), row.size, p)->Generate();
     }
     const std::uint32_t expected = g_randomState;
     SeedFixed();

@@ -83,7 +83,8 @@ TEST(WatchedRuns, PLevelsWatchedIsTheRunUnwatchedAndEachSnapshotItsFirstSamples)
         const int m = static_cast<int>(snap.units);
         if (m == 0) continue;  // the run's start, which the window does not draw
         Repeats shown = UnrunRecord(s);
-        shown.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
+        shown.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp,
+                        PLevelsSettings::kAlpha);
         shown.PLevelsSoFar(snap.sums, snap.units);
         const std::vector<double> first(plain.begin(), plain.begin() + m);
         for (int i = 0; i < 21; ++i)
@@ -92,7 +93,8 @@ TEST(WatchedRuns, PLevelsWatchedIsTheRunUnwatchedAndEachSnapshotItsFirstSamples)
         EXPECT_EQ(shown.repeats, m);
       }
       Repeats last = UnrunRecord(s);
-      last.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
+      last.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp,
+                     PLevelsSettings::kAlpha);
       last.PLevelsSoFar(seen.back().sums, seen.back().units);
       EXPECT_EQ(last.curve, alone.record.curve) << where << ": the last snapshot draws the result";
     }
@@ -121,7 +123,8 @@ TEST(WatchedRuns, PowerWatchedIsTheRunUnwatchedAndEachSnapshotItsFirstSamples) {
         const std::uint64_t m = snap.units;
         if (m == 0) continue;
         Repeats shown = UnrunRecord(s);
-        shown.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, PowerSettings::kPHyp, s.m_alpha);
+        shown.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, PowerSettings::kPHyp,
+                        s.m_alpha);
         shown.PowerSoFar(snap.sums, m);
         for (int g = 0; g < 19; ++g) {
           const std::uint64_t from = static_cast<std::uint64_t>(g) * repeats;
@@ -137,7 +140,8 @@ TEST(WatchedRuns, PowerWatchedIsTheRunUnwatchedAndEachSnapshotItsFirstSamples) {
         }
       }
       Repeats last = UnrunRecord(s);
-      last.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, PowerSettings::kPHyp, s.m_alpha);
+      last.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, PowerSettings::kPHyp,
+                     s.m_alpha);
       last.PowerSoFar(seen.back().sums, seen.back().units);
       EXPECT_EQ(last.curve, alone.record.curve) << where << ": the last snapshot draws the result";
     }

@@ -186,7 +186,7 @@ TEST(DunmereApp, PLevelsThroughItsDialog) {
 
   const Repeats& r = *app.doc().m_plev;
   EXPECT_EQ(app.doc().m_mode, CDunmereDoc::ModePLevels);
-  EXPECT_EQ(r.method, 2);
+  EXPECT_EQ(r.method, DunmereMethod::kInvF);
   EXPECT_EQ(r.p, 0.3);
   EXPECT_EQ(r.pHyp, 0.5);
   EXPECT_EQ(r.repeats, 200);
@@ -219,7 +219,7 @@ TEST(DunmereApp, PowerThroughItsDialog) {
 
   const Repeats& r = *app.doc().m_power;
   EXPECT_EQ(app.doc().m_mode, CDunmereDoc::ModePower);
-  EXPECT_EQ(r.method, 1);
+  EXPECT_EQ(r.method, DunmereMethod::kExp);
   EXPECT_EQ(r.p, 0.6);
   EXPECT_EQ(r.sampleSize, 40);
   EXPECT_EQ(r.alpha, 0.1);

@@ -185,8 +185,8 @@ TEST_F(X11Window, DunmereSamplerChosenWithTabAndArrowKeys) {
     // The method the run used: the sample's is the document's own, the
     // repeated experiments keep theirs in their records.
     const CDunmereDoc& doc = app.doc();
-    const int used = row.command == ID_P_LEVELS ? (doc.m_plev ? doc.m_plev->method : -1)
-                     : row.command == ID_POWER  ? (doc.m_power ? doc.m_power->method : -1)
+    const int used = row.command == ID_P_LEVELS ? (doc.m_plev ? IndexOf(doc.m_plev->method) : -1)
+                     : row.command == ID_POWER  ? (doc.m_power ? IndexOf(doc.m_power->method) : -1)
                                                 : doc.m_method;
     EXPECT_EQ(used, row.method);
     app.doc().m_settings.sample.m_method = 0;  // the next dialog opens on Bernoulli again

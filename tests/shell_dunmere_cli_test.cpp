@@ -64,7 +64,7 @@ TEST(DunmereCli, DefaultSampleJsonIsTheSameOnEveryRun) {
   EXPECT_EQ(first.err, "");
 
   SeedFixed();
-  const std::unique_ptr<Sample> sample = MakeSample(0, 100, 0.5);
+  const std::unique_ptr<Sample> sample = MakeSample(DunmereMethod::kBernoulli, 100, 0.5);
   sample->Generate();
   Frequencies f;
   f.Tabulate(*sample, sample->p);

@@ -26,15 +26,16 @@ namespace {
 
 enum class Kind { Sample, PLevels, Power, Time };
 
-const char* MethodName(int method) {
+const char* MethodName(DunmereMethod method) {
   switch (method) {
-    case kMethodBernoulli:
+    case DunmereMethod::kBernoulli:
       return "Bernoulli trials";
-    case kMethodExp:
+    case DunmereMethod::kExp:
       return "exponential";
-    default:
-      return "inverse function";
+    case DunmereMethod::kInvF:
+      break;
   }
+  return "inverse function";
 }
 
 // A table of counts is cut after this many rows; --json has them all.
@@ -133,8 +134,8 @@ class DunmereExperiment : public DunmereRun {
 
 std::string DunmereRun::SampleSummary() const {
   const Frequencies& f = *doc_.m_freq;
-  std::string out = Sprintf("Generate sample: %s, p = %.6g, sample size %d\n", MethodName(doc_.m_method), f.p,
-                            f.sampleSize);
+  std::string out = Sprintf("Generate sample: %s, p = %.6g, sample size %d\n",
+                            MethodName(MethodOfIndex(doc_.m_method)), f.p, f.sampleSize);
   out += Sprintf("Chi-square %.4f with %d degree(s) of freedom, p-value %.4f\n", f.chi2, f.df, f.pValue);
   out += "     k  observed    expected\n";
   for (int k = 0; k < std::min(f.cells, kPlainRows); ++k)

@@ -39,8 +39,8 @@ DunmereSettings ShownSettings(int method, const Frequencies& freq, const Repeats
                               const TimeSettings& time) {
   DunmereSettings s;
   s.sample = {method, freq.p, freq.sampleSize};
-  s.pLevels = {plev.method, plev.p, plev.sampleSize, plev.pHyp, plev.repeats};
-  s.power = {power.method, power.p, power.sampleSize, power.alpha, power.repeats};
+  s.pLevels = {IndexOf(plev.method), plev.p, plev.sampleSize, plev.pHyp, plev.repeats};
+  s.power = {IndexOf(power.method), power.p, power.sampleSize, power.alpha, power.repeats};
   s.time = time;
   return s;
 }
@@ -94,7 +94,7 @@ void CDunmereDoc::StartSteps() {
   if (!SampleArgumentsValid(s.m_size, s.m_p)) return;
   KeepDisplay();
   stepsSeed_ = g_randomState;
-  steps_ = std::make_unique<SampleSteps>(s.m_method, s.m_size, s.m_p, g_randomState);
+  steps_ = std::make_unique<SampleSteps>(MethodOfIndex(s.m_method), s.m_size, s.m_p, g_randomState);
   stepLine_.clear();
   m_method = s.m_method;
   m_mode = ModeSample;
@@ -125,7 +125,7 @@ std::string CDunmereDoc::StepLine() const {
 
 void CDunmereDoc::FinishSteps() {
   if (!steps_) return;
-  const int method = steps_->Method();
+  const DunmereMethod method = steps_->Method();
   const double p = steps_->P();
   const std::unique_ptr<Sample> drawn = MakeSample(method, steps_->Count(), p);
   Sample& sample = *drawn;
@@ -157,7 +157,7 @@ void CDunmereDoc::FinishSteps() {
   m_seed = stepsSeed_;
   m_draws = draws;
   m_mode = ModeSample;
-  m_method = method;
+  m_method = IndexOf(method);
   m_freq->Tabulate(sample, sample.p);
   if (m_freq->cells >= 1) m_freq->Test();
   steps_.reset();
@@ -261,7 +261,8 @@ bool CDunmereDoc::ShowSoFar(const SampleSettings& s, const RunWatch::Snapshot& s
 bool CDunmereDoc::ShowSoFar(const PLevelsSettings& s, const RunWatch::Snapshot& soFar) {
   KeepDisplay();
   *m_plev = UnrunRecord(s);
-  m_plev->Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
+  m_plev->Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp,
+                    PLevelsSettings::kAlpha);
   m_plev->PLevelsSoFar(soFar.sums, soFar.units);
   m_mode = ModePLevels;
   return true;
@@ -270,7 +271,8 @@ bool CDunmereDoc::ShowSoFar(const PLevelsSettings& s, const RunWatch::Snapshot& 
 bool CDunmereDoc::ShowSoFar(const PowerSettings& s, const RunWatch::Snapshot& soFar) {
   KeepDisplay();
   *m_power = UnrunRecord(s);
-  m_power->Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, PowerSettings::kPHyp, s.m_alpha);
+  m_power->Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, PowerSettings::kPHyp,
+                     s.m_alpha);
   m_power->PowerSoFar(soFar.sums, soFar.units);
   m_mode = ModePower;
   return true;

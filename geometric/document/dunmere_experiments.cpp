@@ -9,8 +9,8 @@
 SampleResult Run(const SampleSettings& s, RunControl& control) {
   control.Name("Generate sample", "values");
   SampleResult out;
-  const std::unique_ptr<Sample> sample = MakeSample(s.m_method, s.m_size, s.m_p);
-  const SampleRun drawn = GenerateSample(*sample, s.m_method, &control);
+  const std::unique_ptr<Sample> sample = MakeSample(MethodOfIndex(s.m_method), s.m_size, s.m_p);
+  const SampleRun drawn = GenerateSample(*sample, MethodOfIndex(s.m_method), &control);
   if (!drawn.complete) return out;
   // The hypothesis is the parameter the sample was drawn with.
   out.freq.Tabulate(*sample, sample->p);
@@ -29,7 +29,8 @@ RepeatsResult Run(const PLevelsSettings& s, RunControl& control) {
   control.Name("P-levels", "tests");
   RepeatsResult out;
   out.record = UnrunRecord(s);
-  out.record.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, PLevelsSettings::kAlpha);
+  out.record.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp,
+                       PLevelsSettings::kAlpha);
   out.record.RunPLevels(&control);
   out.complete = !control.Cancelled();
   return out;
@@ -39,7 +40,8 @@ RepeatsResult Run(const PowerSettings& s, RunControl& control) {
   control.Name("Power", "tests");
   RepeatsResult out;
   out.record = UnrunRecord(s);
-  out.record.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, PowerSettings::kPHyp, s.m_alpha);
+  out.record.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, PowerSettings::kPHyp,
+                       s.m_alpha);
   out.record.RunPower(&control);
   out.complete = !control.Cancelled();
   return out;

@@ -125,13 +125,13 @@ Repeats ReadRepeats(const JsonFields& file, const char* key, bool plev, bool sho
     constexpr double alpha = PLevelsSettings::kAlpha;
     if (r.Number("alpha") != alpha) r.Fail("alpha", "must be " + ShortestNumber(alpha) + " for P-levels");
     out = UnrunRecord(s);
-    out.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, s.m_pHyp, alpha);
+    out.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp, alpha);
   } else {
     const auto s = ReadFrom<PowerSettings>(r, CDialpower::Resource().caption, kRepeatsKeys);
     constexpr double pHyp = PowerSettings::kPHyp;
     if (r.Number("pHyp") != pHyp) r.Fail("pHyp", "must be " + ShortestNumber(pHyp) + " for Power");
     out = UnrunRecord(s);
-    out.Configure(s.m_size, s.m_repeats, s.m_method, s.m_p, pHyp, s.m_alpha);
+    out.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, pHyp, s.m_alpha);
   }
   // A record never run keeps the curve it was constructed with.
   out.points = shown ? kCurvePoints : r.Int("points", kConstructedPoints, kCurvePoints);
@@ -222,7 +222,7 @@ void WriteRepeats(JsonWriter& json, const Repeats& r) {
   json.Key("sampleSize").Int(r.sampleSize);
   json.Key("repeats").Int(r.repeats);
   json.Key("points").Int(r.points);
-  json.Key("method").Int(r.method);
+  json.Key("method").Int(IndexOf(r.method));
   json.Key("curve").Numbers(r.curve.data(), static_cast<int>(r.curve.size()));
   json.Key("p").Number(r.p);
   json.Key("pHyp").Number(r.pHyp);

@@ -153,7 +153,7 @@ void SampleTest(const CDunmereDoc& doc, ResultsTable& t) {
 }
 
 std::vector<ResultsSetting> RepeatsSettings(const Repeats& r, bool pLevels) {
-  std::vector<ResultsSetting> s = {{"method", std::string(DunmereMethodWord(r.method))},
+  std::vector<ResultsSetting> s = {{"method", std::string(DunmereMethodWord(IndexOf(r.method)))},
                                    {"p", Number(r.p)},
                                    {"sampleSize", std::to_string(r.sampleSize)}};
   if (pLevels)
@@ -170,7 +170,8 @@ void PLevels(const CDunmereDoc& doc, ResultsTable& t) {
   t.caption = Sprintf(
       "P-levels: the p-values of %d tests of %d values drawn by %s with p = %s, against the "
       "hypothesis p = %s.",
-      r.repeats, r.sampleSize, std::string(DunmereMethodWord(r.method)), Number(r.p), Number(r.pHyp));
+      r.repeats, r.sampleSize, std::string(DunmereMethodWord(IndexOf(r.method))), Number(r.p),
+      Number(r.pHyp));
   t.legend = {{kRed, "the share of p-values at most x"},
               {kDiagonalColour, "expected under the hypothesis: x"}};
   t.settings = RepeatsSettings(r, true);
@@ -187,7 +188,8 @@ void Power(const CDunmereDoc& doc, ResultsTable& t) {
   t.caption = Sprintf(
       "Power: the share of %d tests of %d values drawn by %s with p = %s that reject each "
       "hypothesis at the level %s.",
-      r.repeats, r.sampleSize, std::string(DunmereMethodWord(r.method)), Number(r.p), Number(r.alpha));
+      r.repeats, r.sampleSize, std::string(DunmereMethodWord(IndexOf(r.method))), Number(r.p),
+      Number(r.alpha));
   t.legend = {{kRed, "rejection rate against each hypothesis p"}};
   t.settings = RepeatsSettings(r, false);
   t.columns = {

@@ -72,10 +72,10 @@ inline void DrawInvF(std::uint32_t& state, double p, int count, Emit&& emit) {
 
 // Draws `count` values of a method on `state`.
 template <typename Emit>
-inline void DrawValues(int method, std::uint32_t& state, double p, int count, Emit&& emit) {
-  if (method == kMethodBernoulli) {
+inline void DrawValues(DunmereMethod method, std::uint32_t& state, double p, int count, Emit&& emit) {
+  if (method == DunmereMethod::kBernoulli) {
     DrawBernoulli(state, p, count, emit);
-  } else if (method == kMethodExp) {
+  } else if (method == DunmereMethod::kExp) {
     DrawExp(state, p, count, emit);
   } else {
     DrawInvF(state, p, count, emit);

@@ -101,9 +101,9 @@ struct PreparedDraw::Positions {
   }
 };
 
-PreparedDraw::PreparedDraw(int method, double p) : method_(method), p_(p) {
+PreparedDraw::PreparedDraw(DunmereMethod method, double p) : method_(method), p_(p) {
   if (p >= 1.0) return;  // every value 0 after one draw
-  if (method == kMethodBernoulli) {
+  if (method == DunmereMethod::kBernoulli) {
     threshold_ = static_cast<std::uint32_t>(BernoulliThreshold(p));
     const std::uint64_t fewest = std::min(SuccessCount(threshold_, 1u), SuccessCount(threshold_, 3u));
     const std::uint64_t most = std::max(SuccessCount(threshold_, 1u), SuccessCount(threshold_, 3u));
@@ -111,7 +111,7 @@ PreparedDraw::PreparedDraw(int method, double p) : method_(method), p_(p) {
       positions_ = std::make_shared<Positions>();
       positions_->threshold = threshold_;
     }
-  } else if (method == kMethodExp) {
+  } else if (method == DunmereMethod::kExp) {
     // About ln(2^32) / -ln(1 - p) values; beyond some 2^16 the tables leave
     // the caches, and a logarithm in vector lanes is cheaper than a miss.
     if (std::log(kUniformScale) / std::log(1.0 - p) <= kMostExpSteps) {
@@ -137,7 +137,7 @@ void PreparedDraw::Fill(std::uint32_t& state, int* out, int count) const {
     FillSteps(*steps_, state, out, count);
     return;
   }
-  if (method_ == kMethodExp) {
+  if (method_ == DunmereMethod::kExp) {
     FillExpLanes(p_, state, out, count);
     return;
   }

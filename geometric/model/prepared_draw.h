@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "geometric/model/bernoulli_scan.h"
+#include "geometric/model/methods.h"
 
 class CyclePositions;
 class StateSteps;
@@ -22,12 +23,12 @@ inline constexpr std::uint64_t kMostCyclePositions = std::uint64_t{1} << 20;
 class PreparedDraw {
  public:
   // Callers guarantee kSmallestP <= p <= 1.
-  PreparedDraw(int method, double p);
+  PreparedDraw(DunmereMethod method, double p);
   ~PreparedDraw();
   PreparedDraw(const PreparedDraw&);
   PreparedDraw& operator=(const PreparedDraw&);
 
-  int Method() const { return method_; }
+  DunmereMethod Method() const { return method_; }
   double P() const { return p_; }
 
   // `count` values of the method on `state`, as DrawValues gives them.
@@ -64,7 +65,7 @@ class PreparedDraw {
  private:
   struct Positions;
 
-  int method_;
+  DunmereMethod method_;
   double p_;
   std::uint32_t threshold_ = 0;
   std::shared_ptr<const StateSteps> steps_;  // exponential and inverse

@@ -31,9 +31,9 @@ namespace {
 
 // Rough nanoseconds of one value with its share of the test, by method: lanes
 // scan 1 / p trials; two logarithms; (1 - p) / p search steps.
-double WorkPerValue(int method, double p) {
-  if (method == kMethodBernoulli) return 2.0 + 0.5 / p;
-  if (method == kMethodExp) return 12.0;
+double WorkPerValue(DunmereMethod method, double p) {
+  if (method == DunmereMethod::kBernoulli) return 2.0 + 0.5 / p;
+  if (method == DunmereMethod::kExp) return 12.0;
   return 3.0 + 3.0 * (1.0 - p) / p;
 }
 
@@ -134,7 +134,7 @@ TestsEnd RunTests(const TestRun& run) {
     watch->Prepare(static_cast<std::size_t>(run.groups) * static_cast<std::size_t>(run.markCount),
                    std::max(ThreadCount(), 1));
   TestsEnd end;
-  if (run.method == kMethodBernoulli) {
+  if (run.method == DunmereMethod::kBernoulli) {
     end = StreamTests(run, draw, shape);
   } else {
     end = BlockTests(run, draw, shape);
@@ -158,7 +158,8 @@ void TestRun::Tested(int worker, std::int64_t first, std::int64_t last) const {
 
 Repeats::Repeats(double p, double pHyp, double alpha) : curve(20, 0.0), p(p), pHyp(pHyp), alpha(alpha) {}
 
-void Repeats::Configure(int sampleSize, int repeats, int method, double p, double pHyp, double alpha) {
+void Repeats::Configure(int sampleSize, int repeats, DunmereMethod method, double p, double pHyp,
+                        double alpha) {
   this->sampleSize = sampleSize;
   this->repeats = repeats;
   this->method = method;
@@ -244,7 +245,7 @@ void Repeats::RunPower(RunControl* control) {
   }
 }
 
-void RepeatTests(double* pValues, int repeats, int method, int sampleSize, double p, double pHyp,
+void RepeatTests(double* pValues, int repeats, DunmereMethod method, int sampleSize, double p, double pHyp,
                  RunControl* control) {
   if (control != nullptr) control->SetTotal(repeats > 0 ? static_cast<std::uint64_t>(repeats) : 0);
   RunTests(TestRun{pValues, repeats, 1, &pHyp, method, sampleSize, p, control});

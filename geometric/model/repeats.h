@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometric/model/methods.h"
+
 class RunControl;
 
 struct Repeats {
   Repeats(double p, double pHyp, double alpha);
 
   // Stores the settings and clears the curve to 21 zeros.
-  void Configure(int sampleSize, int repeats, int method, double p, double pHyp, double alpha);
+  void Configure(int sampleSize, int repeats, DunmereMethod method, double p, double pHyp, double alpha);
   // The distribution function of the p-values of `repeats` tests against pHyp.
   void RunPLevels(RunControl* control = nullptr);
   // The rejection rate at alpha against pHyp = 0.05, 0.10, ..., 0.95; both
@@ -29,7 +31,7 @@ struct Repeats {
   int sampleSize = 100;
   int repeats = 100;
   int points = 20;
-  int method = 0;
+  DunmereMethod method = DunmereMethod::kBernoulli;
   std::vector<double> curve;
   // The curve of a run's first tests (PLevelsSoFar, PowerSoFar), until Configure.
   bool soFar = false;
@@ -43,7 +45,7 @@ struct Repeats {
 // Tests `repeats` consecutive samples of one sampler (method, sampleSize, p)
 // against pHyp and writes their p-values. Stops early when the run is
 // cancelled; the p-values are then incomplete.
-void RepeatTests(double* pValues, int repeats, int method, int sampleSize, double p, double pHyp,
+void RepeatTests(double* pValues, int repeats, DunmereMethod method, int sampleSize, double p, double pHyp,
                  RunControl* control = nullptr);
 
 // The share of the values at most x; exactly 0 at x = 0 and 1 at x = 1.

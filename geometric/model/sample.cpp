@@ -53,9 +53,9 @@ void Sample_InvF::Generate() {
   g_randomState = state;
 }
 
-std::unique_ptr<Sample> MakeSample(int method, int count, double p) {
-  if (method == kMethodBernoulli) return std::make_unique<Sample_Bernulli>(count, p);
-  if (method == kMethodExp) return std::make_unique<Sample_Exp>(count, p);
+std::unique_ptr<Sample> MakeSample(DunmereMethod method, int count, double p) {
+  if (method == DunmereMethod::kBernoulli) return std::make_unique<Sample_Bernulli>(count, p);
+  if (method == DunmereMethod::kExp) return std::make_unique<Sample_Exp>(count, p);
   return std::make_unique<Sample_InvF>(count, p);
 }
 
@@ -72,16 +72,16 @@ namespace {
 constexpr double kPartDraws = 4194304.0;
 }  // namespace
 
-SampleRun GenerateSample(Sample& sample, int method, RunControl* control) {
+SampleRun GenerateSample(Sample& sample, DunmereMethod method, RunControl* control) {
   SampleRun run;
   const int count = static_cast<int>(sample.values.size());
   if (!SampleArgumentsValid(sample.count, sample.p) || count != sample.count) return run;
   if (control != nullptr) control->SetTotal(static_cast<std::uint64_t>(count));
   const PreparedDraw draw(method, sample.p);
-  const bool trials = method == kMethodBernoulli;
+  const bool trials = method == DunmereMethod::kBernoulli;
   // Bernoulli values take 1 / p draws each on average, and the inverse
   // search as many steps; an exponential value costs about one draw.
-  const double perValue = method == kMethodExp ? 1.0 : 1.0 / sample.p;
+  const double perValue = method == DunmereMethod::kExp ? 1.0 : 1.0 / sample.p;
   const int part = static_cast<int>(std::clamp(kPartDraws / perValue, 1.0, 1048576.0));
   BernoulliScan scan{g_randomState, 0};
   std::uint32_t& state = scan.state;

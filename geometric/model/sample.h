@@ -55,7 +55,7 @@ class Sample_InvF : public Sample {
 };
 
 // 0 Bernoulli trials, 1 exponential, anything else inverse function.
-std::unique_ptr<Sample> MakeSample(int method, int count, double p);
+std::unique_ptr<Sample> MakeSample(DunmereMethod method, int count, double p);
 
 class RunControl;
 
@@ -71,7 +71,7 @@ struct SampleRun {
 // after the last part drawn and the values incomplete.
 // A watched run (RunWatch) gets the count of each value of its first parts,
 // cell k for value k, where WatchedCells says the table is small enough.
-SampleRun GenerateSample(Sample& sample, int method, RunControl* control = nullptr);
+SampleRun GenerateSample(Sample& sample, DunmereMethod method, RunControl* control = nullptr);
 
 // Cells of a watched sample's counts: one past the largest value the sampler
 // can give, or 0 where that passes kMostWatchedCells (small p), which the

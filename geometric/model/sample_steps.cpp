@@ -7,7 +7,7 @@
 #include "geometric/model/draw.h"
 #include "geometric/model/methods.h"
 
-SampleSteps::SampleSteps(int method, int count, double p, std::uint32_t state)
+SampleSteps::SampleSteps(DunmereMethod method, int count, double p, std::uint32_t state)
     : method_(method), count_(count > 0 ? count : 0), p_(p), state_(state) {
   values_.reserve(static_cast<std::size_t>(count_));
 }
@@ -17,13 +17,13 @@ DrawnValue SampleSteps::Next() {
   // The uniform the exponential and inverse values read is the next state's.
   d.u = UniformOf(StepState(state_));
   DrawValues(method_, state_, p_, 1, [&d](int k) { d.value = k; });
-  if (method_ == kMethodBernoulli) {
+  if (method_ == DunmereMethod::kBernoulli) {
     d.draws = static_cast<std::uint64_t>(d.value) + 1;
   } else {
     d.draws = 1;
   }
-  if (method_ == kMethodExp) d.x = std::log(d.u) / std::log(1.0 - p_);
-  if (method_ != kMethodBernoulli && method_ != kMethodExp) {
+  if (method_ == DunmereMethod::kExp) d.x = std::log(d.u) / std::log(1.0 - p_);
+  if (method_ != DunmereMethod::kBernoulli && method_ != DunmereMethod::kExp) {
     // The sums the search passed, added as it adds them.
     double term = p_, cum = p_;
     for (int k = 0; k < d.value; ++k) {
@@ -41,12 +41,12 @@ DrawnValue SampleSteps::Next() {
   return d;
 }
 
-std::string HowDrawn(int method, double p, const DrawnValue& v) {
-  if (method == kMethodBernoulli) {
+std::string HowDrawn(DunmereMethod method, double p, const DrawnValue& v) {
+  if (method == DunmereMethod::kBernoulli) {
     return Sprintf("Bernoulli: %d failed trials (u < 1 - p = %.5f), then a success on trial %lld: k = %d.",
                    v.value, 1.0 - p, static_cast<long long>(v.draws), v.value);
   }
-  if (method == kMethodExp) {
+  if (method == DunmereMethod::kExp) {
     return Sprintf("Exponential: u = %.5f, ln u / ln(1 - p) = %.5f, k = floor(%.5f) = %d.", v.u, v.x, v.x,
                    v.value);
   }

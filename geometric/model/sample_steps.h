@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "geometric/model/methods.h"
+
 // How one value was drawn.
 struct DrawnValue {
   int value = 0;
@@ -21,7 +23,7 @@ struct DrawnValue {
 class SampleSteps {
  public:
   // Valid arguments only (SampleArgumentsValid); `state` is where the sample starts.
-  SampleSteps(int method, int count, double p, std::uint32_t state);
+  SampleSteps(DunmereMethod method, int count, double p, std::uint32_t state);
 
   // The next value; only while !Done().
   DrawnValue Next();
@@ -29,7 +31,7 @@ class SampleSteps {
   bool Done() const { return Drawn() >= count_; }
   int Drawn() const { return static_cast<int>(values_.size()); }
   int Count() const { return count_; }
-  int Method() const { return method_; }
+  DunmereMethod Method() const { return method_; }
   double P() const { return p_; }
   const std::vector<int>& Values() const { return values_; }
   // How many values drawn so far are k, cell k for value k.
@@ -38,7 +40,7 @@ class SampleSteps {
   std::uint64_t Draws() const { return draws_; }
 
  private:
-  int method_;
+  DunmereMethod method_;
   int count_;
   double p_;
   std::uint32_t state_;
@@ -49,4 +51,4 @@ class SampleSteps {
 
 // The line that says how a value was drawn, e.g. "Inverse: u = 0.81230, the
 // smallest k with F(k) > u is 2 (F(1) = 0.75000, F(2) = 0.87500)."
-std::string HowDrawn(int method, double p, const DrawnValue& value);
+std::string HowDrawn(DunmereMethod method, double p, const DrawnValue& value);

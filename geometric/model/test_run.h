@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "geometric/model/methods.h"
 #include "geometric/model/table_counter.h"
 
 class PreparedDraw;
@@ -16,7 +17,7 @@ struct TestRun {
   int repeats;
   int groups;
   const double* hypotheses;
-  int method;
+  DunmereMethod method;
   int sampleSize;
   double p;
   RunControl* control;

@@ -21,14 +21,14 @@ namespace {
 
 // The uniforms a generated sample took: one per value, and the failed
 // trials too for Bernoulli.
-std::uint64_t DrawsOf(int method, const Sample& sample) {
+std::uint64_t DrawsOf(DunmereMethod method, const Sample& sample) {
   std::uint64_t draws = sample.values.size();
-  if (method == kMethodBernoulli)
+  if (method == DunmereMethod::kBernoulli)
     for (const int v : sample.values) draws += static_cast<std::uint64_t>(v);
   return draws;
 }
 
-double TimeOneSample(int method, int size, double p, NanosecondClock clock, std::uint64_t& draws) {
+double TimeOneSample(DunmereMethod method, int size, double p, NanosecondClock clock, std::uint64_t& draws) {
   const auto sampler = MakeSample(method, size, p);
   const std::int64_t t0 = clock();
   sampler->Generate();
@@ -52,9 +52,9 @@ void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, Nano
   for (int i = 0; i < kTimePoints; ++i) {
     if (StopRequested(control)) return;
     const double p = TimePoint(pFrom, pTo, i);
-    out.bernulli[i] = TimeOneSample(kMethodBernoulli, size, p, clock, out.draws);
-    out.exp[i] = TimeOneSample(kMethodExp, size, p, clock, out.draws);
-    out.invF[i] = TimeOneSample(kMethodInvF, size, p, clock, out.draws);
+    out.bernulli[i] = TimeOneSample(DunmereMethod::kBernoulli, size, p, clock, out.draws);
+    out.exp[i] = TimeOneSample(DunmereMethod::kExp, size, p, clock, out.draws);
+    out.invF[i] = TimeOneSample(DunmereMethod::kInvF, size, p, clock, out.draws);
     if (control != nullptr) control->AddDone(1);
     if (watch != nullptr) {
       double* sums = watch->Sums(0);

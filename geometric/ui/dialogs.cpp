@@ -261,9 +261,9 @@ void CDialtime::DoDataExchange(DataExchange& dx) {
 namespace {
 
 // Uniforms of `samples` samples of `size` values with parameter p.
-PlannedDrawCount SampleDraws(int method, double p, int size, double samples) {
+PlannedDrawCount SampleDraws(DunmereMethod method, double p, int size, double samples) {
   const double values = static_cast<double>(std::max(size, 0)) * samples;
-  const bool trials = method == kMethodBernoulli;
+  const bool trials = method == DunmereMethod::kBernoulli;
   const double draws = trials ? values / p : values;
   constexpr double kMost = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
   return {draws >= kMost ? std::numeric_limits<std::uint64_t>::max()
@@ -277,15 +277,15 @@ constexpr double kPowerHypotheses = 19.0;
 }  // namespace
 
 PlannedDrawCount PlannedDraws(const SampleSettings& s) {
-  return SampleDraws(s.m_method, s.m_p, s.m_size, 1.0);
+  return SampleDraws(MethodOfIndex(s.m_method), s.m_p, s.m_size, 1.0);
 }
 
 PlannedDrawCount PlannedDraws(const PLevelsSettings& s) {
-  return SampleDraws(s.m_method, s.m_p, s.m_size, std::max(s.m_repeats, 0));
+  return SampleDraws(MethodOfIndex(s.m_method), s.m_p, s.m_size, std::max(s.m_repeats, 0));
 }
 
 PlannedDrawCount PlannedDraws(const PowerSettings& s) {
-  return SampleDraws(s.m_method, s.m_p, s.m_size, kPowerHypotheses * std::max(s.m_repeats, 0));
+  return SampleDraws(MethodOfIndex(s.m_method), s.m_p, s.m_size, kPowerHypotheses * std::max(s.m_repeats, 0));
 }
 
 PlannedDrawCount PlannedDraws(const TimeSettings& s) {
@@ -293,7 +293,8 @@ PlannedDrawCount PlannedDraws(const TimeSettings& s) {
   // the same whichever end of the segment comes first.
   PlannedDrawCount count{0, true};
   for (int i = 0; i < kTimePoints; ++i)
-    count.draws += SampleDraws(kMethodBernoulli, TimePoint(s.m_pFrom, s.m_pTo, i), s.m_size, 1.0).draws +
-                   2 * static_cast<std::uint64_t>(std::max(s.m_size, 0));
+    count.draws +=
+        SampleDraws(DunmereMethod::kBernoulli, TimePoint(s.m_pFrom, s.m_pTo, i), s.m_size, 1.0).draws +
+        2 * static_cast<std::uint64_t>(std::max(s.m_size, 0));
   return count;
 }

@@ -139,7 +139,7 @@ namespace {
 
 // "exponential, size 100, p 0.5": what a curve was run with.
 std::string CurveLabel(const Repeats& r) {
-  return Sprintf("%s, size %d, p %s", std::string(DunmereMethodWord(r.method)), r.sampleSize,
+  return Sprintf("%s, size %d, p %s", std::string(DunmereMethodWord(IndexOf(r.method))), r.sampleSize,
                  FormatShortest(r.p));
 }
 
