@@ -54,7 +54,7 @@ class Sample_InvF : public Sample {
   void Generate() override;
 };
 
-// 0 Bernoulli trials, 1 exponential, anything else inverse function.
+// The sampler of `method`: Bernoulli trials, the exponential or the inverse function.
 std::unique_ptr<Sample> MakeSample(DunmereMethod method, int count, double p);
 
 class RunControl;
