@@ -55,4 +55,15 @@ TEST(PlanSampling, ChoosesEachPathOnItsSideOfTheCutOffs) {
   }
 }
 
+// The lane scan's shapes on each side of their cut-offs.
+TEST(PlanSampling, ScanStepsByP) {
+  const struct {
+    double p;
+    const char* steps;
+  } cases[] = {{0.001, "TwoPerWord"},   {0.0119, "TwoPerWord"}, {0.0121, "FourPerWord"},
+               {0.0399, "FourPerWord"}, {0.0401, "Dense"},      {0.5, "Dense"}};
+  for (const auto& c : cases)
+    EXPECT_STREQ(ScanStepsName(PlanSampling(kMethodBernoulli, c.p, 1).scan), c.steps) << c.p;
+}
+
 }  // namespace

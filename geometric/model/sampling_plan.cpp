@@ -28,7 +28,9 @@ Sampler PlanSampler(int method, double p) {
 }  // namespace
 
 SamplingPlan PlanSampling(int method, double p, int threads) {
-  SamplingPlan plan{PlanSampler(method, p), TestsPath::kFillThenCount};
+  SamplingPlan plan{PlanSampler(method, p), TestsPath::kFillThenCount, ScanSteps::kDense};
+  if (method == kMethodBernoulli && p < 1.0)
+    plan.scan = PlanScanSteps(static_cast<std::uint32_t>(BernoulliThreshold(p)));
   if (method == kMethodBernoulli) {
     if (threads <= 1) {
       plan.tests = TestsPath::kSequentialStream;
@@ -74,6 +76,18 @@ const char* TestsPathName(TestsPath path) {
       return "CountedStream";
     case TestsPath::kJoinedStream:
       return "JoinedStream";
+  }
+  return "?";
+}
+
+const char* ScanStepsName(ScanSteps steps) {
+  switch (steps) {
+    case ScanSteps::kTwoPerWord:
+      return "TwoPerWord";
+    case ScanSteps::kFourPerWord:
+      return "FourPerWord";
+    case ScanSteps::kDense:
+      return "Dense";
   }
   return "?";
 }

@@ -24,9 +24,18 @@ enum class TestsPath {
   kJoinedStream,      // Bernoulli: stretches scanned on any thread, joined in order
 };
 
+// How the hand-written lane scans step through Bernoulli trials; every shape
+// gives the same numbers.
+enum class ScanSteps {
+  kTwoPerWord,   // wide steps, each 64-bit word's first 2 positions without a branch
+  kFourPerWord,  // wide steps, 4 positions a word
+  kDense,        // two blocks a step (AVX-512: each vector compresses its successes)
+};
+
 struct SamplingPlan {
   Sampler sampler;
   TestsPath tests;
+  ScanSteps scan;  // where the sampler scans trials
 };
 
 // Bernoulli successes of one class are read from their places in the cycle
@@ -54,9 +63,30 @@ inline constexpr double kCountAsReadFromP = 0.0001;
 // count, a tenth of a value's work or more, costs more than joining saves.
 inline constexpr double kCountedStreamFromP = 0.04;
 
+// The scan's shapes by p: how many positions a word reads without a branch
+// grows with p, so that few words hold more; where a vector of sixteen draws
+// holds a success every other time or more, a word is past its branch-free
+// reading. Set by the scan benchmark's rows across p when the wide steps came;
+// their figures were not kept, and BM_ScanBernoulli over p revisits them.
+inline constexpr double kFourPerWordFromP = 0.012;
+inline constexpr double kDenseScanFromP = 0.04;
+
+// About the threshold of p, for choosing among shapes.
+constexpr std::uint32_t ThresholdNear(double p) {
+  return static_cast<std::uint32_t>((1.0 - p) * 4294967296.0);
+}
+
+// Asked once a scan call (a sample or a stretch), never per draw.
+constexpr ScanSteps PlanScanSteps(std::uint32_t threshold) {
+  if (threshold >= ThresholdNear(kFourPerWordFromP)) return ScanSteps::kTwoPerWord;
+  if (threshold >= ThresholdNear(kDenseScanFromP)) return ScanSteps::kFourPerWord;
+  return ScanSteps::kDense;
+}
+
 // The plan of a run of `method` (kMethod*) at p (kSmallestP <= p <= 1) on
 // at most `threads` threads. Consulted once per run, never per draw.
 SamplingPlan PlanSampling(int method, double p, int threads);
 
 const char* SamplerName(Sampler sampler);
 const char* TestsPathName(TestsPath path);
+const char* ScanStepsName(ScanSteps steps);
