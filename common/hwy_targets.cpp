@@ -1,13 +1,17 @@
-// The three functions of Highway's runtime that its dynamic dispatch needs:
+// The functions of Highway's runtime that its dynamic dispatch needs:
 // which targets this processor runs, a narrowing of them, and the chosen
-// target every HWY_DYNAMIC_DISPATCH reads. Highway's own shared library
+// target every HWY_DYNAMIC_DISPATCH reads; and Abort, which an operation's
+// check of its arguments calls where the compiler keeps that check. Highway's own shared library
 // measures its timer's resolution when it is loaded, some 3 ms of every
 // start of every program, for benchmarks the programs do not run; these
 // few lines stand in for it, so nothing links libhwy.
 #include <hwy/targets.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #if HWY_ARCH_X86
 #include <cpuid.h>
@@ -97,6 +101,16 @@ void SetSupportedTargetsForTest(std::int64_t targets) {
 ChosenTarget& GetChosenTarget() {
   static ChosenTarget chosen;
   return chosen;
+}
+
+void Abort(const char* file, int line, const char* format, ...) {
+  std::fprintf(stderr, "Abort at %s:%d: ", file, line);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+  std::abort();
 }
 
 }  // namespace hwy

@@ -24,6 +24,13 @@ constexpr double kSampleLevel = 0.05;
 
 std::string Number(double v) { return FormatShortest(v); }
 
+// The sampler as a sentence names it ("drawn by Bernoulli trials").
+std::string SamplerWords(int method) {
+  if (method == 0) return "Bernoulli trials";
+  if (method == 1) return "the exponential sampler";
+  return "the inverse function";
+}
+
 // The sample test's rows, one a cell: its counts, copied, and the group the
 // test put it in, found from the groups' first cells. A million cells cost
 // their copy and one pass, and a row is made only when it is read.
@@ -59,7 +66,7 @@ void SampleSummary(const CDunmereDoc& doc, ResultsTable& t) {
   t.caption = Sprintf(
       "Generate sample: %d values drawn by %s with p = %s, against the geometric distribution "
       "with that p.",
-      f.sampleSize, std::string(DunmereMethodWord(doc.m_method)), Number(f.p));
+      f.sampleSize, SamplerWords(doc.m_method), Number(f.p));
   t.legend = {{kExpectedColour, "expected count of each value k"},
               {kObservedColour, "observed count of each value k"}};
   t.settings = {{"method", std::string(DunmereMethodWord(doc.m_method))},
@@ -170,7 +177,7 @@ void PLevels(const CDunmereDoc& doc, ResultsTable& t) {
   t.caption = Sprintf(
       "P-levels: the p-values of %d tests of %d values drawn by %s with p = %s, against the "
       "hypothesis p = %s.",
-      r.repeats, r.sampleSize, std::string(DunmereMethodWord(r.method)), Number(r.p), Number(r.pHyp));
+      r.repeats, r.sampleSize, SamplerWords(r.method), Number(r.p), Number(r.pHyp));
   t.legend = {{kRed, "the share of p-values at most x"},
               {kDiagonalColour, "expected under the hypothesis: x"}};
   t.settings = RepeatsSettings(r, true);
@@ -187,7 +194,7 @@ void Power(const CDunmereDoc& doc, ResultsTable& t) {
   t.caption = Sprintf(
       "Power: the share of %d tests of %d values drawn by %s with p = %s that reject each "
       "hypothesis at the level %s.",
-      r.repeats, r.sampleSize, std::string(DunmereMethodWord(r.method)), Number(r.p), Number(r.alpha));
+      r.repeats, r.sampleSize, SamplerWords(r.method), Number(r.p), Number(r.alpha));
   t.legend = {{kRed, "rejection rate against each hypothesis p"}};
   t.settings = RepeatsSettings(r, false);
   t.columns = {

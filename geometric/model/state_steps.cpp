@@ -484,10 +484,7 @@ constexpr int kFewestBucketBits = 6;
 constexpr int kMostBucketBits = 22;
 
 constexpr int kLanes = 8;
-constexpr std::ptrdiff_t kHalf = std::ptrdiff_t{2} * kLanes;  // lanes of one AVX-512 vector
 constexpr LaneJumps<kLanes> kLaneStart;
-constexpr LaneJumps<2 * kLanes> kWideStart;
-constexpr LaneJumps<4 * kLanes> kWidestStart;
 
 // Eight lanes of states side by side, so the multiplies overlap. Scalar
 // lookups, each with its own branch for a bucket that holds a break: where

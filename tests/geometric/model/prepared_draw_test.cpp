@@ -95,10 +95,10 @@ TEST(PreparedDraw, StepsMatchThePlainValueOfEveryState) {
       const PreparedDraw prepared(method, p);
       // The exponential method keeps its logarithms where the tables would leave the caches.
       if (method == kMethodExp && p < 0.001) {
-        EXPECT_FALSE(prepared.ReadsSteps());
+        EXPECT_STREQ(SamplerName(prepared.Reads()), "ExpLanes") << p;
         continue;
       }
-      ASSERT_TRUE(prepared.ReadsSteps());
+      ASSERT_TRUE(prepared.ReadsSteps()) << SamplerName(prepared.Reads()) << " " << p;
       int wrong = 0;
       // An inverse search at small p takes some 1 / p steps: fewer states there.
       const std::uint64_t stride = method == kMethodInvF && p < 0.001 ? 1048573 : 65521;
