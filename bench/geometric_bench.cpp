@@ -20,6 +20,7 @@
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/sampling_plan.h"
 #include "geometric/model/state_steps.h"
 #include "geometric/model/table_counter.h"
 #include "reference/geometric_reference.h"
@@ -171,6 +172,11 @@ void BM_PreparedTests(benchmark::State& state) {
   SetPerValue(state, n);
   state.counters["table bytes"] = static_cast<double>(prepared.Bytes());
   SetCounters(state, DrawsPerValue(method, p) * n, 1);
+  // The row names the plan's path, so a table of rows reads by strategy.
+  const SamplingPlan plan = PlanSampling(prepared.Method(), p, 1);
+  state.SetLabel(prepared.Method() == DunmereMethod::kBernoulli && plan.sampler == Sampler::kBernoulliScan
+                     ? std::string(SamplerName(plan.sampler)) + "/" + ScanStepsName(plan.scan)
+                     : SamplerName(plan.sampler));
 }
 
 // The same loop with the values counted as the steps are read, none written

@@ -17,7 +17,7 @@ build="${BUILD_DIR:-$root/build-$arch}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DSIM_WITH_QT=OFF -DSIM_BUILD_BENCH=OFF >/dev/null
 # The model tests, by their names' layers; the shell's start the programs.
-mapfile -t tests < <(sed -n 's/^  \(\(common\|platform\|power_model\|geometric_model\)_[a-z_]*_test\)$/\1/p' \
+mapfile -t tests < <(sed -n 's/^sim_test(\(\(common\|platform\|power_model\|geometric_model\)_[a-z_]*_test\) .*$/\1/p' \
   "$root/tests/CMakeLists.txt")
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${tests[@]}"
 # Each test under the toolchain's emulator; the other programs are not built.

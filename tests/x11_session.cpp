@@ -43,6 +43,18 @@ std::string X11Session::Start() {
   for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
     if (!OnPath(tool)) return std::string(tool) + " is not installed";
   }
+  // With many servers starting at once a server can lose the display it
+  // named to another; a start the manager cannot reach is tried again.
+  std::string why;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    why = StartOnce();
+    if (why.empty()) return why;
+    Stop();
+  }
+  return why;
+}
+
+std::string X11Session::StartOnce() {
   int fds[2];
   if (pipe(fds) != 0) return "no pipe";
   const std::string fd = std::to_string(fds[1]);

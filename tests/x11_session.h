@@ -21,6 +21,7 @@ class X11Session {
   void Stop();
 
  private:
+  std::string StartOnce();
   bool WaitForWindowManager() const;
 
   std::string display_;

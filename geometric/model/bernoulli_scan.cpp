@@ -99,6 +99,7 @@ HWY_EXPORT(StepDraws);
 
 #include "common/lanes_isa.h"
 #include "common/uniform.h"
+#include "geometric/model/sampling_plan.h"
 
 namespace {
 
@@ -379,11 +380,6 @@ __attribute__((target("avx2,popcnt,bmi"))) SIM_NO_STORE_PAIRING int ScanWideAvx2
 // Four vectors of sixteen lanes, in draw order: lane i of vector v holds draw
 // 16 v + i + 1 of the pair of blocks, and each compare gives its sixteen bits
 // of the mask directly.
-// About the threshold of p, for choosing among shapes (which all give the
-// same numbers).
-constexpr std::uint32_t ThresholdNear(double p) {
-  return static_cast<std::uint32_t>((1.0 - p) * 4294967296.0);
-}
 
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanPairsAvx512(
     BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
@@ -610,20 +606,18 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
   const std::int64_t room =
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
 #if HWY_ARCH_X86
+  const ScanSteps steps = PlanScanSteps(threshold);
   switch (HandWrittenLaneIsa()) {
     case LaneIsa::kAvx512:
-      // How many positions a word reads without a branch grows with p, so
-      // that few words hold more; where a vector of sixteen draws holds a
-      // success every other time or more often, each compresses its own.
-      if (threshold >= ThresholdNear(0.012))
+      if (steps == ScanSteps::kTwoPerWord)
         return ScanWideAvx512<2>(scan, threshold, maxValues, maxBlocks, out, room);
-      if (threshold >= ThresholdNear(0.04))
+      if (steps == ScanSteps::kFourPerWord)
         return ScanWideAvx512<4>(scan, threshold, maxValues, maxBlocks, out, room);
       return ScanDenseAvx512(scan, threshold, maxValues, maxBlocks, out, room);
     case LaneIsa::kAvx2:
-      if (threshold >= ThresholdNear(0.012))
+      if (steps == ScanSteps::kTwoPerWord)
         return ScanWideAvx2<2>(scan, threshold, maxValues, maxBlocks, out, room);
-      if (threshold >= ThresholdNear(0.04))
+      if (steps == ScanSteps::kFourPerWord)
         return ScanWideAvx2<4>(scan, threshold, maxValues, maxBlocks, out, room);
       return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
     default:

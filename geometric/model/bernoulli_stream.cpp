@@ -428,17 +428,6 @@ TestsEnd SequentialStream(const TestRun& run, const PreparedDraw& draw) {
   return end;
 }
 
-// Counting the stream first pays wherever a success comes every few draws:
-// the count is a compare a draw, while the joined stream writes every value
-// to a stretch's buffer, past the first-level cache, and reads it back to
-// test it. Measured whole runs, CPU time against the same work in
-// independent processes, at 2, 4 and 15 threads: at p 0.2 1.01, 1.16 and
-// 1.09 counted against 1.55, 1.73 and (counted before too) 1.09 joined; at
-// p 0.1 1.04, 1.23, 1.15 against 1.69, 2.01, 1.99; at p 0.05 1.06, 1.14,
-// 1.29 against 0.98, 1.35, 1.72. At p 0.03 and below the count, a tenth
-// of a value's work or more, costs more than the joining saves.
-constexpr double kCountFromP = 0.04;
-
 // One worker's table and sample, made on its own thread at its first block.
 struct SampleScratch {
   explicit SampleScratch(const TestRun& run)
@@ -579,8 +568,9 @@ TestsEnd CountedTests(const TestRun& run, const PreparedDraw& draw, const RunPla
 
 }  // namespace
 
-TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, RunShape shape) {
-  if (!draw.ReadsCyclePositions() && run.p >= kCountFromP) {
+TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, RunShape shape, TestsPath path) {
+  if (path == TestsPath::kSequentialStream) return SequentialStream(run, draw);
+  if (path == TestsPath::kCountedStream) {
     RunShape counted = shape;
     counted.sharedBytes +=
         SuccessMap::Bytes(static_cast<std::int64_t>(run.sampleSize) * run.Samples(), run.p);

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr std::uint64_t kStates = std::uint64_t{1} << 32;
-constexpr double kMostExpSteps = 65536.0;
 
 // The first state whose uniform is at least x, near x / scale.
 std::uint64_t FirstStateReaching(double x) {
@@ -101,24 +100,26 @@ struct PreparedDraw::Positions {
   }
 };
 
-PreparedDraw::PreparedDraw(DunmereMethod method, double p) : method_(method), p_(p) {
-  if (p >= 1.0) return;  // every value 0 after one draw
-  if (method == DunmereMethod::kBernoulli) {
-    threshold_ = static_cast<std::uint32_t>(BernoulliThreshold(p));
-    const std::uint64_t fewest = std::min(SuccessCount(threshold_, 1u), SuccessCount(threshold_, 3u));
-    const std::uint64_t most = std::max(SuccessCount(threshold_, 1u), SuccessCount(threshold_, 3u));
-    if (fewest > 0 && most <= kMostCyclePositions) {
+PreparedDraw::PreparedDraw(DunmereMethod method, double p)
+    : method_(method), p_(p), sampler_(PlanSampling(method, p, 1).sampler) {
+  switch (sampler_) {
+    case Sampler::kAllZero:
+    case Sampler::kExpLanes:
+      break;
+    case Sampler::kBernoulliScan:
+      threshold_ = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      break;
+    case Sampler::kCyclePositions:
+      threshold_ = static_cast<std::uint32_t>(BernoulliThreshold(p));
       positions_ = std::make_shared<Positions>();
       positions_->threshold = threshold_;
-    }
-  } else if (method == DunmereMethod::kExp) {
-    // About ln(2^32) / -ln(1 - p) values; beyond some 2^16 the tables leave
-    // the caches, and a logarithm in vector lanes is cheaper than a miss.
-    if (std::log(kUniformScale) / std::log(1.0 - p) <= kMostExpSteps) {
+      break;
+    case Sampler::kExpSteps:
       steps_ = std::make_shared<const StateSteps>(ExpSteps(p));
-    }
-  } else {
-    steps_ = std::make_shared<const StateSteps>(InvFSteps(p));
+      break;
+    case Sampler::kInvFSteps:
+      steps_ = std::make_shared<const StateSteps>(InvFSteps(p));
+      break;
   }
 }
 
@@ -137,7 +138,7 @@ void PreparedDraw::Fill(std::uint32_t& state, int* out, int count) const {
     FillSteps(*steps_, state, out, count);
     return;
   }
-  if (method_ == DunmereMethod::kExp) {
+  if (sampler_ == Sampler::kExpLanes) {
     FillExpLanes(p_, state, out, count);
     return;
   }

@@ -9,16 +9,11 @@
 
 #include "geometric/model/bernoulli_scan.h"
 #include "geometric/model/methods.h"
+#include "geometric/model/sampling_plan.h"
 
 class CyclePositions;
 class StateSteps;
 class TableCounter;
-
-// Bernoulli successes of one class are read from their places in the cycle
-// when there are at most this many (p below about 0.001, 4 MB); denser ones
-// are scanned, which is then cheap enough, and their places would take a
-// short run longer to build than to scan.
-inline constexpr std::uint64_t kMostCyclePositions = std::uint64_t{1} << 20;
 
 class PreparedDraw {
  public:
@@ -57,7 +52,8 @@ class PreparedDraw {
   // places, the one class a run uses, built at its first scan).
   std::size_t Bytes() const;
 
-  // Which way values are read: for the tests and benchmarks.
+  // Which way values are read, as PlanSampling chose it.
+  Sampler Reads() const { return sampler_; }
   bool ReadsSteps() const { return steps_ != nullptr; }
   const StateSteps* Steps() const { return steps_.get(); }
   bool ReadsCyclePositions() const { return positions_ != nullptr; }
@@ -67,6 +63,7 @@ class PreparedDraw {
 
   DunmereMethod method_;
   double p_;
+  Sampler sampler_;
   std::uint32_t threshold_ = 0;
   std::shared_ptr<const StateSteps> steps_;  // exponential and inverse
   std::shared_ptr<Positions> positions_;     // sparse Bernoulli

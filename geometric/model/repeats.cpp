@@ -14,6 +14,7 @@
 #include "geometric/model/bernoulli_stream.h"
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/sampling_plan.h"
 #include "geometric/model/test_run.h"
 
 std::size_t TesterBytes(int sampleSize, double p) {
@@ -63,21 +64,14 @@ struct Scratch {
 // sample r starts r * sampleSize draws after the run's start: blocks of
 // samples run on any thread from a state reached by jump-ahead. A table of
 // steps counts its values as it reads them.
-TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape& shape) {
+TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape& shape, TestsPath path) {
   const std::uint32_t start = g_randomState;
   const auto n = static_cast<std::uint64_t>(run.sampleSize);
   const RunPlan plan = PlanRun(shape);
   std::vector<Padded<std::unique_ptr<Scratch>>> scratch(static_cast<std::size_t>(std::max(plan.threads, 1)));
   const int part = static_cast<int>(
       std::clamp(kPartWork / WorkPerValue(run.method, run.p), 1.0, static_cast<double>(run.sampleSize)));
-  // Below this p a sample's counts spread over more cells than the caches
-  // hold beside the step table, and counting as the steps are read makes the
-  // two streams of misses wait on each other: filling first, then counting,
-  // is the faster there (inverse, p 0.00001, size 100000, 15 threads: 16.0
-  // to 16.7 against 17.2 to 18.9 s of CPU; at 0.0001 and above the counting
-  // is the faster).
-  constexpr double kTallyFromP = 0.0001;
-  const bool tally = draw.ReadsSteps() && run.p >= kTallyFromP;
+  const bool tally = path == TestsPath::kCountAsRead;
   const auto block = [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
     auto& own = scratch[static_cast<std::size_t>(w)].value;
     if (!own) own = std::make_unique<Scratch>(run);
@@ -123,6 +117,7 @@ TestsEnd RunTests(const TestRun& run) {
     if (run.control != nullptr) run.control->AddDone(static_cast<std::uint64_t>(samples));
     return {};
   }
+  const SamplingPlan sampling = PlanSampling(run.method, run.p, WorkerLimit());
   const PreparedDraw draw(run.method, run.p);
   RunShape shape;
   shape.units = static_cast<std::uint64_t>(samples);
@@ -135,9 +130,9 @@ TestsEnd RunTests(const TestRun& run) {
                    std::max(ThreadCount(), 1));
   TestsEnd end;
   if (run.method == DunmereMethod::kBernoulli) {
-    end = StreamTests(run, draw, shape);
+    end = StreamTests(run, draw, shape, sampling.tests);
   } else {
-    end = BlockTests(run, draw, shape);
+    end = BlockTests(run, draw, shape, sampling.tests);
   }
   g_randomState = Advance(start, end.draws);
   return end;

@@ -1,0 +1,70 @@
+#include "geometric/model/sampling_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "geometric/model/methods.h"
+#include "geometric/model/prepared_draw.h"
+#include "geometric/model/sample.h"
+
+namespace {
+
+struct PlanCase {
+  DunmereMethod method;
+  double p;
+  int threads;
+  const char* sampler;
+  const char* tests;
+};
+
+// Rows on each side of every cut-off, named as a failure prints them.
+const PlanCase kPlanCases[] = {
+    {DunmereMethod::kBernoulli, 1.0, 1, "AllZero", "SequentialStream"},
+    {DunmereMethod::kBernoulli, 1.0, 4, "AllZero", "CountedStream"},
+    {DunmereMethod::kBernoulli, 0.5, 4, "BernoulliScan", "CountedStream"},
+    {DunmereMethod::kBernoulli, 0.04, 2, "BernoulliScan", "CountedStream"},
+    {DunmereMethod::kBernoulli, 0.03, 2, "BernoulliScan", "JoinedStream"},
+    {DunmereMethod::kBernoulli, 0.01, 1, "BernoulliScan", "SequentialStream"},
+    {DunmereMethod::kBernoulli, 0.001, 15, "BernoulliScan", "JoinedStream"},
+    {DunmereMethod::kBernoulli, 0.00097, 15, "CyclePositions", "JoinedStream"},
+    {DunmereMethod::kBernoulli, kSmallestP, 1, "CyclePositions", "SequentialStream"},
+    {DunmereMethod::kExp, 1.0, 4, "AllZero", "FillThenCount"},
+    {DunmereMethod::kExp, 0.5, 1, "ExpSteps", "CountAsRead"},
+    {DunmereMethod::kExp, 0.0004, 15, "ExpSteps", "CountAsRead"},
+    {DunmereMethod::kExp, 0.0003, 15, "ExpLanes", "FillThenCount"},
+    {DunmereMethod::kExp, kSmallestP, 2, "ExpLanes", "FillThenCount"},
+    {DunmereMethod::kInvF, 0.5, 15, "InvFSteps", "CountAsRead"},
+    {DunmereMethod::kInvF, 0.0001, 1, "InvFSteps", "CountAsRead"},
+    {DunmereMethod::kInvF, 0.00009, 2, "InvFSteps", "FillThenCount"},
+    {DunmereMethod::kInvF, kSmallestP, 15, "InvFSteps", "FillThenCount"},
+};
+
+TEST(PlanSampling, ChoosesEachPathOnItsSideOfTheCutOffs) {
+  for (const PlanCase& c : kPlanCases) {
+    const std::string row = "method " + std::to_string(IndexOf(c.method)) + " p " + std::to_string(c.p) +
+                            " threads " + std::to_string(c.threads);
+    const SamplingPlan plan = PlanSampling(c.method, c.p, c.threads);
+    EXPECT_STREQ(SamplerName(plan.sampler), c.sampler) << row;
+    EXPECT_STREQ(TestsPathName(plan.tests), c.tests) << row;
+    // The prepared sampler builds what the plan chose.
+    const PreparedDraw draw(c.method, c.p);
+    EXPECT_STREQ(SamplerName(draw.Reads()), c.sampler) << row;
+    EXPECT_EQ(draw.ReadsSteps(), plan.sampler == Sampler::kExpSteps || plan.sampler == Sampler::kInvFSteps)
+        << row;
+    EXPECT_EQ(draw.ReadsCyclePositions(), plan.sampler == Sampler::kCyclePositions) << row;
+  }
+}
+
+// The lane scan's shapes on each side of their cut-offs.
+TEST(PlanSampling, ScanStepsByP) {
+  const struct {
+    double p;
+    const char* steps;
+  } cases[] = {{0.001, "TwoPerWord"},   {0.0119, "TwoPerWord"}, {0.0121, "FourPerWord"},
+               {0.0399, "FourPerWord"}, {0.0401, "Dense"},      {0.5, "Dense"}};
+  for (const auto& c : cases)
+    EXPECT_STREQ(ScanStepsName(PlanSampling(DunmereMethod::kBernoulli, c.p, 1).scan), c.steps) << c.p;
+}
+
+}  // namespace
