@@ -200,7 +200,16 @@ std::string ChiSquareVerdict(double chi2, int df, double pValue, double level, b
 void AddPLevelPoints(ResultsTable& t, const std::vector<double>& bounds, const std::vector<double>& shares,
                      long long tests, BandAccuracy accuracy) {
   const std::size_t n = std::min(bounds.size(), shares.size());
-  const CurveBand band = CurveBandOfShares(std::span(bounds.data(), n), std::span(shares.data(), n),
+  // D from the whole counts, as the chart and the JSON take it: a share
+  // summed in floats (0.9100000000000001) would put a point on the band's
+  // edge outside it. A point not reached yet stays out.
+  std::vector<double> exact(n);
+  for (std::size_t i = 0; i < n; ++i)
+    exact[i] = !std::isfinite(shares[i]) || tests <= 0
+                   ? shares[i]
+                   : static_cast<double>(std::llround(shares[i] * static_cast<double>(tests))) /
+                         static_cast<double>(tests);
+  const CurveBand band = CurveBandOfShares(std::span(bounds.data(), n), std::span(exact.data(), n),
                                            static_cast<std::int64_t>(tests), accuracy);
   t.columns = {{"bound", 3},          {"count"},        {"share", 4},
                {"expected share", 4}, {"band from", 4}, {"band to", 4}};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "common/ks_band.h"
+#include "common/number_format.h"
 #include "tests/results_support.h"
 
 namespace {
@@ -177,6 +179,26 @@ TEST(Results, PLevelPointsAreCumulativeSharesWithTheirCounts) {
   ResultsTable none;
   AddPLevelPoints(none, {0.5}, {0.5}, 0);
   EXPECT_EQ(none.verdict.rfind("No test was possible", 0), 0u);
+}
+
+// Quillet's shares are float sums of 1/n; the panel's D is the chart's and
+// the JSON's, from the whole counts, to the last bit.
+TEST(Results, PLevelDistanceComesFromTheWholeCounts) {
+  double summed = 0.0;
+  for (int i = 0; i < 91; ++i) summed += 1.0 / 100;
+  ASSERT_NE(summed, 0.91);
+  ResultsTable t;
+  AddPLevelPoints(t, {0.5, 0.9}, {0.5, summed}, 100);
+  const std::vector<double> bounds = {0.5, 0.9};
+  const std::vector<std::int64_t> counts = {50, 91};
+  const CurveBand plain = CurveBandOfCounts(bounds, counts, 100);
+  const auto figure = [&](const std::string& key) {
+    for (const ResultsSetting& f : t.figures)
+      if (f.key == key) return f.value;
+    return std::string();
+  };
+  EXPECT_EQ(figure("statistic"), FormatShortest(plain.statistic));
+  EXPECT_EQ(figure("pValue"), FormatShortest(plain.pValue));
 }
 
 }  // namespace
