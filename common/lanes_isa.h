@@ -111,6 +111,6 @@ template <int N>
 struct LaneJumps {
   std::uint32_t m[N];
   constexpr LaneJumps() : m() {
-    for (int i = 0; i < N; ++i) m[i] = JumpMultiplier(static_cast<std::uint64_t>(i) + 1);
+    for (int i = 0; i < N; ++i) m[i] = RandomState::JumpMultiplier(static_cast<std::uint64_t>(i) + 1);
   }
 };

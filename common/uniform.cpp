@@ -76,20 +76,20 @@ void SeedFromClock() {
 void SeedFixed() { g_randomState = 1u; }
 
 std::string PeriodNote(std::uint64_t draws, NoteForm form) {
-  if (draws <= kPeriod) return {};
+  if (draws <= RandomState::kCycle) return {};
   const auto number = [form](std::uint64_t n) {
     return form == NoteForm::Plain ? std::to_string(n) : FormatGrouped(n);
   };
   if (form == NoteForm::Short)
     return "Drew " + number(draws) + " numbers, more than the period 2^30: samples repeat";
   return "This run drew " + number(draws) +
-         " random numbers, more than the generator's period of 2^30 = " + number(kPeriod) +
+         " random numbers, more than the generator's period of 2^30 = " + number(RandomState::kCycle) +
          ": its samples repeat.";
 }
 
 std::string PeriodWarning(std::uint64_t draws, bool expected) {
-  if (draws <= kPeriod) return {};
+  if (draws <= RandomState::kCycle) return {};
   return std::string("This run will draw ") + (expected ? "about " : "") + FormatGrouped(draws) +
-         " random numbers, more than the generator's period of 2^30 = " + FormatGrouped(kPeriod) +
+         " random numbers, more than the generator's period of 2^30 = " + FormatGrouped(RandomState::kCycle) +
          ": its samples will repeat.";
 }

@@ -60,21 +60,9 @@ class RandomState {
   static std::uint32_t OfName(std::string_view utf8);
 };
 
-// The names the draw loops use.
-inline constexpr std::uint32_t kUniformMultiplier = RandomState::kMultiplier;
-inline constexpr double kUniformScale = RandomState::kScale;
-inline constexpr std::uint64_t kPeriod = RandomState::kCycle;
-inline double UniformOf(std::uint32_t state) { return RandomState::Uniform(state); }
-inline std::uint32_t StepState(std::uint32_t state) { return RandomState::Step(state); }
-constexpr std::uint32_t PowMod32(std::uint32_t a, std::uint64_t k) { return RandomState::PowMod32(a, k); }
-constexpr std::uint32_t JumpMultiplier(std::uint64_t k) { return RandomState::JumpMultiplier(k); }
-constexpr std::uint32_t Advance(std::uint32_t state, std::uint64_t k) {
-  return RandomState::Advance(state, k);
-}
-
 inline double NextUniform() {
-  g_randomState = StepState(g_randomState);
-  return UniformOf(g_randomState);
+  g_randomState = RandomState::Step(g_randomState);
+  return RandomState::Uniform(g_randomState);
 }
 
 // How a period note reads: the whole sentence with plain digits (the command

@@ -74,7 +74,7 @@ class CancelLater {
 inline std::int64_t StepsBetween(std::uint32_t from, std::uint32_t to, std::int64_t limit) {
   for (std::int64_t k = 0; k <= limit; ++k) {
     if (from == to) return k;
-    from = StepState(from);
+    from = RandomState::Step(from);
   }
   return -1;
 }

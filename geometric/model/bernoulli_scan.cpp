@@ -52,7 +52,7 @@ std::int64_t StepDraws() {
 std::int64_t CountLanes(std::uint32_t state, std::uint32_t threshold, std::int64_t steps) {
   const States d;
   const auto next = geometric_lanes::HWY_NAMESPACE::VectorJump(d);
-  const auto jump = hn::Set(d, JumpMultiplier(static_cast<std::uint64_t>(StepDraws())));
+  const auto jump = hn::Set(d, RandomState::JumpMultiplier(static_cast<std::uint64_t>(StepDraws())));
   const auto t = hn::Set(d, threshold);
   V v0 = geometric_lanes::HWY_NAMESPACE::StatesAfter(d, state), v1 = hn::Mul(v0, next),
     v2 = hn::Mul(v1, next), v3 = hn::Mul(v2, next), v4 = hn::Mul(v3, next), v5 = hn::Mul(v4, next),
@@ -106,8 +106,8 @@ namespace {
 constexpr int kBlock = 32;
 
 constexpr LaneJumps<2 * kBlock> kJump;
-constexpr std::uint32_t kBlockJump = JumpMultiplier(kBlock);
-constexpr std::uint32_t kPairJump = JumpMultiplier(std::uint64_t{2} * kBlock);
+constexpr std::uint32_t kBlockJump = RandomState::JumpMultiplier(kBlock);
+constexpr std::uint32_t kPairJump = RandomState::JumpMultiplier(std::uint64_t{2} * kBlock);
 
 // Reads the values off the success mask of one block, or two (bit i: draw
 // i + 1 succeeded). Returns true when the last wanted value was written; the
@@ -202,7 +202,7 @@ struct PackedJumps {
         for (int e = 0; e < 8; ++e) {
           const int bit = e < 4 ? 4 * j + e : 16 + 4 * j + (e - 4);
           m[block * kBlock + 8 * j + e] =
-              JumpMultiplier(static_cast<std::uint64_t>(block * kBlock + bit) + 1);
+              RandomState::JumpMultiplier(static_cast<std::uint64_t>(block * kBlock + bit) + 1);
         }
       }
     }
@@ -340,8 +340,8 @@ __attribute__((target("avx2,popcnt,bmi"))) SIM_NO_STORE_PAIRING int ScanWideAvx2
   std::int64_t done = 0;
   bool full = false;
   while (done < steps && !full) {
-    const __m256i base =
-        _mm256_set1_epi32(static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
+    const __m256i base = _mm256_set1_epi32(
+        static_cast<int>(start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
     const auto* jump = reinterpret_cast<const __m256i*>(kPacked.m);
     __m256i v[8];
     for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(base, _mm256_loadu_si256(jump + i));
@@ -364,7 +364,7 @@ __attribute__((target("avx2,popcnt,bmi"))) SIM_NO_STORE_PAIRING int ScanWideAvx2
     failures = next;
     done += at / kStep;
   }
-  scan.state = start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep);
+  scan.state = start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kStep);
   scan.failures = failures;
   const std::int64_t blocksLeft = maxBlocks - done * 2;
   if (blocksLeft == 0) return written;
@@ -445,7 +445,7 @@ __attribute__((target("avx512f"))) void PositionsToValuesAvx512(int* v, int n, s
 // whether a word holds a success is no branch's to predict.
 constexpr int kWideStep = 8 * kBlock;
 constexpr LaneJumps<kWideStep> kWideJump;
-constexpr std::uint32_t kWideStepJump = JumpMultiplier(kWideStep);
+constexpr std::uint32_t kWideStepJump = RandomState::JumpMultiplier(kWideStep);
 
 template <int kPerWord>
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) SIM_NO_STORE_PAIRING int
@@ -462,7 +462,7 @@ ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std:
   while (done < steps && !full) {
     // Each run starts its lanes afresh, so that none is live past its loop.
     const __m512i base = _mm512_set1_epi32(
-        static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kWideStep)));
+        static_cast<int>(start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kWideStep)));
     __m512i v[16];
     for (int i = 0; i < 16; ++i)
       v[i] = _mm512_mullo_epi32(base, _mm512_loadu_si512(kWideJump.m + std::ptrdiff_t{16} * i));
@@ -501,7 +501,7 @@ ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std:
     failures = next;
     done += at / kWideStep;
   }
-  scan.state = start * JumpMultiplier(static_cast<std::uint64_t>(done) * kWideStep);
+  scan.state = start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kWideStep);
   scan.failures = failures;
   const std::int64_t blocksLeft = maxBlocks - done * (kWideStep / kBlock);
   if (blocksLeft == 0) return written;
@@ -531,8 +531,8 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
   std::int64_t done = 0;
   bool full = false;
   while (done < steps && !full) {
-    const __m512i base =
-        _mm512_set1_epi32(static_cast<int>(start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
+    const __m512i base = _mm512_set1_epi32(
+        static_cast<int>(start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
     __m512i v[kVectors];
     for (int i = 0; i < kVectors; ++i)
       v[i] = _mm512_mullo_epi32(base, _mm512_loadu_si512(kJump.m + std::ptrdiff_t{16} * i));
@@ -570,7 +570,7 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) i
     failures = next;
     done += at / kStep;
   }
-  scan.state = start * JumpMultiplier(static_cast<std::uint64_t>(done) * kStep);
+  scan.state = start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kStep);
   scan.failures = failures;
   const std::int64_t blocksLeft = maxBlocks - done * (kStep / kBlock);
   if (blocksLeft == 0) return written;
@@ -591,7 +591,7 @@ std::uint64_t BernoulliThreshold(double p) {
   std::uint64_t hi = std::uint64_t{1} << 32;
   while (lo < hi) {
     const std::uint64_t mid = lo + (hi - lo) / 2;
-    if (UniformOf(static_cast<std::uint32_t>(mid)) < q) {
+    if (RandomState::Uniform(static_cast<std::uint32_t>(mid)) < q) {
       lo = mid + 1;
     } else {
       hi = mid;
@@ -635,9 +635,9 @@ std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::i
   std::int64_t count =
       steps == 0 ? 0 : HWY_DYNAMIC_DISPATCH(bernoulli_scan::CountLanes)(state, threshold, steps);
   // The draws after the last whole step, fewer than a step's.
-  for (std::uint32_t x = Advance(state, static_cast<std::uint64_t>(steps * step)), k = 0;
+  for (std::uint32_t x = RandomState::Advance(state, static_cast<std::uint64_t>(steps * step)), k = 0;
        k < static_cast<std::uint32_t>(draws - steps * step); ++k)
-    count += (x *= kUniformMultiplier) >= threshold;
+    count += (x *= RandomState::kMultiplier) >= threshold;
   return count;
 }
 #endif  // HWY_ONCE

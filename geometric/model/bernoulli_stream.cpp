@@ -103,7 +103,7 @@ struct StreamPlan {
         blocks * kBlockDraws,
         static_cast<std::int64_t>(expectedCount + kReserveDeviations * std::sqrt(expectedCount)) +
             kSegmentBlocks * kBlockDraws);
-    jump = JumpMultiplier(static_cast<std::uint64_t>(blocks * kBlockDraws));
+    jump = RandomState::JumpMultiplier(static_cast<std::uint64_t>(blocks * kBlockDraws));
     // A few stretches per thread, as far as kWindowValues allow.
     window = std::max<std::int64_t>(
         std::int64_t{2} * threads + 4,
@@ -446,7 +446,7 @@ class SuccessMap {
       : draw_(draw),
         start_(start),
         blocks_(StretchBlocks(needed, p)),
-        jump_(JumpMultiplier(static_cast<std::uint64_t>(blocks_ * kBlockDraws))),
+        jump_(RandomState::JumpMultiplier(static_cast<std::uint64_t>(blocks_ * kBlockDraws))),
         sums_(1, 0) {}
 
   static std::size_t Bytes(std::int64_t needed, double p) {
@@ -472,12 +472,13 @@ class SuccessMap {
       RunShape shape;
       shape.units = more;
       shape.workPerUnit = kCountWorkPerDraw * static_cast<double>(blocks_ * kBlockDraws);
-      const std::uint32_t first = Advance(start_, from * static_cast<std::uint64_t>(blocks_ * kBlockDraws));
+      const std::uint32_t first =
+          RandomState::Advance(start_, from * static_cast<std::uint64_t>(blocks_ * kBlockDraws));
       const RunEnd end = RunBlocks(
           PlanRun(shape), more, nullptr, [&](int, std::uint64_t a, std::uint64_t b, const StopCheck&) {
             if (StopRequested(control)) return a;
             std::uint32_t state =
-                first * JumpMultiplier(a * static_cast<std::uint64_t>(blocks_ * kBlockDraws));
+                first * RandomState::JumpMultiplier(a * static_cast<std::uint64_t>(blocks_ * kBlockDraws));
             for (std::uint64_t i = a; i < b; ++i) {
               sums_[from + i + 1] = draw_.Count(state, blocks_);
               state *= jump_;
@@ -501,7 +502,7 @@ class SuccessMap {
     const auto j = static_cast<std::uint64_t>(std::lower_bound(sums_.begin() + 1, sums_.end(), values) -
                                               (sums_.begin() + 1));
     const std::uint64_t stretchDraws = static_cast<std::uint64_t>(blocks_ * kBlockDraws);
-    BernoulliScan scan{Advance(start_, j * stretchDraws), 0};
+    BernoulliScan scan{RandomState::Advance(start_, j * stretchDraws), 0};
     std::uint64_t draws = j * stretchDraws;
     for (std::int64_t left = values - sums_[j]; left > 0;) {
       const int got =

@@ -36,7 +36,7 @@ struct ScanEnd {
   std::uint32_t place = 0;
   std::size_t next = 0;  // the first place above `place`, or the count to wrap
   std::int64_t draws = -1;
-  std::uint32_t jump = 1;  // JumpMultiplier(draws)
+  std::uint32_t jump = 1;  // RandomState::JumpMultiplier(draws)
 };
 thread_local ScanEnd t_end;
 
@@ -100,7 +100,7 @@ int CyclePositions::Scan(BernoulliScan& scan, int maxValues, std::int64_t maxBlo
   }
   if (used != end.draws) {
     end.draws = used;
-    end.jump = JumpMultiplier(static_cast<std::uint64_t>(used));
+    end.jump = RandomState::JumpMultiplier(static_cast<std::uint64_t>(used));
   }
   scan.state *= end.jump;
   scan.failures = failures;

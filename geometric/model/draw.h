@@ -19,8 +19,8 @@ inline void DrawBernoulli(std::uint32_t& state, double p, int count, Emit&& emit
   for (int i = 0; i < count; ++i) {
     int k = 0;
     for (;;) {
-      s = StepState(s);
-      if (UniformOf(s) < q) {
+      s = RandomState::Step(s);
+      if (RandomState::Uniform(s) < q) {
         ++k;
       } else {
         break;
@@ -38,8 +38,8 @@ inline void DrawExp(std::uint32_t& state, double p, int count, Emit&& emit) {
   const double logQ = std::log(1.0 - p);
   std::uint32_t s = state;
   for (int i = 0; i < count; ++i) {
-    s = StepState(s);
-    emit(static_cast<int>(std::floor(std::log(UniformOf(s)) / logQ)));
+    s = RandomState::Step(s);
+    emit(static_cast<int>(std::floor(std::log(RandomState::Uniform(s)) / logQ)));
   }
   state = s;
 }
@@ -53,8 +53,8 @@ inline void DrawInvF(std::uint32_t& state, double p, int count, Emit&& emit) {
   const double q = 1.0 - p;
   std::uint32_t s = state;
   for (int i = 0; i < count; ++i) {
-    s = StepState(s);
-    const double u = UniformOf(s);
+    s = RandomState::Step(s);
+    const double u = RandomState::Uniform(s);
     int k = 0;
     double term = p;
     double cum = p;

@@ -36,7 +36,7 @@ constexpr double kSqrt2 = 1.4142135623730951;
 double Margin(double logQ) { return 0x1p-39 / -logQ; }
 
 int PlainExp(std::uint32_t state, double logQ) {
-  return static_cast<int>(std::floor(std::log(UniformOf(state)) / logQ));
+  return static_cast<int>(std::floor(std::log(RandomState::Uniform(state)) / logQ));
 }
 
 // The lanes mark a value they cannot decide as negative (values never are),
@@ -45,7 +45,7 @@ int PlainExp(std::uint32_t state, double logQ) {
 void SettleMarked(std::uint32_t state, double logQ, int* out, int count) {
   for (int i = 0; i < count; ++i) {
     if (out[i] < 0) [[unlikely]]
-      out[i] = PlainExp(Advance(state, static_cast<std::uint64_t>(i) + 1), logQ);
+      out[i] = PlainExp(RandomState::Advance(state, static_cast<std::uint64_t>(i) + 1), logQ);
   }
 }
 
@@ -86,7 +86,7 @@ hn::Vec<Doubles> Uniforms(Doubles d, hn::Vec<hn::Rebind<std::int32_t, Doubles>> 
   const hn::Rebind<std::int32_t, Doubles> di;
   const auto flipped = hn::Xor(states, hn::Set(di, std::numeric_limits<std::int32_t>::min()));
   const auto value = hn::Add(hn::PromoteTo(d, flipped), hn::Set(d, 2147483648.0));
-  return hn::Mul(value, hn::Set(d, kUniformScale));
+  return hn::Mul(value, hn::Set(d, RandomState::kScale));
 }
 
 // A vector of states a step, its halves' uniforms side by side. kShifted
@@ -97,7 +97,7 @@ void FillLanes(double p, std::uint32_t state, int* out, int count, double shift)
 #if HWY_TARGET == HWY_SCALAR  // one lane: the plain expression
   if constexpr (kShifted) {
     const double logQ = std::log(1.0 - p);
-    for (int i = 0; i < count; ++i) out[i] = PlainExp(state *= kUniformMultiplier, logQ);
+    for (int i = 0; i < count; ++i) out[i] = PlainExp(state *= RandomState::kMultiplier, logQ);
   } else {
     DrawExp(state, p, count, [&out](int v) { *out++ = v; });
   }
@@ -168,12 +168,12 @@ double LaneLog(double u) { return HWY_DYNAMIC_DISPATCH(exp_lanes::LaneLogOf)(u);
 void FillExpLanes(double p, std::uint32_t& state, int* out, int count) {
   if (count <= 0) return;
   HWY_DYNAMIC_DISPATCH(exp_lanes::Fill)(p, state, out, count);
-  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  state *= RandomState::JumpMultiplier(static_cast<std::uint64_t>(count));
 }
 
 void FillExpLanesShifted(double p, std::uint32_t& state, int* out, int count, double logShift) {
   if (count <= 0) return;
   HWY_DYNAMIC_DISPATCH(exp_lanes::FillShifted)(p, state, out, count, logShift);
-  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  state *= RandomState::JumpMultiplier(static_cast<std::uint64_t>(count));
 }
 #endif  // HWY_ONCE

@@ -26,7 +26,7 @@ inline constexpr LaneJumps<HWY_MAX_BYTES / 4> kLaneJumps;
 
 // Lane i holds `state` advanced by offset + i + 1 draws.
 HWY_INLINE hn::Vec<States> StatesAfter(States d, std::uint32_t state, std::uint64_t offset = 0) {
-  return hn::Mul(hn::Set(d, state * JumpMultiplier(offset)), hn::LoadU(d, kLaneJumps.m));
+  return hn::Mul(hn::Set(d, state * RandomState::JumpMultiplier(offset)), hn::LoadU(d, kLaneJumps.m));
 }
 
 // Advances a vector of states by one vector's draws.

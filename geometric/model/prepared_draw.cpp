@@ -21,12 +21,12 @@ constexpr std::uint64_t kStates = std::uint64_t{1} << 32;
 
 // The first state whose uniform is at least x, near x / scale.
 std::uint64_t FirstStateReaching(double x) {
-  const double guess = std::ceil(x / kUniformScale);
+  const double guess = std::ceil(x / RandomState::kScale);
   std::uint64_t s = guess <= 1.0                            ? 1
                     : guess >= static_cast<double>(kStates) ? kStates
                                                             : static_cast<std::uint64_t>(guess);
-  while (s > 1 && UniformOf(static_cast<std::uint32_t>(s - 1)) >= x) --s;
-  while (s < kStates && UniformOf(static_cast<std::uint32_t>(s)) < x) ++s;
+  while (s > 1 && RandomState::Uniform(static_cast<std::uint32_t>(s - 1)) >= x) --s;
+  while (s < kStates && RandomState::Uniform(static_cast<std::uint32_t>(s)) < x) ++s;
   return s;
 }
 
@@ -38,12 +38,12 @@ std::uint64_t FirstStateReaching(double x) {
 StateSteps ExpSteps(double p) {
   const double logQ = std::log(1.0 - p);
   const auto f = [logQ](std::uint32_t s) {
-    return static_cast<int>(std::floor(std::log(UniformOf(s)) / logQ));
+    return static_cast<int>(std::floor(std::log(RandomState::Uniform(s)) / logQ));
   };
   // The value drops below `level` about where ln u passes level * ln(1 - p).
   const auto guess = [logQ](std::uint64_t, int level) -> std::uint64_t {
     if (level <= 0) return kStates;
-    const double x = std::exp(static_cast<double>(level) * logQ) / kUniformScale;
+    const double x = std::exp(static_cast<double>(level) * logQ) / RandomState::kScale;
     return x >= static_cast<double>(kStates) ? kStates : x <= 1.0 ? 1 : static_cast<std::uint64_t>(x);
   };
   return StepsOf(f, guess);
@@ -53,7 +53,7 @@ StateSteps ExpSteps(double p) {
 // only the sums some uniform reaches matter.
 StateSteps InvFSteps(double p) {
   const double q = 1.0 - p;
-  const double top = UniformOf(0xFFFFFFFFu);
+  const double top = RandomState::Uniform(0xFFFFFFFFu);
   std::vector<double> cum{p};
   double term = p;
   while (cum.back() <= top) {
@@ -131,7 +131,7 @@ void PreparedDraw::Fill(std::uint32_t& state, int* out, int count) const {
   if (count <= 0) return;
   if (p_ >= 1.0) {
     std::fill(out, out + count, 0);
-    state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+    state *= RandomState::JumpMultiplier(static_cast<std::uint64_t>(count));
     return;
   }
   if (steps_ != nullptr) {

@@ -19,7 +19,8 @@
 
 std::size_t TesterBytes(int sampleSize, double p) {
   // No value exceeds the one of the smallest uniform: ln(2^-32) / ln(1 - p).
-  const double largest = p >= 1.0 ? 0.0 : std::min(std::log(kUniformScale) / std::log1p(-p), 2147483647.0);
+  const double largest =
+      p >= 1.0 ? 0.0 : std::min(std::log(RandomState::kScale) / std::log1p(-p), 2147483647.0);
   // The counts grow by doubling from 64 cells; the expected counts only as far as needed.
   double cells = 64.0;
   while (cells <= largest) cells *= 2.0;
@@ -75,7 +76,7 @@ TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape
   const auto block = [&](int w, std::uint64_t first, std::uint64_t last, const StopCheck& stop) {
     auto& own = scratch[static_cast<std::size_t>(w)].value;
     if (!own) own = std::make_unique<Scratch>(run);
-    std::uint32_t state = Advance(start, first * n);
+    std::uint32_t state = RandomState::Advance(start, first * n);
     for (std::uint64_t r = first; r < last; ++r) {
       if (stop()) return r;
       const auto sample = static_cast<std::int64_t>(r);
@@ -134,7 +135,7 @@ TestsEnd RunTests(const TestRun& run) {
   } else {
     end = BlockTests(run, draw, shape, sampling.tests);
   }
-  g_randomState = Advance(start, end.draws);
+  g_randomState = RandomState::Advance(start, end.draws);
   return end;
 }
 

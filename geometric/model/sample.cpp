@@ -39,8 +39,8 @@ void Sample_Exp::Generate() {
   std::uint32_t s = g_randomState;
   int* out = values.data();
   for (int i = 0; i < count; ++i) {
-    s = StepState(s);
-    out[i] = static_cast<int>(std::floor(std::log(UniformOf(s)) / std::log(1.0 - p)));
+    s = RandomState::Step(s);
+    out[i] = static_cast<int>(std::floor(std::log(RandomState::Uniform(s)) / std::log(1.0 - p)));
   }
   g_randomState = s;
 }
@@ -62,7 +62,7 @@ std::unique_ptr<Sample> MakeSample(DunmereMethod method, int count, double p) {
 int WatchedCells(double p) {
   if (!(p >= kSmallestP && p <= 1.0)) return 0;
   // No value exceeds the one of the smallest uniform: ln(2^-32) / ln(1 - p).
-  const double largest = p >= 1.0 ? 0.0 : std::log(kUniformScale) / std::log1p(-p);
+  const double largest = p >= 1.0 ? 0.0 : std::log(RandomState::kScale) / std::log1p(-p);
   return largest < kMostWatchedCells ? static_cast<int>(largest) + 1 : 0;
 }
 

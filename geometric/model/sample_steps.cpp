@@ -15,7 +15,7 @@ SampleSteps::SampleSteps(DunmereMethod method, int count, double p, std::uint32_
 DrawnValue SampleSteps::Next() {
   DrawnValue d;
   // The uniform the exponential and inverse values read is the next state's.
-  d.u = UniformOf(StepState(state_));
+  d.u = RandomState::Uniform(RandomState::Step(state_));
   DrawValues(method_, state_, p_, 1, [&d](int k) { d.value = k; });
   if (method_ == DunmereMethod::kBernoulli) {
     d.draws = static_cast<std::uint64_t>(d.value) + 1;

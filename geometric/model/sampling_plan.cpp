@@ -19,8 +19,8 @@ Sampler PlanSampler(DunmereMethod method, double p) {
     return fewest > 0 && most <= kMostCyclePositions ? Sampler::kCyclePositions : Sampler::kBernoulliScan;
   }
   if (method == DunmereMethod::kExp) {
-    return std::log(kUniformScale) / std::log(1.0 - p) <= kMostExpSteps ? Sampler::kExpSteps
-                                                                        : Sampler::kExpLanes;
+    return std::log(RandomState::kScale) / std::log(1.0 - p) <= kMostExpSteps ? Sampler::kExpSteps
+                                                                              : Sampler::kExpLanes;
   }
   return Sampler::kInvFSteps;
 }

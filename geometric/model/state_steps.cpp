@@ -31,8 +31,8 @@ struct Keyed {
 template <bool kFill>
 std::uint32_t LogTail(const StateSteps::LogReader& steps, std::uint32_t state, int i, int count, int* to,
                       std::uint32_t least) {
-  for (std::uint32_t x = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
-    x *= kUniformMultiplier;
+  for (std::uint32_t x = state * RandomState::JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i) {
+    x *= RandomState::kMultiplier;
     if constexpr (kFill) {
       to[i] = steps(x);
     } else {
@@ -176,7 +176,8 @@ std::uint32_t ExtremeOf(std::uint32_t state, int count) {
   const States d;
   const int lanes = static_cast<int>(hn::Lanes(d));
   const auto next = geometric_lanes::HWY_NAMESPACE::VectorJump(d);
-  const auto jump = hn::Set(d, JumpMultiplier(std::uint64_t{4} * static_cast<std::uint64_t>(lanes)));
+  const auto jump =
+      hn::Set(d, RandomState::JumpMultiplier(std::uint64_t{4} * static_cast<std::uint64_t>(lanes)));
   auto s0 = StatesAfter(d, state);
   auto s1 = hn::Mul(s0, next);
   auto s2 = hn::Mul(s1, next);
@@ -216,7 +217,7 @@ std::uint32_t LogLanes(const StateSteps::LogReader& steps, std::uint32_t state, 
   const int lanes = static_cast<int>(hn::Lanes(d));
   const int step = 4 * lanes;
   const auto next = geometric_lanes::HWY_NAMESPACE::VectorJump(d);
-  const auto jump = hn::Set(d, JumpMultiplier(static_cast<std::uint64_t>(step)));
+  const auto jump = hn::Set(d, RandomState::JumpMultiplier(static_cast<std::uint64_t>(step)));
   const auto flip = hn::Set(d, steps.flip);
   const auto one = hn::Set(d, 1u);
   const auto base = hn::Set(di, static_cast<std::int32_t>(127u << steps.bits));
@@ -531,8 +532,8 @@ void CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int co
     }
   }
   // The tail's states afresh, so that the lanes need not be stored as they go.
-  for (std::uint32_t t = state * JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i)
-    ++cells[level(t *= kUniformMultiplier)];
+  for (std::uint32_t t = state * RandomState::JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i)
+    ++cells[level(t *= RandomState::kMultiplier)];
 }
 
 // Looked up and counted, with the largest level drawn.
@@ -689,28 +690,28 @@ void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int coun
   } else {
     FillStepLanes(table.Read(), state, out, count);
   }
-  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  state *= RandomState::JumpMultiplier(static_cast<std::uint64_t>(count));
 }
 
 int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
   if (count <= 0) return -1;
   const int most = table.PastShare() < kThresholdsPastShare ? CountThresholds(table, state, count, cells)
                                                             : CountEachStep(table, state, count, cells);
-  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  state *= RandomState::JumpMultiplier(static_cast<std::uint64_t>(count));
   return most;
 }
 
 int CountStepsByThresholds(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
   if (count <= 0) return -1;
   const int most = CountThresholds(table, state, count, cells);
-  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  state *= RandomState::JumpMultiplier(static_cast<std::uint64_t>(count));
   return most;
 }
 
 int CountStepsEach(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
   if (count <= 0) return -1;
   const int most = CountEachStep(table, state, count, cells);
-  state *= JumpMultiplier(static_cast<std::uint64_t>(count));
+  state *= RandomState::JumpMultiplier(static_cast<std::uint64_t>(count));
   return most;
 }
 #endif  // HWY_ONCE

@@ -122,7 +122,7 @@ void AboveBlockByKeys(States states, int count, const std::uint32_t* thresholds,
     const V before = hn::Set(d, states.before);
     nextLo = hn::Mul(before, hn::LoadU(d, kDrawPowers.m));
     nextHi = hn::Mul(before, hn::LoadU(d, kDrawPowers.m + n));
-    step = hn::Set(d, JumpMultiplier(static_cast<std::uint64_t>(2 * n)));
+    step = hn::Set(d, RandomState::JumpMultiplier(static_cast<std::uint64_t>(2 * n)));
   }
   int v = 0;
   for (; v + 2 * n <= count; v += 2 * n) {
@@ -198,7 +198,7 @@ bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thr
   if (!thresholds.halves().usable) return false;
   // Each pass draws the same states again: two multiplies per two vectors.
   CountByKeys(DrawnStates{state}, count, thresholds, above);
-  state *= JumpMultiplier(static_cast<std::uint64_t>(std::max(count, 0)));
+  state *= RandomState::JumpMultiplier(static_cast<std::uint64_t>(std::max(count, 0)));
   return true;
 #else
   (void)state;

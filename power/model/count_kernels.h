@@ -59,13 +59,13 @@ inline void AddCellCounts(const std::int32_t* above, int thresholdCount, int bas
 
 // GeneratorMax: the uniform of the largest state.
 struct MaxVariate {
-  double operator()(std::uint32_t best) const { return UniformOf(best); }
+  double operator()(std::uint32_t best) const { return RandomState::Uniform(best); }
 };
 
 // GeneratorF_1: u^(1/n) of the one state drawn.
 struct InverseVariate {
   double power;
-  double operator()(std::uint32_t state) const { return std::pow(UniformOf(state), power); }
+  double operator()(std::uint32_t state) const { return std::pow(RandomState::Uniform(state), power); }
 };
 
 struct EqualWidth {

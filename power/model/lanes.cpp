@@ -35,7 +35,7 @@ inline std::uint32_t MaxOne(std::uint32_t base, int draws) {
   std::uint32_t s = base;
   std::uint32_t best = 0;
   for (int i = 0; i < draws; ++i) {
-    s = StepState(s);
+    s = RandomState::Step(s);
     best = std::max(best, s);
   }
   return best;
@@ -89,7 +89,7 @@ struct Starts {
   explicit Starts(std::uint32_t jump) {
     const D d;
     const V iota = hn::Iota(d, 0);
-    first = hn::Set(d, kUniformMultiplier);
+    first = hn::Set(d, RandomState::kMultiplier);
     std::uint32_t power = jump;  // jump^(2^b)
     for (int b = 0; (1 << b) < Lanes(); ++b) {
       const auto odd = hn::Ne(hn::And(iota, hn::Set(d, 1u << b)), hn::Zero(d));
@@ -138,7 +138,7 @@ void TailGroup(std::uint32_t state, int count, std::uint32_t* out, int draws, co
   const D d;
   const std::ptrdiff_t n = Lanes();
   Group<C> g(state, starts);
-  g.Draw(draws, hn::Set(d, kUniformMultiplier));
+  g.Draw(draws, hn::Set(d, RandomState::kMultiplier));
   for (std::ptrdiff_t c = 0; c < C - 1; ++c) hn::StoreU(g.best[c], d, out + c * n);
   std::uint32_t last[HWY_MAX_BYTES / 4];
   hn::StoreU(g.best[C - 1], d, last);
@@ -166,7 +166,7 @@ POWER_LANES_NOT_PACKED std::uint32_t Run(const MaxLanes& lanes, std::uint32_t st
   const int n = Lanes();
   const int group = kChains * n;
   const int draws = lanes.draws();
-  const V step = hn::Set(d, kUniformMultiplier);
+  const V step = hn::Set(d, RandomState::kMultiplier);
   const Starts starts(lanes.jump());
   int v = 0;
   for (; v + group <= count; v += group) {
@@ -182,9 +182,9 @@ POWER_LANES_NOT_PACKED std::uint32_t Run(const MaxLanes& lanes, std::uint32_t st
     // rather than each variate alone.
     TailGroupOf((rest + n - 1) / n, state, rest, out + v, draws, starts,
                 std::make_integer_sequence<int, kChains>{});
-    return state * PowMod32(lanes.jump(), static_cast<std::uint64_t>(rest));
+    return state * RandomState::PowMod32(lanes.jump(), static_cast<std::uint64_t>(rest));
   }
-  const V wideStep = hn::Set(d, JumpMultiplier(4 * static_cast<std::uint64_t>(n)));
+  const V wideStep = hn::Set(d, RandomState::JumpMultiplier(4 * static_cast<std::uint64_t>(n)));
   for (; v < count; ++v) {
     out[v] = MaxOneWide(state, draws, wideStep);
     state *= lanes.jump();
@@ -217,7 +217,7 @@ HWY_INLINE int CountWhileDrawing(const MaxLanes& lanes, std::uint32_t& state, in
   const D d;
   const int group = GroupSize();
   const int draws = lanes.draws();
-  const V step = hn::Set(d, kUniformMultiplier);
+  const V step = hn::Set(d, RandomState::kMultiplier);
   if (count < group) return 0;
   const Starts starts(lanes.jump());
   const int counted = std::min(draws, thresholdCount);
@@ -322,7 +322,7 @@ HWY_EXPORT(CountsWhileDrawing);
 }  // namespace power_lanes
 
 MaxLanes::MaxLanes(int draws)
-    : draws_(std::max(draws, 1)), jump_(JumpMultiplier(static_cast<std::uint64_t>(draws_))) {}
+    : draws_(std::max(draws, 1)), jump_(RandomState::JumpMultiplier(static_cast<std::uint64_t>(draws_))) {}
 
 int MaxLanes::GroupSize() { return HWY_DYNAMIC_DISPATCH(power_lanes::GroupSize)(); }
 

@@ -104,7 +104,7 @@ class PLevelsRun {
       for (int i = 0; i < bins_.cellCount; ++i) bins_.counts[i] += pvCounts[w][i];
       hitCount += *hits[w];
     }
-    g_randomState = Advance(start_, perTest_ * end.reached);
+    g_randomState = RandomState::Advance(start_, perTest_ * end.reached);
     if (!end.complete) return;
     const int w = lastWorker.value.load();
     if (w >= 0) std::copy(counts[w], counts[w] + cells_.mergedCount, cells_.counts.begin());
@@ -121,7 +121,7 @@ class PLevelsRun {
     // thread's, beside what worker 0 writes.
     const MaxLanes lanes = lanes_;
     const Rule rule = rule_;
-    std::uint32_t state = Advance(start_, perTest_ * first);
+    std::uint32_t state = RandomState::Advance(start_, perTest_ * first);
     for (std::uint64_t t = first; t < last; ++t) {
       if (stop()) return t;
       std::fill(tally.counts, tally.counts + m, 0);

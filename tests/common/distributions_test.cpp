@@ -76,12 +76,12 @@ TEST(Uniform, FirstValuesFromStateOne) {
 TEST(Uniform, JumpEqualsStepping) {
   for (std::uint64_t k : {0ull, 1ull, 2ull, 3ull, 17ull, 1000ull, 65537ull, 1234567ull}) {
     std::uint32_t s = 12345u;
-    for (std::uint64_t i = 0; i < k; ++i) s = StepState(s);
-    EXPECT_EQ(Advance(12345u, k), s) << k;
+    for (std::uint64_t i = 0; i < k; ++i) s = RandomState::Step(s);
+    EXPECT_EQ(RandomState::Advance(12345u, k), s) << k;
   }
   // The odd states run through a cycle of 2^30.
-  EXPECT_EQ(Advance(1u, 1ull << 30), 1u);
-  EXPECT_NE(Advance(1u, 1ull << 29), 1u);
+  EXPECT_EQ(RandomState::Advance(1u, 1ull << 30), 1u);
+  EXPECT_NE(RandomState::Advance(1u, 1ull << 29), 1u);
 }
 
 TEST(Uniform, SeedsAreOddAndDrawsStayInside) {
@@ -91,8 +91,8 @@ TEST(Uniform, SeedsAreOddAndDrawsStayInside) {
   EXPECT_EQ(g_randomState % 2u, 1u);
   SeedFixed();
   EXPECT_EQ(g_randomState, 1u);
-  EXPECT_EQ(UniformOf(1u), 2.32830643654e-10);
-  EXPECT_LT(UniformOf(0xFFFFFFFFu), 1.0);
+  EXPECT_EQ(RandomState::Uniform(1u), 2.32830643654e-10);
+  EXPECT_LT(RandomState::Uniform(0xFFFFFFFFu), 1.0);
   for (int i = 0; i < 100000; ++i) {
     const double u = NextUniform();
     ASSERT_GT(u, 0.0);

@@ -158,7 +158,7 @@ TEST(DunmereSequence, EachExperimentAdvancesTheStateByItsDraws) {
       ASSERT_TRUE(doc.OnCommand(c.id));
       std::uint32_t plain = start;
       const std::uint64_t draws = c.draws(plain);
-      EXPECT_EQ(g_randomState, Advance(start, draws)) << c.name << ", threads " << threads;
+      EXPECT_EQ(g_randomState, RandomState::Advance(start, draws)) << c.name << ", threads " << threads;
     }
   }
 }
@@ -178,7 +178,7 @@ TEST(DunmereSequence, ExperimentsOneAfterAnotherContinueOneSequence) {
     host.answer = c.settings;
     ASSERT_TRUE(doc.OnCommand(c.id));
     total += c.draws(plain);
-    ASSERT_EQ(g_randomState, Advance(1u, total)) << c.name;
+    ASSERT_EQ(g_randomState, RandomState::Advance(1u, total)) << c.name;
 
     // The same command alone, in a fresh document, from the same state.
     const std::uint32_t after = g_randomState;
@@ -236,7 +236,7 @@ TEST(DunmereSequence, CancelledRunStopsBetweenSamples) {
       const int samples = row.power ? 19 * repeats : repeats;
       for (int s = 0; s < samples && !onBoundary; ++s) {
         draws += SampleDraws(row.method, plain, n, p);
-        onBoundary = g_randomState == Advance(start, draws);
+        onBoundary = g_randomState == RandomState::Advance(start, draws);
       }
       EXPECT_TRUE(onBoundary) << row.name << ", cancelled after " << delayMs << " ms";
     }
@@ -271,7 +271,7 @@ TEST(DunmereSequence, CancelledCommandLeavesTheDocumentAndContinues) {
   host.answer = commands[0].settings;
   doc.OnCommand(commands[0].id);
   std::uint32_t plain = before;
-  EXPECT_EQ(g_randomState, Advance(before, commands[0].draws(plain)));
+  EXPECT_EQ(g_randomState, RandomState::Advance(before, commands[0].draws(plain)));
 }
 
 // ---- experiment files that are what they claim ----

@@ -456,7 +456,8 @@ TEST(GenerateSample, ProgressMovesAndACancelStopsPartWay) {
     EXPECT_LT(control.Fraction(), 1.0);
     // The sparse sampler may pass the period before the cancel arrives: the
     // state tells the draws only modulo the period.
-    EXPECT_EQ(static_cast<std::int64_t>(run.draws % kPeriod), StepsBetween(1u, g_randomState, 2000000000));
+    EXPECT_EQ(static_cast<std::int64_t>(run.draws % RandomState::kCycle),
+              StepsBetween(1u, g_randomState, 2000000000));
   }
 }
 

@@ -200,8 +200,8 @@ TEST_P(ParallelRunsOnEachTarget, BernoulliSamplesStartingWhereAStretchEnds) {
       std::uint32_t s = seed;
       int inFirst = 0;
       for (int i = 0; i < kStretchDraws; ++i) {
-        s = StepState(s);
-        inFirst += UniformOf(s) >= q ? 1 : 0;
+        s = RandomState::Step(s);
+        inFirst += RandomState::Uniform(s) >= q ? 1 : 0;
       }
       for (const int n : {inFirst - 1, inFirst, inFirst + 1}) {
         const int repeats = 32;
@@ -385,9 +385,9 @@ TEST(BernoulliThreshold, SplitsTheStatesAtOneMinusP) {
     const std::uint64_t t = BernoulliThreshold(p);
     ASSERT_LT(t, std::uint64_t{1} << 32) << p;
     const auto at = static_cast<std::uint32_t>(t);
-    EXPECT_FALSE(UniformOf(at) < 1.0 - p) << p;
+    EXPECT_FALSE(RandomState::Uniform(at) < 1.0 - p) << p;
     if (at > 0) {
-      EXPECT_TRUE(UniformOf(at - 1) < 1.0 - p) << p;
+      EXPECT_TRUE(RandomState::Uniform(at - 1) < 1.0 - p) << p;
     }
   }
   EXPECT_EQ(BernoulliThreshold(1.0), 0u);
@@ -434,7 +434,7 @@ TEST_P(ScanBernoulliOnEachTarget, BlockLimitedScansJoinUp) {
       const int got = ScanBernoulli(scan, threshold, 1 << 30, 7, buffer.data());
       values.insert(values.end(), buffer.begin(), buffer.begin() + got);
       draws += std::uint64_t{32} * 7;
-      EXPECT_EQ(scan.state, Advance(1u, draws));
+      EXPECT_EQ(scan.state, RandomState::Advance(1u, draws));
     }
     values.resize(plain.size());
     EXPECT_EQ(values, plain) << p;
@@ -480,7 +480,7 @@ TEST_P(ScanBernoulliOnEachTarget, StopsAtTheLastValueAndWritesNothingPastItsRoom
       int run = 0;
       int hits = 0;
       for (int i = 0; i < 64; ++i) {
-        s = StepState(s);
+        s = RandomState::Step(s);
         const bool success = s >= threshold;
         hits += success ? 1 : 0;
         if (success && run == i) ++run;
@@ -521,8 +521,8 @@ std::vector<std::int64_t> PlainSuccesses(std::uint32_t start, double p, int succ
   std::vector<std::int64_t> at;
   std::uint32_t s = start;
   for (std::int64_t i = 0; static_cast<int>(at.size()) < successes || i < draws; ++i) {
-    s = StepState(s);
-    if (!(UniformOf(s) < 1.0 - p)) at.push_back(i);
+    s = RandomState::Step(s);
+    if (!(RandomState::Uniform(s) < 1.0 - p)) at.push_back(i);
   }
   return at;
 }
@@ -544,9 +544,9 @@ ScanWant WantFrom(const std::vector<std::int64_t>& at, std::uint32_t start, int 
     before = a;
   }
   if (static_cast<int>(want.values.size()) == count) {
-    want.state = Advance(start, static_cast<std::uint64_t>(before + 1));
+    want.state = RandomState::Advance(start, static_cast<std::uint64_t>(before + 1));
   } else {
-    want.state = Advance(start, static_cast<std::uint64_t>(draws));
+    want.state = RandomState::Advance(start, static_cast<std::uint64_t>(draws));
     want.failures = draws - 1 - before;
   }
   return want;
@@ -660,8 +660,8 @@ TEST_P(ScanBernoulliOnEachTarget, FailuresCarryAcrossRunsOfPositions) {
 std::int64_t PlainCount(std::uint32_t state, double p, std::int64_t draws) {
   std::int64_t count = 0;
   for (std::int64_t i = 0; i < draws; ++i) {
-    state = StepState(state);
-    count += UniformOf(state) >= 1.0 - p ? 1 : 0;
+    state = RandomState::Step(state);
+    count += RandomState::Uniform(state) >= 1.0 - p ? 1 : 0;
   }
   return count;
 }

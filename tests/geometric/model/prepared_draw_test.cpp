@@ -26,7 +26,7 @@ std::uint32_t Before(std::uint32_t state) { return state * RandomState::kUnstep;
 
 // The state whose class starts at `first` (1 or 3), `back` draws before the cycle closes.
 std::uint32_t NearCycleEnd(std::uint32_t first, std::uint64_t back) {
-  return Advance(first, kCycleLength - back);
+  return RandomState::Advance(first, kCycleLength - back);
 }
 
 std::vector<int> PlainDraw(DunmereMethod method, std::uint32_t& state, double p, int count) {
@@ -137,11 +137,11 @@ INSTANTIATE_ON_EVERY_LANE_ISA(ExpLanesOnEachTarget);
 TEST_P(ExpLanesOnEachTarget, LogarithmWithinItsBound) {
   double worst = 0.0;
   for (std::uint64_t s = 1; s < (std::uint64_t{1} << 32); s += 104729) {
-    const double u = UniformOf(static_cast<std::uint32_t>(s));
+    const double u = RandomState::Uniform(static_cast<std::uint32_t>(s));
     worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
   }
-  for (const double u :
-       {UniformOf(1u), UniformOf(0xFFFFFFFFu), 0.5, 0.7071067811865476, 0.7071067811865475, 0.25})
+  for (const double u : {RandomState::Uniform(1u), RandomState::Uniform(0xFFFFFFFFu), 0.5, 0.7071067811865476,
+                         0.7071067811865475, 0.25})
     worst = std::max(worst, std::fabs(LaneLog(u) - std::log(u)));
   // The library's own error is far smaller than the bound's slack.
   EXPECT_LT(worst, kLaneLogError / 8) << LaneIsaName(GetParam());
@@ -156,7 +156,8 @@ TEST_P(ExpLanesOnEachTarget, ExactWhereTheValueStepsWithTheLogarithmMovedByItsBo
   for (const double p : {0.0001, kSmallestP, 0.3, 0.9}) {
     const double logQ = std::log(1.0 - p);
     const auto plain = [logQ](std::uint64_t s) {
-      return static_cast<int>(std::floor(std::log(UniformOf(static_cast<std::uint32_t>(s))) / logQ));
+      return static_cast<int>(
+          std::floor(std::log(RandomState::Uniform(static_cast<std::uint32_t>(s))) / logQ));
     };
     const int top = plain(1);
     for (int k = 0; k < 1500; ++k) {
@@ -203,7 +204,7 @@ class InvFByTable {
     const double q = 1.0 - p;
     double term = p;
     cum_.push_back(p);
-    while (cum_.back() <= UniformOf(0xFFFFFFFFu)) {
+    while (cum_.back() <= RandomState::Uniform(0xFFFFFFFFu)) {
       term = term * q;
       const double next = cum_.back() + term;
       if (next == cum_.back()) break;
@@ -211,7 +212,7 @@ class InvFByTable {
     }
   }
   int operator()(std::uint32_t s) const {
-    const auto k = std::upper_bound(cum_.begin(), cum_.end(), UniformOf(s)) - cum_.begin();
+    const auto k = std::upper_bound(cum_.begin(), cum_.end(), RandomState::Uniform(s)) - cum_.begin();
     return static_cast<int>(std::min<std::ptrdiff_t>(k, static_cast<std::ptrdiff_t>(cum_.size()) - 1));
   }
   const std::vector<double>& Sums() const { return cum_; }
@@ -284,7 +285,9 @@ TEST(StateSteps, EveryBreakAndBucketEndGivesThePlainValue) {
       const double logQ = std::log(1.0 - c.p);
       ExpectTableGives(
           *prepared.Steps(),
-          [logQ](std::uint32_t s) { return static_cast<int>(std::floor(std::log(UniformOf(s)) / logQ)); },
+          [logQ](std::uint32_t s) {
+            return static_cast<int>(std::floor(std::log(RandomState::Uniform(s)) / logQ));
+          },
           c.name);
     } else {
       ExpectTableGives(*prepared.Steps(), InvFByTable(c.p), c.name);
@@ -301,8 +304,8 @@ TEST(StateSteps, InverseSearchReadFromItsSums) {
     for (std::uint64_t s = 1; s < (std::uint64_t{1} << 32); s += 14000029)
       states.push_back(static_cast<std::uint32_t>(s));
     for (std::size_t k = 0; k < byTable.Sums().size(); k += byTable.Sums().size() / 50 + 1) {
-      const std::uint64_t b =
-          NextChange(byTable, 1 + static_cast<std::uint64_t>(byTable.Sums()[k] / kUniformScale * 0.999));
+      const std::uint64_t b = NextChange(
+          byTable, 1 + static_cast<std::uint64_t>(byTable.Sums()[k] / RandomState::kScale * 0.999));
       if (b < (std::uint64_t{1} << 32))
         states.insert(states.end(), {static_cast<std::uint32_t>(b - 1), static_cast<std::uint32_t>(b)});
     }
@@ -398,7 +401,7 @@ std::uint32_t DrawnExtreme(bool largest) {
   std::uint32_t low = 0xFFFFFFFFu;
   std::uint32_t high = 0;
   for (int d = 0; d < 4000; ++d) {
-    s = StepState(s);
+    s = RandomState::Step(s);
     low = std::min(low, s);
     high = std::max(high, s);
   }
@@ -438,7 +441,7 @@ TEST(StateSteps, LogIndexGivesThePlainStepFunction) {
     const double logQ = std::log(1.0 - p);
     // State 0, which the generator never reaches, has the level of state 1.
     return [logQ](std::uint32_t s) {
-      return static_cast<int>(std::floor(std::log(UniformOf(s == 0 ? 1u : s)) / logQ));
+      return static_cast<int>(std::floor(std::log(RandomState::Uniform(s == 0 ? 1u : s)) / logQ));
     };
   };
   for (const double p : {0.5, 0.2, 0.05, 0.01, 0.001}) {
@@ -497,7 +500,7 @@ TEST_P(StateStepsOnEachTarget, LaneReadingsGiveOneLookupPerDraw) {
       for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 255, 256, 257, 4099}) {
         std::vector<int> want(static_cast<std::size_t>(count));
         std::uint32_t s = start;
-        for (int& v : want) v = table(s = StepState(s));
+        for (int& v : want) v = table(s = RandomState::Step(s));
         std::uint32_t state = start;
         std::vector<int> got(static_cast<std::size_t>(count) + 1, -7);
         FillSteps(table, state, got.data(), count);
@@ -520,7 +523,7 @@ StateSteps TableOnDraws(const std::vector<int>& draws, bool rising) {
   std::vector<std::uint32_t> states;
   std::uint32_t s = kLaneStart;
   for (int d = 1; d <= draws.back(); ++d) {
-    s = StepState(s);
+    s = RandomState::Step(s);
     if (std::find(draws.begin(), draws.end(), d) != draws.end()) states.push_back(s);
   }
   std::sort(states.begin(), states.end());
@@ -572,7 +575,7 @@ TEST_P(StateStepsOnEachTarget, CountsGiveOneLookupPerDraw) {
         int most = -1;
         std::uint32_t s = start;
         for (int i = 0; i < count; ++i) {
-          const int v = table(s = StepState(s));
+          const int v = table(s = RandomState::Step(s));
           ++want[static_cast<std::size_t>(v)];
           most = std::max(most, v);
         }
@@ -653,12 +656,12 @@ TEST_P(PreparedDrawOnEachTarget, TallyGivesThePValuesOfTheFilledValues) {
 TEST(CycleLog, InvertsThePowersOfTheMultiplier) {
   for (const std::uint64_t t : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{31},
                                 std::uint64_t{123456789}, kCycleLength - 1, kCycleLength / 2 + 17}) {
-    EXPECT_EQ(RandomState::CycleLog(JumpMultiplier(t)), t);
+    EXPECT_EQ(RandomState::CycleLog(RandomState::JumpMultiplier(t)), t);
   }
   // Places count draws from the class's first state.
   EXPECT_EQ(RandomState::Place(1u), 0u);
   EXPECT_EQ(RandomState::Place(3u), 0u);
-  EXPECT_EQ(RandomState::Place(Advance(3u, 1000)), 1000u);
+  EXPECT_EQ(RandomState::Place(RandomState::Advance(3u, 1000)), 1000u);
   EXPECT_EQ(RandomState::Place(NearCycleEnd(3u, 1)), kCycleLength - 1);
   // A step keeps the class, moves the place on by one, and is undone by kUnstep.
   for (const std::uint32_t s : {1u, 3u, 0xFFFFFFFFu, 0x9E3779B9u, NearCycleEnd(1u, 1), NearCycleEnd(3u, 1)}) {

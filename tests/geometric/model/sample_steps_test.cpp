@@ -47,8 +47,8 @@ TEST(SampleSteps, ValueByValueIsTheSampleDrawnAtOnce) {
     while (!steps.Done()) {
       const DrawnValue d = steps.Next();
       // The uniform a value reads is the next state's.
-      const double u = UniformOf(StepState(state));
-      for (std::uint64_t i = 0; i < d.draws; ++i) state = StepState(state);
+      const double u = RandomState::Uniform(RandomState::Step(state));
+      for (std::uint64_t i = 0; i < d.draws; ++i) state = RandomState::Step(state);
       EXPECT_EQ(state, steps.State()) << "draws of value " << steps.Drawn();
       if (r.method == 1) {
         EXPECT_EQ(d.u, u);

@@ -14,7 +14,7 @@ namespace {
 using geometric_reference::PlainValues;
 
 // The state just before `state`: the multiplier has order 2^30.
-std::uint32_t StateBefore(std::uint32_t state) { return state * JumpMultiplier((1u << 30) - 1); }
+std::uint32_t StateBefore(std::uint32_t state) { return state * RandomState::JumpMultiplier((1u << 30) - 1); }
 
 struct SamplerCase {
   const char* name;
@@ -67,7 +67,7 @@ TEST(GeometricSample, DrawsPerValue) {
       for (const int k : sample->values)
         draws += static_cast<std::uint64_t>(k) + 1;  // k failures and a success
     }
-    EXPECT_EQ(g_randomState, Advance(1u, draws)) << method;
+    EXPECT_EQ(g_randomState, RandomState::Advance(1u, draws)) << method;
   }
 }
 
@@ -77,7 +77,7 @@ TEST(GeometricSample, ParameterOneGivesZerosWithOneDrawEach) {
     const auto sample = MakeSample(MethodOfIndex(method), 100, 1.0);
     sample->Generate();
     EXPECT_EQ(sample->values, std::vector<int>(100, 0)) << method;
-    EXPECT_EQ(g_randomState, Advance(1u, 100)) << method;
+    EXPECT_EQ(g_randomState, RandomState::Advance(1u, 100)) << method;
   }
 }
 
@@ -142,8 +142,8 @@ TEST(GeometricSample, ParameterChangedBelowTheSmallestDrawsNothing) {
 // largest u, the logarithm largest for the smallest.
 TEST(GeometricSample, ExtremeUniformsAtTheSmallestParameter) {
   // Both classes of states hold Bernoulli successes at this parameter.
-  EXPECT_GE(UniformOf(0xFFFFFFFFu), 1.0 - kSmallestP);
-  EXPECT_GE(UniformOf(0xFFFFFFFDu), 1.0 - kSmallestP);
+  EXPECT_GE(RandomState::Uniform(0xFFFFFFFFu), 1.0 - kSmallestP);
+  EXPECT_GE(RandomState::Uniform(0xFFFFFFFDu), 1.0 - kSmallestP);
   struct Row {
     int method;
     std::uint32_t state;

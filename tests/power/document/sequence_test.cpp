@@ -128,7 +128,8 @@ TEST(QuilletSequence, EachCommandAdvancesTheStateByItsDraws) {
       const std::uint32_t start = 1234567891u;
       g_randomState = start;
       ASSERT_TRUE(doc.OnCommand(c.id));
-      EXPECT_EQ(g_randomState, Advance(start, c.draws(c.settings))) << c.name << ", threads " << threads;
+      EXPECT_EQ(g_randomState, RandomState::Advance(start, c.draws(c.settings)))
+          << c.name << ", threads " << threads;
     }
   }
 }
@@ -151,12 +152,12 @@ TEST(QuilletSequence, CommandsOneAfterAnotherContinueOneSequence) {
                                 : mode == 0 ? SampleTestDraws(c.settings)
                                             : (c.refusesMerge ? 0 : PLevelsDraws(c.settings));
     total += rerun;
-    ASSERT_EQ(g_randomState, Advance(99u, total)) << "settings before " << c.name;
+    ASSERT_EQ(g_randomState, RandomState::Advance(99u, total)) << "settings before " << c.name;
 
     const std::uint32_t before = g_randomState;
     ASSERT_TRUE(doc.OnCommand(c.id));
     total += c.draws(c.settings);
-    ASSERT_EQ(g_randomState, Advance(99u, total)) << c.name;
+    ASSERT_EQ(g_randomState, RandomState::Advance(99u, total)) << c.name;
 
     TestHost aloneHost;
     aloneHost.settings = c.settings;
@@ -165,7 +166,7 @@ TEST(QuilletSequence, CommandsOneAfterAnotherContinueOneSequence) {
     alone.OnCommand(cmd::kMenuSettings);
     g_randomState = before;
     alone.OnCommand(c.id);
-    EXPECT_EQ(g_randomState, Advance(99u, total)) << c.name;
+    EXPECT_EQ(g_randomState, RandomState::Advance(99u, total)) << c.name;
     if (c.id == cmd::kMenuSampleTest || c.id == cmd::kToolSampleTest) {
       EXPECT_EQ(alone.m_sample.height, doc.m_sample.height) << c.name;
       if (doc.LastRefusal().empty()) {
@@ -176,7 +177,7 @@ TEST(QuilletSequence, CommandsOneAfterAnotherContinueOneSequence) {
       EXPECT_EQ(alone.m_rejectRate, doc.m_rejectRate) << c.name;
       EXPECT_EQ(alone.m_pvDist.height, doc.m_pvDist.height) << c.name;
     }
-    g_randomState = Advance(99u, total);
+    g_randomState = RandomState::Advance(99u, total);
   }
 }
 
@@ -207,7 +208,8 @@ TEST(QuilletSequence, CancelledPLevelsStopsBetweenTests) {
         const std::uint64_t perTest = VariateDraws(method, n, size);
         bool onBoundary = false;
         for (int done = 0; done <= tests && !onBoundary; ++done)
-          onBoundary = g_randomState == Advance(start, perTest * static_cast<std::uint64_t>(done));
+          onBoundary =
+              g_randomState == RandomState::Advance(start, perTest * static_cast<std::uint64_t>(done));
         EXPECT_TRUE(onBoundary) << "method " << method << ", threads " << threads << ", after " << delayMs
                                 << " ms";
       }
@@ -241,5 +243,5 @@ TEST(QuilletSequence, CancelledCommandLeavesTheDocumentAndContinues) {
 
   host.cancel = false;
   doc.OnCommand(cmd::kMenuSampleTest);
-  EXPECT_EQ(g_randomState, Advance(before, SampleTestDraws(sample.settings)));
+  EXPECT_EQ(g_randomState, RandomState::Advance(before, SampleTestDraws(sample.settings)));
 }

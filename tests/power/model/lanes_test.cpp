@@ -69,7 +69,7 @@ TEST_P(MaxLanesTest, LargestDrawAtEitherEnd) {
         std::uint32_t best = 0;
         int at = 0;
         for (int i = 0; i < d; ++i) {
-          s = StepState(s);
+          s = RandomState::Step(s);
           if (s > best) {
             best = s;
             at = i;
@@ -206,7 +206,7 @@ TEST(StateThresholds, AgreeWithTheCellRules) {
           }
           std::uint32_t s = 1u;
           for (int i = 0; i < 100000; ++i) {
-            s = StepState(s);
+            s = RandomState::Step(s);
             ASSERT_EQ(t.CellOf(s), rule(s)) << r.name << " state " << s;
           }
         });
@@ -254,9 +254,9 @@ TEST(StateThresholds, InverseVariatesRiseWithTheState) {
   for (int n : {1, 2, 5, 777, 10000}) {
     const double power = 1.0 / n;
     for (std::uint32_t first : starts) {
-      double previous = std::pow(UniformOf(first), power);
+      double previous = std::pow(RandomState::Uniform(first), power);
       for (std::uint32_t s = first + 1; s - first <= 200000u; ++s) {
-        const double x = std::pow(UniformOf(s), power);
+        const double x = std::pow(RandomState::Uniform(s), power);
         ASSERT_GT(x, previous) << "n " << n << " state " << s;
         previous = x;
       }
@@ -272,7 +272,7 @@ TEST_P(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
   std::vector<std::uint32_t> thresholds;
   std::uint32_t s = 12345u;
   for (int j = 0; j < 49; ++j) {
-    s = StepState(s);
+    s = RandomState::Step(s);
     thresholds.push_back(s);
   }
   thresholds.push_back(1u);
@@ -303,7 +303,7 @@ TEST_P(CountAboveTest, CountsTheStatesAtOrAboveEachThreshold) {
   }
   // And long runs of states that share none, counted by their high halves alone.
   for (int i = 0; i < 2000; ++i) {
-    s = StepState(s);
+    s = RandomState::Step(s);
     states.push_back(s);
   }
   for (int tc : {0, 1, 2, 5, 6, 7, 8, 9, 12, 13, 16, 17, 25, 49, static_cast<int>(thresholds.size())}) {
@@ -379,7 +379,7 @@ TEST_P(CountAboveTest, KeysFromAFloorWhereEveryThresholdLiesHigh) {
   std::vector<std::uint32_t> many;
   std::uint32_t s = 99u;
   for (int j = 0; j < 25; ++j) {
-    s = StepState(s);
+    s = RandomState::Step(s);
     many.push_back(top + (s >> 5));
   }
   std::sort(many.begin(), many.end());
@@ -397,7 +397,7 @@ TEST_P(CountAboveTest, KeysFromAFloorWhereEveryThresholdLiesHigh) {
     for (std::uint32_t e : {floor, floor + key - 1u, floor + key})
       for (int i = 0; i < 64; ++i) edges.push_back(e);
     for (int i = 0; i < 3000; ++i) {
-      s = StepState(s);
+      s = RandomState::Step(s);
       edges.push_back(top + (s >> 5));
     }
     const std::vector<std::uint32_t> states = StatesAround(t, edges);
@@ -420,12 +420,12 @@ TEST_P(CountAboveTest, OneDrawVariatesDrawnWhereTheyAreCounted) {
       const std::uint32_t start = 2463534243u;
       std::vector<std::uint32_t> states(static_cast<std::size_t>(n));
       std::uint32_t x = start;
-      for (std::uint32_t& v : states) v = x = StepState(x);
+      for (std::uint32_t& v : states) v = x = RandomState::Step(x);
       // Thresholds on states that fall in different lanes, and one between.
       std::vector<std::uint32_t> t;
       std::uint32_t y = 777u;
       for (int j = 0; j < tc; ++j) {
-        y = StepState(y);
+        y = RandomState::Step(y);
         std::uint32_t v = n > 0 ? states[(static_cast<std::size_t>(j) * 7u) % states.size()] : y;
         if (j % 3 == 1) v += 1u;
         t.push_back(std::max(v, 1u));

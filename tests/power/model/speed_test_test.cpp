@@ -39,7 +39,7 @@ TEST(SpeedTest, PointsAndDraws) {
       EXPECT_EQ(s.height[i], std::round(s.height[i] * 1000.0) / 1000.0) << r.name;
       draws += static_cast<std::uint64_t>(r.draws) * (r.method == 0 ? n : 1);
     }
-    EXPECT_EQ(g_randomState, Advance(77u, draws)) << r.name;
+    EXPECT_EQ(g_randomState, RandomState::Advance(77u, draws)) << r.name;
     if (r.draws == 0) {
       EXPECT_EQ(g_speedSink, sink) << r.name;
     } else {

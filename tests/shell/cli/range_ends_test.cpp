@@ -325,6 +325,7 @@ TEST(ShellRangeEnds, PrintedStateIsTheSeedAdvancedByTheDraws) {
     args.push_back("--json");
     const Outcome r = Start(row.program, args);
     ASSERT_EQ(r.code, 0) << Joined(row.args) << "\n" << r.err;
-    EXPECT_EQ(JsonUnsigned(r.out, "randomState"), Advance(row.seed, row.draws)) << Joined(row.args);
+    EXPECT_EQ(JsonUnsigned(r.out, "randomState"), RandomState::Advance(row.seed, row.draws))
+        << Joined(row.args);
   }
 }
