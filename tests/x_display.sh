@@ -27,36 +27,37 @@ stop_display() {
   xvfb=""
 }
 
+# Waits until COMMAND succeeds while PID lives, up to 20 seconds; otherwise
+# shows NAME's LOG and fails.
+await_start() {
+  pid=$1 name=$2 log=$3
+  shift 3
+  tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 400 ] || ! kill -0 "$pid" 2>/dev/null; then
+      echo "$name did not start:" >&2
+      cat "$log" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+
 # Xvfb picks a free display and writes its number once it accepts clients;
 # the manager is up once it has claimed the root window.
 start_display_once() {
   : >"$1/display"
   Xvfb -displayfd 3 -screen 0 "${SIM_XVFB_SCREEN:-1920x1200x24}" -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
   xvfb=$!
-  tries=0
-  while [ ! -s "$1/display" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 400 ] || ! kill -0 "$xvfb" 2>/dev/null; then
-      echo "Xvfb did not start:" >&2
-      cat "$1/xvfb.log" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
+  await_start "$xvfb" Xvfb "$1/xvfb.log" test -s "$1/display" || return 1
   DISPLAY=":$(head -n 1 "$1/display")"
   export DISPLAY
   openbox --sm-disable >"$1/openbox.log" 2>&1 &
   wm=$!
-  tries=0
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 400 ] || ! kill -0 "$wm" 2>/dev/null; then
-      echo "openbox did not start:" >&2
-      cat "$1/openbox.log" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
+  await_start "$wm" openbox "$1/openbox.log" manager_running
 }
 
 # With many servers starting at once a server can lose its display to another
