@@ -103,8 +103,7 @@ class Surface {
 
 // A surface that keeps what the calls make current: the position, the pen, the
 // brush, the font and the alignment. One that must act on a change overrides
-// the Select and calls this one's by name, so no call goes through the table
-// twice.
+// the Select and calls this one's by its qualified name (a direct call).
 class StatefulSurface : public Surface {
  public:
   void MoveTo(int x, int y) override { position_ = {x, y}; }
