@@ -434,6 +434,8 @@ def main(argv):
                         help="an old row's new name, re.sub style, e.g. "
                         "'power_bench:^BM_Old/(.*)=BM_New/\\1' (may be repeated)")
     parser.add_argument("--no-whole-runs", action="store_true", help="benchmark rows only")
+    parser.add_argument("--old-name", help="what the table calls the old build (its folder)")
+    parser.add_argument("--new-name", help="what the table calls the new build (its folder)")
     parser.add_argument("--limit", type=float, default=1.05, help="flag ratios above (1.05)")
     parser.add_argument("--raw", metavar="FILE.json", help="also write every round's figures")
     parser.add_argument("-o", "--output", help="write the table here instead of standard output")
@@ -464,10 +466,12 @@ def main(argv):
         print(f"compare_builds: {text}", file=sys.stderr, flush=True)
 
     configurations = {side: configuration(build) for side, build in builds.items()}
+    differ = []
     if configurations["old"] != configurations["new"]:
         # Qt alone adds milliseconds of loading to every whole run.
-        print(f"compare_builds: the builds differ: old {configurations['old']}, "
-              f"new {configurations['new']}", file=sys.stderr)
+        differ.append(f"the builds are configured differently (old {configurations['old']}, "
+                      f"new {configurations['new']}): whole runs compare more than the code")
+        print(f"compare_builds: {differ[0]}", file=sys.stderr)
     started = datetime.datetime.now(datetime.timezone.utc)
     load_before = os.getloadavg()
     try:
@@ -494,17 +498,18 @@ def main(argv):
         "load " + " ".join(f"{x:.1f}" for x in load_before) + " before, "
         + " ".join(f"{x:.1f}" for x in load_after) + " after",
         "",
-        f"Old: `{args.old}` ({configurations['old']}); "
-        f"new: `{args.new}` ({configurations['new']}).",
+        f"Old: {args.old_name or os.path.basename(builds['old'])} ({configurations['old']}); "
+        f"new: {args.new_name or os.path.basename(builds['new'])} ({configurations['new']}).",
         "",
     ]
     summary = [""]
     if over:
-        summary.append(f"Over {args.limit:g}: " + "; ".join(
-            f"{s}: `{k}` {t} {m} {r:.3f}" for s, k, t, m, r in over) + ".")
+        summary += [f"Over {args.limit:g}:", ""] + [
+            f"- {s}: `{k}`, {t}, {m}: {r:.3f}" if s != "whole runs" else f"- {k}, {m}: {r:.3f}"
+            for s, k, t, m, r in over] + [""]
     else:
         summary.append(f"No row over {args.limit:g}.")
-    summary += [f"- {n}" for n in notes]
+    summary += [f"- {n}" for n in differ + notes]
     text = "\n".join(head + lines + summary) + "\n"
     try:
         if args.raw:

@@ -103,8 +103,8 @@ class CompareBuilds(unittest.TestCase):
             ["geometric_bench: `BM_CountBernoulli/200/4096/L`", "avx512", "CPU", "50.0 ns",
              "60.0 ns", "1.200", "**over 1.05**"],
         ])
-        self.assertIn("Over 1.05: geometric_bench: `BM_CountBernoulli/200/4096/L` avx512 CPU 1.200",
-                      result.stdout)
+        self.assertIn("Over 1.05:\n\n- geometric_bench: `BM_CountBernoulli/200/4096/L`, avx512, CPU: "
+                      "1.200\n", result.stdout)
 
     def test_the_limit_is_a_strict_bound(self):
         old, new = self.builds({}, {}, {"AVX2": 100.0, "AVX-512": 100.0},
