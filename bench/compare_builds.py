@@ -1,10 +1,9 @@
 #!/usr/bin/python3
 """Two builds' speed side by side, alternating, as a Markdown table.
 
-The benchmark rows the runs spend time in, and whole command-line runs:
-
     bench/compare_builds.py OLD_BUILD NEW_BUILD [--rounds R] [--quick] [-o TABLE.md]
 
+The benchmark rows the runs spend time in, and whole command-line runs.
 Each build dir needs bench/power_bench, bench/geometric_bench,
 shell/Quillet0.2b and shell/Dunmere. For each target (--targets, default
 avx512 and avx2) every selected row runs once a round in each build, the
@@ -13,7 +12,7 @@ thread is pinned to one CPU (--cpu), a row on several is not. A row without
 a lane argument runs alone in its process, so that --lanes holds for it
 whatever the build does at the end of other rows. Its figure is the CPU time
 an iteration on one thread (the process's where the row counts it), the wall
-time on several. Whole runs are timed as processes (CPU and wall) on the
+and the process's CPU time on several. Whole runs are timed as processes (CPU and wall) on the
 widest target, which the programs cannot be told otherwise.
 
 The table gives each figure's median over the rounds and the median of the
@@ -258,10 +257,12 @@ def renamed(program, old_name):
 class Job:
     """Rows run in one process per build: (program, target, names by build)."""
 
-    def __init__(self, program, target, old_names, new_names, keys, threads):
+    def __init__(self, program, target, old_names, new_names, keys, threads, runs):
         self.program, self.target = program, target
         self.names = {"old": old_names, "new": new_names}
         self.keys, self.threads = keys, threads
+        # The target each build runs for this one.
+        self.runs = runs
 
 
 def plan_jobs(builds, targets, min_time, only):
@@ -299,10 +300,9 @@ def plan_jobs(builds, targets, min_time, only):
                 else:
                     groups[key] = [key]
             for keys in groups.values():
-                job = Job(program, target, [rows[k]["old"] for k in keys],
-                          [rows[k]["new"] for k in keys], keys, threads_of(keys[0]))
-                job.runs = {side: standing_in(lanes[side], target) for side in builds}
-                jobs.append(job)
+                jobs.append(Job(program, target, [rows[k]["old"] for k in keys],
+                                [rows[k]["new"] for k in keys], keys, threads_of(keys[0]),
+                                {side: standing_in(lanes[side], target) for side in builds}))
     return jobs, notes
 
 
@@ -364,7 +364,8 @@ def ratio_of(cell):
 
 
 def table(figures, limit):
-    lines = ["| Row | Target | Measure | Old | New | New / old | |", "|---|---|---|---|---|---|---|"]
+    lines = ["| Row | Target | Measure | Old | New | New / old | |",
+             "|---|---|---|---|---|---|---|"]
     over = []
     # Whole runs first, then each row's targets side by side.
     first = {}

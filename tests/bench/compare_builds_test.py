@@ -103,8 +103,8 @@ class CompareBuilds(unittest.TestCase):
             ["geometric_bench: `BM_CountBernoulli/200/4096/L`", "avx512", "CPU", "50.0 ns",
              "60.0 ns", "1.200", "**over 1.05**"],
         ])
-        self.assertIn("Over 1.05:\n\n- geometric_bench: `BM_CountBernoulli/200/4096/L`, avx512, CPU: "
-                      "1.200\n", result.stdout)
+        self.assertIn("Over 1.05:\n\n- geometric_bench: `BM_CountBernoulli/200/4096/L`, "
+                      "avx512, CPU: 1.200\n", result.stdout)
 
     def test_the_limit_is_a_strict_bound(self):
         old, new = self.builds({}, {}, {"AVX2": 100.0, "AVX-512": 100.0},
@@ -127,7 +127,8 @@ class CompareBuilds(unittest.TestCase):
             "power_bench: `BM_SampleTest/5`": "1.200",
             "geometric_bench: `BM_CountBernoulli/200/4096/L`": "1.000",
         })
-        self.assertIn("- power_bench BM_PLevelsLarge/gone (avx2): only in the old build", result.stdout)
+        self.assertIn("- power_bench BM_PLevelsLarge/gone (avx2): only in the old build",
+                      result.stdout)
 
     def test_a_row_that_ignores_the_target_asked_fails(self):
         # A build that puts its widest target back at the end of a row must
