@@ -113,6 +113,10 @@ WHOLE_RUNS = [
     ("Dunmere p-levels exponential p 0.0001, 10000 x 2000, 1 thread", "Dunmere",
      ["p-levels", "--method", "exponential", "--p", "0.0001", "--p-hyp", "0.0001", "--size",
       "10000", "--repeats", "2000"], True),
+    # From about 2700 tests the band's quantile is the series', cheap: the time is the sampling's.
+    ("Dunmere p-levels exponential p 0.0001, 10000 x 10000, 1 thread", "Dunmere",
+     ["p-levels", "--method", "exponential", "--p", "0.0001", "--p-hyp", "0.0001", "--size",
+      "10000", "--repeats", "10000"], True),
     ("Dunmere p-levels inverse p 0.001, 100000 x 10000, 1 thread", "Dunmere",
      ["p-levels", "--method", "inverse", "--p", "0.001", "--p-hyp", "0.001", "--size", "100000",
       "--repeats", "10000"], True),
