@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/model/bernoulli_scan.h"
+#include "geometric/model/cycle_positions.h"
 #include "geometric/model/draw.h"
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/repeats.h"
@@ -144,6 +146,76 @@ void BM_CountBernoulli(benchmark::State& state) {
 BENCHMARK(BM_CountBernoulli)
     ->ArgsProduct({{200, 10}, {4096}, bench::LaneArgs()})
     ->Unit(benchmark::kMicrosecond);
+
+// --- Each sampler of the plan on its own, forced where the plan would
+// choose another, so that a cut-off reads off the rows on both sides of it.
+// Rows Sampler/<name>/<method>/<p in millionths>/<values a round>[/<lane set>];
+// the cycle places have no lanes. Per value, values filled only. ---
+
+void BM_Sampler(benchmark::State& state, Sampler sampler, bool hasLanes) {
+  std::optional<bench::RowLanes> lanes;
+  if (hasLanes) lanes.emplace(state, state.range(3));
+  const DunmereMethod method = MethodOfIndex(static_cast<int>(state.range(0)));
+  const double p = static_cast<double>(state.range(1)) * 1e-6;
+  const int n = static_cast<int>(state.range(2));
+  const PreparedDraw prepared(method, p, sampler);
+  std::vector<int> values(static_cast<std::size_t>(n));
+  BernoulliScan scan{1u, 0};
+  for (auto _ : state) {
+    if (method == DunmereMethod::kBernoulli) {
+      prepared.Scan(scan, n, INT64_MAX, values.data());
+    } else {
+      prepared.Fill(scan.state, values.data(), n);
+    }
+    benchmark::DoNotOptimize(values.data());
+  }
+  SetPerValue(state, n);
+  state.counters["table bytes"] = static_cast<double>(prepared.Bytes());
+  std::string label = SamplerName(sampler);
+  if (lanes) label.append("/").append(LaneIsaName(lanes->isa()));
+  state.SetLabel(label);
+}
+
+// The cycle places' build, once a class a run: Args p in millionths.
+void BM_CyclePositionsBuild(benchmark::State& state) {
+  const auto threshold =
+      static_cast<std::uint32_t>(BernoulliThreshold(static_cast<double>(state.range(0)) * 1e-6));
+  for (auto _ : state) {
+    const CyclePositions places(threshold, 1u);
+    benchmark::DoNotOptimize(places.Bytes());
+  }
+}
+BENCHMARK(BM_CyclePositionsBuild)->Arg(10)->Arg(100)->Arg(900)->Unit(benchmark::kMillisecond);
+
+struct SamplerRows {
+  Sampler sampler;
+  std::int64_t method;
+  std::vector<std::int64_t> ps;  // millionths
+  std::int64_t values;
+};
+
+// Each side of the two cut-offs between samplers: the cycle places' 2^20
+// successes (p about 0.00098) and the exponential table's 2^16 steps (p
+// about 0.00034).
+void RegisterSamplers() {
+  const SamplerRows rows[] = {
+      {Sampler::kCyclePositions, 0, {10, 100, 500, 900}, 1000},
+      {Sampler::kBernoulliScan, 0, {10, 100, 500, 900, 2000}, 1000},
+      {Sampler::kExpLanes, 1, {10, 100, 300, 400, 1000, 10000, 200000}, 10000},
+      {Sampler::kExpSteps, 1, {10, 100, 300, 400, 1000, 10000, 200000}, 10000},
+  };
+  for (const SamplerRows& r : rows) {
+    const bool hasLanes = r.sampler != Sampler::kCyclePositions;
+    auto* b = benchmark::RegisterBenchmark((std::string("Sampler/") + SamplerName(r.sampler)).c_str(),
+                                           BM_Sampler, r.sampler, hasLanes);
+    if (hasLanes) {
+      b->ArgsProduct({{r.method}, r.ps, {r.values}, bench::LaneArgs()});
+    } else {
+      b->ArgsProduct({{r.method}, r.ps, {r.values}});
+    }
+    b->Unit(benchmark::kMicrosecond);
+  }
+}
 
 // --- One thread's P-levels loop: a prepared sampler, then its table and test,
 // per sample. Args method, p * 1000, size; per-value time beside the plain
@@ -376,6 +448,42 @@ const ExperimentRun kExperimentRuns[] = {
     {"D2", Experiment::kPower, 1, 500, 10000, 1000, 50},
 };
 
+// Whole P-levels runs on one thread where the plan picks each of its
+// strategies, named by them (Run/<sampler>/<tests path>/<method>/<p>).
+void BM_PlanRun(benchmark::State& state, ExperimentArgs a) {
+  SetThreadCount(1);
+  SeedFixed();
+  Repeats r(0.5, 0.5, 0.05);
+  for (auto _ : state) {
+    r.Configure(a.size, a.repeats, MethodOfIndex(a.method), a.p, a.second, 0.05);
+    r.RunPLevels();
+    benchmark::DoNotOptimize(r.curve.data());
+  }
+  SetThreadCount(0);
+  SetExperimentCounters(state, Experiment::kPLevels, a, 1);
+  state.SetLabel(std::string(LaneIsaName(ActiveLaneIsa())));
+}
+
+// Each side of every cut-off the plan and the tables make on p, in runs of
+// some 10^7 values or 10^9 trials.
+const ExperimentArgs kPlanRuns[] = {
+    {0, 0.0005, 1000, 200, 0.0005},    {0, 0.002, 10000, 50, 0.002},      {0, 0.01, 10000, 500, 0.01},
+    {0, 0.2, 10000, 1000, 0.2},        {1, 0.00002, 10000, 200, 0.00002}, {1, 0.0001, 10000, 1000, 0.0001},
+    {1, 0.001, 10000, 1000, 0.001},    {1, 0.2, 10000, 1000, 0.2},        {2, 0.00002, 10000, 200, 0.00002},
+    {2, 0.00007, 10000, 500, 0.00007}, {2, 0.001, 10000, 1000, 0.001},    {2, 0.01, 10000, 1000, 0.01},
+    {2, 0.2, 10000, 1000, 0.2},
+};
+
+void RegisterPlanRuns() {
+  for (const ExperimentArgs& a : kPlanRuns) {
+    const SamplingPlan plan = PlanSampling(MethodOfIndex(a.method), a.p, 1);
+    const std::string name = std::string("Run/") + SamplerName(plan.sampler) + "/" +
+                             TestsPathName(plan.tests) + "/" + std::to_string(a.method) + "/" +
+                             std::to_string(a.p);
+    benchmark::RegisterBenchmark(name.c_str(), BM_PlanRun, a)->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
+}
+
 // Each run's baseline, then the run on one thread and on all.
 void RegisterExperiments() {
   for (const ExperimentRun& run : kExperimentRuns) {
@@ -409,6 +517,8 @@ void RegisterExperiments() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterSamplers();
   RegisterExperiments();
+  RegisterPlanRuns();
   return bench::RunBenchmarks(argc, argv);
 }

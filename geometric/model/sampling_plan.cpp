@@ -46,6 +46,27 @@ SamplingPlan PlanSampling(DunmereMethod method, double p, int threads) {
   return plan;
 }
 
+bool SamplerServes(Sampler sampler, DunmereMethod method, double p) {
+  if (p >= 1.0) return sampler == Sampler::kAllZero;
+  switch (sampler) {
+    case Sampler::kAllZero:
+      return false;
+    case Sampler::kBernoulliScan:
+      return method == DunmereMethod::kBernoulli;
+    case Sampler::kCyclePositions: {
+      if (method != DunmereMethod::kBernoulli) return false;
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      return SuccessCount(threshold, 1u) > 0 && SuccessCount(threshold, 3u) > 0;
+    }
+    case Sampler::kExpSteps:
+    case Sampler::kExpLanes:
+      return method == DunmereMethod::kExp;
+    case Sampler::kInvFSteps:
+      return method == DunmereMethod::kInvF;
+  }
+  return false;
+}
+
 const char* SamplerName(Sampler sampler) {
   switch (sampler) {
     case Sampler::kAllZero:

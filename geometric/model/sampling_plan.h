@@ -89,6 +89,10 @@ constexpr ScanSteps PlanScanSteps(std::uint32_t threshold) {
 // at most `threads` threads. Consulted once per run, never per draw.
 SamplingPlan PlanSampling(DunmereMethod method, double p, int threads);
 
+// Whether `sampler` gives the values of `method` at p: every strategy that
+// the plan could choose there, whatever it does choose.
+bool SamplerServes(Sampler sampler, DunmereMethod method, double p);
+
 const char* SamplerName(Sampler sampler);
 const char* TestsPathName(TestsPath path);
 const char* ScanStepsName(ScanSteps steps);
