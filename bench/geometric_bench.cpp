@@ -196,13 +196,14 @@ struct SamplerRows {
 
 // Each side of the two cut-offs between samplers: the cycle places' 2^20
 // successes (p about 0.00098) and the exponential table's 2^16 steps (p
-// about 0.00034).
+// about 0.00034); the step tables on each side of their log index's.
 void RegisterSamplers() {
   const SamplerRows rows[] = {
       {Sampler::kCyclePositions, 0, {10, 100, 500, 900}, 1000},
       {Sampler::kBernoulliScan, 0, {10, 100, 500, 900, 2000}, 1000},
       {Sampler::kExpLanes, 1, {10, 100, 300, 400, 1000, 10000, 200000}, 10000},
       {Sampler::kExpSteps, 1, {10, 100, 300, 400, 1000, 10000, 200000}, 10000},
+      {Sampler::kInvFSteps, 2, {10, 20, 70, 100, 1000, 10000, 200000}, 10000},
   };
   for (const SamplerRows& r : rows) {
     const bool hasLanes = r.sampler != Sampler::kCyclePositions;
@@ -470,8 +471,8 @@ const ExperimentArgs kPlanRuns[] = {
     {0, 0.0005, 1000, 200, 0.0005},    {0, 0.002, 10000, 50, 0.002},      {0, 0.01, 10000, 500, 0.01},
     {0, 0.2, 10000, 1000, 0.2},        {1, 0.00002, 10000, 200, 0.00002}, {1, 0.0001, 10000, 1000, 0.0001},
     {1, 0.001, 10000, 1000, 0.001},    {1, 0.2, 10000, 1000, 0.2},        {2, 0.00002, 10000, 200, 0.00002},
-    {2, 0.00007, 10000, 500, 0.00007}, {2, 0.001, 10000, 1000, 0.001},    {2, 0.01, 10000, 1000, 0.01},
-    {2, 0.2, 10000, 1000, 0.2},
+    {2, 0.00001, 10000, 100, 0.00001}, {2, 0.00007, 10000, 500, 0.00007}, {2, 0.001, 10000, 1000, 0.001},
+    {2, 0.01, 10000, 1000, 0.01},      {2, 0.2, 10000, 1000, 0.2},
 };
 
 void RegisterPlanRuns() {

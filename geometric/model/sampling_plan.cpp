@@ -39,8 +39,7 @@ SamplingPlan PlanSampling(DunmereMethod method, double p, int threads) {
     } else {
       plan.tests = TestsPath::kJoinedStream;
     }
-  } else if ((plan.sampler == Sampler::kExpSteps || plan.sampler == Sampler::kInvFSteps) &&
-             p >= kCountAsReadFromP) {
+  } else if (plan.sampler == Sampler::kExpSteps || plan.sampler == Sampler::kInvFSteps) {
     plan.tests = TestsPath::kCountAsRead;
   }
   return plan;
@@ -109,6 +108,26 @@ const char* ScanStepsName(ScanSteps steps) {
       return "FourPerWord";
     case ScanSteps::kDense:
       return "Dense";
+  }
+  return "?";
+}
+
+const char* StepCountName(StepCount count) {
+  switch (count) {
+    case StepCount::kThresholds:
+      return "Thresholds";
+    case StepCount::kEachState:
+      return "EachState";
+  }
+  return "?";
+}
+
+const char* CounterLayoutName(CounterLayout layout) {
+  switch (layout) {
+    case CounterLayout::kInterleaved:
+      return "Interleaved";
+    case CounterLayout::kDirect:
+      return "Direct";
   }
   return "?";
 }
