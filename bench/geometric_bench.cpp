@@ -485,6 +485,21 @@ void RegisterPlanRuns() {
   }
 }
 
+// Whole sample runs, which fill values through the plan's sampler: Args
+// method, p in millionths, size.
+void BM_SampleRun(benchmark::State& state) {
+  const DunmereMethod method = MethodOfIndex(static_cast<int>(state.range(0)));
+  const double p = static_cast<double>(state.range(1)) * 1e-6;
+  const auto sample = MakeSample(method, static_cast<int>(state.range(2)), p);
+  SeedFixed();
+  for (auto _ : state) benchmark::DoNotOptimize(GenerateSample(*sample, method).draws);
+  SetPerValue(state, static_cast<double>(state.range(2)));
+  state.SetLabel(SamplerName(PlanSampling(method, p, 1).sampler));
+}
+BENCHMARK(BM_SampleRun)
+    ->ArgsProduct({{1, 2}, {200000, 50000, 10000, 1000, 100}, {100000}})
+    ->Unit(benchmark::kMicrosecond);
+
 // Each run's baseline, then the run on one thread and on all.
 void RegisterExperiments() {
   for (const ExperimentRun& run : kExperimentRuns) {
