@@ -62,6 +62,8 @@ inline constexpr double kMostExpSteps = 65536.0;
 // threads, p 0.2: 1.01, 1.16, 1.09 counted against 1.55, 1.73, 1.09 joined;
 // p 0.05: 1.06, 1.14, 1.29 against 0.98, 1.35, 1.72; at p 0.03 and below the
 // count, a tenth of a value's work or more, costs more than joining saves.
+// Joined at p 0.2 (size 10000, 5000 repeats), wall time, AVX2 then AVX-512:
+// 2 threads 0.92, 1.13; 4 threads 1.28, 1.12.
 inline constexpr double kCountedStreamFromP = 0.04;
 
 // The scan's shapes by p: how many positions a word reads without a branch

@@ -91,14 +91,16 @@ TEST_P(PreparedDrawOnEachTarget, FillGivesThePlainValuesAndState) {
   }
 }
 
+struct SamplerCase {
+  Sampler sampler;
+  DunmereMethod method;
+  double p;
+};
+
 // Each sampler forced on each side of the cut-off the plan sets for it, so
 // that a strategy the plan would not choose there still gives the plain values.
 TEST_P(PreparedDrawOnEachTarget, EveryStrategyGivesThePlainValuesWhereItServes) {
-  const struct {
-    Sampler sampler;
-    DunmereMethod method;
-    double p;
-  } cases[] = {
+  const SamplerCase cases[] = {
       {Sampler::kCyclePositions, DunmereMethod::kBernoulli, 0.0005},
       {Sampler::kCyclePositions, DunmereMethod::kBernoulli, 0.002},
       {Sampler::kBernoulliScan, DunmereMethod::kBernoulli, 0.0005},
@@ -126,11 +128,7 @@ TEST_P(PreparedDrawOnEachTarget, EveryStrategyGivesThePlainValuesWhereItServes) 
 }
 
 TEST(PreparedDraw, RefusesASamplerThatDoesNotServeTheMethod) {
-  const struct {
-    Sampler sampler;
-    DunmereMethod method;
-    double p;
-  } cases[] = {
+  const SamplerCase cases[] = {
       {Sampler::kExpLanes, DunmereMethod::kInvF, 0.2},
       {Sampler::kExpSteps, DunmereMethod::kBernoulli, 0.2},
       {Sampler::kInvFSteps, DunmereMethod::kExp, 0.2},
