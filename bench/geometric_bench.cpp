@@ -450,7 +450,7 @@ const ExperimentRun kExperimentRuns[] = {
 };
 
 // Whole P-levels runs on one thread where the plan picks each of its
-// strategies, named by them (Run/<sampler>/<tests path>/<method>/<p>).
+// strategies, named by them (Run/<sampler>/<tests path>/<method>/<p>/<size>).
 void BM_PlanRun(benchmark::State& state, ExperimentArgs a) {
   SetThreadCount(1);
   SeedFixed();
@@ -468,11 +468,13 @@ void BM_PlanRun(benchmark::State& state, ExperimentArgs a) {
 // Each side of every cut-off the plan and the tables make on p, in runs of
 // some 10^7 values or 10^9 trials.
 const ExperimentArgs kPlanRuns[] = {
-    {0, 0.0005, 1000, 200, 0.0005},    {0, 0.002, 10000, 50, 0.002},      {0, 0.01, 10000, 500, 0.01},
-    {0, 0.2, 10000, 1000, 0.2},        {1, 0.00002, 10000, 200, 0.00002}, {1, 0.0001, 10000, 1000, 0.0001},
-    {1, 0.001, 10000, 1000, 0.001},    {1, 0.2, 10000, 1000, 0.2},        {2, 0.00002, 10000, 200, 0.00002},
-    {2, 0.00001, 10000, 100, 0.00001}, {2, 0.00007, 10000, 500, 0.00007}, {2, 0.001, 10000, 1000, 0.001},
-    {2, 0.01, 10000, 1000, 0.01},      {2, 0.2, 10000, 1000, 0.2},
+    {0, 0.0005, 1000, 200, 0.0005},    {0, 0.0007, 1000, 200, 0.0007},    {0, 0.0009, 1000, 200, 0.0009},
+    {0, 0.0009, 10000, 200, 0.0009},   {1, 0.0003, 10000, 1000, 0.0003},  {1, 0.0004, 10000, 1000, 0.0004},
+    {0, 0.002, 10000, 50, 0.002},      {0, 0.01, 10000, 500, 0.01},       {0, 0.2, 10000, 1000, 0.2},
+    {1, 0.00002, 10000, 200, 0.00002}, {1, 0.0001, 10000, 1000, 0.0001},  {1, 0.001, 10000, 1000, 0.001},
+    {1, 0.2, 10000, 1000, 0.2},        {2, 0.00002, 10000, 200, 0.00002}, {2, 0.00001, 10000, 100, 0.00001},
+    {2, 0.00007, 10000, 500, 0.00007}, {2, 0.001, 10000, 1000, 0.001},    {2, 0.01, 10000, 1000, 0.01},
+    {2, 0.2, 10000, 1000, 0.2},
 };
 
 void RegisterPlanRuns() {
@@ -480,7 +482,7 @@ void RegisterPlanRuns() {
     const SamplingPlan plan = PlanSampling(MethodOfIndex(a.method), a.p, 1);
     const std::string name = std::string("Run/") + SamplerName(plan.sampler) + "/" +
                              TestsPathName(plan.tests) + "/" + std::to_string(a.method) + "/" +
-                             std::to_string(a.p);
+                             std::to_string(a.p) + "/" + std::to_string(a.size);
     benchmark::RegisterBenchmark(name.c_str(), BM_PlanRun, a)->Unit(benchmark::kMillisecond)->UseRealTime();
   }
 }
