@@ -42,19 +42,22 @@ struct SamplingPlan {
 };
 
 // The figures below are whole p-levels runs on one thread (bench rows
-// Run/..., size 10000, pHyp = p), CPU time of the other way over this one's,
-// AVX2 then AVX-512, medians of five alternated rounds.
+// Run/..., size 10000 unless said, pHyp = p), CPU time of the other way over
+// this one's, AVX2 then AVX-512, medians of five alternated rounds.
 
 // Bernoulli successes of one class are read from their places in the cycle
 // when there are at most this many (p below about 0.001, 4 MB); denser ones
 // are scanned, which is then cheap enough, and their places would take a
-// short run longer to build than to scan. Scanned at p 0.0005: 2.12, 1.54.
+// short run longer to build than to scan. Scanned, size 1000, 200 repeats:
+// p 0.0005 2.09, 1.56; p 0.0007 1.34, 0.98; p 0.0009 0.86, 0.65, where the
+// build outweighs the scan; size 10000 at p 0.0009: 5.93, 4.12.
 inline constexpr std::uint64_t kMostCyclePositions = std::uint64_t{1} << 20;
 
 // About ln(2^32) / -ln(1 - p) exponential values; beyond some 2^16 (p below
 // about 0.00034) the step table leaves the caches, and a logarithm in lanes
-// is cheaper than a miss. Lanes at p 0.001: 2.02, 1.52; the table at
-// p 0.0001: 1.06, 1.15, at p 0.00002: 1.70, 1.72.
+// is cheaper than a miss. Lanes at p 0.001: 2.02, 1.52, p 0.0004: 1.34,
+// 1.10; the table at p 0.0003: 0.90, 1.09, p 0.0001: 1.06, 1.15, p 0.00002:
+// 1.70, 1.72.
 inline constexpr double kMostExpSteps = 65536.0;
 
 // Counting the Bernoulli stream first pays where a success comes every few
@@ -79,7 +82,9 @@ inline constexpr double kDenseScanFromP = 0.04;
 // 0.1), and only where fewer of the log index's lookups step through the
 // breaks than of the buckets' (p above about 0.00005). Through the buckets:
 // exponential p 0.001 1.24, 1.24; inverse p 0.001 1.21, 1.22, p 0.01 1.30,
-// 1.34. Through the log index at inverse p 0.00002: 1.10, 1.17.
+// 1.34; filled, in whole sample runs of 100000 values (BM_SampleRun),
+// inverse p 0.05 1.08, 1.14, p 0.01 1.09, 1.11, exponential p 0.05 1.07,
+// 1.11. Through the log index at inverse p 0.00002: 1.10, 1.17.
 inline constexpr int kLogFromBucketBits = 13;
 constexpr bool LogIndexMayPay(int bucketBits) { return bucketBits > kLogFromBucketBits; }
 constexpr bool LogIndexPays(double logInsideShare, double bucketsInsideShare) {
