@@ -100,7 +100,9 @@ using geometric_lanes::HWY_NAMESPACE::StatesAfter;
 // The level of a draw whose bucket holds at most one break: the entry's
 // level, one more below its break. On x86 the compare's carry is added
 // straight (GCC 12 makes it a setb, an add and a zero extension, three
-// operations more in a loop of six); RORX leaves the flags alone.
+// operations more in a loop of six); RORX leaves the flags alone. Whole
+// p-levels runs on one thread in plain C++ took, AVX2 then AVX-512, 1.17,
+// 1.15 times as long at inverse p 0.01 and 1.06, 1.05 at p 0.001.
 HWY_INLINE int LevelWithCarry(const StateSteps::LogEntry* entries, std::uint32_t key,
                               const std::uint32_t& t) {
 #if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX2
