@@ -11,7 +11,6 @@
 #include "common/run_watch.h"
 #include "common/uniform.h"
 #include "geometric/model/sample.h"
-#include "geometric/ui/dialogs.h"
 #include "platform/host.h"
 
 namespace {
@@ -60,6 +59,10 @@ CDunmereDoc::CDunmereDoc(Host& host)
   m_pTo = m_settings.time.m_pTo;
 }
 
+CDunmereDoc::CDunmereDoc(Host& host, const DunmereDialogs& dialogs) : CDunmereDoc(host) {
+  dialogs_ = dialogs;
+}
+
 CDunmereDoc::~CDunmereDoc() = default;
 
 bool CDunmereDoc::OnCommand(int id) {
@@ -80,12 +83,20 @@ bool CDunmereDoc::OnCommand(int id) {
   return false;
 }
 
+// A command's dialog shows the confirmed settings; OK confirms the dialog's
+// values, and the caller then runs.
+template <class Settings>
+bool CDunmereDoc::Ask(DunmereDialogs::Make<Settings> make, const Settings& confirmed) {
+  if (make == nullptr) return false;
+  const std::unique_ptr<ParameterDialog<Settings>> dlg = make();
+  static_cast<Settings&>(*dlg) = confirmed;
+  if (!host_.RunDialog(*dlg)) return false;
+  Confirm(static_cast<const Settings&>(*dlg));
+  return true;
+}
+
 void CDunmereDoc::OnStepSample() {
-  CDialparam dlg;
-  static_cast<SampleSettings&>(dlg) = m_settings.sample;
-  if (!host_.RunDialog(dlg)) return;
-  Confirm(static_cast<const SampleSettings&>(dlg));
-  StartSteps();
+  if (Ask(dialogs_.sample, m_settings.sample)) StartSteps();
 }
 
 void CDunmereDoc::StartSteps() {
@@ -289,34 +300,17 @@ bool CDunmereDoc::ShowSoFar(const TimeSettings& s, const RunWatch::Snapshot& soF
 
 void CDunmereDoc::Restored() { host_.UpdateAllViews(); }
 
-namespace {
-
-// An experiment command: its dialog shows the confirmed settings; OK confirms
-// the dialog's values and runs the experiment.
-template <class Dialog>
-void Command(CDunmereDoc& doc, Host& host, typename Dialog::Settings DunmereSettings::*settings,
-             void (CDunmereDoc::*run)()) {
-  using Settings = typename Dialog::Settings;
-  Dialog dlg;
-  static_cast<Settings&>(dlg) = doc.m_settings.*settings;
-  if (!host.RunDialog(dlg)) return;
-  doc.Confirm(static_cast<const Settings&>(dlg));
-  (doc.*run)();
-}
-
-}  // namespace
-
 void CDunmereDoc::OnGenerateSample() {
-  Command<CDialparam>(*this, host_, &DunmereSettings::sample, &CDunmereDoc::RunSample);
+  if (Ask(dialogs_.sample, m_settings.sample)) RunSample();
 }
 void CDunmereDoc::OnPLevels() {
-  Command<CDialplev>(*this, host_, &DunmereSettings::pLevels, &CDunmereDoc::RunPLevels);
+  if (Ask(dialogs_.pLevels, m_settings.pLevels)) RunPLevels();
 }
 void CDunmereDoc::OnPower() {
-  Command<CDialpower>(*this, host_, &DunmereSettings::power, &CDunmereDoc::RunPower);
+  if (Ask(dialogs_.power, m_settings.power)) RunPower();
 }
 void CDunmereDoc::OnTime() {
-  Command<CDialtime>(*this, host_, &DunmereSettings::time, &CDunmereDoc::RunTime);
+  if (Ask(dialogs_.time, m_settings.time)) RunTime();
 }
 
 // A run computes into a result of its own inside the host's job; only a

@@ -10,12 +10,12 @@
 
 #include "common/binomial.h"
 #include "common/number_format.h"
+#include "geometric/document/dunmere_colours.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
 #include "geometric/model/frequencies.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/timing.h"
-#include "geometric/ui/dunmere_colours.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "common/binomial.h"
 #include "common/number_format.h"
+#include "geometric/document/dunmere_colours.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/charts.h"
-#include "geometric/ui/dunmere_colours.h"
 #include "platform/device_trunc.h"
 #include "platform/host.h"
 #include "platform/surface.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 #include "common/ks_band.h"
 #include "common/run_control.h"
@@ -15,6 +16,11 @@
 CQuillet02bDoc::CQuillet02bDoc(Host& host)
     : Document(host), QuilletSettings(kDefaultSettings), m_seed(g_randomState) {
   RebuildModel();
+}
+
+CQuillet02bDoc::CQuillet02bDoc(Host& host, std::unique_ptr<QuilletSettingsDialog> settingsDlg)
+    : CQuillet02bDoc(host) {
+  m_settingsDlg = std::move(settingsDlg);
 }
 
 CQuillet02bDoc::~CQuillet02bDoc() = default;
@@ -49,10 +55,12 @@ void CQuillet02bDoc::RunCommand(int mode) {
 }
 
 void CQuillet02bDoc::OnSettings() {
-  static_cast<QuilletSettings&>(m_settingsDlg) = Settings();
-  m_settingsDlg.m_runMode = m_mode;
-  if (!host_.RunDialog(m_settingsDlg)) return;
-  Confirm(m_settingsDlg);
+  if (!m_settingsDlg) return;
+  QuilletSettingsDialog& dlg = *m_settingsDlg;
+  static_cast<QuilletSettings&>(dlg) = Settings();
+  dlg.m_runMode = m_mode;
+  if (!host_.RunDialog(dlg)) return;
+  Confirm(dlg);
   // The confirmed values reach the display only with the run's result, so a
   // repaint during the run, or a cancelled run, shows the display as it was.
   if (Run(m_mode, true)) host_.UpdateAllViews();

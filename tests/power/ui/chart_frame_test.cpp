@@ -128,7 +128,7 @@ TEST(ChartFrame, MappingOfValuesNoWindowHolds) {
 TEST(ChartFrame, AxesOf745By405) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawAxes(surface);
+  DrawAxes(surface, frame);
   const std::vector<RecordedSegment> expected = {
       {{45, 380}, {45, 70}, kDefaultPen},    {{45, 380}, {555, 380}, kDefaultPen},
       {{45, 70}, {42, 75}, kDefaultPen},     {{45, 70}, {48, 75}, kDefaultPen},
@@ -146,7 +146,7 @@ TEST(ChartFrame, AxesOf745By405) {
 TEST(ChartFrame, XTicks) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawXTicks(surface);
+  DrawXTicks(surface, frame);
   const auto segments = surface.Segments();
   ASSERT_EQ(segments.size(), 10u);
   EXPECT_EQ(segments[0], (RecordedSegment{{95, 382}, {95, 377}, kDefaultPen}));
@@ -159,7 +159,7 @@ TEST(ChartFrame, XTicks) {
 
   const ChartFrame wide = Frame745(20, 1);
   surface.Clear();
-  wide.DrawXTicks(surface);
+  DrawXTicks(surface, wide);
   EXPECT_EQ(TextsOf(surface), (std::vector<std::string>{"2.0", "4.0", "6.0", "8.0", "10.0", "12.0", "14.0",
                                                         "16.0", "18.0", "20.0"}));
 }
@@ -167,7 +167,7 @@ TEST(ChartFrame, XTicks) {
 TEST(ChartFrame, YTicks) {
   const ChartFrame frame = Frame745(1, 0.2);
   RecordingSurface surface({745, 405});
-  frame.DrawYTicks(surface);
+  DrawYTicks(surface, frame);
   const auto segments = surface.Segments();
   ASSERT_EQ(segments.size(), 5u);
   EXPECT_EQ(segments[0], (RecordedSegment{{47, 320}, {42, 320}, kDefaultPen}));
@@ -181,8 +181,8 @@ TEST(ChartFrame, YTicks) {
 TEST(ChartFrame, HeadingAndAxisTitles) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawHeading(surface);
-  frame.DrawAxisTitles(surface, " x", "P(x1 < w < x2)");
+  DrawHeading(surface, frame);
+  DrawAxisTitles(surface, frame, " x", "P(x1 < w < x2)");
   const auto texts = surface.Texts();
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0].text, "Power distribution:");
@@ -196,7 +196,7 @@ TEST(ChartFrame, HeadingAndAxisTitles) {
 TEST(ChartFrame, BarsRunFromOneRowBelowTheAxis) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawBars(surface, Series({0.0, 0.5}, {0.1, 0.7}, {0.5, 1.0}));
+  DrawBars(surface, frame, Series({0.0, 0.5}, {0.1, 0.7}, {0.5, 1.0}));
   const auto calls = surface.CallsOf(CallKind::Rectangle);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].at, (DevicePoint{45, 381}));
@@ -205,26 +205,26 @@ TEST(ChartFrame, BarsRunFromOneRowBelowTheAxis) {
   EXPECT_EQ(calls[1].end, (DevicePoint{395, 80}));
 
   surface.Clear();
-  frame.DrawBars(surface, BarSeries{});
+  DrawBars(surface, frame, BarSeries{});
   EXPECT_TRUE(surface.Calls().empty());
 }
 
 TEST(ChartFrame, Polyline) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawPolyline(surface, Series({0.2}, {0.4}, {0.5}));
+  DrawPolyline(surface, frame, Series({0.2}, {0.4}, {0.5}));
   ASSERT_EQ(surface.Calls().size(), 2u);
   EXPECT_EQ(surface.Calls()[0].kind, CallKind::MoveTo);
   EXPECT_EQ(surface.Segments(), (std::vector<RecordedSegment>{{{145, 230}, {245, 230}, kDefaultPen}}));
 
   surface.Clear();
-  frame.DrawPolyline(surface, Series({0.0, 0.5}, {0.0, 0.5}, {0.0, 1.0}));
+  DrawPolyline(surface, frame, Series({0.0, 0.5}, {0.0, 0.5}, {0.0, 1.0}));
   EXPECT_EQ(surface.Segments(), (std::vector<RecordedSegment>{{{45, 380}, {45, 380}, kDefaultPen},
                                                               {{45, 380}, {295, 80}, kDefaultPen},
                                                               {{295, 80}, {295, 80}, kDefaultPen}}));
 
   surface.Clear();
-  frame.DrawPolyline(surface, BarSeries{});
+  DrawPolyline(surface, frame, BarSeries{});
   EXPECT_TRUE(surface.Calls().empty());
 }
 
@@ -233,8 +233,8 @@ TEST(ChartFrame, SeriesShorterThanItsCountDrawsOnlyWhatItHolds) {
   BarSeries series = Series({0.1}, {0.2}, {0.3});
   series.count = 5;
   RecordingSurface surface({745, 405});
-  frame.DrawBars(surface, series);
-  frame.DrawPolyline(surface, series);
+  DrawBars(surface, frame, series);
+  DrawPolyline(surface, frame, series);
   EXPECT_EQ(surface.CallsOf(CallKind::Rectangle).size(), 1u);
   EXPECT_EQ(surface.Segments().size(), 1u);
 }
@@ -242,7 +242,7 @@ TEST(ChartFrame, SeriesShorterThanItsCountDrawsOnlyWhatItHolds) {
 TEST(ChartFrame, Diagonal) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawDiagonal(surface);
+  DrawDiagonal(surface, frame);
   EXPECT_EQ(surface.Segments(), (std::vector<RecordedSegment>{{{45, 380}, {545, 80}, kDefaultPen}}));
 }
 
@@ -254,19 +254,19 @@ TEST(ChartFrame, CaptionRows) {
     std::vector<std::pair<DevicePoint, std::string>> expected;
   } cases[] = {
       {"test caption",
-       [&](RecordingSurface& s) { frame.DrawTestCaption(s, 1000, 7, 12.3456789, 0.05); },
+       [&](RecordingSurface& s) { DrawTestCaption(s, frame, 1000, 7, 12.3456789, 0.05); },
        {{{565, 100}, "Chi^2 = 12.34568"},
         {{565, 128}, "d.f. =  7"},
         {{565, 156}, "p-value = 0.05000"},
         {{565, 184}, "sample size:  1000"}}},
       {"p-level caption",
-       [&](RecordingSurface& s) { frame.DrawPLevelCaption(s, 100, 1000, 0.2, 0.213); },
+       [&](RecordingSurface& s) { DrawPLevelCaption(s, frame, 100, 1000, 0.2, 0.213); },
        {{{565, 100}, "alpha = 0.20000"},
         {{565, 128}, "power = 0.21300"},
         {{565, 156}, "sample size:   100"},
         {{565, 184}, "p-value cicles:  1000"}}},
       {"exponents",
-       [&](RecordingSurface& s) { frame.DrawExponents(s, 5, 12); },
+       [&](RecordingSurface& s) { DrawExponents(s, frame, 5, 12); },
        {{{565, 16}, "n_th = 5"}, {{565, 44}, "n_sim = 12"}}},
   };
   for (const auto& c : cases) {
@@ -281,7 +281,7 @@ TEST(ChartFrame, CaptionRows) {
 TEST(ChartFrame, LargeStatisticIsWrittenInFull) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawTestCaption(surface, 10, 1, 1e300, 0);
+  DrawTestCaption(surface, frame, 10, 1, 1e300, 0);
   const std::string text = surface.Texts()[0].text;
   EXPECT_EQ(text.size(), std::string("Chi^2 = ").size() + 301 + 6);
   EXPECT_EQ(text.substr(text.size() - 6), ".00000");
@@ -290,7 +290,7 @@ TEST(ChartFrame, LargeStatisticIsWrittenInFull) {
 TEST(ChartFrame, Legend) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawLegend(surface, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
+  DrawLegend(surface, frame, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
   EXPECT_EQ(surface.Boxes(), (std::vector<RecordedBox>{{565, 228, 585, 248, kDefaultPen, {{200, 0, 0}}},
                                                        {565, 256, 585, 276, kDefaultPen, {{0, 200, 0}}}}));
   const auto texts = surface.Texts();
@@ -312,20 +312,20 @@ TEST(ChartFrame, OperationsLeaveTheSurfaceAsTheyFoundIt) {
     const char* name;
     std::function<void(Surface&)> draw;
   } cases[] = {
-      {"axes", [&](Surface& s) { frame.DrawAxes(s); }},
-      {"x ticks", [&](Surface& s) { frame.DrawXTicks(s); }},
-      {"y ticks", [&](Surface& s) { frame.DrawYTicks(s); }},
-      {"heading", [&](Surface& s) { frame.DrawHeading(s); }},
-      {"axis titles", [&](Surface& s) { frame.DrawAxisTitles(s, "x", "y"); }},
-      {"bars", [&](Surface& s) { frame.DrawBars(s, series); }},
-      {"polyline", [&](Surface& s) { frame.DrawPolyline(s, series); }},
-      {"diagonal", [&](Surface& s) { frame.DrawDiagonal(s); }},
-      {"test caption", [&](Surface& s) { frame.DrawTestCaption(s, 1, 2, 3, 4); }},
-      {"p-level caption", [&](Surface& s) { frame.DrawPLevelCaption(s, 1, 2, 3, 4); }},
-      {"exponents", [&](Surface& s) { frame.DrawExponents(s, 1, 2); }},
+      {"axes", [&](Surface& s) { DrawAxes(s, frame); }},
+      {"x ticks", [&](Surface& s) { DrawXTicks(s, frame); }},
+      {"y ticks", [&](Surface& s) { DrawYTicks(s, frame); }},
+      {"heading", [&](Surface& s) { DrawHeading(s, frame); }},
+      {"axis titles", [&](Surface& s) { DrawAxisTitles(s, frame, "x", "y"); }},
+      {"bars", [&](Surface& s) { DrawBars(s, frame, series); }},
+      {"polyline", [&](Surface& s) { DrawPolyline(s, frame, series); }},
+      {"diagonal", [&](Surface& s) { DrawDiagonal(s, frame); }},
+      {"test caption", [&](Surface& s) { DrawTestCaption(s, frame, 1, 2, 3, 4); }},
+      {"p-level caption", [&](Surface& s) { DrawPLevelCaption(s, frame, 1, 2, 3, 4); }},
+      {"exponents", [&](Surface& s) { DrawExponents(s, frame, 1, 2); }},
       {"legend",
        [&](Surface& s) {
-         frame.DrawLegend(s, {1, 2, 3}, {4, 5, 6}, "a", "b");
+         DrawLegend(s, frame, {1, 2, 3}, {4, 5, 6}, "a", "b");
        }},
   };
   for (const auto& c : cases) {
