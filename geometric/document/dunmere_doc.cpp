@@ -271,9 +271,7 @@ bool CDunmereDoc::ShowSoFar(const SampleSettings& s, const RunWatch::Snapshot& s
 
 bool CDunmereDoc::ShowSoFar(const PLevelsSettings& s, const RunWatch::Snapshot& soFar) {
   KeepDisplay();
-  *m_plev = UnrunRecord(s);
-  m_plev->Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp,
-                    PLevelsSettings::kAlpha);
+  *m_plev = ConfiguredRecord(s);
   m_plev->PLevelsSoFar(soFar.sums, soFar.units);
   m_mode = ModePLevels;
   return true;
@@ -281,9 +279,7 @@ bool CDunmereDoc::ShowSoFar(const PLevelsSettings& s, const RunWatch::Snapshot& 
 
 bool CDunmereDoc::ShowSoFar(const PowerSettings& s, const RunWatch::Snapshot& soFar) {
   KeepDisplay();
-  *m_power = UnrunRecord(s);
-  m_power->Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, PowerSettings::kPHyp,
-                     s.m_alpha);
+  *m_power = ConfiguredRecord(s);
   m_power->PowerSoFar(soFar.sums, soFar.units);
   m_mode = ModePower;
   return true;

@@ -123,14 +123,12 @@ Repeats ReadRepeats(const JsonFields& file, const char* key, bool plev, bool sho
     const auto s = ReadFrom<PLevelsSettings>(r, PLevelsSettings::kCaption, kRepeatsKeys);
     constexpr double alpha = PLevelsSettings::kAlpha;
     if (r.Number("alpha") != alpha) r.Fail("alpha", "must be " + ShortestNumber(alpha) + " for P-levels");
-    out = UnrunRecord(s);
-    out.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp, alpha);
+    out = ConfiguredRecord(s);
   } else {
     const auto s = ReadFrom<PowerSettings>(r, PowerSettings::kCaption, kRepeatsKeys);
     constexpr double pHyp = PowerSettings::kPHyp;
     if (r.Number("pHyp") != pHyp) r.Fail("pHyp", "must be " + ShortestNumber(pHyp) + " for Power");
-    out = UnrunRecord(s);
-    out.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, pHyp, s.m_alpha);
+    out = ConfiguredRecord(s);
   }
   // A record never run keeps the curve it was constructed with.
   out.points = shown ? kCurvePoints : r.Int("points", kConstructedPoints, kCurvePoints);

@@ -1,6 +1,7 @@
 #include "geometric/ui/dialogs.h"
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -107,29 +108,23 @@ void CDialparam::DoDataExchange(DataExchange& dx) {
   Field<SampleSettings>(kEditParameter).CheckRange(dx, s);
 }
 
-// --- P-levels ---
+// --- P-levels and Power ---
 
-const DialogTemplate& CDialplev::Resource() {
-  static const DialogTemplate t = RepeatsTemplate(PLevelsSettings::kCaption, false);
+template <class Settings>
+const DialogTemplate& RepeatsDialog<Settings>::Resource() {
+  static const DialogTemplate t =
+      RepeatsTemplate(Settings::kCaption, std::is_same_v<Settings, PowerSettings>);
   return t;
 }
 
-void CDialplev::DoDataExchange(DataExchange& dx) {
-  const PassGuard guard(m_exchanging);
-  ExchangeRepeats<PLevelsSettings>(dx, *this);
+template <class Settings>
+void RepeatsDialog<Settings>::DoDataExchange(DataExchange& dx) {
+  const PassGuard guard(this->m_exchanging);
+  ExchangeRepeats<Settings>(dx, *this);
 }
 
-// --- Power ---
-
-const DialogTemplate& CDialpower::Resource() {
-  static const DialogTemplate t = RepeatsTemplate(PowerSettings::kCaption, true);
-  return t;
-}
-
-void CDialpower::DoDataExchange(DataExchange& dx) {
-  const PassGuard guard(m_exchanging);
-  ExchangeRepeats<PowerSettings>(dx, *this);
-}
+template class RepeatsDialog<PLevelsSettings>;
+template class RepeatsDialog<PowerSettings>;
 
 // --- Time ---
 

@@ -56,22 +56,27 @@ class CDialparam : public DunmereDialog<CDialparam, SampleSettings> {
   void DoDataExchange(DataExchange& dx) override;
 };
 
-// "P-levels" (template 131). The document's values replace the 1000 repeats
-// it is constructed with.
-class CDialplev : public DunmereDialog<CDialplev, PLevelsSettings> {
+// "P-levels" (template 131) and "Power" (template 133): one layout but for a
+// few positions and texts, and one exchange.
+template <class Settings>
+class RepeatsDialog : public DunmereDialog<RepeatsDialog<Settings>, Settings> {
  public:
-  using Settings = PLevelsSettings;
-  CDialplev() { m_repeats = 1000; }
   static const DialogTemplate& Resource();
   void DoDataExchange(DataExchange& dx) override;
 };
 
-// "Power" (template 133).
-class CDialpower : public DunmereDialog<CDialpower, PowerSettings> {
+// "P-levels". The document's values replace the 1000 repeats it is
+// constructed with.
+class CDialplev : public RepeatsDialog<PLevelsSettings> {
+ public:
+  using Settings = PLevelsSettings;
+  CDialplev() { m_repeats = 1000; }
+};
+
+// "Power".
+class CDialpower : public RepeatsDialog<PowerSettings> {
  public:
   using Settings = PowerSettings;
-  static const DialogTemplate& Resource();
-  void DoDataExchange(DataExchange& dx) override;
 };
 
 // "Time" (template 134).

@@ -25,6 +25,11 @@ CQuillet02bDoc::CQuillet02bDoc(Host& host, std::unique_ptr<QuilletSettingsDialog
 
 CQuillet02bDoc::~CQuillet02bDoc() = default;
 
+const char* TitleOf(int mode) {
+  static constexpr const char* kTitles[] = {kSampleTestTitle, kPLevelsTitle, kSpeedtestTitle};
+  return mode >= 0 && mode < static_cast<int>(std::size(kTitles)) ? kTitles[mode] : kQuilletTitle;
+}
+
 bool CQuillet02bDoc::Provisional() const { return before_ != nullptr; }
 
 bool CQuillet02bDoc::OnCommand(int id) {
@@ -241,19 +246,6 @@ bool CQuillet02bDoc::Run(int mode, bool rebuild) {
 void CQuillet02bDoc::Restored(const std::string& refusal) {
   RebuildModel();
   lastRefusal_ = refusal;
-  switch (m_mode) {
-    case 0:
-      SetTitle(kSampleTestTitle);
-      break;
-    case 1:
-      SetTitle(kPLevelsTitle);
-      break;
-    case 2:
-      SetTitle(kSpeedtestTitle);
-      break;
-    default:
-      SetTitle(kQuilletTitle);
-      break;
-  }
+  SetTitle(TitleOf(m_mode));
   host_.UpdateAllViews();
 }

@@ -35,6 +35,8 @@ inline constexpr const char* kQuilletTitle = "Quillet " SIM_VERSION;
 inline constexpr const char* kSampleTestTitle = "Sample test - Quillet " SIM_VERSION;
 inline constexpr const char* kPLevelsTitle = "P-Levels - Quillet " SIM_VERSION;
 inline constexpr const char* kSpeedtestTitle = "Speedtest - Quillet " SIM_VERSION;
+// The title of the window showing a display of `mode` (none: the program's).
+const char* TitleOf(int mode);
 
 // The eleven settings are the members of QuilletSettings, named as the
 // dialog's; the document starts from kDefaultSettings.
