@@ -6,7 +6,7 @@
 #include "platform/device_trunc.h"
 #include "power/model/bar_series.h"
 
-int Elements(const BarSeries& series) {
+int BarElements(const BarSeries& series) {
   const std::size_t n = std::min({series.left.size(), series.right.size(), series.height.size()});
   return series.count <= 0 ? 0 : static_cast<int>(std::min<std::size_t>(n, series.count));
 }
@@ -47,7 +47,7 @@ int ChartFrame::Y(double y) const {
 }
 
 bool ChartFrame::BarsNarrowerThanAPixel(const BarSeries& series) const {
-  const int n = Elements(series);
+  const int n = BarElements(series);
   for (int i = 0; i < n; ++i)
     if (X(series.left[i]) == X(series.right[i])) return true;
   return false;

@@ -7,7 +7,7 @@
 struct BarSeries;
 
 // The elements of the series that all three of its arrays hold.
-int Elements(const BarSeries& series);
+int BarElements(const BarSeries& series);
 
 class ChartFrame {
  public:

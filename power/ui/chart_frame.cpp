@@ -70,7 +70,7 @@ void DrawAxisTitles(Surface& surface, const ChartFrame& f, std::string_view xTit
 }
 
 void DrawBars(Surface& surface, const ChartFrame& f, const BarSeries& series) {
-  const int n = Elements(series);
+  const int n = BarElements(series);
   for (int i = 0; i < n; ++i) {
     const int xl = f.X(series.left[i]), xr = f.X(series.right[i]);
     const int yt = f.Y(series.height[i]), yb = f.Y(0);
@@ -79,7 +79,7 @@ void DrawBars(Surface& surface, const ChartFrame& f, const BarSeries& series) {
 }
 
 void DrawPolyline(Surface& surface, const ChartFrame& f, const BarSeries& series) {
-  const int n = Elements(series);
+  const int n = BarElements(series);
   if (n == 0) return;
   surface.MoveTo(f.X(series.left[0]), f.Y(series.height[0]));
   surface.LineTo(f.X(series.right[0]), f.Y(series.height[0]));
