@@ -22,8 +22,8 @@ enum DunmereControlId : int {
   kEditRepeats = 1005,
 };
 
-// Each as OK confirms it. Each table EditFields() (made with its dialog's
-// template, since each row names its control) holds every range its dialog
+// Each as OK confirms it. Each table EditFields() (each row names its
+// dialog's control) holds every range its dialog
 // checks and keeps, and what the command line and the experiment file call
 // each value.
 struct SampleSettings {

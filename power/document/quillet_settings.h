@@ -37,7 +37,8 @@ std::uint64_t PlannedDraws(const QuilletSettings& settings, int mode);
 // (the document's mode). Its template and checks are the dialog's own.
 class QuilletSettingsDialog : public DialogLogic, public QuilletSettings {
  public:
-  // Control ids of template 130, which the rows of EditFields() name.
+  // Control ids of template 130, from 1000 in this order, which the rows of
+  // EditFields() name.
   enum : int {
     kSampleSize = 1000,
     kPvCycles,
