@@ -324,23 +324,19 @@ void CDunmereDoc::RunSample() {
   host_.UpdateAllViews();
 }
 
-void CDunmereDoc::RunPLevels() {
-  std::optional<RepeatsResult> r = Job(m_settings.pLevels);
+template <class Settings>
+void CDunmereDoc::RunRepeats(const Settings& settings, Mode mode, Repeats& record) {
+  std::optional<RepeatsResult> r = Job(settings);
   if (!r) return;
   m_draws = r->record.draws;
-  m_mode = ModePLevels;
-  *m_plev = std::move(r->record);
+  m_mode = mode;
+  record = std::move(r->record);
   host_.UpdateAllViews();
 }
 
-void CDunmereDoc::RunPower() {
-  std::optional<RepeatsResult> r = Job(m_settings.power);
-  if (!r) return;
-  m_draws = r->record.draws;
-  m_mode = ModePower;
-  *m_power = std::move(r->record);
-  host_.UpdateAllViews();
-}
+void CDunmereDoc::RunPLevels() { RunRepeats(m_settings.pLevels, ModePLevels, *m_plev); }
+
+void CDunmereDoc::RunPower() { RunRepeats(m_settings.power, ModePower, *m_power); }
 
 void CDunmereDoc::RunTime() {
   std::optional<TimeResult> r = Job(m_settings.time);

@@ -143,4 +143,7 @@ class CDunmereDoc : public Document {
   template <class Settings,
             class Result = decltype(Run(std::declval<const Settings&>(), std::declval<RunControl&>()))>
   std::optional<Result> Job(const Settings& settings);
+  // P-levels or Power: a completed run's record replaces `record`.
+  template <class Settings>
+  void RunRepeats(const Settings& settings, Mode mode, Repeats& record);
 };
