@@ -64,6 +64,8 @@ class RepeatsDialog : public DunmereDialog<RepeatsDialog<Settings>, Settings> {
   static const DialogTemplate& Resource();
   void DoDataExchange(DataExchange& dx) override;
 };
+extern template class RepeatsDialog<PLevelsSettings>;
+extern template class RepeatsDialog<PowerSettings>;
 
 // "P-levels". The document's values replace the 1000 repeats it is
 // constructed with.
