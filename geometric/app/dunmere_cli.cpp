@@ -11,9 +11,9 @@
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
+#include "geometric/document/dunmere_settings.h"
 #include "geometric/model/sample.h"
 #include "geometric/model/timing.h"
-#include "geometric/ui/dialogs.h"
 #include "geometric/ui/dunmere_view.h"
 #include "shell/cli/cli_program.h"
 
@@ -186,10 +186,11 @@ CliSubcommand Subcommand(const char* name, const Experiment<Settings>& e, const 
           }};
 }
 
-CliProgram MakeProgram() {
+}  // namespace
+
+CliProgram MakeThisProgram() {
   CliProgram program;
   program.name = "Dunmere";
-  program.version = std::string("Dunmere ") + SIM_VERSION;
   program.subcommands = {
       Subcommand("sample",
                  Experiment<SampleSettings>{Kind::Sample, &DunmereSettings::sample, &CDunmereDoc::RunSample},
@@ -217,12 +218,5 @@ CliProgram MakeProgram() {
 #ifdef SIM_HAVE_GUI
   AttachWindow(program, DunmereProgram);
 #endif
-  return program;
-}
-
-}  // namespace
-
-const CliProgram& ThisProgram() {
-  static const CliProgram program = MakeProgram();
   return program;
 }

@@ -124,32 +124,32 @@ void QuilletSampleTest(Surface& surface) {
   ChartFrame frame(1, 0.33);
   frame.clientWidth = surface.ClientSize().width;
   frame.clientHeight = surface.ClientSize().height;
-  frame.DrawAxes(surface);
-  frame.DrawXTicks(surface);
-  frame.DrawYTicks(surface);
-  frame.DrawHeading(surface);
-  frame.DrawAxisTitles(surface, " x", "P(x1 < w < x2)");
+  DrawAxes(surface, frame);
+  DrawXTicks(surface, frame);
+  DrawYTicks(surface, frame);
+  DrawHeading(surface, frame);
+  DrawAxisTitles(surface, frame, " x", "P(x1 < w < x2)");
   const Pen previousPen = surface.SelectPen({PenStyle::Null, 2, {0, 0, 0}});
   const Brush previousBrush = surface.SelectBrush({{255, 0, 0}});
-  frame.DrawBars(surface, Cells(kTheory, 1.0));
+  DrawBars(surface, frame, Cells(kTheory, 1.0));
   surface.SelectBrush({{0, 255, 0}});
-  frame.DrawBars(surface, Cells(kObserved, 0.5));
+  DrawBars(surface, frame, Cells(kObserved, 0.5));
   surface.SelectBrush(previousBrush);
   surface.SelectPen(previousPen);
-  frame.DrawTestCaption(surface, 1000, 7, 5.83212, 0.55882);
-  frame.DrawExponents(surface, 5, 5);
-  frame.DrawLegend(surface, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
+  DrawTestCaption(surface, frame, 1000, 7, 5.83212, 0.55882);
+  DrawExponents(surface, frame, 5, 5);
+  DrawLegend(surface, frame, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
 }
 
 void QuilletPLevels(Surface& surface) {
   ChartFrame frame(1, 1);
   frame.clientWidth = surface.ClientSize().width;
   frame.clientHeight = surface.ClientSize().height;
-  frame.DrawAxes(surface);
-  frame.DrawXTicks(surface);
-  frame.DrawYTicks(surface);
-  frame.DrawHeading(surface);
-  frame.DrawAxisTitles(surface, " x", "P(pv < x)");
+  DrawAxes(surface, frame);
+  DrawXTicks(surface, frame);
+  DrawYTicks(surface, frame);
+  DrawHeading(surface, frame);
+  DrawAxisTitles(surface, frame, " x", "P(pv < x)");
   BarSeries dist;
   for (int i = 0; i < 10; ++i) {
     dist.left.push_back(i / 10.0);
@@ -157,24 +157,24 @@ void QuilletPLevels(Surface& surface) {
     dist.height.push_back((i + 1) / 10.0 * (1.0 - 0.02 * (9 - i)));
   }
   dist.count = 10;
-  frame.DrawBars(surface, dist);
+  DrawBars(surface, frame, dist);
   const Pen previous = surface.SelectPen({PenStyle::Solid, 2, {200, 0, 0}});
-  frame.DrawDiagonal(surface);
+  DrawDiagonal(surface, frame);
   surface.SelectPen(previous);
-  frame.DrawPLevelCaption(surface, 100, 1000, 0.2, 0.213);
-  frame.DrawExponents(surface, 5, 5);
-  frame.DrawLegend(surface, {200, 0, 0}, {255, 255, 255}, " - expected", " - real");
+  DrawPLevelCaption(surface, frame, 100, 1000, 0.2, 0.213);
+  DrawExponents(surface, frame, 5, 5);
+  DrawLegend(surface, frame, {200, 0, 0}, {255, 255, 255}, " - expected", " - real");
 }
 
 void QuilletSpeedTest(Surface& surface) {
   ChartFrame frame(10, 1.1 * 0.42);
   frame.clientWidth = surface.ClientSize().width;
   frame.clientHeight = surface.ClientSize().height;
-  frame.DrawAxes(surface);
-  frame.DrawXTicks(surface);
-  frame.DrawYTicks(surface);
-  frame.DrawHeading(surface);
-  frame.DrawAxisTitles(surface, "dist. param", "time, s");
+  DrawAxes(surface, frame);
+  DrawXTicks(surface, frame);
+  DrawYTicks(surface, frame);
+  DrawHeading(surface, frame);
+  DrawAxisTitles(surface, frame, "dist. param", "time, s");
   std::vector<double> n, perMax, perInverse;
   for (int i = 1; i <= 10; ++i) {
     n.push_back(i);
@@ -182,11 +182,11 @@ void QuilletSpeedTest(Surface& surface) {
     perInverse.push_back(0.11);
   }
   const Pen previous = surface.SelectPen({PenStyle::Solid, 2, {0, 0, 200}});
-  frame.DrawPolyline(surface, Series(n, n, perMax));
+  DrawPolyline(surface, frame, Series(n, n, perMax));
   surface.SelectPen({PenStyle::Solid, 2, {200, 0, 0}});
-  frame.DrawPolyline(surface, Series(n, n, perInverse));
+  DrawPolyline(surface, frame, Series(n, n, perInverse));
   surface.SelectPen(previous);
-  frame.DrawLegend(surface, {0, 0, 200}, {200, 0, 0}, " - per max", " - per F^(-1)");
+  DrawLegend(surface, frame, {0, 0, 200}, {200, 0, 0}, " - per max", " - per F^(-1)");
 }
 
 const double kExpected[] = {300, 210, 147, 102.9, 72.03, 50.42, 35.3, 24.7, 17.3, 12.1, 8.5};
@@ -734,6 +734,41 @@ TEST(ChartExport, StreamedSvgPaintsWhatTheGeneratorPainted) {
     for (int y = 0; y < c.size.height; ++y)
       for (int x = 0; x < c.size.width; ++x) differ += far(streamed.pixel(x, y), generated.pixel(x, y));
     EXPECT_EQ(differ, 0);
+  }
+}
+
+// A line that goes nowhere leaves no dot on any device, though a wide pen's
+// round caps would give it one; a line beside it shows the pen does draw.
+TEST(QtSurface, ALineOfNoLengthPaintsNothingWithAnyPen) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const Size size{40, 30};
+  struct Device {
+    const char* name;
+    std::function<QImage(const Paint&)> render;
+  } devices[] = {
+      {"raster", [&](const Paint& paint) { return RenderChart(size, paint); }},
+      {"Qt's SVG generator", [&](const Paint& paint) { return ThroughQtSvg(size, paint); }},
+      {"streamed SVG",
+       [&](const Paint& paint) {
+         const std::string path = dir.filePath("dot.svg").toStdString();
+         EXPECT_EQ(Exported(path, size, paint), "");
+         return Rasterised(QSvgRenderer(QString::fromStdString(path)), size);
+       }},
+  };
+  for (const Device& device : devices) {
+    for (int width : {1, 3, 6}) {
+      SCOPED_TRACE(std::string(device.name) + ", width " + std::to_string(width));
+      const QImage image = device.render([&](Surface& s) {
+        s.SelectPen({PenStyle::Solid, width, {0, 0, 0}});
+        s.MoveTo(12, 15);
+        s.LineTo(12, 15);
+        s.MoveTo(30, 5);
+        s.LineTo(30, 25);
+      });
+      EXPECT_EQ(Painted(image, QRect(0, 0, 24, 30)), 0);
+      EXPECT_GT(Painted(image, QRect(24, 0, 16, 30)), 0);
+    }
   }
 }
 
