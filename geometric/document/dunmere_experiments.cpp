@@ -4,13 +4,15 @@
 #include <utility>
 
 #include "common/run_control.h"
+#include "common/uniform.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/sample_run.h"
 
 SampleResult Run(const SampleSettings& s, RunControl& control) {
   control.Name("Generate sample", "values");
   SampleResult out;
   const std::unique_ptr<Sample> sample = MakeSample(MethodOfIndex(s.m_method), s.m_size, s.m_p);
-  const SampleRun drawn = GenerateSample(*sample, MethodOfIndex(s.m_method), &control);
+  const SampleRun drawn = GenerateSample(*sample, MethodOfIndex(s.m_method), g_randomState, &control);
   if (!drawn.complete) return out;
   // The hypothesis is the parameter the sample was drawn with.
   out.freq.Tabulate(*sample, sample->p);
@@ -31,7 +33,7 @@ RepeatsResult Run(const PLevelsSettings& s, RunControl& control) {
   out.record = UnrunRecord(s);
   out.record.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp,
                        PLevelsSettings::kAlpha);
-  out.record.RunPLevels(&control);
+  out.record.RunPLevels(g_randomState, &control);
   out.complete = !control.Cancelled();
   return out;
 }
@@ -42,7 +44,7 @@ RepeatsResult Run(const PowerSettings& s, RunControl& control) {
   out.record = UnrunRecord(s);
   out.record.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, PowerSettings::kPHyp,
                        s.m_alpha);
-  out.record.RunPower(&control);
+  out.record.RunPower(g_randomState, &control);
   out.complete = !control.Cancelled();
   return out;
 }
@@ -51,7 +53,7 @@ TimeResult Run(const TimeSettings& s, RunControl& control) {
   control.Name("Time", "points");
   TimeResult out;
   out.settings = s;
-  RunTimes(s.m_size, s.m_pFrom, s.m_pTo, out.times, &control);
+  RunTimes(s.m_size, s.m_pFrom, s.m_pTo, out.times, g_randomState, &control);
   out.complete = !control.Cancelled();
   return out;
 }

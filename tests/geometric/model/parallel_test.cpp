@@ -82,16 +82,16 @@ std::vector<double> Plain(const RunCase& c) {
 std::vector<double> RunFast(const RunCase& c) {
   if (c.experiment == Experiment::kRepeatTests) {
     std::vector<double> pv(static_cast<std::size_t>(c.repeats), -1.0);
-    RepeatTests(pv.data(), c.repeats, MethodOfIndex(c.method), c.sampleSize, c.p, c.second);
+    RepeatTests(pv.data(), c.repeats, MethodOfIndex(c.method), c.sampleSize, c.p, c.second, g_randomState);
     return pv;
   }
   Repeats r(0.5, 0.5, 0.05);
   if (c.experiment == Experiment::kPLevels) {
     r.Configure(c.sampleSize, c.repeats, MethodOfIndex(c.method), c.p, c.second, 0.05);
-    r.RunPLevels();
+    r.RunPLevels(g_randomState);
   } else {
     r.Configure(c.sampleSize, c.repeats, MethodOfIndex(c.method), c.p, 0.5, c.second);
-    r.RunPower();
+    r.RunPower(g_randomState);
   }
   return r.curve;
 }
@@ -151,7 +151,7 @@ TEST(ParallelRuns, BernoulliLongerThanTheWindow) {
       SetThreadCount(threads);
       SeedFixed();
       std::vector<double> pv(repeats);
-      RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, p);
+      RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, p, g_randomState);
       for (int r = 0; r < repeats; ++r)
         EXPECT_TRUE(SameBits(pv[r], plain[r])) << p << " " << threads << " " << r;
       EXPECT_EQ(g_randomState, plainState) << p << " " << threads;
@@ -172,7 +172,7 @@ TEST(ParallelRuns, BernoulliStretchesAcrossTheCycle) {
     SetThreadCount(threads);
     g_randomState = 0x2545F491u;
     std::vector<double> pv(repeats, -1.0);
-    RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, 0.5);
+    RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, 0.5, g_randomState);
     if (threads == 1) {
       first = pv;
       firstState = g_randomState;
@@ -212,7 +212,7 @@ TEST_P(ParallelRunsOnEachTarget, BernoulliSamplesStartingWhereAStretchEnds) {
           SetThreadCount(threads);
           g_randomState = seed;
           std::vector<double> pv(repeats, -1.0);
-          RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, p);
+          RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, p, g_randomState);
           const std::string name = std::to_string(p) + " seed " + std::to_string(seed) + " n " +
                                    std::to_string(n) + " threads " + std::to_string(threads) + " " +
                                    std::string(LaneIsaName(GetParam()));
@@ -234,8 +234,8 @@ TEST(ParallelRuns, CancelledBeforeStartDrawsNothing) {
       SeedFixed();
       Repeats r(0.5, 0.5, 0.05);
       r.Configure(100, 50, MethodOfIndex(method), 0.5, 0.5, 0.05);
-      r.RunPLevels(&control);
-      r.RunPower(&control);
+      r.RunPLevels(g_randomState, &control);
+      r.RunPower(g_randomState, &control);
       EXPECT_EQ(g_randomState, 1u) << threads << " " << method;
     }
   }
@@ -261,7 +261,7 @@ TEST(ParallelRuns, CancelledPartWayStopsBetweenSamples) {
       control.RequestCancel();
     });
     std::vector<double> pv(repeats);
-    RepeatTests(pv.data(), repeats, MethodOfIndex(method), n, p, p, &control);
+    RepeatTests(pv.data(), repeats, MethodOfIndex(method), n, p, p, g_randomState, &control);
     canceller.join();
     const std::uint32_t stopped = g_randomState;
     SeedFixed();
@@ -296,7 +296,7 @@ TEST(ParallelRuns, CancelInsideOneLongSampleStopsBetweenSamples) {
         control.RequestCancel();
       });
       std::vector<double> pv(static_cast<std::size_t>(repeats));
-      RepeatTests(pv.data(), repeats, MethodOfIndex(r.method), r.size, r.p, r.p, &control);
+      RepeatTests(pv.data(), repeats, MethodOfIndex(r.method), r.size, r.p, r.p, g_randomState, &control);
       canceller.join();
       const std::uint32_t stopped = g_randomState;
       SeedFixed();
@@ -317,7 +317,7 @@ TEST(ParallelRuns, ProgressReachesTheWhole) {
     RunControl control;
     Repeats r(0.5, 0.5, 0.05);
     r.Configure(100, 30, MethodOfIndex(method), 0.5, 0.5, 0.05);
-    r.RunPower(&control);
+    r.RunPower(g_randomState, &control);
     EXPECT_EQ(control.Fraction(), 1.0) << method;
   }
 }

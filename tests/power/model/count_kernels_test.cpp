@@ -70,7 +70,7 @@ TEST_P(CountTest, SampleMatchesPlainLoop) {
 
     g_randomState = 2654435769u;
     stacks->counts.assign(s.k, 7);  // stale counts must be cleared
-    stacks->Count(*generator);
+    stacks->Count(*generator, g_randomState);
     EXPECT_EQ(stacks->counts, expected) << c.name << " " << std::string(LaneIsaName(isa));
     EXPECT_EQ(g_randomState, after) << c.name << " " << std::string(LaneIsaName(isa));
   }
@@ -93,7 +93,7 @@ TEST_P(CountTest, MergedSampleTestMatchesPlainLoop) {
     const std::uint32_t after = g_randomState;
 
     g_randomState = 99u;
-    stacks->Count(*generator);
+    stacks->Count(*generator, g_randomState);
     EXPECT_EQ(stacks->counts, expected) << c.name << " " << std::string(LaneIsaName(isa));
     EXPECT_EQ(stacks->Statistic(), t) << c.name << " " << std::string(LaneIsaName(isa));
     EXPECT_EQ(g_randomState, after) << c.name << " " << std::string(LaneIsaName(isa));
@@ -117,7 +117,7 @@ TEST_P(CountTest, PLevelsRunMatchesPlainLoop) {
     g_randomState = 1u;
     GeneratorP_values pv(generator.get(), cells.get());
     StacksPV bins(13, 37, 0.2);
-    bins.Count(pv);
+    bins.Count(pv, g_randomState);
     EXPECT_EQ(bins.counts, expected.pvCounts) << c.name << " " << std::string(LaneIsaName(isa));
     EXPECT_EQ(bins.rejectRate, expected.rejectRate) << c.name << " " << std::string(LaneIsaName(isa));
     EXPECT_EQ(cells->counts, expected.lastCounts) << c.name << " " << std::string(LaneIsaName(isa));
@@ -145,7 +145,7 @@ TEST(GeneratorPValues, DrawIsOneSampleTest) {
 
     g_randomState = 77u;
     GeneratorP_values pv(generator.get(), cells.get());
-    EXPECT_EQ(pv.Draw(), p) << c.name;
+    EXPECT_EQ(pv.Draw(g_randomState), p) << c.name;
     EXPECT_EQ(cells->counts, counts) << c.name;
     EXPECT_EQ(g_randomState, after) << c.name;
   }
@@ -195,7 +195,7 @@ TEST_P(CountTest, PLevelsRunIsTheSameOnAnyThreads) {
       bins.blockSize = r.blockSize;
       RunControl control;
       bins.SetRunControl(&control);
-      bins.Count(pv);
+      bins.Count(pv, g_randomState);
       const std::string where = std::string(r.setup.name) + " threads " + std::to_string(threads) + " " +
                                 std::string(LaneIsaName(isa));
       EXPECT_EQ(bins.counts, expected.pvCounts) << where;
@@ -222,7 +222,7 @@ TEST(Count, StoppedPLevelsRunIsIncomplete) {
     bins.blockSize = 10;
     bins.SetRunControl(&control);
     g_randomState = 5u;
-    bins.Count(pv);
+    bins.Count(pv, g_randomState);
     EXPECT_EQ(bins.rejectRate, -1.0) << threads;
     EXPECT_LT(control.Fraction(), 1.0) << threads;
     // Stopped before its first test, a run on one thread has drawn nothing.

@@ -28,7 +28,7 @@ TEST(SpeedTest, PointsAndDraws) {
     g_randomState = 77u;
     const double sink = g_speedSink;
     BarSeries s;
-    SpeedTest(s, r.draws, r.method, r.step);
+    SpeedTest(s, r.draws, r.method, r.step, g_randomState);
     ASSERT_EQ(s.count, 10) << r.name;
     std::uint64_t draws = 0;
     for (int i = 0; i < 10; ++i) {
@@ -51,7 +51,7 @@ TEST(SpeedTest, PointsAndDraws) {
 TEST(SpeedTest, StopsBetweenPoints) {
   RunControl control;
   BarSeries s;
-  SpeedTest(s, 10, 0, 1, &control);
+  SpeedTest(s, 10, 0, 1, g_randomState, &control);
   EXPECT_EQ(control.Fraction(), 0.0);  // the caller sets the total
   control.SetTotal(10);
   EXPECT_EQ(control.Fraction(), 1.0);
@@ -59,7 +59,7 @@ TEST(SpeedTest, StopsBetweenPoints) {
   RunControl cancelled;
   cancelled.RequestCancel();
   const std::uint32_t before = g_randomState;
-  SpeedTest(s, 10, 0, 1, &cancelled);
+  SpeedTest(s, 10, 0, 1, g_randomState, &cancelled);
   EXPECT_EQ(g_randomState, before);
 }
 

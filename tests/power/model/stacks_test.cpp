@@ -232,7 +232,7 @@ TEST(Generator, DrawsAndValues) {
     } else {
       g = std::make_unique<GeneratorF_1>(r.n);
     }
-    EXPECT_EQ(g->Draw(), expected) << r.name;
+    EXPECT_EQ(g->Draw(g_randomState), expected) << r.name;
     EXPECT_EQ(g_randomState, after) << r.name;
     if (r.n == 1) {
       EXPECT_EQ(expected, u[0]) << r.name;
