@@ -79,19 +79,19 @@ std::vector<double> Plain(const RunCase& c) {
   return {};
 }
 
-std::vector<double> RunFast(const RunCase& c) {
+std::vector<double> RunFast(const RunCase& c, std::uint32_t& state) {
   if (c.experiment == Experiment::kRepeatTests) {
     std::vector<double> pv(static_cast<std::size_t>(c.repeats), -1.0);
-    RepeatTests(pv.data(), c.repeats, MethodOfIndex(c.method), c.sampleSize, c.p, c.second, g_randomState);
+    RepeatTests(pv.data(), c.repeats, MethodOfIndex(c.method), c.sampleSize, c.p, c.second, state);
     return pv;
   }
   Repeats r(0.5, 0.5, 0.05);
   if (c.experiment == Experiment::kPLevels) {
     r.Configure(c.sampleSize, c.repeats, MethodOfIndex(c.method), c.p, c.second, 0.05);
-    r.RunPLevels(g_randomState);
+    r.RunPLevels(state);
   } else {
     r.Configure(c.sampleSize, c.repeats, MethodOfIndex(c.method), c.p, 0.5, c.second);
-    r.RunPower(g_randomState);
+    r.RunPower(state);
   }
   return r.curve;
 }
@@ -124,14 +124,16 @@ TEST_P(ParallelRunsOnEachTarget, IdenticalForEveryThreadCount) {
       for (const int threads : {1, 2, 3, 8}) {
         if (GetParam() != BestLaneIsa() && (threads == 2 || threads == 8)) continue;
         SetThreadCount(threads);
-        g_randomState = seed;
-        const std::vector<double> result = RunFast(c);
+        g_randomState = 3u;  // the process's state, which no worker touches
+        std::uint32_t state = seed;
+        const std::vector<double> result = RunFast(c, state);
         const std::string name = std::string(c.name) + " threads " + std::to_string(threads) + " " +
                                  std::string(LaneIsaName(GetParam()));
         ASSERT_EQ(result.size(), plain.size()) << name;
         for (std::size_t i = 0; i < plain.size(); ++i)
           EXPECT_TRUE(SameBits(result[i], plain[i])) << name << " " << i;
-        EXPECT_EQ(g_randomState, plainState) << name;
+        EXPECT_EQ(state, plainState) << name;
+        EXPECT_EQ(g_randomState, 3u) << name;
       }
     }
   }
@@ -370,7 +372,7 @@ TEST(ParallelRuns, UnderAProcessLimitChild) {
     const std::vector<double> plain = Plain(c);
     const std::uint32_t plainState = g_randomState;
     SeedFixed();
-    const std::vector<double> result = RunFast(c);
+    const std::vector<double> result = RunFast(c, g_randomState);
     ASSERT_EQ(result.size(), plain.size()) << c.name;
     for (std::size_t i = 0; i < plain.size(); ++i)
       EXPECT_TRUE(SameBits(result[i], plain[i])) << c.name << " " << i;

@@ -45,14 +45,16 @@ TEST(GeometricSample, RepeatedGenerateMatchesPlainDrawsFromStateOne) {
     const std::vector<int> second = PlainValues(c.method, c.count, c.p);
     const std::uint32_t plainState = g_randomState;
 
-    SeedFixed();
+    g_randomState = 3u;  // the process's state, which Generate leaves alone
+    std::uint32_t state = 1u;
     const auto sample = MakeSample(MethodOfIndex(c.method), c.count, c.p);
     ASSERT_EQ(sample->count, c.count) << c.name;
-    sample->Generate(g_randomState);
+    sample->Generate(state);
     EXPECT_EQ(sample->values, first) << c.name;
-    sample->Generate(g_randomState);  // continues the sequence
+    sample->Generate(state);  // continues the sequence
     EXPECT_EQ(sample->values, second) << c.name;
-    EXPECT_EQ(g_randomState, plainState) << c.name;
+    EXPECT_EQ(state, plainState) << c.name;
+    EXPECT_EQ(g_randomState, 3u) << c.name;
   }
 }
 

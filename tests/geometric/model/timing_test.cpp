@@ -126,10 +126,12 @@ TEST(RunTimes, SamplersRunBackToBackAtEachPoint) {
         MakeSample(MethodOfIndex(method), row.size, p)->Generate(g_randomState);
     }
     const std::uint32_t expected = g_randomState;
-    SeedFixed();
+    g_randomState = 3u;  // the process's state, which the run leaves alone
+    std::uint32_t state = 1u;
     TimingResult out;
-    RunTimes(row.size, row.a, row.b, out, g_randomState);
-    EXPECT_EQ(g_randomState, expected) << row.name;
+    RunTimes(row.size, row.a, row.b, out, state);
+    EXPECT_EQ(state, expected) << row.name;
+    EXPECT_EQ(g_randomState, 3u) << row.name;
     double largest = 0;
     for (int i = 0; i < kTimePoints; ++i) {
       for (const double t : {out.bernulli[i], out.exp[i], out.invF[i]}) {
