@@ -27,26 +27,28 @@ SampleResult Run(const SampleSettings& s, RunControl& control) {
 Repeats UnrunRecord(const PLevelsSettings& s) { return Repeats(s.m_p, s.m_pHyp, PLevelsSettings::kAlpha); }
 Repeats UnrunRecord(const PowerSettings& s) { return Repeats(s.m_p, PowerSettings::kPHyp, s.m_alpha); }
 
-RepeatsResult Run(const PLevelsSettings& s, RunControl& control) {
-  control.Name("P-levels", "tests");
+namespace {
+
+// P-levels and Power run alike but for the record's own run.
+template <class Settings>
+RepeatsResult RunRepeats(const Settings& s, RunControl& control, const char* name,
+                         void (Repeats::*run)(std::uint32_t&, RunControl*)) {
+  control.Name(name, "tests");
   RepeatsResult out;
-  out.record = UnrunRecord(s);
-  out.record.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp,
-                       PLevelsSettings::kAlpha);
-  out.record.RunPLevels(g_randomState, &control);
+  out.record = ConfiguredRecord(s);
+  (out.record.*run)(g_randomState, &control);
   out.complete = !control.Cancelled();
   return out;
 }
 
+}  // namespace
+
+RepeatsResult Run(const PLevelsSettings& s, RunControl& control) {
+  return RunRepeats(s, control, "P-levels", &Repeats::RunPLevels);
+}
+
 RepeatsResult Run(const PowerSettings& s, RunControl& control) {
-  control.Name("Power", "tests");
-  RepeatsResult out;
-  out.record = UnrunRecord(s);
-  out.record.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, PowerSettings::kPHyp,
-                       s.m_alpha);
-  out.record.RunPower(g_randomState, &control);
-  out.complete = !control.Cancelled();
-  return out;
+  return RunRepeats(s, control, "Power", &Repeats::RunPower);
 }
 
 TimeResult Run(const TimeSettings& s, RunControl& control) {

@@ -58,7 +58,7 @@ class FakeHost : public Host {
 
 struct Fixture {
   FakeHost host;
-  CDunmereDoc doc{host};
+  CDunmereDoc doc{host, ParameterDialogs()};
   Fixture() { SeedFixed(); }
 };
 
@@ -200,6 +200,27 @@ TEST(DunmereDoc, CancelChangesNothing) {
     EXPECT_EQ(f.host.updates, updates);
     EXPECT_EQ(f.host.jobs, jobs);
   }
+}
+
+// A document given no dialogs (as the command line makes it) takes each
+// command as a cancelled dialog: no dialog, no run, nothing changed.
+TEST(DunmereDoc, WithoutDialogsACommandIsACancel) {
+  FakeHost host;
+  SeedFixed();
+  CDunmereDoc doc(host);
+  const std::string before = Describe(doc);
+  const std::uint32_t state = g_randomState;
+  host.answer = [](DialogLogic&) {};
+  for (int id : {ID_GENERATE_SAMPLE, ID_P_LEVELS, ID_POWER, ID_TIME, ID_STEP_SAMPLE}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(doc.OnCommand(id));
+    EXPECT_FALSE(doc.Stepping());
+  }
+  EXPECT_EQ(host.dialogs, 0);
+  EXPECT_EQ(host.jobs, 0);
+  EXPECT_EQ(host.updates, 0);
+  EXPECT_EQ(Describe(doc), before);
+  EXPECT_EQ(g_randomState, state);
 }
 
 // The settings a dialog holds, into the document's settings of its kind.
