@@ -96,7 +96,7 @@ void BM_Generate(benchmark::State& state) {
   const auto sample = MakeSample(MethodOfIndex(method), static_cast<int>(state.range(2)), p);
   SeedFixed();
   for (auto _ : state) {
-    sample->Generate();
+    sample->Generate(g_randomState);
     benchmark::DoNotOptimize(sample->values.data());
   }
   SetCounters(state, DrawsPerValue(method, p) * sample->count, 1);
@@ -421,10 +421,10 @@ void BM_Experiment(benchmark::State& state, Experiment experiment) {
   for (auto _ : state) {
     if (experiment == Experiment::kPLevels) {
       r.Configure(a.size, a.repeats, MethodOfIndex(a.method), a.p, a.second, 0.05);
-      r.RunPLevels();
+      r.RunPLevels(g_randomState);
     } else {
       r.Configure(a.size, a.repeats, MethodOfIndex(a.method), a.p, 0.5, a.second);
-      r.RunPower();
+      r.RunPower(g_randomState);
     }
     benchmark::DoNotOptimize(r.curve.data());
   }

@@ -11,6 +11,7 @@
 #include "common/run_watch.h"
 #include "common/uniform.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/sample_run.h"
 #include "platform/host.h"
 
 namespace {
@@ -150,7 +151,7 @@ void CDunmereDoc::FinishSteps() {
     SampleRun run;
     const bool ran = host_.RunJob([&](RunControl& control) {
       control.Name("Generate sample", "values");
-      run = GenerateSample(*tail, method, &control);
+      run = GenerateSample(*tail, method, g_randomState, &control);
     });
     if (!ran || !run.complete) {
       // Cancelled: the sample is left, the random state goes on where the run stopped.

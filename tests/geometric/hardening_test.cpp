@@ -223,9 +223,9 @@ TEST(DunmereSequence, CancelledRunStopsBetweenSamples) {
       CancelLater canceller(control, delayMs);
       canceller.Start();
       if (row.power) {
-        r.RunPower(&control);
+        r.RunPower(g_randomState, &control);
       } else {
-        r.RunPLevels(&control);
+        r.RunPLevels(g_randomState, &control);
       }
       canceller.Join();
 

@@ -225,7 +225,7 @@ TEST(QuilletDoc, FreshSampleTestMergesToFourDegreesOfFreedom) {
     g_randomState = 7;
     GeneratorMax generator(5);
     StacksH cells(10, 5, 100);
-    cells.Count(generator);
+    cells.Count(generator, g_randomState);
     cells.Merge();
     const double t = cells.Statistic();
     EXPECT_EQ(f.doc.m_chi2, t);
@@ -349,7 +349,7 @@ TEST(QuilletDoc, PLevelsRunIsTheExperimentOfTheSettings) {
   cells.Merge();
   GeneratorP_values pValues(&generator, &cells);
   StacksPV pvCells(20, 150, 0.3);
-  pvCells.Count(pValues);
+  pvCells.Count(pValues, g_randomState);
   BarSeries expected;
   CumulativeBars(expected, pvCells, 0.9);
   EXPECT_EQ(f.doc.m_rejectRate, pvCells.rejectRate);

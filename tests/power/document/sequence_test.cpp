@@ -204,7 +204,7 @@ TEST(QuilletSequence, CancelledPLevelsStopsBetweenTests) {
         g_randomState = start;
         CancelLater canceller(control, delayMs);
         canceller.Start();
-        bins.Count(pValues);
+        bins.Count(pValues, g_randomState);
         canceller.Join();
 
         const std::uint64_t perTest = VariateDraws(method, n, size);
