@@ -22,6 +22,7 @@
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/sample_run.h"
 #include "geometric/model/sampling_plan.h"
 #include "geometric/model/state_steps.h"
 #include "geometric/model/table_counter.h"
@@ -457,7 +458,7 @@ void BM_PlanRun(benchmark::State& state, ExperimentArgs a) {
   Repeats r(0.5, 0.5, 0.05);
   for (auto _ : state) {
     r.Configure(a.size, a.repeats, MethodOfIndex(a.method), a.p, a.second, 0.05);
-    r.RunPLevels();
+    r.RunPLevels(g_randomState);
     benchmark::DoNotOptimize(r.curve.data());
   }
   SetThreadCount(0);
@@ -494,7 +495,7 @@ void BM_SampleRun(benchmark::State& state) {
   const double p = static_cast<double>(state.range(1)) * 1e-6;
   const auto sample = MakeSample(method, static_cast<int>(state.range(2)), p);
   SeedFixed();
-  for (auto _ : state) benchmark::DoNotOptimize(GenerateSample(*sample, method).draws);
+  for (auto _ : state) benchmark::DoNotOptimize(GenerateSample(*sample, method, g_randomState).draws);
   SetPerValue(state, static_cast<double>(state.range(2)));
   state.SetLabel(SamplerName(PlanSampling(method, p, 1).sampler));
 }
