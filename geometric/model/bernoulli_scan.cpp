@@ -141,17 +141,20 @@ HWY_INLINE std::uint64_t JoinMasks(const M* m) {
 // lanes it joins (two 16-bit lanes of 0 or all ones read as one 32-bit lane
 // narrow to a 16-bit lane whose two bytes keep their top bits), so that one
 // byte's top bit stands for one lane.
-template <int kCount>
-HWY_INLINE std::uint64_t BitsOf(const M* m) {
+template <int kCount, class MaskAt>
+HWY_INLINE std::uint64_t BitsOf(const MaskAt& m) {
   const States d;
   std::uint64_t bits = 0;
   if constexpr (kOneLane) {
-    for (int i = 0; i < kCount; ++i) bits |= static_cast<std::uint64_t>(hn::CountTrue(d, m[i])) << i;
+    for (int i = 0; i < kCount; ++i) bits |= static_cast<std::uint64_t>(hn::CountTrue(d, m(i))) << i;
   } else if constexpr (kMasksAreBits) {
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-    if constexpr (kCount == 4) return JoinMasks(m);
+    if constexpr (kCount == 4) {
+      const M joined[4] = {m(0), m(1), m(2), m(3)};
+      return JoinMasks(joined);
+    }
 #endif
-    for (int i = 0; i < kCount; ++i) bits |= MaskBits(d, m[i]) << (i * kLanes);
+    for (int i = 0; i < kCount; ++i) bits |= MaskBits(d, m(i)) << (i * kLanes);
   } else {
 #if HWY_TARGET != HWY_SCALAR  // which has one lane, read above
     static_assert(kCount % 4 == 0);
@@ -159,10 +162,10 @@ HWY_INLINE std::uint64_t BitsOf(const M* m) {
     const hn::Repartition<std::int16_t, States> d16;
     const hn::Repartition<std::int8_t, States> d8;
     for (int i = 0; i < kCount; i += 4) {
-      const auto a = hn::ReorderDemote2To(d16, hn::BitCast(di, hn::VecFromMask(d, m[i])),
-                                          hn::BitCast(di, hn::VecFromMask(d, m[i + 1])));
-      const auto b = hn::ReorderDemote2To(d16, hn::BitCast(di, hn::VecFromMask(d, m[i + 2])),
-                                          hn::BitCast(di, hn::VecFromMask(d, m[i + 3])));
+      const auto a = hn::ReorderDemote2To(d16, hn::BitCast(di, hn::VecFromMask(d, m(i))),
+                                          hn::BitCast(di, hn::VecFromMask(d, m(i + 1))));
+      const auto b = hn::ReorderDemote2To(d16, hn::BitCast(di, hn::VecFromMask(d, m(i + 2))),
+                                          hn::BitCast(di, hn::VecFromMask(d, m(i + 3))));
       const auto bytes = hn::BitCast(d8, hn::ReorderDemote2To(d16, hn::BitCast(di, a), hn::BitCast(di, b)));
       bits |= MaskBits(d8, hn::Lt(bytes, hn::Zero(d8))) << (i * kLanes);
     }
@@ -198,11 +201,11 @@ const StepJumps& TheStepJumps() {
     StepJumps j{};
     for (int v = 0; v < kWordVectors; ++v) {
       for (int l = 0; l < kLanes; ++l) {
-        M m[kWordVectors];
-        for (int k = 0; k < kWordVectors; ++k)
-          m[k] =
-              k == v ? hn::Eq(hn::Iota(d, 0u), hn::Set(d, static_cast<std::uint32_t>(l))) : hn::FirstN(d, 0);
-        const int bit = std::countr_zero(BitsOf<kWordVectors>(m));
+        const auto alone = [d, v, l](int k) HWY_ATTR {
+          return k == v ? hn::Eq(hn::Iota(d, 0u), hn::Set(d, static_cast<std::uint32_t>(l)))
+                        : hn::FirstN(d, 0);
+        };
+        const int bit = std::countr_zero(BitsOf<kWordVectors>(alone));
         for (int w = 0; w < kStepWords; ++w)
           j.m[(w * kWordVectors + v) * kLanes + l] =
               RandomState::JumpMultiplier(static_cast<std::uint64_t>(w * kWordDraws + bit) + 1);
@@ -213,12 +216,26 @@ const StepJumps& TheStepJumps() {
   return jumps;
 }
 
-// The success word of `v`'s kWordVectors vectors: the states above
-// `below`, the threshold less one.
-HWY_INLINE Word WordOf(const V* v, V below) {
-  M m[kWordVectors];
-  for (int i = 0; i < kWordVectors; ++i) m[i] = hn::Gt(v[i], below);
-  return static_cast<Word>(BitsOf<kWordVectors>(m));
+// Whether a draw succeeds, its state at or above the threshold, as one
+// compare of `cut` (CutOf): above the state below the threshold where an
+// unsigned compare is one instruction; on x86 below AVX-512, where it takes
+// the sign of both flipped, the larger of state and threshold equal to the
+// state. A threshold of 0 never comes here.
+constexpr bool kUnsignedCompareIsOne = kMasksAreBits || kOneLane || !HWY_ARCH_X86;
+HWY_INLINE V CutOf(std::uint32_t threshold) {
+  return hn::Set(States(), kUnsignedCompareIsOne ? threshold - 1u : threshold);
+}
+HWY_INLINE M Succeeds(V v, V cut) {
+  if constexpr (kUnsignedCompareIsOne) {
+    return hn::Gt(v, cut);
+  } else {
+    return hn::Eq(hn::Max(v, cut), v);
+  }
+}
+
+// The success word of `v`'s kWordVectors vectors.
+HWY_INLINE Word WordOf(const V* v, V cut) {
+  return static_cast<Word>(BitsOf<kWordVectors>([v, cut](int i) HWY_ATTR { return Succeeds(v[i], cut); }));
 }
 
 // `count` vectors of states `base` on, as the wide step's lanes hold them.
@@ -278,9 +295,11 @@ HWY_INLINE bool TakeMask(Mask mask, std::uint32_t base, std::int64_t& failures, 
     } while (j < hits);
     written += hits;
     // The failures after the last success, added to the earlier ones when
-    // there was none (countl_zero of 0 is the width), without a branch.
+    // there was none, without a branch: the count of the zeros above the
+    // top bit, or one less than the width for none (a plain count of zero
+    // puts a branch around it where there is no lzcnt).
     const std::int64_t keep = -static_cast<std::int64_t>(mask == 0);
-    failures = std::countl_zero(mask) + (failures & keep);
+    failures = std::countl_zero(static_cast<Mask>(mask | 1u)) + ((failures + 1) & keep);
     return false;
   }
   if (mask == 0) {
@@ -308,13 +327,15 @@ HWY_INLINE bool TakeMask(Mask mask, std::uint32_t base, std::int64_t& failures, 
 // One word a step, each read off by TakeMask; a last odd block of 32 draws
 // read off the first half of a word of 64. Stops exactly where the trials
 // would.
-int ScanWords(BernoulliScan& scan, std::uint32_t threshold, std::int64_t maxBlocks, const Out& o) {
+int TakeWords(BernoulliScan& scan, std::uint32_t threshold, std::int64_t maxBlocks, const Out& limits) {
   const States d;
+  // Copied, so that the values' stores do not make it reloaded.
+  const Out o = limits;
   std::uint32_t base = scan.state;
   V v[kWordVectors];
   StartLanes<kWordVectors>(base, v);
   const V step = hn::Set(d, kWordJump);
-  const V t = hn::Set(d, threshold - 1u);
+  const V t = CutOf(threshold);
   int written = 0;
   std::int64_t failures = scan.failures;
   constexpr int kWordBlocks = kWordDraws / kBlock;
@@ -347,7 +368,7 @@ int ScanWords(BernoulliScan& scan, std::uint32_t threshold, std::int64_t maxBloc
 // first cache: no success then waits for the one before it, and a step's
 // bookkeeping is one compare of its success count. The last values before
 // the room ends and the blocks after the last whole step are left to
-// ScanWords, which stops exactly.
+// TakeWords, which stops exactly.
 // Draws of one run: its positions and the failures after them stay exact in
 // 32 bits.
 constexpr std::int64_t kRunDraws = std::int64_t{1} << 30;
@@ -406,7 +427,7 @@ HWY_INLINE std::int64_t FailuresAfterRun(const int* out, int from, int to, std::
 // steps), each step writing its successes' positions through `write` (which
 // returns false, writing nothing, where the step's values would pass `limit`
 // and sets `full` where they would pass the room), then the blocks left to
-// ScanWords.
+// TakeWords.
 // GCC 12 turns the wide steps' counts and pairs of position stores into a
 // slower vector sequence; clang does not, and has no such option.
 #if defined(__clang__)
@@ -421,7 +442,7 @@ SIM_NO_STORE_PAIRING int ScanRuns(BernoulliScan& scan, std::uint32_t threshold, 
   const States d;
   constexpr int kDraws = kVectors * kLanes;
   const V step = hn::Set(d, RandomState::JumpMultiplier(kDraws));
-  const V t = hn::Set(d, threshold - 1u);
+  const V t = CutOf(threshold);
   const std::uint32_t start = scan.state;
   std::int64_t failures = scan.failures;
   // Copied out, so that the stores of positions do not make them reloaded.
@@ -453,7 +474,7 @@ SIM_NO_STORE_PAIRING int ScanRuns(BernoulliScan& scan, std::uint32_t threshold, 
   const std::int64_t blocksLeft = maxBlocks - done * (kDraws / kBlock);
   if (blocksLeft == 0) return written;
   const Out rest{out + written, o.maxValues - written, room - written};
-  return written + ScanWords(scan, threshold, blocksLeft, rest);
+  return written + TakeWords(scan, threshold, blocksLeft, rest);
 }
 
 // The wide steps: each word's positions written as WritePositions writes
@@ -515,7 +536,7 @@ int ScanCompressed(BernoulliScan& scan, std::uint32_t threshold, std::int64_t ma
         int count[kWordVectors];
         int total = 0;
         for (int i = 0; i < kWordVectors; ++i) {
-          hit[i] = hn::Gt(v[i], t);
+          hit[i] = Succeeds(v[i], t);
           count[i] = static_cast<int>(hn::CountTrue(d, hit[i]));
           total += count[i];
         }
@@ -535,13 +556,18 @@ int ScanCompressed(BernoulliScan& scan, std::uint32_t threshold, std::int64_t ma
       });
 }
 
+ScanWords WordsRead() {
+  if constexpr (kMasksAreBits) return ScanWords::kCompressed;
+  return kWordDraws == 64 ? ScanWords::kWide : ScanWords::kNarrow;
+}
+
 int ScanLanes(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
               std::int64_t room, ScanSteps steps) {
   const Out o{out, maxValues, room};
   if (steps == ScanSteps::kTwoPerWord) return ScanWide<2>(scan, threshold, maxBlocks, o);
   if (steps == ScanSteps::kFourPerWord) return ScanWide<4>(scan, threshold, maxBlocks, o);
   if constexpr (kMasksAreBits) return ScanCompressed(scan, threshold, maxBlocks, o);
-  return ScanWords(scan, threshold, maxBlocks, o);
+  return TakeWords(scan, threshold, maxBlocks, o);
 }
 
 }  // namespace bernoulli_scan::HWY_NAMESPACE
@@ -552,6 +578,7 @@ namespace bernoulli_scan {
 HWY_EXPORT(CountLanes);
 HWY_EXPORT(StepDraws);
 HWY_EXPORT(ScanLanes);
+HWY_EXPORT(WordsRead);
 }  // namespace bernoulli_scan
 
 namespace {
@@ -575,8 +602,10 @@ std::uint64_t BernoulliThreshold(double p) {
   return lo;
 }
 
-int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
-                  int* out) {
+ScanWords ActiveScanWords() { return HWY_DYNAMIC_DISPATCH(bernoulli_scan::WordsRead)(); }
+
+int ScanBernoulliIn(ScanSteps steps, BernoulliScan& scan, std::uint32_t threshold, int maxValues,
+                    std::int64_t maxBlocks, int* out) {
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
   const std::int64_t room =
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
@@ -592,7 +621,13 @@ int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, s
     return draws;
   }
   return HWY_DYNAMIC_DISPATCH(bernoulli_scan::ScanLanes)(scan, threshold, maxValues, maxBlocks, out, room,
-                                                         PlanScanSteps(threshold));
+                                                         steps);
+}
+
+int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
+                  int* out) {
+  return ScanBernoulliIn(PlanScanSteps(threshold, ActiveScanWords()), scan, threshold, maxValues, maxBlocks,
+                         out);
 }
 
 std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::int64_t blocks) {

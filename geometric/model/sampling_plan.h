@@ -26,12 +26,20 @@ enum class TestsPath {
   kJoinedStream,      // Bernoulli: stretches scanned on any thread, joined in order
 };
 
-// How the hand-written lane scans step through Bernoulli trials; every shape
-// gives the same numbers.
+// How the lane scan steps through Bernoulli trials; every shape gives the
+// same numbers.
 enum class ScanSteps {
-  kTwoPerWord,   // wide steps, each 64-bit word's first 2 positions without a branch
+  kTwoPerWord,   // wide steps, each word's first 2 positions without a branch
   kFourPerWord,  // wide steps, 4 positions a word
-  kDense,        // two blocks a step (AVX-512: each vector compresses its successes)
+  kDense,        // a word a step (where compares give bit masks: each vector compresses its successes)
+};
+
+// How the active target reads the scan's words of successes, which moves
+// the shapes' cut-offs.
+enum class ScanWords {
+  kCompressed,  // 64-draw words; compares give bit masks, so dense steps compress positions
+  kWide,        // 64-draw words
+  kNarrow,      // 32-draw words, where 64 draws' vectors would crowd the registers
 };
 
 struct SamplingPlan {
@@ -66,12 +74,21 @@ inline constexpr double kCountAsReadFromP = 0.0001;
 inline constexpr double kCountedStreamFromP = 0.04;
 
 // The scan's shapes by p: how many positions a word reads without a branch
-// grows with p, so that few words hold more; where a vector of sixteen draws
-// holds a success every other time or more, a word is past its branch-free
-// reading. Set by the scan benchmark's rows across p when the wide steps came;
-// their figures were not kept, and BM_ScanBernoulli over p revisits them.
+// grows with p, so that few words hold more; past some p the branch-free
+// reading writes more slots than there are values, and a word's values are
+// read off one by one, or compressed. Set where BM_ScanShapes' rows cross,
+// µs for 100000 values, two against four positions a word:
+// AVX2 p 0.01: 371 against 386, 0.012: 341 against 324; AVX-512 0.01: 235
+// against 244, 0.012: 213 against 205; SSE4 (32-draw words) 0.02: 387
+// against 470, 0.03: 319 against 318, 0.035: 327 against 288.
 inline constexpr double kFourPerWordFromP = 0.012;
-inline constexpr double kDenseScanFromP = 0.04;
+inline constexpr double kNarrowFourPerWordFromP = 0.03;
+// Four positions a word against the dense step: AVX-512 (compressed) p 0.03:
+// 104 against 108, 0.035: 103 against 92; AVX2 0.05: 185 against 193, 0.06:
+// 219 against 194; SSE4 0.1: 191 against 219, 0.15: 257 against 209.
+inline constexpr double kCompressedScanFromP = 0.033;
+inline constexpr double kDenseScanFromP = 0.055;
+inline constexpr double kNarrowDenseScanFromP = 0.12;
 
 // About the threshold of p, for choosing among shapes.
 constexpr std::uint32_t ThresholdNear(double p) {
@@ -79,14 +96,20 @@ constexpr std::uint32_t ThresholdNear(double p) {
 }
 
 // Asked once a scan call (a sample or a stretch), never per draw.
-constexpr ScanSteps PlanScanSteps(std::uint32_t threshold) {
-  if (threshold >= ThresholdNear(kFourPerWordFromP)) return ScanSteps::kTwoPerWord;
-  if (threshold >= ThresholdNear(kDenseScanFromP)) return ScanSteps::kFourPerWord;
+constexpr ScanSteps PlanScanSteps(std::uint32_t threshold, ScanWords words) {
+  const bool narrow = words == ScanWords::kNarrow;
+  const double denseFrom = words == ScanWords::kCompressed ? kCompressedScanFromP
+                           : narrow                        ? kNarrowDenseScanFromP
+                                                           : kDenseScanFromP;
+  if (threshold >= ThresholdNear(narrow ? kNarrowFourPerWordFromP : kFourPerWordFromP))
+    return ScanSteps::kTwoPerWord;
+  if (threshold >= ThresholdNear(denseFrom)) return ScanSteps::kFourPerWord;
   return ScanSteps::kDense;
 }
 
 // The plan of a run of `method` at p (kSmallestP <= p <= 1) on
-// at most `threads` threads. Consulted once per run, never per draw.
+// at most `threads` threads, on the active target. Consulted once per run,
+// never per draw.
 SamplingPlan PlanSampling(DunmereMethod method, double p, int threads);
 
 const char* SamplerName(Sampler sampler);
