@@ -18,10 +18,8 @@
 
 HWY_BEFORE_NAMESPACE();
 namespace bernoulli_scan::HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
+using namespace lanes::HWY_NAMESPACE;  // hn:: and the target's traits
 using geometric_lanes::HWY_NAMESPACE::States;
-using lanes::HWY_NAMESPACE::kMasksAreBits;
-using lanes::HWY_NAMESPACE::kVectorRegisters;
 using V = hn::Vec<States>;
 using M = hn::Mask<States>;
 
