@@ -421,11 +421,10 @@ HWY_INLINE std::int64_t FailuresAfterRun(const int* out, int from, int to, std::
   return draws - 1 - static_cast<std::uint32_t>(out[to - 1]);
 }
 
-// Runs of steps of kStepVectors vectors (`kVectors` in the compressed
-// steps), each step writing its successes' positions through `write` (which
-// returns false, writing nothing, where the step's values would pass `limit`
-// and sets `full` where they would pass the room), then the blocks left to
-// TakeWords.
+// Runs of steps of `Step`'s vectors, each step's successes read, its lanes
+// moved on, and its positions written where they keep to the run's limit;
+// then the blocks left to
+// TakeWords. A step that would pass the room ends the scan's runs.
 // GCC 12 turns the wide steps' counts and pairs of position stores into a
 // slower vector sequence; clang does not, and has no such option.
 #if defined(__clang__)
@@ -434,10 +433,11 @@ HWY_INLINE std::int64_t FailuresAfterRun(const int* out, int from, int to, std::
 #define SIM_NO_STORE_PAIRING __attribute__((optimize("no-tree-slp-vectorize")))
 #endif
 
-template <int kVectors, int kSlack, typename Write>
+template <class Step>
 SIM_NO_STORE_PAIRING int ScanRuns(BernoulliScan& scan, std::uint32_t threshold, std::int64_t maxBlocks,
-                                  const Out& o, const Write& write) {
+                                  const Out& o) {
   const States d;
+  constexpr int kVectors = Step::kVectors;
   constexpr int kDraws = kVectors * kLanes;
   const V step = hn::Set(d, RandomState::JumpMultiplier(kDraws));
   const V t = CutOf(threshold);
@@ -445,7 +445,7 @@ SIM_NO_STORE_PAIRING int ScanRuns(BernoulliScan& scan, std::uint32_t threshold, 
   std::int64_t failures = scan.failures;
   // Copied out, so that the stores of positions do not make them reloaded.
   int* const out = o.out;
-  const std::int64_t room = o.room;
+  const std::int64_t room = o.room - Step::kSlack;
   int written = 0;
   const std::int64_t steps = maxBlocks / (kDraws / kBlock);
   std::int64_t done = 0;
@@ -455,12 +455,22 @@ SIM_NO_STORE_PAIRING int ScanRuns(BernoulliScan& scan, std::uint32_t threshold, 
     V v[kVectors];
     StartLanes<kVectors>(start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kDraws), v);
     const int runStart = written;
-    const std::int64_t limit = std::min<std::int64_t>(room - kSlack, std::int64_t{written} + kRunValues);
+    const std::int64_t limit = std::min<std::int64_t>(room, std::int64_t{written} + kRunValues);
     const auto runEnd = static_cast<std::uint32_t>(std::min(steps - done, kRunDraws / kDraws) * kDraws);
     std::uint32_t at = 0;
     for (; at != runEnd; at += kDraws) {
-      if (!write(v, t, at, out, written, limit, room - kSlack, full)) break;
-      for (int i = 0; i < kVectors; ++i) v[i] = hn::Mul(v[i], step);
+      Step read;
+      read.Read(v, t);
+      if constexpr (Step::kMoveFirst)
+        for (int i = 0; i < kVectors; ++i) v[i] = hn::Mul(v[i], step);
+      if (written + read.total > limit) {
+        full = written + read.total > room;
+        break;
+      }
+      read.Write(out + written, at);
+      written += read.total;
+      if constexpr (!Step::kMoveFirst)
+        for (int i = 0; i < kVectors; ++i) v[i] = hn::Mul(v[i], step);
     }
     const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
     PositionsToValues(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
@@ -471,41 +481,40 @@ SIM_NO_STORE_PAIRING int ScanRuns(BernoulliScan& scan, std::uint32_t threshold, 
   scan.failures = failures;
   const std::int64_t blocksLeft = maxBlocks - done * (kDraws / kBlock);
   if (blocksLeft == 0) return written;
-  const Out rest{out + written, o.maxValues - written, room - written};
+  const Out rest{out + written, o.maxValues - written, o.room - written};
   return written + TakeWords(scan, threshold, blocksLeft, rest);
 }
 
-// The wide steps: each word's positions written as WritePositions writes
-// them, so that at sparse p whether a word holds a success is no branch's to
+// A wide step: each word's positions written as WritePositions writes them,
+// so that at sparse p whether a word holds a success is no branch's to
 // predict.
 template <int kPerWord>
-int ScanWide(BernoulliScan& scan, std::uint32_t threshold, std::int64_t maxBlocks, const Out& o) {
-  return ScanRuns<kStepVectors, kPerWord>(scan, threshold, maxBlocks, o,
-                                          [](const V* v, V t, std::uint32_t at, int* out, int& written,
-                                             std::int64_t limit, std::int64_t room, bool& full) HWY_ATTR {
-                                            Word word[kStepWords];
-                                            int count[kStepWords];
-                                            int total = 0;
+struct WideStep {
+  static constexpr int kVectors = kStepVectors;
+  static constexpr int kSlack = kPerWord;
+  // Lanes moved on before the positions are written, so that a mispredicted
+  // branch among them does not hold up the next step's compares (AVX-512,
+  // p 0.02: 1.06 times as long the other way).
+  static constexpr bool kMoveFirst = true;
+  Word word[kStepWords];
+  int count[kStepWords];
+  int total;
+
+  HWY_INLINE void Read(const V* v, V cut) {
+    total = 0;
 #pragma GCC unroll 4
-                                            for (int w = 0; w < kStepWords; ++w) {
-                                              word[w] = WordOf(v + w * kWordVectors, t);
-                                              count[w] = std::popcount(word[w]);
-                                              total += count[w];
-                                            }
-                                            if (written + total > limit) {
-                                              full = written + total > room;
-                                              return false;
-                                            }
-                                            int* to = out + written;
+    for (int w = 0; w < kStepWords; ++w) {
+      word[w] = WordOf(v + w * kWordVectors, cut);
+      count[w] = std::popcount(word[w]);
+      total += count[w];
+    }
+  }
+  HWY_INLINE void Write(int* to, std::uint32_t at) const {
 #pragma GCC unroll 4
-                                            for (int w = 0; w < kStepWords; ++w)
-                                              to += WritePositions<kPerWord>(
-                                                  word[w], count[w],
-                                                  at + static_cast<std::uint32_t>(kWordDraws * w), to);
-                                            written += total;
-                                            return true;
-                                          });
-}
+    for (int w = 0; w < kStepWords; ++w)
+      to += WritePositions<kPerWord>(word[w], count[w], at + static_cast<std::uint32_t>(kWordDraws * w), to);
+  }
+};
 
 // The lanes of `positions` that `hit` marks, packed to the front. The
 // merging form where compares give bit masks: on Zen 5 the zeroing one that
@@ -519,40 +528,39 @@ HWY_INLINE V CompressPositions(V positions, M hit) {
 #endif
 }
 
-// Where compares give bit masks, from p 0.04 up: each vector of draws
+// Where compares give bit masks, from p 0.033 up: each vector of draws
 // compresses the positions of its successes into the run, so that no value
 // waits for the last success of the vector before it. A step is one word's
 // vectors, whose lanes are in draw order where compares give bit masks.
-int ScanCompressed(BernoulliScan& scan, std::uint32_t threshold, std::int64_t maxBlocks, const Out& o) {
-  // A compress writes a whole vector from its first value on.
-  return ScanRuns<kWordVectors, kLanes>(
-      scan, threshold, maxBlocks, o,
-      [](const V* v, V t, std::uint32_t at, int* out, int& written, std::int64_t limit, std::int64_t room,
-         bool& full) HWY_ATTR {
-        const States d;
-        M hit[kWordVectors];
-        int count[kWordVectors];
-        int total = 0;
-        for (int i = 0; i < kWordVectors; ++i) {
-          hit[i] = Succeeds(v[i], t);
-          count[i] = static_cast<int>(hn::CountTrue(d, hit[i]));
-          total += count[i];
-        }
-        if (written + total > limit) {
-          full = written + total > room;
-          return false;
-        }
-        const V first = hn::Add(hn::Iota(d, 0u), hn::Set(d, at));
-        int* to = out + written;
-        for (int i = 0; i < kWordVectors; ++i) {
-          const V positions = hn::Add(first, hn::Set(d, static_cast<std::uint32_t>(kLanes * i)));
-          hn::StoreU(CompressPositions(positions, hit[i]), d, reinterpret_cast<std::uint32_t*>(to));
-          to += count[i];
-        }
-        written += total;
-        return true;
-      });
-}
+struct CompressedStep {
+  static constexpr int kVectors = kWordVectors;
+  static constexpr int kSlack = kLanes;  // a compress writes a whole vector
+  // Moved on after the compresses, which have no branch to wait on (p 0.1:
+  // 1.17 times as long the other way).
+  static constexpr bool kMoveFirst = false;
+  M hit[kWordVectors];
+  int count[kWordVectors];
+  int total;
+
+  HWY_INLINE void Read(const V* v, V cut) {
+    const States d;
+    total = 0;
+    for (int i = 0; i < kWordVectors; ++i) {
+      hit[i] = Succeeds(v[i], cut);
+      count[i] = static_cast<int>(hn::CountTrue(d, hit[i]));
+      total += count[i];
+    }
+  }
+  HWY_INLINE void Write(int* to, std::uint32_t at) const {
+    const States d;
+    const V first = hn::Add(hn::Iota(d, 0u), hn::Set(d, at));
+    for (int i = 0; i < kWordVectors; ++i) {
+      const V positions = hn::Add(first, hn::Set(d, static_cast<std::uint32_t>(kLanes * i)));
+      hn::StoreU(CompressPositions(positions, hit[i]), d, reinterpret_cast<std::uint32_t*>(to));
+      to += count[i];
+    }
+  }
+};
 
 ScanWords WordsRead() {
   if constexpr (kMasksAreBits) return ScanWords::kCompressed;
@@ -562,9 +570,9 @@ ScanWords WordsRead() {
 int ScanLanes(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
               std::int64_t room, ScanSteps steps) {
   const Out o{out, maxValues, room};
-  if (steps == ScanSteps::kTwoPerWord) return ScanWide<2>(scan, threshold, maxBlocks, o);
-  if (steps == ScanSteps::kFourPerWord) return ScanWide<4>(scan, threshold, maxBlocks, o);
-  if constexpr (kMasksAreBits) return ScanCompressed(scan, threshold, maxBlocks, o);
+  if (steps == ScanSteps::kTwoPerWord) return ScanRuns<WideStep<2>>(scan, threshold, maxBlocks, o);
+  if (steps == ScanSteps::kFourPerWord) return ScanRuns<WideStep<4>>(scan, threshold, maxBlocks, o);
+  if constexpr (kMasksAreBits) return ScanRuns<CompressedStep>(scan, threshold, maxBlocks, o);
   return TakeWords(scan, threshold, maxBlocks, o);
 }
 
