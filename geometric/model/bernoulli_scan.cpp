@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -241,7 +242,8 @@ template <int kCount>
 HWY_INLINE void StartLanes(std::uint32_t base, V* v) {
   const States d;
   const StepJumps& jumps = TheStepJumps();
-  for (int i = 0; i < kCount; ++i) v[i] = hn::Mul(hn::Set(d, base), hn::Load(d, jumps.m + i * kLanes));
+  for (int i = 0; i < kCount; ++i)
+    v[i] = hn::Mul(hn::Set(d, base), hn::Load(d, jumps.m + std::ptrdiff_t{i} * kLanes));
 }
 
 struct DrawJumps {
@@ -504,7 +506,7 @@ struct WideStep {
     total = 0;
 #pragma GCC unroll 4
     for (int w = 0; w < kStepWords; ++w) {
-      word[w] = WordOf(v + w * kWordVectors, cut);
+      word[w] = WordOf(v + std::ptrdiff_t{w} * kWordVectors, cut);
       count[w] = std::popcount(word[w]);
       total += count[w];
     }
@@ -567,9 +569,12 @@ ScanWords WordsRead() {
   return kWordDraws == 64 ? ScanWords::kWide : ScanWords::kNarrow;
 }
 
+// In the shape `forced` names, or, where it names none, the plan's for this
+// target (asked here, so that a call dispatches once).
 int ScanLanes(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
-              std::int64_t room, ScanSteps steps) {
+              std::int64_t room, const ScanSteps* forced) {
   const Out o{out, maxValues, room};
+  const ScanSteps steps = forced != nullptr ? *forced : PlanScanSteps(threshold, WordsRead());
   if (steps == ScanSteps::kTwoPerWord) return ScanRuns<WideStep<2>>(scan, threshold, maxBlocks, o);
   if (steps == ScanSteps::kFourPerWord) return ScanRuns<WideStep<4>>(scan, threshold, maxBlocks, o);
   if constexpr (kMasksAreBits) return ScanRuns<CompressedStep>(scan, threshold, maxBlocks, o);
@@ -610,8 +615,10 @@ std::uint64_t BernoulliThreshold(double p) {
 
 ScanWords ActiveScanWords() { return HWY_DYNAMIC_DISPATCH(bernoulli_scan::WordsRead)(); }
 
-int ScanBernoulliIn(ScanSteps steps, BernoulliScan& scan, std::uint32_t threshold, int maxValues,
-                    std::int64_t maxBlocks, int* out) {
+namespace {
+
+int Scan(const ScanSteps* forced, BernoulliScan& scan, std::uint32_t threshold, int maxValues,
+         std::int64_t maxBlocks, int* out) {
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
   const std::int64_t room =
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
@@ -627,13 +634,19 @@ int ScanBernoulliIn(ScanSteps steps, BernoulliScan& scan, std::uint32_t threshol
     return draws;
   }
   return HWY_DYNAMIC_DISPATCH(bernoulli_scan::ScanLanes)(scan, threshold, maxValues, maxBlocks, out, room,
-                                                         steps);
+                                                         forced);
+}
+
+}  // namespace
+
+int ScanBernoulliIn(ScanSteps steps, BernoulliScan& scan, std::uint32_t threshold, int maxValues,
+                    std::int64_t maxBlocks, int* out) {
+  return Scan(&steps, scan, threshold, maxValues, maxBlocks, out);
 }
 
 int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
                   int* out) {
-  return ScanBernoulliIn(PlanScanSteps(threshold, ActiveScanWords()), scan, threshold, maxValues, maxBlocks,
-                         out);
+  return Scan(nullptr, scan, threshold, maxValues, maxBlocks, out);
 }
 
 std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::int64_t blocks) {
