@@ -34,7 +34,8 @@ T* Opaque(T* p) {
 // The plain sample count: two virtual calls per variate.
 void BaselineCount(Stacks& cells, Generator& generator) {
   std::fill(cells.counts.begin(), cells.counts.begin() + cells.mergedCount, 0);
-  for (int v = 0; v < cells.sampleSize; ++v) ++cells.counts[cells.cellMap[cells.CellOf(generator.Draw())]];
+  for (int v = 0; v < cells.sampleSize; ++v)
+    ++cells.counts[cells.cellMap[cells.CellOf(generator.Draw(g_randomState))]];
 }
 
 // The plain P-Levels run: one plain sample test per p-value.
@@ -66,7 +67,7 @@ void BM_DrawVirtual(benchmark::State& state) {
   auto g = MakeGenerator(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   Generator* p = Opaque(g.get());
   g_randomState = 1u;
-  for (auto _ : state) benchmark::DoNotOptimize(p->Draw());
+  for (auto _ : state) benchmark::DoNotOptimize(p->Draw(g_randomState));
   SetCounters(state, state.range(0) == 0 ? DrawsPerVariate(static_cast<int>(state.range(1))) : 1, 1);
 }
 BENCHMARK(BM_DrawVirtual)->Args({0, 5})->Args({1, 5})->Args({0, 50});
@@ -86,7 +87,7 @@ void SampleTest(benchmark::State& state, bool baseline) {
     if (baseline) {
       BaselineCount(*cp, *gp);
     } else {
-      cp->Count(*gp);
+      cp->Count(*gp, g_randomState);
     }
     cp->Merge();
     benchmark::DoNotOptimize(cp->PValue(cp->Statistic()));
@@ -118,7 +119,7 @@ void PLevels(benchmark::State& state, bool baseline) {
       benchmark::DoNotOptimize(BaselinePLevels(*cp, *gp, bins));
     } else {
       GeneratorP_values pv(gp, cp);
-      bins.Count(pv);
+      bins.Count(pv, g_randomState);
       benchmark::DoNotOptimize(bins.rejectRate);
     }
   }
@@ -164,7 +165,7 @@ void BM_PLevelsLarge(benchmark::State& state) {
   for (auto _ : state) {
     StacksPV bins(50, cycles, 0.2);
     GeneratorP_values pv(g.get(), cells.get());
-    bins.Count(pv);
+    bins.Count(pv, g_randomState);
     benchmark::DoNotOptimize(bins.rejectRate);
   }
   cpu.Report(state);
@@ -232,7 +233,7 @@ void BM_PLevelsPerVariate(benchmark::State& state) {
   for (auto _ : state) {
     StacksPV bins(50, tests, 0.2);
     GeneratorP_values pv(g.get(), cells.get());
-    bins.Count(pv);
+    bins.Count(pv, g_randomState);
     benchmark::DoNotOptimize(bins.rejectRate);
   }
   state.SetLabel(std::string(LaneIsaName(ActiveLaneIsa())) + ", " + std::to_string(cells->mergedCount) +
