@@ -194,7 +194,7 @@ HWY_INLINE int LowestBit(Mask m) {
 struct StepJumps {
   HWY_ALIGN std::uint32_t m[kStepDraws];
 };
-const StepJumps& TheStepJumps() {
+HWY_INLINE const StepJumps& TheStepJumps() {
   static const StepJumps jumps = [] {
     const States d;
     StepJumps j{};
