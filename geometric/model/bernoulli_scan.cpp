@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <cstring>
 #include <type_traits>
 
+#include "common/lanes_isa.h"
 #include "common/uniform.h"
 #include "geometric/model/lane_states-inl.h"
 #include "geometric/model/sampling_plan.h"
@@ -109,7 +109,7 @@ constexpr int kStepDraws = kStepWords * kWordDraws;
 constexpr int kBlock = 32;
 static_assert(kWordDraws % kBlock == 0 && kStepDraws % kBlock == 0);
 
-// An unsigned integer of `bytes` bytes, which StoreMaskBits fills whole.
+// An unsigned integer of kBytes bytes, which StoreMaskBits fills whole.
 template <int kBytes>
 using UintOf = std::conditional_t<kBytes == 1, std::uint8_t,
                                   std::conditional_t<kBytes == 2, std::uint16_t, std::uint32_t>>;
@@ -239,21 +239,13 @@ HWY_INLINE Word WordOf(const V* v, V cut) {
 
 // `count` vectors of states `base` on, as the wide step's lanes hold them.
 template <int kCount>
-HWY_INLINE void StartLanes(std::uint32_t base, V* v) {
+HWY_INLINE void StartLanes(const StepJumps& jumps, std::uint32_t base, V* v) {
   const States d;
-  const StepJumps& jumps = TheStepJumps();
   for (int i = 0; i < kCount; ++i)
     v[i] = hn::Mul(hn::Set(d, base), hn::Load(d, jumps.m + std::ptrdiff_t{i} * kLanes));
 }
 
-struct DrawJumps {
-  std::uint32_t m[kWordDraws];
-  constexpr DrawJumps() : m() {
-    for (int i = 0; i < kWordDraws; ++i)
-      m[i] = RandomState::JumpMultiplier(static_cast<std::uint64_t>(i) + 1);
-  }
-};
-constexpr DrawJumps kDrawJump;
+constexpr LaneJumps<kWordDraws> kDrawJump;
 constexpr std::uint32_t kBlockJump = RandomState::JumpMultiplier(kBlock);
 constexpr std::uint32_t kWordJump = RandomState::JumpMultiplier(kWordDraws);
 
@@ -333,7 +325,7 @@ int TakeWords(BernoulliScan& scan, std::uint32_t threshold, std::int64_t maxBloc
   const Out o = limits;
   std::uint32_t base = scan.state;
   V v[kWordVectors];
-  StartLanes<kWordVectors>(base, v);
+  StartLanes<kWordVectors>(TheStepJumps(), base, v);
   const V step = hn::Set(d, kWordJump);
   const V t = CutOf(threshold);
   int written = 0;
@@ -450,23 +442,26 @@ SIM_NO_STORE_PAIRING int ScanRuns(BernoulliScan& scan, std::uint32_t threshold, 
   const std::int64_t room = o.room - Step::kSlack;
   int written = 0;
   const std::int64_t steps = maxBlocks / (kDraws / kBlock);
+  const StepJumps& jumps = TheStepJumps();
   std::int64_t done = 0;
   bool full = false;
   while (done < steps && !full) {
     // Each run starts its lanes afresh, so that none is live past its loop.
     V v[kVectors];
-    StartLanes<kVectors>(start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kDraws), v);
+    StartLanes<kVectors>(jumps,
+                         start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kDraws), v);
     const int runStart = written;
     const std::int64_t limit = std::min<std::int64_t>(room, std::int64_t{written} + kRunValues);
     const auto runEnd = static_cast<std::uint32_t>(std::min(steps - done, kRunDraws / kDraws) * kDraws);
     std::uint32_t at = 0;
+    int stopped = 0;  // the values of the step that would pass the limit
     for (; at != runEnd; at += kDraws) {
       Step read;
       read.Read(v, t);
       if constexpr (Step::kMoveFirst)
         for (int i = 0; i < kVectors; ++i) v[i] = hn::Mul(v[i], step);
       if (written + read.total > limit) {
-        full = written + read.total > room;
+        stopped = read.total;
         break;
       }
       read.Write(out + written, at);
@@ -474,6 +469,8 @@ SIM_NO_STORE_PAIRING int ScanRuns(BernoulliScan& scan, std::uint32_t threshold, 
       if constexpr (!Step::kMoveFirst)
         for (int i = 0; i < kVectors; ++i) v[i] = hn::Mul(v[i], step);
     }
+    // Past the room, not only the run's limit: the scan's runs end here.
+    full = std::int64_t{written} + stopped > room;
     const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
     PositionsToValues(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
     failures = next;
