@@ -148,11 +148,11 @@ void BM_ScanShapes(benchmark::State& state) {
   state.SetLabel(std::string(LaneIsaName(lanes.isa())) + "/" + ScanStepsName(steps));
 }
 BENCHMARK(BM_ScanShapes)
-    ->ArgsProduct({{50, 80, 100, 120, 150, 200, 300, 350, 400, 500, 600, 700, 1000, 1500, 2000, 3000},
-                   {static_cast<std::int64_t>(ScanSteps::kTwoPerWord),
-                    static_cast<std::int64_t>(ScanSteps::kFourPerWord),
-                    static_cast<std::int64_t>(ScanSteps::kDense)},
-                   bench::LaneArgs()})
+    ->ArgsProduct(
+        {{50, 80, 90, 100, 110, 120, 150, 200, 300, 350, 400, 450, 500, 600, 700, 1000, 1500, 2000, 3000},
+         {static_cast<std::int64_t>(ScanSteps::kTwoPerWord),
+          static_cast<std::int64_t>(ScanSteps::kFourPerWord), static_cast<std::int64_t>(ScanSteps::kDense)},
+         bench::LaneArgs()})
     ->Unit(benchmark::kMicrosecond);
 
 // The successes of a stretch counted alone, as the threads of a Bernoulli

@@ -527,7 +527,7 @@ HWY_INLINE V CompressPositions(V positions, M hit) {
 #endif
 }
 
-// Where compares give bit masks, from p 0.033 up: each vector of draws
+// Where compares give bit masks, from p 0.038 up: each vector of draws
 // compresses the positions of its successes into the run, so that no value
 // waits for the last success of the vector before it. A step is one word's
 // vectors, whose lanes are in draw order where compares give bit masks.

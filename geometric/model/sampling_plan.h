@@ -81,16 +81,18 @@ inline constexpr double kCountedStreamFromP = 0.04;
 // grows with p, so that few words hold more; past some p the branch-free
 // reading writes more slots than there are values, and a word's values are
 // read off one by one, or compressed. Set where BM_ScanShapes' rows cross,
-// µs for 100000 values, two against four positions a word:
-// AVX2 p 0.01: 371 against 386, 0.012: 341 against 324; AVX-512 0.01: 235
-// against 244, 0.012: 213 against 205; SSE4 (32-draw words) 0.02: 387
-// against 470, 0.03: 319 against 318, 0.035: 327 against 288.
+// µs for 100000 values, two against four positions a word: AVX2 (64-draw
+// words) p 0.011: 320 against 354, 0.012: 308 against 308; AVX-512
+// (compressed, four words a step) 0.009: 230 against 235, 0.01: 220 against
+// 213; SSE4 (32-draw words) 0.02: 387 against 470, 0.03: 310 against 299.
 inline constexpr double kFourPerWordFromP = 0.012;
+inline constexpr double kCompressedFourPerWordFromP = 0.0095;
 inline constexpr double kNarrowFourPerWordFromP = 0.03;
-// Four positions a word against the dense step: AVX-512 (compressed) p 0.03:
-// 104 against 108, 0.035: 103 against 92; AVX2 0.05: 185 against 193, 0.06:
-// 219 against 194; SSE4 0.1: 191 against 219, 0.15: 257 against 209.
-inline constexpr double kCompressedScanFromP = 0.033;
+// Four positions a word against the dense step: AVX-512 (compressed) p
+// 0.035: 96.9 against 106, 0.04: 102 against 95.3; AVX2 0.05: 167 against
+// 184, 0.06: 197 against 187; SSE4 0.1: 176 against 206, 0.15: 242 against
+// 195.
+inline constexpr double kCompressedScanFromP = 0.038;
 inline constexpr double kDenseScanFromP = 0.055;
 inline constexpr double kNarrowDenseScanFromP = 0.12;
 
@@ -152,12 +154,13 @@ constexpr std::uint32_t ThresholdNear(double p) {
 
 // Asked once a scan call (a sample or a stretch), never per draw.
 constexpr ScanSteps PlanScanSteps(std::uint32_t threshold, ScanWords words) {
-  const bool narrow = words == ScanWords::kNarrow;
+  const double fourFrom = words == ScanWords::kCompressed ? kCompressedFourPerWordFromP
+                          : words == ScanWords::kNarrow   ? kNarrowFourPerWordFromP
+                                                          : kFourPerWordFromP;
   const double denseFrom = words == ScanWords::kCompressed ? kCompressedScanFromP
-                           : narrow                        ? kNarrowDenseScanFromP
+                           : words == ScanWords::kNarrow   ? kNarrowDenseScanFromP
                                                            : kDenseScanFromP;
-  if (threshold >= ThresholdNear(narrow ? kNarrowFourPerWordFromP : kFourPerWordFromP))
-    return ScanSteps::kTwoPerWord;
+  if (threshold >= ThresholdNear(fourFrom)) return ScanSteps::kTwoPerWord;
   if (threshold >= ThresholdNear(denseFrom)) return ScanSteps::kFourPerWord;
   return ScanSteps::kDense;
 }
