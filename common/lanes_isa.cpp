@@ -105,10 +105,3 @@ std::string LaneIsaIdentifier(LaneIsa isa) {
 LaneIsa ActiveLaneIsa() { return Active().load(std::memory_order_relaxed); }
 
 void SetLaneIsa(LaneIsa isa) { Active().store(Narrow(isa), std::memory_order_relaxed); }
-
-LaneIsa HandWrittenLaneIsa() {
-  const LaneIsa isa = ActiveLaneIsa();
-  if (isa == LaneIsa::kAvx512 || isa == LaneIsa::kAvx512Dl) return LaneIsa::kAvx512;
-  if (isa == LaneIsa::kAvx2) return LaneIsa::kAvx2;
-  return LaneIsa::kPortable;
-}

@@ -90,10 +90,6 @@ std::string LaneIsaIdentifier(LaneIsa isa);
 LaneIsa ActiveLaneIsa();
 void SetLaneIsa(LaneIsa isa);
 
-// For kernels still written once per instruction set: the active target as
-// the widest of their three sets it covers (kAvx512, kAvx2 or kPortable).
-LaneIsa HandWrittenLaneIsa();
-
 // Sets the switch for one scope and puts the previous choice back after it.
 class ScopedLaneIsa {
  public:
