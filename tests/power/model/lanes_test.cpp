@@ -496,7 +496,7 @@ TEST_P(MaxLanesTest, CountsTheLargestStatesWhileDrawingTheNext) {
                                       std::to_string(place) + (byKeys ? " keys " : " full ") +
                                       std::string(LaneIsaName(isa));
             ASSERT_EQ(done,
-                      MaxLanes::CountsWhileDrawing() ? n / MaxLanes::GroupSize() * MaxLanes::GroupSize() : 0)
+                      lanes.CountsWhileDrawing() ? n / lanes.GroupSize() * lanes.GroupSize() : 0)
                 << where;
             std::vector<std::uint32_t> rest(static_cast<std::size_t>(n - done));
             EXPECT_EQ(lanes.Run(state, n - done, rest.data()), end) << where;

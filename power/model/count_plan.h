@@ -1,0 +1,30 @@
+// The one choice of the target a sample is counted on, made once per run from
+// the sample: the switch's target, or narrower vectors where a wide group of
+// variates costs more than it gives. Every target gives the same numbers; the
+// plan only says which is the faster.
+#pragma once
+
+#include "common/lanes_isa.h"
+
+// A sample shorter than one group of the widest vectors (AVX-512: 8 chains of
+// 16 lanes, 128 variates) of few draws each pays more for setting up and
+// storing that group than its multiplies save: it is counted on vectors of
+// at most kShortSampleVectorBytes. From kShortSampleWideMinDraws draws a
+// variate the wide group pays again, and one draw a variate is counted while
+// it is drawn where compares give bit masks, which narrower vectors lack.
+// One thread, AVX2 against AVX-512, alternating (bench/target_sweep.py):
+// P-Levels defaults (N 100, n 5, 1000 tests) 0.080 against 0.096 ms, n 20
+// 0.108 against 0.101, n 1 0.111 against 0.099; BM_MaxLanesRun, 100
+// variates of 5 draws 14 against 24 ns, of 10 draws 23 against 27, of 20
+// draws 43 against 33; from 128 variates AVX-512 is the faster everywhere
+// (N 300: 0.12 against 0.16 ms).
+inline constexpr int kShortSampleVectorBytes = 32;
+inline constexpr int kShortSampleWideMinDraws = 20;
+
+// Whether a sample of `size` variates of `draws` draws is short on `target`.
+bool IsShortSample(int draws, int size, LaneIsa target);
+
+// The target a run's samples of `size` variates of `draws` draws each are
+// counted on: the switch's, or a narrower one for a short sample. Asked once
+// per run, never per variate.
+LaneIsa PlanCountTarget(int draws, int size);
