@@ -131,34 +131,29 @@ std::optional<double> ScanNumberField(std::string_view text) {
 DataExchange::DataExchange(Controls& controls, bool saveAndValidate)
     : controls_(controls), save_(saveAndValidate) {}
 
-void DataExchange::Int(int id, int& value) {
+template <class T, class Scan, class Format>
+void DataExchange::Edit(int id, T& value, Scan scan, Format format, std::string_view refusal) {
   lastControl_ = id;
   if (save_) {
-    const std::optional<int> read = ScanInt(controls_.Text(id));
+    const std::optional<T> read = scan(controls_.Text(id));
     if (!read) {
-      controls_.ShowWarning(std::string(kEnterInteger));
+      controls_.ShowWarning(std::string(refusal));
       Fail();
     }
     value = *read;
   } else {
-    const std::string text = FormatInt(value);
+    const std::string text = format(value);
     if (controls_.Text(id) != text) controls_.SetText(id, text);
   }
 }
 
+void DataExchange::Int(int id, int& value) {
+  Edit(
+      id, value, [](std::string_view text) { return ScanInt(text); }, FormatInt, kEnterInteger);
+}
+
 void DataExchange::Double(int id, double& value) {
-  lastControl_ = id;
-  if (save_) {
-    const std::optional<double> read = ScanNumberField(controls_.Text(id));
-    if (!read) {
-      controls_.ShowWarning(std::string(kEnterNumber));
-      Fail();
-    }
-    value = *read;
-  } else {
-    const std::string text = FormatDouble(value);
-    if (controls_.Text(id) != text) controls_.SetText(id, text);
-  }
+  Edit(id, value, ScanNumberField, FormatDouble, kEnterNumber);
 }
 
 void DataExchange::Radio(std::span<const int> ids, int& index) {
@@ -180,20 +175,19 @@ void DataExchange::Radio(std::span<const int> ids, int& index) {
   }
 }
 
-void DataExchange::MinMaxInt(int value, int lo, int hi) {
+template <class T>
+void DataExchange::InRange(T value, T lo, T hi, std::string (*message)(T, T)) {
   if (!save_) return;
   if (value < lo || value > hi) {
-    controls_.ShowWarning(IntRangeMessage(lo, hi));
+    controls_.ShowWarning(message(lo, hi));
     Fail();
   }
 }
 
+void DataExchange::MinMaxInt(int value, int lo, int hi) { InRange(value, lo, hi, IntRangeMessage); }
+
 void DataExchange::MinMaxDouble(double value, double lo, double hi) {
-  if (!save_) return;
-  if (value < lo || value > hi) {
-    controls_.ShowWarning(DoubleRangeMessage(lo, hi));
-    Fail();
-  }
+  InRange(value, lo, hi, DoubleRangeMessage);
 }
 
 void DataExchange::Fail() {

@@ -111,6 +111,13 @@ class DataExchange {
   [[noreturn]] void Fail();
 
  private:
+  // An edit field read by `scan` (`refusal` when it reads nothing) or written
+  // as `format` gives it.
+  template <class T, class Scan, class Format>
+  void Edit(int id, T& value, Scan scan, Format format, std::string_view refusal);
+  template <class T>
+  void InRange(T value, T lo, T hi, std::string (*message)(T, T));
+
   Controls& controls_;
   bool save_;
   int lastControl_ = kIdStatic;

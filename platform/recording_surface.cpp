@@ -8,23 +8,23 @@
 RecordedCall& RecordingSurface::Record(CallKind kind) {
   RecordedCall& call = calls_.emplace_back();
   call.kind = kind;
-  call.align = align_;
-  call.pen = pen_;
-  call.brush = brush_;
-  call.font = font_;
+  call.align = CurrentAlign();
+  call.pen = CurrentPen();
+  call.brush = CurrentBrush();
+  call.font = CurrentFont();
   return call;
 }
 
 void RecordingSurface::MoveTo(int x, int y) {
-  position_ = {x, y};
-  Record(CallKind::MoveTo).at = position_;
+  StatefulSurface::MoveTo(x, y);
+  Record(CallKind::MoveTo).at = Position();
 }
 
 void RecordingSurface::LineTo(int x, int y) {
   RecordedCall& call = Record(CallKind::LineTo);
-  call.from = position_;
+  call.from = Position();
   call.at = {x, y};
-  position_ = call.at;
+  StatefulSurface::MoveTo(x, y);
 }
 
 void RecordingSurface::TextOut(int x, int y, std::string_view text) {
@@ -40,27 +40,19 @@ void RecordingSurface::Rectangle(int left, int top, int right, int bottom) {
 }
 
 Pen RecordingSurface::SelectPen(const Pen& pen) {
-  Pen previous = std::exchange(pen_, pen);
-  Record(CallKind::SelectPen);
-  return previous;
+  return Recorded(CallKind::SelectPen, StatefulSurface::SelectPen(pen));
 }
 
 Brush RecordingSurface::SelectBrush(const Brush& brush) {
-  Brush previous = std::exchange(brush_, brush);
-  Record(CallKind::SelectBrush);
-  return previous;
+  return Recorded(CallKind::SelectBrush, StatefulSurface::SelectBrush(brush));
 }
 
 Font RecordingSurface::SelectFont(const Font& font) {
-  Font previous = std::exchange(font_, font);
-  Record(CallKind::SelectFont);
-  return previous;
+  return Recorded(CallKind::SelectFont, StatefulSurface::SelectFont(font));
 }
 
 TextAlign RecordingSurface::SetTextAlign(TextAlign align) {
-  TextAlign previous = std::exchange(align_, align);
-  Record(CallKind::SetTextAlign);
-  return previous;
+  return Recorded(CallKind::SetTextAlign, StatefulSurface::SetTextAlign(align));
 }
 
 std::vector<RecordedCall> RecordingSurface::CallsOf(CallKind kind) const {

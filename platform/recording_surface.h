@@ -8,11 +8,6 @@
 
 #include "platform/surface.h"
 
-struct DevicePoint {
-  int x = 0, y = 0;
-  friend bool operator==(const DevicePoint&, const DevicePoint&) = default;
-};
-
 enum class CallKind { MoveTo, LineTo, TextOut, Rectangle, SelectPen, SelectBrush, SelectFont, SetTextAlign };
 
 // One call with the objects current while it ran (for a Select or
@@ -57,9 +52,9 @@ std::ostream& operator<<(std::ostream& out, const RecordedSegment& s);
 std::ostream& operator<<(std::ostream& out, const RecordedBox& b);
 std::ostream& operator<<(std::ostream& out, const RecordedText& t);
 
-class RecordingSurface : public Surface {
+class RecordingSurface : public StatefulSurface {
  public:
-  explicit RecordingSurface(Size client) : client_(client) {}
+  explicit RecordingSurface(Size client) : StatefulSurface(client) {}
 
   void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
@@ -69,7 +64,6 @@ class RecordingSurface : public Surface {
   Brush SelectBrush(const Brush& brush) override;
   Font SelectFont(const Font& font) override;
   TextAlign SetTextAlign(TextAlign align) override;
-  Size ClientSize() const override { return client_; }
 
   const std::vector<RecordedCall>& Calls() const { return calls_; }
   std::vector<RecordedCall> CallsOf(CallKind kind) const;
@@ -80,23 +74,14 @@ class RecordingSurface : public Surface {
   std::vector<RecordedText> Texts() const;
   void Clear() { calls_.clear(); }
 
-  DevicePoint Position() const { return position_; }
-  const Pen& CurrentPen() const { return pen_; }
-  const Brush& CurrentBrush() const { return brush_; }
-  const Font& CurrentFont() const { return font_; }
-  TextAlign CurrentAlign() const { return align_; }
-
- protected:
-  int CurrentFontHeight() const override { return font_.height; }
-
  private:
   RecordedCall& Record(CallKind kind);
+  // A Select's or SetTextAlign's record; passes on what it replaced.
+  template <class Replaced>
+  Replaced Recorded(CallKind kind, Replaced previous) {
+    Record(kind);
+    return previous;
+  }
 
-  Size client_;
-  DevicePoint position_;
-  Pen pen_ = kDefaultPen;
-  Brush brush_ = kDefaultBrush;
-  Font font_ = kDefaultFont;
-  TextAlign align_ = TextAlign::Left;
   std::vector<RecordedCall> calls_;
 };

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -40,6 +42,11 @@ enum class TextAlign { Left, Center, Right };
 struct Size {
   int width = 0, height = 0;
   friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct DevicePoint {
+  int x = 0, y = 0;
+  friend bool operator==(const DevicePoint&, const DevicePoint&) = default;
 };
 
 inline const Pen kDefaultPen{};
@@ -92,4 +99,43 @@ class Surface {
 
  protected:
   virtual int CurrentFontHeight() const { return kDefaultFont.height; }
+};
+
+// A surface that keeps what the calls make current: the position, the pen, the
+// brush, the font and the alignment. One that must act on a change overrides
+// the Select and calls this one's by its qualified name (a direct call).
+class StatefulSurface : public Surface {
+ public:
+  void MoveTo(int x, int y) override { position_ = {x, y}; }
+  Pen SelectPen(const Pen& pen) override { return std::exchange(pen_, pen); }
+  Brush SelectBrush(const Brush& brush) override { return std::exchange(brush_, brush); }
+  Font SelectFont(const Font& font) override { return std::exchange(font_, font); }
+  TextAlign SetTextAlign(TextAlign align) override { return std::exchange(align_, align); }
+  Size ClientSize() const override { return client_; }
+
+  DevicePoint Position() const { return position_; }
+  const Pen& CurrentPen() const { return pen_; }
+  const Brush& CurrentBrush() const { return brush_; }
+  const Font& CurrentFont() const { return font_; }
+  TextAlign CurrentAlign() const { return align_; }
+
+ protected:
+  explicit StatefulSurface(Size client) : client_(client) {}
+  int CurrentFontHeight() const override { return font_.height; }
+
+  // A LineTo's move to (x, y): where the line starts, or nothing when no line
+  // shows (a null pen, or no length).
+  std::optional<DevicePoint> StrokeTo(int x, int y) {
+    const DevicePoint from = std::exchange(position_, DevicePoint{x, y});
+    if (pen_.style == PenStyle::Null || from == position_) return std::nullopt;
+    return from;
+  }
+
+ private:
+  Size client_;
+  DevicePoint position_;
+  Pen pen_ = kDefaultPen;
+  Brush brush_ = kDefaultBrush;
+  Font font_ = kDefaultFont;
+  TextAlign align_ = TextAlign::Left;
 };

@@ -186,10 +186,11 @@ CliSubcommand Subcommand(const char* name, const Experiment<Settings>& e, const 
           }};
 }
 
-CliProgram MakeProgram() {
+}  // namespace
+
+CliProgram MakeThisProgram() {
   CliProgram program;
   program.name = "Dunmere";
-  program.version = std::string("Dunmere ") + SIM_VERSION;
   program.subcommands = {
       Subcommand("sample",
                  Experiment<SampleSettings>{Kind::Sample, &DunmereSettings::sample, &CDunmereDoc::RunSample},
@@ -217,12 +218,5 @@ CliProgram MakeProgram() {
 #ifdef SIM_HAVE_GUI
   AttachWindow(program, DunmereProgram);
 #endif
-  return program;
-}
-
-}  // namespace
-
-const CliProgram& ThisProgram() {
-  static const CliProgram program = MakeProgram();
   return program;
 }

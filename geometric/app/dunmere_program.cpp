@@ -17,17 +17,7 @@ ProgramDefinition DunmereProgram() {
   def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
     return std::make_unique<CDunmereView>(dynamic_cast<CDunmereDoc*>(&document), host);
   };
-  def.saveFile = [](Document& document, View* view, const std::string& path) {
-    const auto previous = view != nullptr ? static_cast<CDunmereView*>(view)->PreviousCurve() : std::nullopt;
-    return SaveExperiment(static_cast<CDunmereDoc&>(document), path, previous ? &*previous : nullptr);
-  };
-  def.openFile = [](Document& document, View* view, const std::string& path) {
-    return OpenExperiment(static_cast<CDunmereDoc&>(document), path,
-                          [view](const std::optional<DunmerePreviousCurve>& previous) {
-                            if (view != nullptr)
-                              static_cast<CDunmereView*>(view)->RestorePreviousCurve(previous);
-                          });
-  };
+  BindExperimentFile<CDunmereDoc, CDunmereView>(def);
   def.howToRead = [](const Document& document) {
     return DunmereHowToRead(static_cast<const CDunmereDoc&>(document).m_mode);
   };

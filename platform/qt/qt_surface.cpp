@@ -146,12 +146,12 @@ QFont QtSurface::ResolveFont(const Font& font, int dpiY) {
   return qfont;
 }
 
-QtSurface::QtSurface(QPainter& painter, Size client) : painter_(painter), client_(client) {
+QtSurface::QtSurface(QPainter& painter, Size client) : StatefulSurface(client), painter_(painter) {
   painter_.save();
   painter_.setRenderHint(QPainter::Antialiasing, false);
   const QPaintEngine* engine = painter_.paintEngine();
   raster_ = engine != nullptr && engine->type() == QPaintEngine::Raster;
-  qfont_ = ResolveFont(font_, painter_.device() != nullptr ? painter_.device()->logicalDpiY() : 96);
+  qfont_ = ResolveFont(CurrentFont(), DpiY());
 }
 
 QtSurface::~QtSurface() {
@@ -164,28 +164,25 @@ QtSurface::~QtSurface() {
   }
 }
 
-void QtSurface::MoveTo(int x, int y) {
-  x_ = x;
-  y_ = y;
-}
+int QtSurface::DpiY() const { return painter_.device() != nullptr ? painter_.device()->logicalDpiY() : 96; }
 
 void QtSurface::LineTo(int x, int y) {
-  const int x0 = x_, y0 = y_;
-  x_ = x;
-  y_ = y;
-  if (pen_.style == PenStyle::Null || (x0 == x && y0 == y)) return;
-  const QColor colour = ToQColor(pen_.color);
-  if (pen_.width <= 1 && raster_) {
+  const std::optional<DevicePoint> from = StrokeTo(x, y);
+  if (!from) return;
+  const int x0 = from->x, y0 = from->y;
+  const Pen& pen = CurrentPen();
+  const QColor colour = ToQColor(pen.color);
+  if (pen.width <= 1 && raster_) {
     int ax = x0, ay = y0, bx = x, by = y;
     if (ClipToReach(ax, ay, bx, by)) ThinLine(ax, ay, bx, by, colour);
     return;
   }
   QPen qpen(colour);
-  if (pen_.width <= 1) {
+  if (pen.width <= 1) {
     qpen.setWidth(1);
     qpen.setCapStyle(Qt::FlatCap);
   } else {
-    qpen.setWidth(surface_geometry::PenWidth(pen_));
+    qpen.setWidth(surface_geometry::PenWidth(pen));
     qpen.setCapStyle(Qt::RoundCap);
     qpen.setJoinStyle(Qt::RoundJoin);
   }
@@ -253,7 +250,7 @@ void QtSurface::TextOut(int x, int y, std::string_view text) {
   const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   const QFontMetricsF metrics(qfont_, painter_.device());
   const int width = TextWidth(text);
-  const QRect cell = surface_geometry::TextCell(x, y, width, align_, font_);
+  const QRect cell = surface_geometry::TextCell(x, y, width, CurrentAlign(), CurrentFont());
   painter_.fillRect(cell, Qt::white);
   painter_.setFont(qfont_);
   painter_.setPen(Qt::black);
@@ -262,23 +259,15 @@ void QtSurface::TextOut(int x, int y, std::string_view text) {
 
 void QtSurface::Rectangle(int left, int top, int right, int bottom) {
   const surface_geometry::RectangleParts parts =
-      surface_geometry::RectangleOf(left, top, right, bottom, pen_);
+      surface_geometry::RectangleOf(left, top, right, bottom, CurrentPen());
   if (!parts.filled) return;
-  painter_.fillRect(parts.fill, ToQColor(brush_.color));
+  painter_.fillRect(parts.fill, ToQColor(CurrentBrush().color));
   if (!parts.outlined) return;
-  const QColor colour = ToQColor(pen_.color);
+  const QColor colour = ToQColor(CurrentPen().color);
   for (const QRect& edge : parts.edges) painter_.fillRect(edge, colour);
 }
 
-Pen QtSurface::SelectPen(const Pen& pen) { return std::exchange(pen_, pen); }
-
-Brush QtSurface::SelectBrush(const Brush& brush) { return std::exchange(brush_, brush); }
-
 Font QtSurface::SelectFont(const Font& font) {
-  if (!(font == font_)) {
-    qfont_ = ResolveFont(font, painter_.device() != nullptr ? painter_.device()->logicalDpiY() : 96);
-  }
-  return std::exchange(font_, font);
+  if (!(font == CurrentFont())) qfont_ = ResolveFont(font, DpiY());
+  return StatefulSurface::SelectFont(font);
 }
-
-TextAlign QtSurface::SetTextAlign(TextAlign align) { return std::exchange(align_, align); }

@@ -38,7 +38,7 @@ int PenWidth(const Pen& pen);
 
 }  // namespace surface_geometry
 
-class QtSurface : public Surface {
+class QtSurface : public StatefulSurface {
  public:
   // The painter must be active; its state is restored when the surface goes
   // (unless the painting is being abandoned for an exception).
@@ -47,17 +47,13 @@ class QtSurface : public Surface {
   QtSurface(const QtSurface&) = delete;
   QtSurface& operator=(const QtSurface&) = delete;
 
-  void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void TextOut(int x, int y, std::string_view text) override;
   // With a null pen the filled area is one pixel narrower and lower, so a bar
   // drawn from one row below the axis stops just above it.
   void Rectangle(int left, int top, int right, int bottom) override;
-  Pen SelectPen(const Pen& pen) override;
-  Brush SelectBrush(const Brush& brush) override;
+  // Resolves the Qt font when the face or height changes.
   Font SelectFont(const Font& font) override;
-  TextAlign SetTextAlign(TextAlign align) override;
-  Size ClientSize() const override { return client_; }
   int TextWidth(std::string_view text) const override;
 
   // The Qt font that stands for a face and cell height on a device of the
@@ -67,14 +63,9 @@ class QtSurface : public Surface {
 
  private:
   void ThinLine(int x0, int y0, int x1, int y1, const QColor& colour);
+  int DpiY() const;
 
   QPainter& painter_;
-  Size client_;
   bool raster_ = true;
-  int x_ = 0, y_ = 0;
-  Pen pen_ = kDefaultPen;
-  Brush brush_ = kDefaultBrush;
-  Font font_ = kDefaultFont;
-  TextAlign align_ = TextAlign::Left;
   QFont qfont_;
 };

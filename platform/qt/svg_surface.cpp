@@ -39,10 +39,10 @@ void AppendEscaped(std::string& out, const QByteArray& utf8) {
 }  // namespace
 
 SvgSurface::SvgSurface(AtomicFile& out, Size client, const std::string& title)
-    : out_(out), client_(client), metricsDevice_(1, 1, QImage::Format_RGB32) {
+    : StatefulSurface(client), out_(out), metricsDevice_(1, 1, QImage::Format_RGB32) {
   metricsDevice_.setDotsPerMeterX(kDotsPerMeter);
   metricsDevice_.setDotsPerMeterY(kDotsPerMeter);
-  qfont_ = QtSurface::ResolveFont(font_, kDpi);
+  qfont_ = QtSurface::ResolveFont(CurrentFont(), kDpi);
   line_ =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<svg "
       "xmlns=\"http://www.w3.org/2000/svg\" "
@@ -123,32 +123,26 @@ void SvgSurface::OpenFontGroup() {
   Emit();
 }
 
-void SvgSurface::MoveTo(int x, int y) {
-  x_ = x;
-  y_ = y;
-}
-
 void SvgSurface::LineTo(int x, int y) {
-  const int x0 = x_, y0 = y_;
-  x_ = x;
-  y_ = y;
-  if (pen_.style == PenStyle::Null || (x0 == x && y0 == y)) return;
+  const std::optional<DevicePoint> from = StrokeTo(x, y);
+  if (!from) return;
+  const Pen& pen = CurrentPen();
   // Strokes through pixel centres, as QtSurface draws on vector devices.
   line_ += "<line x1=\"";
-  Number(x0 + 0.5);
+  Number(from->x + 0.5);
   line_ += "\" y1=\"";
-  Number(y0 + 0.5);
+  Number(from->y + 0.5);
   line_ += "\" x2=\"";
   Number(x + 0.5);
   line_ += "\" y2=\"";
   Number(y + 0.5);
   line_ += "\" stroke=\"";
-  Colour(pen_.color);
-  if (pen_.width <= 1) {
+  Colour(pen.color);
+  if (pen.width <= 1) {
     line_ += "\" stroke-width=\"1\" stroke-linecap=\"butt\"/>\n";
   } else {
     line_ += "\" stroke-width=\"";
-    Number(surface_geometry::PenWidth(pen_));
+    Number(surface_geometry::PenWidth(pen));
     line_ += "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
   }
   Emit();
@@ -166,7 +160,7 @@ void SvgSurface::TextOut(int x, int y, std::string_view text) {
   const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   const QFontMetricsF metrics(qfont_, &metricsDevice_);
   const int width = TextWidth(text);
-  const QRect cell = surface_geometry::TextCell(x, y, width, align_, font_);
+  const QRect cell = surface_geometry::TextCell(x, y, width, CurrentAlign(), CurrentFont());
   Fill(cell.left(), cell.top(), cell.width(), cell.height(), Rgb{255, 255, 255});
   line_ += "<text x=\"";
   Number(cell.left());
@@ -180,24 +174,18 @@ void SvgSurface::TextOut(int x, int y, std::string_view text) {
 
 void SvgSurface::Rectangle(int left, int top, int right, int bottom) {
   const surface_geometry::RectangleParts parts =
-      surface_geometry::RectangleOf(left, top, right, bottom, pen_);
+      surface_geometry::RectangleOf(left, top, right, bottom, CurrentPen());
   if (!parts.filled) return;
-  Fill(parts.fill.x(), parts.fill.y(), parts.fill.width(), parts.fill.height(), brush_.color);
+  Fill(parts.fill.x(), parts.fill.y(), parts.fill.width(), parts.fill.height(), CurrentBrush().color);
   if (!parts.outlined) return;
-  for (const QRect& edge : parts.edges) Fill(edge.x(), edge.y(), edge.width(), edge.height(), pen_.color);
+  const Rgb colour = CurrentPen().color;
+  for (const QRect& edge : parts.edges) Fill(edge.x(), edge.y(), edge.width(), edge.height(), colour);
 }
 
-Pen SvgSurface::SelectPen(const Pen& pen) { return std::exchange(pen_, pen); }
-
-Brush SvgSurface::SelectBrush(const Brush& brush) { return std::exchange(brush_, brush); }
-
 Font SvgSurface::SelectFont(const Font& font) {
-  Font old = std::exchange(font_, font);
-  if (!(font == old)) {
+  if (!(font == CurrentFont())) {
     qfont_ = QtSurface::ResolveFont(font, kDpi);
     OpenFontGroup();
   }
-  return old;
+  return StatefulSurface::SelectFont(font);
 }
-
-TextAlign SvgSurface::SetTextAlign(TextAlign align) { return std::exchange(align_, align); }

@@ -12,7 +12,7 @@
 #include "common/atomic_file.h"
 #include "platform/surface.h"
 
-class SvgSurface : public Surface {
+class SvgSurface : public StatefulSurface {
  public:
   // Writes the document's head with the chart's size, viewBox and title,
   // and the white ground.
@@ -23,16 +23,12 @@ class SvgSurface : public Surface {
   // Closes the document; nothing may be drawn after it.
   void Finish();
 
-  void MoveTo(int x, int y) override;
   void LineTo(int x, int y) override;
   void TextOut(int x, int y, std::string_view text) override;
   void Rectangle(int left, int top, int right, int bottom) override;
-  Pen SelectPen(const Pen& pen) override;
-  Brush SelectBrush(const Brush& brush) override;
+  // A new face or height opens a group of its own for the texts after it.
   Font SelectFont(const Font& font) override;
-  TextAlign SetTextAlign(TextAlign align) override;
   int TextWidth(std::string_view text) const override;
-  Size ClientSize() const override { return client_; }
 
  private:
   void Number(double v);
@@ -43,14 +39,8 @@ class SvgSurface : public Surface {
   void Emit();
 
   AtomicFile& out_;
-  Size client_;
   QImage metricsDevice_;  // 96 dpi, for measuring text as an SVG device would
   std::string line_;      // the element being written, reused
-  int x_ = 0, y_ = 0;
-  Pen pen_ = kDefaultPen;
-  Brush brush_ = kDefaultBrush;
-  Font font_ = kDefaultFont;
-  TextAlign align_ = TextAlign::Left;
   QFont qfont_;
   bool fontGroupOpen_ = false;
 };

@@ -138,10 +138,11 @@ CliSubcommand Experiment(const char* name, int command, const char* help) {
           }};
 }
 
-CliProgram MakeProgram() {
+}  // namespace
+
+CliProgram MakeThisProgram() {
   CliProgram program;
   program.name = "Quillet0.2b";
-  program.version = std::string("Quillet0.2b ") + SIM_VERSION;
   program.subcommands = {
       Experiment("sample-test", quillet_command::kMenuSampleTest,
                  "one chi-squared test of a sample against the hypothesised exponent"),
@@ -161,12 +162,5 @@ CliProgram MakeProgram() {
 #ifdef SIM_HAVE_GUI
   AttachWindow(program, QuilletProgram);
 #endif
-  return program;
-}
-
-}  // namespace
-
-const CliProgram& ThisProgram() {
-  static const CliProgram program = MakeProgram();
   return program;
 }

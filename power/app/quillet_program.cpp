@@ -17,18 +17,7 @@ ProgramDefinition QuilletProgram() {
   def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
     return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);
   };
-  def.saveFile = [](Document& document, View* view, const std::string& path) {
-    const auto previous =
-        view != nullptr ? static_cast<CQuillet02bView*>(view)->PreviousCurve() : std::nullopt;
-    return SaveExperiment(static_cast<CQuillet02bDoc&>(document), path, previous ? &*previous : nullptr);
-  };
-  def.openFile = [](Document& document, View* view, const std::string& path) {
-    return OpenExperiment(static_cast<CQuillet02bDoc&>(document), path,
-                          [view](const std::optional<QuilletPreviousCurve>& previous) {
-                            if (view != nullptr)
-                              static_cast<CQuillet02bView*>(view)->RestorePreviousCurve(previous);
-                          });
-  };
+  BindExperimentFile<CQuillet02bDoc, CQuillet02bView>(def);
   def.rememberedSettings = [](const Document& document) {
     return StoredSettings(QuilletSettings::EditFields(),
                           static_cast<const CQuillet02bDoc&>(document).Settings());

@@ -105,7 +105,7 @@ std::string ManPage(const CliProgram& program, const ProgramDocs& docs) {
   const std::vector<SubcommandInfo> subcommands = SubcommandsOf(program);
   const std::string& name = program.name;
   std::string page = ".\\\" Made at build time from the option tables of " + name + "; not to be edited.\n";
-  page += ".TH " + Roff(Upper(name)) + " 1 " + docs.date + " \"" + Roff(program.version) +
+  page += ".TH " + Roff(Upper(name)) + " 1 " + docs.date + " \"" + Roff(program.Version()) +
           "\" \"User Commands\"\n";
   page += ".SH NAME\n" + Roff(name) + " \\- " + Roff(docs.summary) + "\n";
 

@@ -337,7 +337,7 @@ int RunProgram(const CliProgram& program, int argc, char** argv) {
     const Outcome<ParsedArgs> parsed = ParseArgs(args, subcommands, options);
     if (!parsed) return UsageFailure(program, parsed.message());
     if (parsed->Has("help")) return WriteOutput(program.name, HelpText(program)) ? 0 : 1;
-    if (parsed->Has("version")) return WriteOutput(program.name, program.version + "\n") ? 0 : 1;
+    if (parsed->Has("version")) return WriteOutput(program.name, program.Version() + "\n") ? 0 : 1;
     if (parsed->subcommand.empty())
       return UsageFailure(program, "give a subcommand, or no arguments for the window");
     const Outcome<CommonSettings> common = ReadCommon(*parsed, program.defaultChartSize);

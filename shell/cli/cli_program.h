@@ -87,8 +87,7 @@ struct CliSubcommand {
 };
 
 struct CliProgram {
-  std::string name;     // "Dunmere"
-  std::string version;  // "Dunmere 1.1"
+  std::string name;  // "Dunmere"
   std::vector<CliSubcommand> subcommands;
   Size defaultChartSize;
   std::string helpNote;        // printed after the options
@@ -101,6 +100,9 @@ struct CliProgram {
   // reads them itself.
   std::function<bool(std::string_view)> isWindowOption;
   std::string windowOptionsHelp;
+
+  // What --version prints: "Dunmere 1.1".
+  std::string Version() const { return name + " " + SIM_VERSION; }
 };
 
 // Removes the first argument that is neither an option nor an option's value
@@ -108,8 +110,12 @@ struct CliProgram {
 // or when that argument is a bare word naming no file (a mistyped subcommand).
 std::string TakeFileArgument(std::vector<std::string>& args);
 
-// Each executable's own table.
-const CliProgram& ThisProgram();
+// Each executable's own table, which it makes in MakeThisProgram; made once.
+CliProgram MakeThisProgram();
+inline const CliProgram& ThisProgram() {
+  static const CliProgram program = MakeThisProgram();
+  return program;
+}
 
 // The options and subcommands of a program as the parser takes them.
 std::vector<OptionInfo> OptionsOf(const CliProgram& program);

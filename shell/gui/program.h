@@ -137,3 +137,20 @@ struct ProgramDefinition {
   std::string Tooltip(int id) const;
   std::string String(int id) const;
 };
+
+// Save and Open of a document and its view that keeps a previous curve
+// (SaveExperiment and OpenExperiment of the document's own file): the file
+// carries the curve on display, and a file the document takes gives the view
+// its curve back.
+template <class Doc, class DocView>
+void BindExperimentFile(ProgramDefinition& def) {
+  def.saveFile = [](Document& document, View* view, const std::string& path) {
+    const auto previous = view != nullptr ? static_cast<DocView*>(view)->PreviousCurve() : std::nullopt;
+    return SaveExperiment(static_cast<Doc&>(document), path, previous ? &*previous : nullptr);
+  };
+  def.openFile = [](Document& document, View* view, const std::string& path) {
+    return OpenExperiment(static_cast<Doc&>(document), path, [view](const auto& previous) {
+      if (view != nullptr) static_cast<DocView*>(view)->RestorePreviousCurve(previous);
+    });
+  };
+}

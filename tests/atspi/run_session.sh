@@ -27,51 +27,29 @@ if [ -z "$bus_launcher" ]; then
   echo "at-spi-bus-launcher is missing (scripts/deps.sh installs at-spi2-core)" >&2
   exit 77
 fi
-for tool in Xvfb openbox xdotool dbus-run-session /usr/bin/python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$tool is missing (scripts/deps.sh installs it)" >&2
-    exit 77
-  fi
-done
+# shellcheck source=tests/x_display.sh
+. "$(dirname "$0")/../x_display.sh"
+need_tools Xvfb openbox xdotool xprop dbus-run-session /usr/bin/python3
 if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
   echo "python3-pyatspi is missing (scripts/deps.sh installs it)" >&2
   exit 77
 fi
 
 dir=$(mktemp -d)
-xvfb=""
-wm=""
 cleanup() {
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  stop_display
   wait 2>/dev/null
   rm -rf "$dir"
 }
 trap cleanup EXIT
 trap "exit 143" INT TERM HUP
 
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb=$!
-tries=0
-while [ ! -s "$dir/display" ]; do
-  tries=$((tries + 1))
-  if [ $tries -gt 100 ] || ! kill -0 "$xvfb" 2>/dev/null; then
-    echo "Xvfb did not start:" >&2
-    cat "$dir/xvfb.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-DISPLAY=":$(cat "$dir/display")"
-export DISPLAY
-
 mkdir -p "$dir/home" "$dir/config" "$dir/runtime"
 chmod 700 "$dir/runtime"
 export HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_RUNTIME_DIR="$dir/runtime"
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 
-openbox --sm-disable >"$dir/openbox.log" 2>&1 &
-wm=$!
+start_display "$dir" || exit 1
 
 # Everything that needs the session bus runs inside it and ends with it.
 cat >"$dir/inside.sh" <<'INSIDE'

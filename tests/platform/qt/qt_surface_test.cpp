@@ -737,6 +737,41 @@ TEST(ChartExport, StreamedSvgPaintsWhatTheGeneratorPainted) {
   }
 }
 
+// A line that goes nowhere leaves no dot on any device, though a wide pen's
+// round caps would give it one; a line beside it shows the pen does draw.
+TEST(QtSurface, ALineOfNoLengthPaintsNothingWithAnyPen) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const Size size{40, 30};
+  struct Device {
+    const char* name;
+    std::function<QImage(const Paint&)> render;
+  } devices[] = {
+      {"raster", [&](const Paint& paint) { return RenderChart(size, paint); }},
+      {"Qt's SVG generator", [&](const Paint& paint) { return ThroughQtSvg(size, paint); }},
+      {"streamed SVG",
+       [&](const Paint& paint) {
+         const std::string path = dir.filePath("dot.svg").toStdString();
+         EXPECT_EQ(Exported(path, size, paint), "");
+         return Rasterised(QSvgRenderer(QString::fromStdString(path)), size);
+       }},
+  };
+  for (const Device& device : devices) {
+    for (int width : {1, 3, 6}) {
+      SCOPED_TRACE(std::string(device.name) + ", width " + std::to_string(width));
+      const QImage image = device.render([&](Surface& s) {
+        s.SelectPen({PenStyle::Solid, width, {0, 0, 0}});
+        s.MoveTo(12, 15);
+        s.LineTo(12, 15);
+        s.MoveTo(30, 5);
+        s.LineTo(30, 25);
+      });
+      EXPECT_EQ(Painted(image, QRect(0, 0, 24, 30)), 0);
+      EXPECT_GT(Painted(image, QRect(24, 0, 16, 30)), 0);
+    }
+  }
+}
+
 // Memory that runs out halfway through a chart, in any format: the one
 // message, no file, no temporary, and the earlier file as it was.
 TEST(ChartExport, MemoryThatRunsOutMidwayLeavesTheEarlierFile) {
