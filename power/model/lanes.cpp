@@ -55,8 +55,11 @@ inline std::uint32_t MaxOne(std::uint32_t base, int draws) {
 constexpr LaneJumps<HWY_MAX_BYTES> kPowers;
 
 // One variate of many draws, four vectors of consecutive offsets at a time;
-// `step` jumps four vectors.
-std::uint32_t MaxOneWide(std::uint32_t base, int draws, V step) {
+// `step` jumps four vectors. Inlined: called with a vector, GCC 12 left Run
+// returning with the upper halves of the registers dirty, and the scalar
+// code after it ran at half speed on AVX2 (a sample test of 100 variates of
+// 100 draws: 1.22 us against 0.71 us inlined, SSE4 0.87).
+HWY_INLINE std::uint32_t MaxOneWide(std::uint32_t base, int draws, V step) {
   const D d;
   const std::ptrdiff_t n = Lanes();
   const V b = hn::Set(d, base);
