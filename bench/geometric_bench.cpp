@@ -383,7 +383,7 @@ void BM_PLevelsAt(benchmark::State& state) {
 }
 BENCHMARK(BM_PLevelsAt)
     ->ArgNames({"method", "p", "size"})
-    ->ArgsProduct({{1, 2}, {50000, 10000, 1000, 100, 10, 1}, {10, 100, 10000}})
+    ->ArgsProduct({{1, 2}, {50000, 10000, 1000, 100, 10, 1}, {10, 30, 60, 100, 10000}})
     ->Unit(benchmark::kMillisecond);
 
 struct ExperimentRun {

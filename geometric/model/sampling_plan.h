@@ -73,6 +73,15 @@ inline constexpr double kCountedStreamFromP = 0.04;
 inline constexpr double kFourPerWordFromP = 0.012;
 inline constexpr double kDenseScanFromP = 0.04;
 
+// A sample of fewer values than this is counted by a lookup a value, never
+// against the thresholds: their counters cost more to set up and sum than
+// the lookups they save (whole P-levels runs on one thread, 1000 repeats of
+// 10 values at p 0.5, exponential: AVX2 0.102 ms by thresholds against 0.056
+// by lookups, AVX-512 0.084 against 0.056, SSE4 0.058 against 0.056; 60
+// values: AVX2 0.116 against 0.100, AVX-512 0.122 against 0.101; 100 values:
+// the thresholds 1% the faster).
+inline constexpr int kThresholdsMinValues = 64;
+
 // About the threshold of p, for choosing among shapes.
 constexpr std::uint32_t ThresholdNear(double p) {
   return static_cast<std::uint32_t>((1.0 - p) * 4294967296.0);

@@ -475,6 +475,7 @@ HWY_EXPORT(Thresholds);
 
 #include "common/lanes_isa.h"
 #include "common/uniform.h"
+#include "geometric/model/sampling_plan.h"
 
 namespace {
 
@@ -695,8 +696,9 @@ void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int coun
 
 int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
   if (count <= 0) return -1;
-  const int most = table.PastShare() < kThresholdsPastShare ? CountThresholds(table, state, count, cells)
-                                                            : CountEachStep(table, state, count, cells);
+  const int most = count >= kThresholdsMinValues && table.PastShare() < kThresholdsPastShare
+                       ? CountThresholds(table, state, count, cells)
+                       : CountEachStep(table, state, count, cells);
   state *= RandomState::JumpMultiplier(static_cast<std::uint64_t>(count));
   return most;
 }
