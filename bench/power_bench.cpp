@@ -73,13 +73,14 @@ void BM_DrawVirtual(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawVirtual)->Args({0, 5})->Args({1, 5})->Args({0, 50});
 
-// Args: method, chopping, k, nEmp = nTh, N.
-void SampleTest(benchmark::State& state, bool baseline) {
-  const int method = static_cast<int>(state.range(0));
-  const int n = static_cast<int>(state.range(3));
-  const int N = static_cast<int>(state.range(4));
-  auto g = MakeGenerator(method, n);
-  auto cells = MakeStacks(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)), n, N);
+// One sample test a round: method, chopping, k cells, n (= nTh), N variates.
+// A refused merge ends the test after its count, as in the document.
+struct TestShape {
+  int method, chopping, k, n, N;
+};
+void TimeSampleTest(benchmark::State& state, bool baseline, const TestShape& t) {
+  auto g = MakeGenerator(t.method, t.n);
+  auto cells = MakeStacks(t.chopping, t.k, t.n, t.N);
   Generator* gp = Opaque(g.get());
   Stacks* cp = Opaque(cells.get());
   g_randomState = 1u;
@@ -90,32 +91,44 @@ void SampleTest(benchmark::State& state, bool baseline) {
     } else {
       cp->Count(*gp);
     }
-    cp->Merge();
-    benchmark::DoNotOptimize(cp->PValue(cp->Statistic()));
+    try {
+      cp->Merge();
+      benchmark::DoNotOptimize(cp->PValue(cp->Statistic()));
+    } catch (const MergeError&) {
+      benchmark::DoNotOptimize(cp->counts.data());
+    }
   }
-  SetCounters(state, DrawsPerTest(method, n, N), 1);
+  SetCounters(state, DrawsPerTest(t.method, t.n, t.N), 1);
+}
+int Arg(const benchmark::State& state, int i) { return static_cast<int>(state.range(i)); }
+// Args: method, chopping, k, nEmp = nTh, N.
+void SampleTest(benchmark::State& state, bool baseline) {
+  TimeSampleTest(state, baseline,
+                 {Arg(state, 0), Arg(state, 1), Arg(state, 2), Arg(state, 3), Arg(state, 4)});
 }
 void BM_SampleTestBaseline(benchmark::State& state) { SampleTest(state, true); }
 void BM_SampleTest(benchmark::State& state) { SampleTest(state, false); }
 BENCHMARK(BM_SampleTestBaseline)->Args({0, 0, 10, 5, 100})->Args({1, 0, 10, 5, 100});
 BENCHMARK(BM_SampleTest)->Args({0, 0, 10, 5, 100})->Args({1, 0, 10, 5, 100});
 
-// Args: method, chopping, k, nEmp = nTh, N, N', k', threads (0 = all).
-void PLevels(benchmark::State& state, bool baseline) {
-  const int method = static_cast<int>(state.range(0));
-  const int n = static_cast<int>(state.range(3));
-  const int N = static_cast<int>(state.range(4));
-  const int cycles = static_cast<int>(state.range(5));
-  const int threads = static_cast<int>(state.range(7));
+// A P-Levels run a round: N' tests of the shape into k' p-value cells on
+// `threads` threads (0 = all). A refused merge ends it before it draws: the
+// row reports the error and no time.
+void TimePLevels(benchmark::State& state, bool baseline, const TestShape& t, int cycles, int kPv,
+                 int threads) {
   SetThreadCount(threads);
-  auto g = MakeGenerator(method, n);
-  auto cells = MakeStacks(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)), n, N);
-  cells->Merge();
+  auto g = MakeGenerator(t.method, t.n);
+  auto cells = MakeStacks(t.chopping, t.k, t.n, t.N);
+  try {
+    cells->Merge();
+  } catch (const MergeError& e) {
+    state.SkipWithError(e.what());
+  }
   Generator* gp = Opaque(g.get());
   Stacks* cp = Opaque(cells.get());
   g_randomState = 1u;
   for (auto _ : state) {
-    StacksPV bins(static_cast<int>(state.range(6)), cycles, 0.2);
+    StacksPV bins(kPv, cycles, 0.2);
     if (baseline) {
       benchmark::DoNotOptimize(BaselinePLevels(*cp, *gp, bins));
     } else {
@@ -124,8 +137,13 @@ void PLevels(benchmark::State& state, bool baseline) {
       benchmark::DoNotOptimize(bins.rejectRate);
     }
   }
-  SetCounters(state, DrawsPerTest(method, n, N) * cycles, baseline ? 1 : ThreadCount());
+  SetCounters(state, DrawsPerTest(t.method, t.n, t.N) * cycles, baseline ? 1 : ThreadCount());
   SetThreadCount(0);
+}
+// Args: method, chopping, k, nEmp = nTh, N, N', k', threads (0 = all).
+void PLevels(benchmark::State& state, bool baseline) {
+  TimePLevels(state, baseline, {Arg(state, 0), Arg(state, 1), Arg(state, 2), Arg(state, 3), Arg(state, 4)},
+              Arg(state, 5), Arg(state, 6), Arg(state, 7));
 }
 void BM_PLevelsBaseline(benchmark::State& state) { PLevels(state, true); }
 void BM_PLevels(benchmark::State& state) { PLevels(state, false); }
@@ -281,64 +299,13 @@ BENCHMARK(BM_PLevelsPerVariate)
 // The target sweep (bench/target_sweep.py runs it once per target): the
 // settings a user meets, with the document's other defaults (10 cells; for
 // P-Levels 1000 tests into 50 p-value cells), on one thread. A P-Levels needs
-// N of at least 20 (at 10 no merge leaves a degree of freedom); a refused one
-// reports its error and no time. The ...AtPlain
+// N of at least 20 (at 10 no merge leaves a degree of freedom). The ...AtPlain
 // rows are the plain loops. Args: method, chopping, n (= nTh), N.
 void SampleTestAt(benchmark::State& state, bool baseline) {
-  const int method = static_cast<int>(state.range(0));
-  const int n = static_cast<int>(state.range(2));
-  const int N = static_cast<int>(state.range(3));
-  auto g = MakeGenerator(method, n);
-  auto cells = MakeStacks(static_cast<int>(state.range(1)), 10, n, N);
-  Generator* gp = Opaque(g.get());
-  Stacks* cp = Opaque(cells.get());
-  g_randomState = 1u;
-  for (auto _ : state) {
-    cp->Build();
-    if (baseline) {
-      BaselineCount(*cp, *gp);
-    } else {
-      cp->Count(*gp);
-    }
-    // A refused merge ends the test after its count, as in the document.
-    try {
-      cp->Merge();
-      benchmark::DoNotOptimize(cp->PValue(cp->Statistic()));
-    } catch (const MergeError&) {
-      benchmark::DoNotOptimize(cp->counts.data());
-    }
-  }
-  SetCounters(state, DrawsPerTest(method, n, N), 1);
+  TimeSampleTest(state, baseline, {Arg(state, 0), Arg(state, 1), 10, Arg(state, 2), Arg(state, 3)});
 }
 void PLevelsAt(benchmark::State& state, bool baseline) {
-  const int method = static_cast<int>(state.range(0));
-  const int n = static_cast<int>(state.range(2));
-  const int N = static_cast<int>(state.range(3));
-  constexpr int kTests = 1000;
-  SetThreadCount(1);
-  auto g = MakeGenerator(method, n);
-  auto cells = MakeStacks(static_cast<int>(state.range(1)), 10, n, N);
-  try {
-    cells->Merge();
-  } catch (const MergeError& e) {
-    // The run is refused before it draws.
-    state.SkipWithError(e.what());
-  }
-  Generator* gp = Opaque(g.get());
-  Stacks* cp = Opaque(cells.get());
-  g_randomState = 1u;
-  for (auto _ : state) {
-    StacksPV bins(50, kTests, 0.2);
-    if (baseline) {
-      benchmark::DoNotOptimize(BaselinePLevels(*cp, *gp, bins));
-    } else {
-      GeneratorP_values pv(gp, cp);
-      bins.Count(pv);
-      benchmark::DoNotOptimize(bins.rejectRate);
-    }
-  }
-  SetCounters(state, DrawsPerTest(method, n, N) * kTests, 1);
-  SetThreadCount(0);
+  TimePLevels(state, baseline, {Arg(state, 0), Arg(state, 1), 10, Arg(state, 2), Arg(state, 3)}, 1000, 50, 1);
 }
 void BM_SampleTestAt(benchmark::State& state) { SampleTestAt(state, false); }
 void BM_SampleTestAtPlain(benchmark::State& state) { SampleTestAt(state, true); }
