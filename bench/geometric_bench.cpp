@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,10 +17,12 @@
 #include "common/threads.h"
 #include "common/uniform.h"
 #include "geometric/model/bernoulli_scan.h"
+#include "geometric/model/cycle_positions.h"
 #include "geometric/model/draw.h"
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/sample_run.h"
 #include "geometric/model/sampling_plan.h"
 #include "geometric/model/state_steps.h"
 #include "geometric/model/table_counter.h"
@@ -94,7 +97,7 @@ void BM_Generate(benchmark::State& state) {
   const auto sample = MakeSample(MethodOfIndex(method), static_cast<int>(state.range(2)), p);
   SeedFixed();
   for (auto _ : state) {
-    sample->Generate();
+    sample->Generate(g_randomState);
     benchmark::DoNotOptimize(sample->values.data());
   }
   SetCounters(state, DrawsPerValue(method, p) * sample->count, 1);
@@ -144,6 +147,77 @@ void BM_CountBernoulli(benchmark::State& state) {
 BENCHMARK(BM_CountBernoulli)
     ->ArgsProduct({{200, 10}, {4096}, bench::LaneArgs()})
     ->Unit(benchmark::kMicrosecond);
+
+// --- Each sampler of the plan on its own, forced where the plan would
+// choose another, so that a cut-off reads off the rows on both sides of it.
+// Rows Sampler/<name>/<method>/<p in millionths>/<values a round>[/<lane set>];
+// the cycle places have no lanes. Per value, values filled only. ---
+
+void BM_Sampler(benchmark::State& state, Sampler sampler, bool hasLanes) {
+  std::optional<bench::RowLanes> lanes;
+  if (hasLanes) lanes.emplace(state, state.range(3));
+  const DunmereMethod method = MethodOfIndex(static_cast<int>(state.range(0)));
+  const double p = static_cast<double>(state.range(1)) * 1e-6;
+  const int n = static_cast<int>(state.range(2));
+  const PreparedDraw prepared(method, p, sampler);
+  std::vector<int> values(static_cast<std::size_t>(n));
+  BernoulliScan scan{1u, 0};
+  for (auto _ : state) {
+    if (method == DunmereMethod::kBernoulli) {
+      prepared.Scan(scan, n, INT64_MAX, values.data());
+    } else {
+      prepared.Fill(scan.state, values.data(), n);
+    }
+    benchmark::DoNotOptimize(values.data());
+  }
+  SetPerValue(state, n);
+  state.counters["table bytes"] = static_cast<double>(prepared.Bytes());
+  std::string label = SamplerName(sampler);
+  if (lanes) label.append("/").append(LaneIsaName(lanes->isa()));
+  state.SetLabel(label);
+}
+
+// The cycle places' build, once a class a run: Args p in millionths.
+void BM_CyclePositionsBuild(benchmark::State& state) {
+  const auto threshold =
+      static_cast<std::uint32_t>(BernoulliThreshold(static_cast<double>(state.range(0)) * 1e-6));
+  for (auto _ : state) {
+    const CyclePositions places(threshold, 1u);
+    benchmark::DoNotOptimize(places.Bytes());
+  }
+}
+BENCHMARK(BM_CyclePositionsBuild)->Arg(10)->Arg(100)->Arg(900)->Unit(benchmark::kMillisecond);
+
+struct SamplerRows {
+  Sampler sampler;
+  std::int64_t method;
+  std::vector<std::int64_t> ps;  // millionths
+  std::int64_t values;
+};
+
+// Each side of the two cut-offs between samplers: the cycle places' 2^20
+// successes (p about 0.00098) and the exponential table's 2^16 steps (p
+// about 0.00034); the step tables on each side of their log index's.
+void RegisterSamplers() {
+  const SamplerRows rows[] = {
+      {Sampler::kCyclePositions, 0, {10, 100, 500, 900}, 1000},
+      {Sampler::kBernoulliScan, 0, {10, 100, 500, 900, 2000}, 1000},
+      {Sampler::kExpLanes, 1, {10, 100, 300, 400, 1000, 10000, 200000}, 10000},
+      {Sampler::kExpSteps, 1, {10, 100, 300, 400, 1000, 10000, 200000}, 10000},
+      {Sampler::kInvFSteps, 2, {10, 20, 70, 100, 1000, 10000, 200000}, 10000},
+  };
+  for (const SamplerRows& r : rows) {
+    const bool hasLanes = r.sampler != Sampler::kCyclePositions;
+    auto* b = benchmark::RegisterBenchmark((std::string("Sampler/") + SamplerName(r.sampler)).c_str(),
+                                           BM_Sampler, r.sampler, hasLanes);
+    if (hasLanes) {
+      b->ArgsProduct({{r.method}, r.ps, {r.values}, bench::LaneArgs()});
+    } else {
+      b->ArgsProduct({{r.method}, r.ps, {r.values}});
+    }
+    b->Unit(benchmark::kMicrosecond);
+  }
+}
 
 // --- One thread's P-levels loop: a prepared sampler, then its table and test,
 // per sample. Args method, p * 1000, size; per-value time beside the plain
@@ -348,10 +422,10 @@ void BM_Experiment(benchmark::State& state, Experiment experiment) {
   for (auto _ : state) {
     if (experiment == Experiment::kPLevels) {
       r.Configure(a.size, a.repeats, MethodOfIndex(a.method), a.p, a.second, 0.05);
-      r.RunPLevels();
+      r.RunPLevels(g_randomState);
     } else {
       r.Configure(a.size, a.repeats, MethodOfIndex(a.method), a.p, 0.5, a.second);
-      r.RunPower();
+      r.RunPower(g_randomState);
     }
     benchmark::DoNotOptimize(r.curve.data());
   }
@@ -375,7 +449,7 @@ void BM_PLevelsAt(benchmark::State& state) {
   Repeats r(0.5, 0.5, 0.05);
   for (auto _ : state) {
     r.Configure(size, kRepeats, MethodOfIndex(method), p, p, 0.05);
-    r.RunPLevels();
+    r.RunPLevels(g_randomState);
     benchmark::DoNotOptimize(r.curve.data());
   }
   SetThreadCount(0);
@@ -401,6 +475,59 @@ const ExperimentRun kExperimentRuns[] = {
     // D2: Power, exponential, p 0.5, size 10000, 1000 repeats.
     {"D2", Experiment::kPower, 1, 500, 10000, 1000, 50},
 };
+
+// Whole P-levels runs on one thread where the plan picks each of its
+// strategies, named by them (Run/<sampler>/<tests path>/<method>/<p>/<size>).
+void BM_PlanRun(benchmark::State& state, ExperimentArgs a) {
+  SetThreadCount(1);
+  SeedFixed();
+  Repeats r(0.5, 0.5, 0.05);
+  for (auto _ : state) {
+    r.Configure(a.size, a.repeats, MethodOfIndex(a.method), a.p, a.second, 0.05);
+    r.RunPLevels(g_randomState);
+    benchmark::DoNotOptimize(r.curve.data());
+  }
+  SetThreadCount(0);
+  SetExperimentCounters(state, Experiment::kPLevels, a, 1);
+  state.SetLabel(std::string(LaneIsaName(ActiveLaneIsa())));
+}
+
+// Each side of every cut-off the plan and the tables make on p, in runs of
+// some 10^7 values or 10^9 trials.
+const ExperimentArgs kPlanRuns[] = {
+    {0, 0.0005, 1000, 200, 0.0005},    {0, 0.0007, 1000, 200, 0.0007},    {0, 0.0009, 1000, 200, 0.0009},
+    {0, 0.0009, 10000, 200, 0.0009},   {1, 0.0003, 10000, 1000, 0.0003},  {1, 0.0004, 10000, 1000, 0.0004},
+    {0, 0.002, 10000, 50, 0.002},      {0, 0.01, 10000, 500, 0.01},       {0, 0.2, 10000, 1000, 0.2},
+    {1, 0.00002, 10000, 200, 0.00002}, {1, 0.0001, 10000, 1000, 0.0001},  {1, 0.001, 10000, 1000, 0.001},
+    {1, 0.2, 10000, 1000, 0.2},        {2, 0.00002, 10000, 200, 0.00002}, {2, 0.00001, 10000, 100, 0.00001},
+    {2, 0.00007, 10000, 500, 0.00007}, {2, 0.001, 10000, 1000, 0.001},    {2, 0.01, 10000, 1000, 0.01},
+    {2, 0.2, 10000, 1000, 0.2},
+};
+
+void RegisterPlanRuns() {
+  for (const ExperimentArgs& a : kPlanRuns) {
+    const SamplingPlan plan = PlanSampling(MethodOfIndex(a.method), a.p, 1);
+    const std::string name = std::string("Run/") + SamplerName(plan.sampler) + "/" +
+                             TestsPathName(plan.tests) + "/" + std::to_string(a.method) + "/" +
+                             std::to_string(a.p) + "/" + std::to_string(a.size);
+    benchmark::RegisterBenchmark(name.c_str(), BM_PlanRun, a)->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
+}
+
+// Whole sample runs, which fill values through the plan's sampler: Args
+// method, p in millionths, size.
+void BM_SampleRun(benchmark::State& state) {
+  const DunmereMethod method = MethodOfIndex(static_cast<int>(state.range(0)));
+  const double p = static_cast<double>(state.range(1)) * 1e-6;
+  const auto sample = MakeSample(method, static_cast<int>(state.range(2)), p);
+  SeedFixed();
+  for (auto _ : state) benchmark::DoNotOptimize(GenerateSample(*sample, method, g_randomState).draws);
+  SetPerValue(state, static_cast<double>(state.range(2)));
+  state.SetLabel(SamplerName(PlanSampling(method, p, 1).sampler));
+}
+BENCHMARK(BM_SampleRun)
+    ->ArgsProduct({{1, 2}, {200000, 50000, 10000, 1000, 100}, {100000}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Each run's baseline, then the run on one thread and on all.
 void RegisterExperiments() {
@@ -435,6 +562,8 @@ void RegisterExperiments() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterSamplers();
   RegisterExperiments();
+  RegisterPlanRuns();
   return bench::RunBenchmarks(argc, argv);
 }

@@ -36,7 +36,8 @@ T* Opaque(T* p) {
 // The plain sample count: two virtual calls per variate.
 void BaselineCount(Stacks& cells, Generator& generator) {
   std::fill(cells.counts.begin(), cells.counts.begin() + cells.mergedCount, 0);
-  for (int v = 0; v < cells.sampleSize; ++v) ++cells.counts[cells.cellMap[cells.CellOf(generator.Draw())]];
+  for (int v = 0; v < cells.sampleSize; ++v)
+    ++cells.counts[cells.cellMap[cells.CellOf(generator.Draw(g_randomState))]];
 }
 
 // The plain P-Levels run: one plain sample test per p-value.
@@ -68,7 +69,7 @@ void BM_DrawVirtual(benchmark::State& state) {
   auto g = MakeGenerator(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   Generator* p = Opaque(g.get());
   g_randomState = 1u;
-  for (auto _ : state) benchmark::DoNotOptimize(p->Draw());
+  for (auto _ : state) benchmark::DoNotOptimize(p->Draw(g_randomState));
   SetCounters(state, state.range(0) == 0 ? DrawsPerVariate(static_cast<int>(state.range(1))) : 1, 1);
 }
 BENCHMARK(BM_DrawVirtual)->Args({0, 5})->Args({1, 5})->Args({0, 50});
@@ -89,7 +90,7 @@ void TimeSampleTest(benchmark::State& state, bool baseline, const TestShape& t) 
     if (baseline) {
       BaselineCount(*cp, *gp);
     } else {
-      cp->Count(*gp);
+      cp->Count(*gp, g_randomState);
     }
     try {
       cp->Merge();
@@ -133,7 +134,7 @@ void TimePLevels(benchmark::State& state, bool baseline, const TestShape& t, int
       benchmark::DoNotOptimize(BaselinePLevels(*cp, *gp, bins));
     } else {
       GeneratorP_values pv(gp, cp);
-      bins.Count(pv);
+      bins.Count(pv, g_randomState);
       benchmark::DoNotOptimize(bins.rejectRate);
     }
   }
@@ -184,7 +185,7 @@ void BM_PLevelsLarge(benchmark::State& state) {
   for (auto _ : state) {
     StacksPV bins(50, cycles, 0.2);
     GeneratorP_values pv(g.get(), cells.get());
-    bins.Count(pv);
+    bins.Count(pv, g_randomState);
     benchmark::DoNotOptimize(bins.rejectRate);
   }
   cpu.Report(state);
@@ -271,7 +272,7 @@ void BM_PLevelsPerVariate(benchmark::State& state) {
   for (auto _ : state) {
     StacksPV bins(50, tests, 0.2);
     GeneratorP_values pv(g.get(), cells.get());
-    bins.Count(pv);
+    bins.Count(pv, g_randomState);
     benchmark::DoNotOptimize(bins.rejectRate);
   }
   state.SetLabel(std::string(LaneIsaName(ActiveLaneIsa())) + ", " + std::to_string(cells->mergedCount) +

@@ -36,7 +36,7 @@ class GivenSample : public Sample {
   GivenSample(const std::vector<int>& v, double p) : Sample(static_cast<int>(v.size()), p) {
     if (count != 0) values = v;
   }
-  void Generate() override {}
+  void Generate(std::uint32_t&) override {}
 };
 
 using geometric_reference::PlainOutcome;

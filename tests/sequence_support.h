@@ -3,6 +3,8 @@
 // another thread while a run is under way.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -77,4 +79,24 @@ inline std::int64_t StepsBetween(std::uint32_t from, std::uint32_t to, std::int6
     from = RandomState::Step(from);
   }
   return -1;
+}
+
+// Runs `run(state)` (which returns what the run gave) from `start` twice: once
+// handed the process's own state, once a state of its own while the process's
+// holds another value. A model run draws only from the state it is handed:
+// both give the same and end at the same state, and the second leaves the
+// process's state alone.
+template <class Run>
+void ExpectDrawsOnlyFromTheStateHanded(std::uint32_t start, Run&& run) {
+  g_randomState = start;
+  const auto viaProcess = run(g_randomState);
+  const std::uint32_t after = g_randomState;
+  constexpr std::uint32_t kElsewhere = 2463534243u;
+  g_randomState = kElsewhere;
+  std::uint32_t own = start;
+  const auto viaOwn = run(own);
+  EXPECT_EQ(viaOwn, viaProcess);
+  EXPECT_EQ(own, after);
+  EXPECT_NE(own, start);
+  EXPECT_EQ(g_randomState, kElsewhere);
 }

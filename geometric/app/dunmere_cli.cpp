@@ -11,9 +11,9 @@
 #include "common/uniform.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
+#include "geometric/document/dunmere_settings.h"
 #include "geometric/model/sample.h"
 #include "geometric/model/timing.h"
-#include "geometric/ui/dialogs.h"
 #include "geometric/ui/dunmere_view.h"
 #include "shell/cli/cli_program.h"
 

@@ -6,13 +6,14 @@
 
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
+#include "geometric/ui/dialogs.h"
 #include "geometric/ui/dunmere_view.h"
 #include "geometric/ui/how_to_read.h"
 
 ProgramDefinition DunmereProgram() {
   ProgramDefinition def = DunmereResources();
   def.makeDocument = [](Host& host) -> std::unique_ptr<Document> {
-    return std::make_unique<CDunmereDoc>(host);
+    return std::make_unique<CDunmereDoc>(host, ParameterDialogs());
   };
   def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
     return std::make_unique<CDunmereView>(dynamic_cast<CDunmereDoc*>(&document), host);

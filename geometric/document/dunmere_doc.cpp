@@ -11,7 +11,7 @@
 #include "common/run_watch.h"
 #include "common/uniform.h"
 #include "geometric/model/sample.h"
-#include "geometric/ui/dialogs.h"
+#include "geometric/model/sample_run.h"
 #include "platform/host.h"
 
 namespace {
@@ -60,6 +60,10 @@ CDunmereDoc::CDunmereDoc(Host& host)
   m_pTo = m_settings.time.m_pTo;
 }
 
+CDunmereDoc::CDunmereDoc(Host& host, const DunmereDialogs& dialogs) : CDunmereDoc(host) {
+  dialogs_ = dialogs;
+}
+
 CDunmereDoc::~CDunmereDoc() = default;
 
 bool CDunmereDoc::OnCommand(int id) {
@@ -80,12 +84,20 @@ bool CDunmereDoc::OnCommand(int id) {
   return false;
 }
 
+// A command's dialog shows the confirmed settings; OK confirms the dialog's
+// values, and the caller then runs.
+template <class Settings>
+bool CDunmereDoc::Ask(DunmereDialogs::Make<Settings> make, const Settings& confirmed) {
+  if (make == nullptr) return false;
+  const std::unique_ptr<ParameterDialog<Settings>> dlg = make();
+  static_cast<Settings&>(*dlg) = confirmed;
+  if (!host_.RunDialog(*dlg)) return false;
+  Confirm(static_cast<const Settings&>(*dlg));
+  return true;
+}
+
 void CDunmereDoc::OnStepSample() {
-  CDialparam dlg;
-  static_cast<SampleSettings&>(dlg) = m_settings.sample;
-  if (!host_.RunDialog(dlg)) return;
-  Confirm(static_cast<const SampleSettings&>(dlg));
-  StartSteps();
+  if (Ask(dialogs_.sample, m_settings.sample)) StartSteps();
 }
 
 void CDunmereDoc::StartSteps() {
@@ -139,7 +151,7 @@ void CDunmereDoc::FinishSteps() {
     SampleRun run;
     const bool ran = host_.RunJob([&](RunControl& control) {
       control.Name("Generate sample", "values");
-      run = GenerateSample(*tail, method, &control);
+      run = GenerateSample(*tail, method, g_randomState, &control);
     });
     if (!ran || !run.complete) {
       // Cancelled: the sample is left, the random state goes on where the run stopped.
@@ -260,9 +272,7 @@ bool CDunmereDoc::ShowSoFar(const SampleSettings& s, const RunWatch::Snapshot& s
 
 bool CDunmereDoc::ShowSoFar(const PLevelsSettings& s, const RunWatch::Snapshot& soFar) {
   KeepDisplay();
-  *m_plev = UnrunRecord(s);
-  m_plev->Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp,
-                    PLevelsSettings::kAlpha);
+  *m_plev = ConfiguredRecord(s);
   m_plev->PLevelsSoFar(soFar.sums, soFar.units);
   m_mode = ModePLevels;
   return true;
@@ -270,9 +280,7 @@ bool CDunmereDoc::ShowSoFar(const PLevelsSettings& s, const RunWatch::Snapshot& 
 
 bool CDunmereDoc::ShowSoFar(const PowerSettings& s, const RunWatch::Snapshot& soFar) {
   KeepDisplay();
-  *m_power = UnrunRecord(s);
-  m_power->Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, PowerSettings::kPHyp,
-                     s.m_alpha);
+  *m_power = ConfiguredRecord(s);
   m_power->PowerSoFar(soFar.sums, soFar.units);
   m_mode = ModePower;
   return true;
@@ -289,34 +297,17 @@ bool CDunmereDoc::ShowSoFar(const TimeSettings& s, const RunWatch::Snapshot& soF
 
 void CDunmereDoc::Restored() { host_.UpdateAllViews(); }
 
-namespace {
-
-// An experiment command: its dialog shows the confirmed settings; OK confirms
-// the dialog's values and runs the experiment.
-template <class Dialog>
-void Command(CDunmereDoc& doc, Host& host, typename Dialog::Settings DunmereSettings::*settings,
-             void (CDunmereDoc::*run)()) {
-  using Settings = typename Dialog::Settings;
-  Dialog dlg;
-  static_cast<Settings&>(dlg) = doc.m_settings.*settings;
-  if (!host.RunDialog(dlg)) return;
-  doc.Confirm(static_cast<const Settings&>(dlg));
-  (doc.*run)();
-}
-
-}  // namespace
-
 void CDunmereDoc::OnGenerateSample() {
-  Command<CDialparam>(*this, host_, &DunmereSettings::sample, &CDunmereDoc::RunSample);
+  if (Ask(dialogs_.sample, m_settings.sample)) RunSample();
 }
 void CDunmereDoc::OnPLevels() {
-  Command<CDialplev>(*this, host_, &DunmereSettings::pLevels, &CDunmereDoc::RunPLevels);
+  if (Ask(dialogs_.pLevels, m_settings.pLevels)) RunPLevels();
 }
 void CDunmereDoc::OnPower() {
-  Command<CDialpower>(*this, host_, &DunmereSettings::power, &CDunmereDoc::RunPower);
+  if (Ask(dialogs_.power, m_settings.power)) RunPower();
 }
 void CDunmereDoc::OnTime() {
-  Command<CDialtime>(*this, host_, &DunmereSettings::time, &CDunmereDoc::RunTime);
+  if (Ask(dialogs_.time, m_settings.time)) RunTime();
 }
 
 // A run computes into a result of its own inside the host's job; only a
@@ -334,23 +325,19 @@ void CDunmereDoc::RunSample() {
   host_.UpdateAllViews();
 }
 
-void CDunmereDoc::RunPLevels() {
-  std::optional<RepeatsResult> r = Job(m_settings.pLevels);
+template <class Settings>
+void CDunmereDoc::RunRepeats(const Settings& settings, Mode mode, Repeats& record) {
+  std::optional<RepeatsResult> r = Job(settings);
   if (!r) return;
   m_draws = r->record.draws;
-  m_mode = ModePLevels;
-  *m_plev = std::move(r->record);
+  m_mode = mode;
+  record = std::move(r->record);
   host_.UpdateAllViews();
 }
 
-void CDunmereDoc::RunPower() {
-  std::optional<RepeatsResult> r = Job(m_settings.power);
-  if (!r) return;
-  m_draws = r->record.draws;
-  m_mode = ModePower;
-  *m_power = std::move(r->record);
-  host_.UpdateAllViews();
-}
+void CDunmereDoc::RunPLevels() { RunRepeats(m_settings.pLevels, ModePLevels, *m_plev); }
+
+void CDunmereDoc::RunPower() { RunRepeats(m_settings.power, ModePower, *m_power); }
 
 void CDunmereDoc::RunTime() {
   std::optional<TimeResult> r = Job(m_settings.time);

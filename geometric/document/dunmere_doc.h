@@ -45,6 +45,8 @@ class CDunmereDoc : public Document {
   static constexpr int kTimePoints = ::kTimePoints;
 
   explicit CDunmereDoc(Host& host);
+  // With the parameter dialogs its commands show (the program's, ParameterDialogs()).
+  CDunmereDoc(Host& host, const DunmereDialogs& dialogs);
   ~CDunmereDoc() override;
 
   bool OnCommand(int id) override;
@@ -127,6 +129,11 @@ class CDunmereDoc : public Document {
   bool EndSoFar();  // true when a display so far was put back
   void SetTimes(int size, double from, double to, const TimingResult& times);
   std::unique_ptr<Display> before_;
+  // A command's dialog, with the confirmed settings; true when OK confirmed
+  // its values.
+  template <class Settings>
+  bool Ask(DunmereDialogs::Make<Settings> make, const Settings& confirmed);
+  DunmereDialogs dialogs_;
   std::unique_ptr<SampleSteps> steps_;
   std::uint32_t stepsSeed_ = 0;
   std::string stepLine_;
@@ -136,4 +143,7 @@ class CDunmereDoc : public Document {
   template <class Settings,
             class Result = decltype(Run(std::declval<const Settings&>(), std::declval<RunControl&>()))>
   std::optional<Result> Job(const Settings& settings);
+  // P-levels or Power: a completed run's record replaces `record`.
+  template <class Settings>
+  void RunRepeats(const Settings& settings, Mode mode, Repeats& record);
 };

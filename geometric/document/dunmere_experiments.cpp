@@ -4,13 +4,15 @@
 #include <utility>
 
 #include "common/run_control.h"
+#include "common/uniform.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/sample_run.h"
 
 SampleResult Run(const SampleSettings& s, RunControl& control) {
   control.Name("Generate sample", "values");
   SampleResult out;
   const std::unique_ptr<Sample> sample = MakeSample(MethodOfIndex(s.m_method), s.m_size, s.m_p);
-  const SampleRun drawn = GenerateSample(*sample, MethodOfIndex(s.m_method), &control);
+  const SampleRun drawn = GenerateSample(*sample, MethodOfIndex(s.m_method), g_randomState, &control);
   if (!drawn.complete) return out;
   // The hypothesis is the parameter the sample was drawn with.
   out.freq.Tabulate(*sample, sample->p);
@@ -25,33 +27,35 @@ SampleResult Run(const SampleSettings& s, RunControl& control) {
 Repeats UnrunRecord(const PLevelsSettings& s) { return Repeats(s.m_p, s.m_pHyp, PLevelsSettings::kAlpha); }
 Repeats UnrunRecord(const PowerSettings& s) { return Repeats(s.m_p, PowerSettings::kPHyp, s.m_alpha); }
 
-RepeatsResult Run(const PLevelsSettings& s, RunControl& control) {
-  control.Name("P-levels", "tests");
+namespace {
+
+// P-levels and Power run alike but for the record's own run.
+template <class Settings>
+RepeatsResult RunRepeats(const Settings& s, RunControl& control, const char* name,
+                         void (Repeats::*run)(std::uint32_t&, RunControl*)) {
+  control.Name(name, "tests");
   RepeatsResult out;
-  out.record = UnrunRecord(s);
-  out.record.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp,
-                       PLevelsSettings::kAlpha);
-  out.record.RunPLevels(&control);
+  out.record = ConfiguredRecord(s);
+  (out.record.*run)(g_randomState, &control);
   out.complete = !control.Cancelled();
   return out;
 }
 
+}  // namespace
+
+RepeatsResult Run(const PLevelsSettings& s, RunControl& control) {
+  return RunRepeats(s, control, "P-levels", &Repeats::RunPLevels);
+}
+
 RepeatsResult Run(const PowerSettings& s, RunControl& control) {
-  control.Name("Power", "tests");
-  RepeatsResult out;
-  out.record = UnrunRecord(s);
-  out.record.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, PowerSettings::kPHyp,
-                       s.m_alpha);
-  out.record.RunPower(&control);
-  out.complete = !control.Cancelled();
-  return out;
+  return RunRepeats(s, control, "Power", &Repeats::RunPower);
 }
 
 TimeResult Run(const TimeSettings& s, RunControl& control) {
   control.Name("Time", "points");
   TimeResult out;
   out.settings = s;
-  RunTimes(s.m_size, s.m_pFrom, s.m_pTo, out.times, &control);
+  RunTimes(s.m_size, s.m_pFrom, s.m_pTo, out.times, g_randomState, &control);
   out.complete = !control.Cancelled();
   return out;
 }

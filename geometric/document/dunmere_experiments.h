@@ -25,6 +25,14 @@ struct SampleResult {
 // the settings, the curve it is constructed with.
 Repeats UnrunRecord(const PLevelsSettings& settings);
 Repeats UnrunRecord(const PowerSettings& settings);
+// The record a run of P-levels or Power settings fills in: unrun, and set to
+// the settings' size, repeats, method and parameters.
+template <class Settings>
+Repeats ConfiguredRecord(const Settings& s) {
+  Repeats r = UnrunRecord(s);
+  r.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, r.pHyp, r.alpha);
+  return r;
+}
 
 // P-levels or Power: the record holds the settings it ran with, its curve and draws.
 struct RepeatsResult {

@@ -14,7 +14,6 @@
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file_checks.h"
 #include "geometric/model/timing.h"
-#include "geometric/ui/dialogs.h"
 #include "platform/experiment_file.h"
 #include "platform/file_checks.h"
 #include "platform/json_writer.h"
@@ -91,7 +90,7 @@ SampleSettings ReadSampleSettings(const JsonFields& record, const JsonFields& se
         if (Holds(kFrequenciesKeys, row.key)) return &record;
         return Holds(kDocumentKeys, row.key) ? &settings : nullptr;
       },
-      "the dialog \"" + CDialparam::Resource().caption + "\"");
+      "the dialog \"" + std::string(SampleSettings::kCaption) + "\"");
 }
 
 Frequencies ReadFrequencies(const JsonFields& file, const JsonFields& settings) {
@@ -121,17 +120,15 @@ Repeats ReadRepeats(const JsonFields& file, const char* key, bool plev, bool sho
   const JsonFields r = file.Object(key);
   Repeats out = UnrunRecord(PLevelsSettings{});
   if (plev) {
-    const auto s = ReadFrom<PLevelsSettings>(r, CDialplev::Resource().caption, kRepeatsKeys);
+    const auto s = ReadFrom<PLevelsSettings>(r, PLevelsSettings::kCaption, kRepeatsKeys);
     constexpr double alpha = PLevelsSettings::kAlpha;
     if (r.Number("alpha") != alpha) r.Fail("alpha", "must be " + ShortestNumber(alpha) + " for P-levels");
-    out = UnrunRecord(s);
-    out.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, s.m_pHyp, alpha);
+    out = ConfiguredRecord(s);
   } else {
-    const auto s = ReadFrom<PowerSettings>(r, CDialpower::Resource().caption, kRepeatsKeys);
+    const auto s = ReadFrom<PowerSettings>(r, PowerSettings::kCaption, kRepeatsKeys);
     constexpr double pHyp = PowerSettings::kPHyp;
     if (r.Number("pHyp") != pHyp) r.Fail("pHyp", "must be " + ShortestNumber(pHyp) + " for Power");
-    out = UnrunRecord(s);
-    out.Configure(s.m_size, s.m_repeats, MethodOfIndex(s.m_method), s.m_p, pHyp, s.m_alpha);
+    out = ConfiguredRecord(s);
   }
   // A record never run keeps the curve it was constructed with.
   out.points = shown ? kCurvePoints : r.Int("points", kConstructedPoints, kCurvePoints);
@@ -161,7 +158,7 @@ Saved ReadSaved(const JsonValue& root) {
   saved.plev = ReadRepeats(file, "plev", true, saved.mode == CDunmereDoc::ModePLevels);
   saved.power = ReadRepeats(file, "power", false, saved.mode == CDunmereDoc::ModePower);
 
-  const auto time = ReadFrom<TimeSettings>(settings, CDialtime::Resource().caption, kDocumentKeys);
+  const auto time = ReadFrom<TimeSettings>(settings, TimeSettings::kCaption, kDocumentKeys);
   if (time.m_pTo < time.m_pFrom) settings.Fail("pTo", "must not be below pFrom");
   saved.timeSize = time.m_size;
   saved.pFrom = time.m_pFrom;
@@ -174,11 +171,11 @@ Saved ReadSaved(const JsonValue& root) {
   saved.confirmed = ShownSettings(saved);
   if (file.Has("confirmed")) {
     const JsonFields c = file.Object("confirmed");
-    saved.confirmed.sample = ReadFrom<SampleSettings>(c.Object("sample"), CDialparam::Resource().caption);
-    saved.confirmed.pLevels = ReadFrom<PLevelsSettings>(c.Object("p-levels"), CDialplev::Resource().caption);
-    saved.confirmed.power = ReadFrom<PowerSettings>(c.Object("power"), CDialpower::Resource().caption);
+    saved.confirmed.sample = ReadFrom<SampleSettings>(c.Object("sample"), SampleSettings::kCaption);
+    saved.confirmed.pLevels = ReadFrom<PLevelsSettings>(c.Object("p-levels"), PLevelsSettings::kCaption);
+    saved.confirmed.power = ReadFrom<PowerSettings>(c.Object("power"), PowerSettings::kCaption);
     const JsonFields time = c.Object("time");
-    saved.confirmed.time = ReadFrom<TimeSettings>(time, CDialtime::Resource().caption);
+    saved.confirmed.time = ReadFrom<TimeSettings>(time, TimeSettings::kCaption);
     if (saved.confirmed.time.m_pTo < saved.confirmed.time.m_pFrom)
       time.Fail("pTo", "must not be below pFrom");
   }

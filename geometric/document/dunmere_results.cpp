@@ -10,12 +10,12 @@
 
 #include "common/binomial.h"
 #include "common/number_format.h"
+#include "geometric/document/dunmere_colours.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
 #include "geometric/model/frequencies.h"
 #include "geometric/model/repeats.h"
 #include "geometric/model/timing.h"
-#include "geometric/ui/dunmere_colours.h"
 
 namespace {
 
@@ -159,50 +159,48 @@ void SampleTest(const CDunmereDoc& doc, ResultsTable& t) {
   SampleCells(doc, t);
 }
 
-std::vector<ResultsSetting> RepeatsSettings(const Repeats& r, bool pLevels) {
-  std::vector<ResultsSetting> s = {{"method", std::string(DunmereMethodWord(IndexOf(r.method)))},
-                                   {"p", Number(r.p)},
-                                   {"sampleSize", std::to_string(r.sampleSize)}};
-  if (pLevels)
-    s.push_back({"pHyp", Number(r.pHyp)});
-  else
-    s.push_back({"alpha", Number(r.alpha)});
-  s.push_back({"repeats", std::to_string(r.repeats)});
-  return s;
+// What P-levels and Power say alike of their record: the name, the caption
+// (its last number pHyp in P-levels, alpha in Power) and the settings. The
+// points the curve holds.
+int RepeatsHeading(const Repeats& r, bool pLevels, ResultsTable& t) {
+  t.experiment = pLevels ? "P-levels" : "Power";
+  t.caption = Sprintf(pLevels ? "P-levels: the p-values of %d tests of %d values drawn by %s with p = %s, "
+                                "against the hypothesis p = %s."
+                              : "Power: the share of %d tests of %d values drawn by %s with p = %s that "
+                                "reject each hypothesis at the level %s.",
+                      r.repeats, r.sampleSize, SamplerWords(r.method), Number(r.p),
+                      Number(pLevels ? r.pHyp : r.alpha));
+  t.settings = {{"method", std::string(DunmereMethodWord(IndexOf(r.method)))},
+                {"p", Number(r.p)},
+                {"sampleSize", std::to_string(r.sampleSize)},
+                {pLevels ? "pHyp" : "alpha", Number(pLevels ? r.pHyp : r.alpha)},
+                {"repeats", std::to_string(r.repeats)}};
+  return std::min(r.points, static_cast<int>(r.curve.size()));
 }
+
+// The hypothesis, or the p-value bound, at point i of the curve.
+double PointValue(const Repeats& r, int i) { return static_cast<double>(i) / (r.points - 1); }
 
 void PLevels(const CDunmereDoc& doc, ResultsTable& t) {
   const Repeats& r = *doc.m_plev;
-  t.experiment = "P-levels";
-  t.caption = Sprintf(
-      "P-levels: the p-values of %d tests of %d values drawn by %s with p = %s, against the "
-      "hypothesis p = %s.",
-      r.repeats, r.sampleSize, SamplerWords(r.method), Number(r.p), Number(r.pHyp));
+  const int n = RepeatsHeading(r, true, t);
   t.legend = {{kRed, "the share of p-values at most x"},
               {kDiagonalColour, "expected under the hypothesis: x"}};
-  t.settings = RepeatsSettings(r, true);
-  const int n = std::min(r.points, static_cast<int>(r.curve.size()));
   std::vector<double> bounds(static_cast<std::size_t>(std::max(n, 0)));
-  for (int i = 0; i < n; ++i) bounds[i] = static_cast<double>(i) / (r.points - 1);
+  for (int i = 0; i < n; ++i) bounds[i] = PointValue(r, i);
   AddPLevelPoints(t, bounds, std::vector<double>(r.curve.begin(), r.curve.begin() + std::max(n, 0)),
                   r.repeats, r.soFar ? BandAccuracy::kFrame : BandAccuracy::kExact);
 }
 
 void Power(const CDunmereDoc& doc, ResultsTable& t) {
   const Repeats& r = *doc.m_power;
-  t.experiment = "Power";
-  t.caption = Sprintf(
-      "Power: the share of %d tests of %d values drawn by %s with p = %s that reject each "
-      "hypothesis at the level %s.",
-      r.repeats, r.sampleSize, SamplerWords(r.method), Number(r.p), Number(r.alpha));
+  const int n = RepeatsHeading(r, false, t);
   t.legend = {{kRed, "rejection rate against each hypothesis p"}};
-  t.settings = RepeatsSettings(r, false);
   t.columns = {
       {"hypothesis p", 2}, {"rejections"}, {"rejection rate", 4}, {"interval from", 4}, {"interval to", 4}};
-  const int n = std::min(r.points, static_cast<int>(r.curve.size()));
   double low = 2.0, high = -1.0, atTrue = Blank();
   for (int i = 0; i < n; ++i) {
-    const double hypothesis = static_cast<double>(i) / (r.points - 1);
+    const double hypothesis = PointValue(r, i);
     const double rate = r.curve[i];
     // The two ends are fixed at 1, not tested.
     if (i == 0 || i == n - 1 || r.repeats <= 0) {

@@ -176,7 +176,7 @@ std::int64_t TestPieces(SampleTester& tester, const std::vector<Piece>& pieces, 
 // all threads at once; the window of stretches bounds the memory.
 class Stream {
  public:
-  Stream(const TestRun& run, const PreparedDraw& draw, int threads)
+  Stream(const TestRun& run, const PreparedDraw& draw, int threads, std::uint32_t start)
       : run_(run),
         draw_(draw),
         n_(run.sampleSize),
@@ -184,7 +184,7 @@ class Stream {
         needed_(samples_ * n_),
         plan_(n_, needed_, run.p, threads),
         spare_(static_cast<std::size_t>(threads)),
-        nextStart_(g_randomState) {}
+        nextStart_(start) {}
 
   TestsEnd Run(int threads) {
     WorkerPool::Shared().Run(threads, [this](int worker) { Work(worker); });
@@ -404,11 +404,11 @@ bool ScanInParts(const PreparedDraw& draw, BernoulliScan& scan, int* out, int n,
 }
 
 // One thread: each sample scanned straight from the one before.
-TestsEnd SequentialStream(const TestRun& run, const PreparedDraw& draw) {
+TestsEnd SequentialStream(const TestRun& run, const PreparedDraw& draw, std::uint32_t start) {
   SampleTester tester(run);
   const int samples = run.Samples();
   std::vector<int> values(static_cast<std::size_t>(run.sampleSize));
-  BernoulliScan scan{g_randomState, 0};
+  BernoulliScan scan{start, 0};
   TestsEnd end;
   for (int r = 0; r < samples; ++r) {
     if (StopRequested(run.control)) {
@@ -538,10 +538,11 @@ class SuccessMap {
 // Where the successes are read by lanes: their count places every block of
 // samples in the stream, and each block is scanned and tested as on one
 // thread, by the run engine.
-TestsEnd CountedTests(const TestRun& run, const PreparedDraw& draw, const RunPlan& plan) {
+TestsEnd CountedTests(const TestRun& run, const PreparedDraw& draw, const RunPlan& plan,
+                      std::uint32_t start) {
   const std::int64_t n = run.sampleSize;
   const std::int64_t samples = run.Samples();
-  SuccessMap map(draw, g_randomState, samples * n, run.p);
+  SuccessMap map(draw, start, samples * n, run.p);
   if (!map.Count(samples * n, run.p, run.control)) return {false, 0};
   std::vector<Padded<std::unique_ptr<SampleScratch>>> scratch(static_cast<std::size_t>(plan.threads));
   const RunEnd end = RunBlocks(
@@ -569,15 +570,16 @@ TestsEnd CountedTests(const TestRun& run, const PreparedDraw& draw, const RunPla
 
 }  // namespace
 
-TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, RunShape shape, TestsPath path) {
-  if (path == TestsPath::kSequentialStream) return SequentialStream(run, draw);
+TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, RunShape shape, TestsPath path,
+                     std::uint32_t start) {
+  if (path == TestsPath::kSequentialStream) return SequentialStream(run, draw, start);
   if (path == TestsPath::kCountedStream) {
     RunShape counted = shape;
     counted.sharedBytes +=
         SuccessMap::Bytes(static_cast<std::int64_t>(run.sampleSize) * run.Samples(), run.p);
     const RunPlan plan = PlanRun(counted);
-    if (plan.threads <= 1) return SequentialStream(run, draw);
-    return CountedTests(run, draw, plan);
+    if (plan.threads <= 1) return SequentialStream(run, draw, start);
+    return CountedTests(run, draw, plan, start);
   }
   // About two stretches a thread, each as large as a sample or a whole scan.
   const auto values = std::max<std::int64_t>(
@@ -586,6 +588,6 @@ TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, RunShape shap
   shape.sharedBytes += static_cast<std::size_t>(kWindowValues) * sizeof(int);
   const int threads = ThreadsFor(shape.workPerUnit * static_cast<double>(shape.units), shape.bytesPerThread,
                                  shape.sharedBytes);
-  if (threads <= 1) return SequentialStream(run, draw);
-  return Stream(run, draw, threads).Run(threads);
+  if (threads <= 1) return SequentialStream(run, draw, start);
+  return Stream(run, draw, threads, start).Run(threads);
 }

@@ -7,14 +7,16 @@
 // joined in order, and the joined values cut into samples and tested.
 #pragma once
 
+#include <cstdint>
+
 #include "common/run_engine.h"
 #include "geometric/model/sampling_plan.h"
 #include "geometric/model/test_run.h"
 
 class PreparedDraw;
 
-// Tests the run's samples, all drawn by Bernoulli trials from g_randomState,
-// on as many threads as `shape` (the samples as units, without the memory of
-// the stream itself) earns, the way `path` (PlanSampling's) says; leaves
-// g_randomState alone.
-TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, RunShape shape, TestsPath path);
+// Tests the run's samples, all drawn by Bernoulli trials from `start` on, on
+// as many threads as `shape` (the samples as units, without the memory of the
+// stream itself) earns, the way `path` (PlanSampling's) says.
+TestsEnd StreamTests(const TestRun& run, const PreparedDraw& draw, RunShape shape, TestsPath path,
+                     std::uint32_t start);

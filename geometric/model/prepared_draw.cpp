@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "common/uniform.h"
@@ -101,7 +103,12 @@ struct PreparedDraw::Positions {
 };
 
 PreparedDraw::PreparedDraw(DunmereMethod method, double p)
-    : method_(method), p_(p), sampler_(PlanSampling(method, p, 1).sampler) {
+    : PreparedDraw(method, p, PlanSampling(method, p, 1).sampler) {}
+
+PreparedDraw::PreparedDraw(DunmereMethod method, double p, Sampler sampler)
+    : method_(method), p_(p), sampler_(sampler) {
+  if (!SamplerServes(sampler, method, p))
+    throw std::invalid_argument(std::string("no ") + SamplerName(sampler) + " sampler for this method and p");
   switch (sampler_) {
     case Sampler::kAllZero:
     case Sampler::kExpLanes:

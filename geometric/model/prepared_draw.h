@@ -19,6 +19,10 @@ class PreparedDraw {
  public:
   // Callers guarantee kSmallestP <= p <= 1.
   PreparedDraw(DunmereMethod method, double p);
+  // The same sampler read the way `sampler` names, for the tests and
+  // benchmarks that set the plan's strategies side by side. Throws
+  // std::invalid_argument where the sampler does not serve the method at p.
+  PreparedDraw(DunmereMethod method, double p, Sampler sampler);
   ~PreparedDraw();
   PreparedDraw(const PreparedDraw&);
   PreparedDraw& operator=(const PreparedDraw&);

@@ -65,8 +65,8 @@ struct Scratch {
 // sample r starts r * sampleSize draws after the run's start: blocks of
 // samples run on any thread from a state reached by jump-ahead. A table of
 // steps counts its values as it reads them.
-TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape& shape, TestsPath path) {
-  const std::uint32_t start = g_randomState;
+TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape& shape, TestsPath path,
+                    std::uint32_t start) {
   const auto n = static_cast<std::uint64_t>(run.sampleSize);
   const RunPlan plan = PlanRun(shape);
   std::vector<Padded<std::unique_ptr<Scratch>>> scratch(static_cast<std::size_t>(std::max(plan.threads, 1)));
@@ -107,9 +107,9 @@ TestsEnd BlockTests(const TestRun& run, const PreparedDraw& draw, const RunShape
 }
 
 // One sampler serves all repetitions, so they take consecutive stretches of
-// the random sequence. Reports each repetition and leaves g_randomState after
-// the last sample tested in order.
-TestsEnd RunTests(const TestRun& run) {
+// the random sequence from `state`. Reports each repetition and leaves `state`
+// after the last sample tested in order.
+TestsEnd RunTests(const TestRun& run, std::uint32_t& state) {
   if (run.repeats <= 0 || run.groups <= 0) return {};
   const int samples = run.Samples();
   if (!SampleArgumentsValid(run.sampleSize, run.p)) {
@@ -125,17 +125,16 @@ TestsEnd RunTests(const TestRun& run) {
   shape.workPerUnit = WorkPerValue(run.method, run.p) * run.sampleSize;
   shape.bytesPerThread = TesterBytes(run.sampleSize, run.p);
   shape.sharedBytes = draw.Bytes();
-  const std::uint32_t start = g_randomState;
   if (RunWatch* watch = WatchOf(run.control); watch != nullptr && run.markCount > 0)
     watch->Prepare(static_cast<std::size_t>(run.groups) * static_cast<std::size_t>(run.markCount),
                    std::max(ThreadCount(), 1));
   TestsEnd end;
   if (run.method == DunmereMethod::kBernoulli) {
-    end = StreamTests(run, draw, shape, sampling.tests);
+    end = StreamTests(run, draw, shape, sampling.tests, state);
   } else {
-    end = BlockTests(run, draw, shape, sampling.tests);
+    end = BlockTests(run, draw, shape, sampling.tests, state);
   }
-  g_randomState = RandomState::Advance(start, end.draws);
+  state = RandomState::Advance(state, end.draws);
   return end;
 }
 
@@ -167,15 +166,15 @@ void Repeats::Configure(int sampleSize, int repeats, DunmereMethod method, doubl
   soFar = false;
 }
 
-void Repeats::RunPLevels(RunControl* control) {
+void Repeats::RunPLevels(std::uint32_t& state, RunControl* control) {
   draws = 0;
   const int n = repeats > 0 ? repeats : 0;
   if (control != nullptr) control->SetTotal(static_cast<std::uint64_t>(n));
   std::vector<double> pv(static_cast<std::size_t>(n));
   std::vector<double> marks(static_cast<std::size_t>(std::max(points, 0)));
   for (int i = 0; i < points; ++i) marks[static_cast<std::size_t>(i)] = PointOf(i);
-  const TestsEnd end =
-      RunTests(TestRun{pv.data(), repeats, 1, &pHyp, method, sampleSize, p, control, marks.data(), points});
+  const TestsEnd end = RunTests(
+      TestRun{pv.data(), repeats, 1, &pHyp, method, sampleSize, p, control, marks.data(), points}, state);
   if (!end.complete) return;
   draws = end.draws;
   curve.resize(static_cast<std::size_t>(points));
@@ -215,7 +214,7 @@ void Repeats::PowerSoFar(const std::vector<double>& hits, std::uint64_t tested) 
     curve[static_cast<std::size_t>(points - 1)] = 1.0;
 }
 
-void Repeats::RunPower(RunControl* control) {
+void Repeats::RunPower(std::uint32_t& state, RunControl* control) {
   draws = 0;
   const int inner = points > 2 ? points - 2 : 0;
   const int n = repeats > 0 ? repeats : 0;
@@ -232,7 +231,8 @@ void Repeats::RunPower(RunControl* control) {
     hypotheses[i - 1] = static_cast<double>(i) / static_cast<double>(points - 1);
   std::vector<double> pv(static_cast<std::size_t>(inner) * static_cast<std::size_t>(n));
   const TestsEnd end = RunTests(
-      TestRun{pv.data(), repeats, inner, hypotheses.data(), method, sampleSize, p, control, &alpha, 1});
+      TestRun{pv.data(), repeats, inner, hypotheses.data(), method, sampleSize, p, control, &alpha, 1},
+      state);
   if (!end.complete) return;
   draws = end.draws;
   for (int i = 1; i <= inner; ++i) {
@@ -242,9 +242,9 @@ void Repeats::RunPower(RunControl* control) {
 }
 
 void RepeatTests(double* pValues, int repeats, DunmereMethod method, int sampleSize, double p, double pHyp,
-                 RunControl* control) {
+                 std::uint32_t& state, RunControl* control) {
   if (control != nullptr) control->SetTotal(repeats > 0 ? static_cast<std::uint64_t>(repeats) : 0);
-  RunTests(TestRun{pValues, repeats, 1, &pHyp, method, sampleSize, p, control});
+  RunTests(TestRun{pValues, repeats, 1, &pHyp, method, sampleSize, p, control}, state);
 }
 
 double ShareAtMost(const double* values, int count, double x) {

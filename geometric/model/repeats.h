@@ -14,11 +14,13 @@ struct Repeats {
 
   // Stores the settings and clears the curve to 21 zeros.
   void Configure(int sampleSize, int repeats, DunmereMethod method, double p, double pHyp, double alpha);
+  // Both runs draw from `state` and leave it after the last sample tested in
+  // order, a cancelled run's too.
   // The distribution function of the p-values of `repeats` tests against pHyp.
-  void RunPLevels(RunControl* control = nullptr);
+  void RunPLevels(std::uint32_t& state, RunControl* control = nullptr);
   // The rejection rate at alpha against pHyp = 0.05, 0.10, ..., 0.95; both
   // end points are 1.
-  void RunPower(RunControl* control = nullptr);
+  void RunPower(std::uint32_t& state, RunControl* control = nullptr);
   // The curve of a run's first `tested` samples, from the counts its watch
   // gathered (the p-values at most each point; the hits of each hypothesis).
   // P-levels counts its repeats as those tested; Power leaves the points
@@ -42,11 +44,11 @@ struct Repeats {
   double alpha;
 };
 
-// Tests `repeats` consecutive samples of one sampler (method, sampleSize, p)
-// against pHyp and writes their p-values. Stops early when the run is
-// cancelled; the p-values are then incomplete.
+// Tests `repeats` consecutive samples of one sampler (method, sampleSize, p),
+// drawn from `state`, against pHyp and writes their p-values. Stops early when
+// the run is cancelled; the p-values are then incomplete.
 void RepeatTests(double* pValues, int repeats, DunmereMethod method, int sampleSize, double p, double pHyp,
-                 RunControl* control = nullptr);
+                 std::uint32_t& state, RunControl* control = nullptr);
 
 // The share of the values at most x; exactly 0 at x = 0 and 1 at x = 1.
 double ShareAtMost(const double* values, int count, double x);

@@ -39,11 +39,31 @@ SamplingPlan PlanSampling(DunmereMethod method, double p, int threads) {
     } else {
       plan.tests = TestsPath::kJoinedStream;
     }
-  } else if ((plan.sampler == Sampler::kExpSteps || plan.sampler == Sampler::kInvFSteps) &&
-             p >= kCountAsReadFromP) {
+  } else if (plan.sampler == Sampler::kExpSteps || plan.sampler == Sampler::kInvFSteps) {
     plan.tests = TestsPath::kCountAsRead;
   }
   return plan;
+}
+
+bool SamplerServes(Sampler sampler, DunmereMethod method, double p) {
+  if (p >= 1.0) return sampler == Sampler::kAllZero;
+  switch (sampler) {
+    case Sampler::kAllZero:
+      return false;
+    case Sampler::kBernoulliScan:
+      return method == DunmereMethod::kBernoulli;
+    case Sampler::kCyclePositions: {
+      if (method != DunmereMethod::kBernoulli) return false;
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      return SuccessCount(threshold, 1u) > 0 && SuccessCount(threshold, 3u) > 0;
+    }
+    case Sampler::kExpSteps:
+    case Sampler::kExpLanes:
+      return method == DunmereMethod::kExp;
+    case Sampler::kInvFSteps:
+      return method == DunmereMethod::kInvF;
+  }
+  return false;
 }
 
 const char* SamplerName(Sampler sampler) {
@@ -88,6 +108,26 @@ const char* ScanStepsName(ScanSteps steps) {
       return "FourPerWord";
     case ScanSteps::kDense:
       return "Dense";
+  }
+  return "?";
+}
+
+const char* StepCountName(StepCount count) {
+  switch (count) {
+    case StepCount::kThresholds:
+      return "Thresholds";
+    case StepCount::kEachState:
+      return "EachState";
+  }
+  return "?";
+}
+
+const char* CounterLayoutName(CounterLayout layout) {
+  switch (layout) {
+    case CounterLayout::kInterleaved:
+      return "Interleaved";
+    case CounterLayout::kDirect:
+      return "Direct";
   }
   return "?";
 }

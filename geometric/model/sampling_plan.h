@@ -3,6 +3,7 @@
 // definition's numbers; the plan only says which is the faster.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "geometric/model/methods.h"
@@ -19,7 +20,7 @@ enum class Sampler {
 
 // How a run's samples are drawn and tested.
 enum class TestsPath {
-  kFillThenCount,     // blocks on threads: values filled, then counted
+  kFillThenCount,     // blocks on threads: values filled, then counted (exponential lanes, p 1)
   kCountAsRead,       // blocks on threads: a step table counts as it reads
   kSequentialStream,  // Bernoulli on one thread
   kCountedStream,     // Bernoulli: stretches' successes counted on all threads first
@@ -40,29 +41,32 @@ struct SamplingPlan {
   ScanSteps scan;  // where the sampler scans trials
 };
 
+// The figures below are whole p-levels runs on one thread (bench rows
+// Run/..., size 10000 unless said, pHyp = p), CPU time of the other way over
+// this one's, AVX2 then AVX-512, medians of five alternated rounds.
+
 // Bernoulli successes of one class are read from their places in the cycle
 // when there are at most this many (p below about 0.001, 4 MB); denser ones
 // are scanned, which is then cheap enough, and their places would take a
-// short run longer to build than to scan.
+// short run longer to build than to scan. Scanned, size 1000, 200 repeats:
+// p 0.0005 2.09, 1.56; p 0.0007 1.34, 0.98; p 0.0009 0.86, 0.65, where the
+// build outweighs the scan; size 10000 at p 0.0009: 5.93, 4.12.
 inline constexpr std::uint64_t kMostCyclePositions = std::uint64_t{1} << 20;
 
 // About ln(2^32) / -ln(1 - p) exponential values; beyond some 2^16 (p below
 // about 0.00034) the step table leaves the caches, and a logarithm in lanes
-// is cheaper than a miss.
+// is cheaper than a miss. Lanes at p 0.001: 2.02, 1.52, p 0.0004: 1.34,
+// 1.10; the table at p 0.0003: 0.90, 1.09, p 0.0001: 1.06, 1.15, p 0.00002:
+// 1.70, 1.72.
 inline constexpr double kMostExpSteps = 65536.0;
-
-// Below this p a sample's counts spread over more cells than the caches hold
-// beside the step table, and counting as the steps are read makes the two
-// streams of misses wait on each other (inverse, p 0.00001, size 100000,
-// 15 threads: filling first 16.0 to 16.7 against 17.2 to 18.9 s of CPU; at
-// 0.0001 and above counting as read is the faster).
-inline constexpr double kCountAsReadFromP = 0.0001;
 
 // Counting the Bernoulli stream first pays where a success comes every few
 // draws: whole runs' CPU time against independent processes at 2, 4 and 15
 // threads, p 0.2: 1.01, 1.16, 1.09 counted against 1.55, 1.73, 1.09 joined;
 // p 0.05: 1.06, 1.14, 1.29 against 0.98, 1.35, 1.72; at p 0.03 and below the
 // count, a tenth of a value's work or more, costs more than joining saves.
+// Joined at p 0.2 (size 10000, 5000 repeats), wall time, AVX2 then AVX-512:
+// 2 threads 0.92, 1.13; 4 threads 1.28, 1.12.
 inline constexpr double kCountedStreamFromP = 0.04;
 
 // The scan's shapes by p: how many positions a word reads without a branch
@@ -73,6 +77,35 @@ inline constexpr double kCountedStreamFromP = 0.04;
 inline constexpr double kFourPerWordFromP = 0.012;
 inline constexpr double kDenseScanFromP = 0.04;
 
+// A step table is read through a log index only where its buckets over the
+// top bits would take more than 32 KB, a first-level cache (p below about
+// 0.1), and only where fewer of the log index's lookups step through the
+// breaks than of the buckets' (p above about 0.00005). Through the buckets:
+// exponential p 0.001 1.24, 1.24; inverse p 0.001 1.21, 1.22, p 0.01 1.30,
+// 1.34; filled, in whole sample runs of 100000 values (BM_SampleRun),
+// inverse p 0.05 1.08, 1.14, p 0.01 1.09, 1.11, exponential p 0.05 1.07,
+// 1.11. Through the log index at inverse p 0.00002: 1.10, 1.17.
+inline constexpr int kLogFromBucketBits = 13;
+constexpr bool LogIndexMayPay(int bucketBits) { return bucketBits > kLogFromBucketBits; }
+constexpr bool LogIndexPays(double logInsideShare, double bucketsInsideShare) {
+  return logInsideShare < bucketsInsideShare;
+}
+
+// How a step table counts a sample's values as it reads them.
+enum class StepCount {
+  kThresholds,  // states counted against the breaks next to the smallest levels, in lanes
+  kEachState,   // each state looked up
+};
+
+// Counting against the thresholds pays where few states lie past the last of
+// them (p above about 0.12 for the exponential): at 0.12 (13% past) both
+// ways cost the same, at 0.1 (18%) looking each state up wins. Each state
+// looked up at p 0.2: exponential 1.21, 1.43, inverse 1.23, 1.43; the
+// thresholds at inverse p 0.01: 2.34, 2.35. On fewer than eight lanes a
+// vector's sixteen compares cost more than four lookups (SSE4 8.7 µs
+// against the 1-lane target's 7.9 for 10000 draws at p 0.2).
+inline constexpr double kThresholdsPastShare = 0.13;
+inline constexpr std::size_t kFewestThresholdLanes = 8;
 // A sample of fewer values than this is counted by a lookup a value, never
 // against the thresholds: their counters cost more to set up and sum than
 // the lookups they save (whole P-levels runs on one thread, 1000 repeats of
@@ -81,6 +114,29 @@ inline constexpr double kDenseScanFromP = 0.04;
 // values: AVX2 0.116 against 0.100, AVX-512 0.122 against 0.101; 100 values:
 // the thresholds 1% the faster).
 inline constexpr int kThresholdsMinValues = 64;
+constexpr bool ThresholdsInLanes(std::size_t lanes) { return lanes >= kFewestThresholdLanes; }
+// Asked once a sample of `count` values.
+constexpr StepCount PlanStepCount(double pastShare, std::size_t lanes, int count) {
+  return pastShare < kThresholdsPastShare && ThresholdsInLanes(lanes) && count >= kThresholdsMinValues
+             ? StepCount::kThresholds
+             : StepCount::kEachState;
+}
+
+// How a table of counts lays out its cells.
+enum class CounterLayout {
+  kInterleaved,  // eight copies side by side, so that runs of one value do not wait on their stores
+  kDirect,       // one cell a value
+};
+
+// Beyond a few hundred cells neighbouring values seldom repeat, and a table
+// eight times smaller stays in the first-level cache beside the sampler's.
+// Eight copies came out a tenth faster than four at p 0.2. One copy at
+// Bernoulli p 0.2: 1.12, 1.31.
+inline constexpr int kInterleavedBelowCells = 1 << 8;
+constexpr CounterLayout PlanCounterLayout(int largest, int count) {
+  return largest < kInterleavedBelowCells && largest < count ? CounterLayout::kInterleaved
+                                                             : CounterLayout::kDirect;
+}
 
 // About the threshold of p, for choosing among shapes.
 constexpr std::uint32_t ThresholdNear(double p) {
@@ -98,6 +154,12 @@ constexpr ScanSteps PlanScanSteps(std::uint32_t threshold) {
 // at most `threads` threads. Consulted once per run, never per draw.
 SamplingPlan PlanSampling(DunmereMethod method, double p, int threads);
 
+// Whether `sampler` gives the values of `method` at p: every strategy that
+// the plan could choose there, whatever it does choose.
+bool SamplerServes(Sampler sampler, DunmereMethod method, double p);
+
 const char* SamplerName(Sampler sampler);
 const char* TestsPathName(TestsPath path);
 const char* ScanStepsName(ScanSteps steps);
+const char* StepCountName(StepCount count);
+const char* CounterLayoutName(CounterLayout layout);

@@ -100,7 +100,9 @@ using geometric_lanes::HWY_NAMESPACE::StatesAfter;
 // The level of a draw whose bucket holds at most one break: the entry's
 // level, one more below its break. On x86 the compare's carry is added
 // straight (GCC 12 makes it a setb, an add and a zero extension, three
-// operations more in a loop of six); RORX leaves the flags alone.
+// operations more in a loop of six); RORX leaves the flags alone. Whole
+// p-levels runs on one thread in plain C++ took, AVX2 then AVX-512, 1.17,
+// 1.15 times as long at inverse p 0.01 and 1.06, 1.05 at p 0.001.
 HWY_INLINE int LevelWithCarry(const StateSteps::LogEntry* entries, std::uint32_t key,
                               const std::uint32_t& t) {
 #if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX2
@@ -436,16 +438,7 @@ int ThresholdsOf(const StateSteps::Reader& steps, const StateSteps::Thresholds& 
 }
 #endif
 
-// False where each state is looked up: on one lane, and on four, where a
-// vector's sixteen compares cost more than four lookups (SSE4 took 8.7 µs
-// against the scalar target's 7.9 for 10000 draws at p 0.2).
-bool CountsThresholds() {
-#if HWY_TARGET == HWY_SCALAR
-  return false;
-#else
-  return hn::Lanes(States()) >= 8;
-#endif
-}
+std::size_t StateLanes() { return hn::Lanes(States()); }
 
 int Thresholds(const StateSteps::Reader& steps, const StateSteps::Thresholds& top, std::uint32_t state,
                int count, int* cells) {
@@ -466,7 +459,7 @@ namespace state_steps {
 HWY_EXPORT(Extreme);
 HWY_EXPORT(FillLog);
 HWY_EXPORT(CountLog);
-HWY_EXPORT(CountsThresholds);
+HWY_EXPORT(StateLanes);
 HWY_EXPORT(Thresholds);
 }  // namespace state_steps
 
@@ -549,14 +542,11 @@ int CountEachStep(const StateSteps& table, std::uint32_t state, int count, int* 
   return table(HWY_DYNAMIC_DISPATCH(state_steps::Extreme)(state, count, table.Top().rising));
 }
 
-// Below this share of states past the last threshold (p above about 0.12 for
-// the exponential), counting against the thresholds is the faster: at 0.12
-// (13% past) both ways cost the same, at 0.1 (18%) looking each state up wins.
-constexpr double kThresholdsPastShare = 0.13;
+std::size_t StateLanes() { return HWY_DYNAMIC_DISPATCH(state_steps::StateLanes)(); }
+
 int CountThresholds(const StateSteps& table, std::uint32_t state, int count, int* cells) {
   if (table.PastShare() >= 1.0) return CountEachStep(table, state, count, cells);  // no breaks
-  if (!HWY_DYNAMIC_DISPATCH(state_steps::CountsThresholds)())
-    return CountEachStep(table, state, count, cells);
+  if (!ThresholdsInLanes(StateLanes())) return CountEachStep(table, state, count, cells);
   return HWY_DYNAMIC_DISPATCH(state_steps::Thresholds)(table.Read(), table.Top(), state, count, cells);
 }
 
@@ -567,9 +557,6 @@ namespace {
 // The log index's bits after the leading one: the fewest that leave at most
 // this share of the states in buckets that step through the breaks.
 constexpr int kMostLogBits = 14;
-// Where the buckets over the top bits take more than 32 KB, a first-level
-// cache, the log index is the faster (p below about 0.1).
-constexpr int kLogFromBucketBits = 13;
 constexpr double kLogInsideShare = 1.0 / 4096;
 
 struct LogIndex {
@@ -665,9 +652,7 @@ StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> level
   }
   const double last = static_cast<double>(top_.at[kThresholds - 1]);
   pastShare_ = (top_.rising ? 4294967296.0 - last : last) / 4294967296.0;
-  if (index == Index::kBuckets ||
-      (index == Index::kChosen && buckets_.size() <= (std::size_t{1} << kLogFromBucketBits)))
-    return;
+  if (index == Index::kBuckets || (index == Index::kChosen && !LogIndexMayPay(bits))) return;
   LogIndex log;
   int logBits = 0;
   for (;; ++logBits) {
@@ -676,8 +661,8 @@ StateSteps::StateSteps(std::vector<std::uint32_t> breaks, std::vector<int> level
   }
   // Breaks too dense for the largest log index (p below about 0.00005) leave
   // more of its lookups stepping than the buckets' (at p 0.00001 all against
-  // a ninth), and a whole run a third slower through it.
-  if (log.insideShare >= insideShare_) return;
+  // a ninth).
+  if (!LogIndexPays(log.insideShare, insideShare_)) return;
   log_ = std::move(log.entries);
   logBits_ = logBits;
   logInsideShare_ = log.insideShare;
@@ -696,7 +681,7 @@ void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int coun
 
 int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
   if (count <= 0) return -1;
-  const int most = count >= kThresholdsMinValues && table.PastShare() < kThresholdsPastShare
+  const int most = PlanStepCount(table.PastShare(), StateLanes(), count) == StepCount::kThresholds
                        ? CountThresholds(table, state, count, cells)
                        : CountEachStep(table, state, count, cells);
   state *= RandomState::JumpMultiplier(static_cast<std::uint64_t>(count));

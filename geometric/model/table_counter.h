@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometric/model/frequencies.h"
+#include "geometric/model/sampling_plan.h"
 
 // The sum of n values (never negative); raises `largest` to their largest.
 std::int64_t LargestAndSum(const int* values, int n, int& largest);
@@ -25,12 +26,7 @@ class TableCounter {
   std::int64_t AddAll(const int* values, int n) {
     int largest = largest_;
     const std::int64_t sum = LargestAndSum(values, n, largest);
-    // A small table is counted in eight interleaved copies, so that runs of
-    // one value do not wait on their own stores (eight came out a tenth
-    // faster than four at p 0.2). Beyond a few hundred cells neighbouring
-    // values seldom repeat, and a table eight times smaller stays in the
-    // first-level cache beside the sampler's: counted directly.
-    if (added_ == 0) ways_ = largest < kWideCells && largest < n ? kWays : 1;
+    if (added_ == 0) ways_ = PlanCounterLayout(largest, n) == CounterLayout::kInterleaved ? kWays : 1;
     const std::size_t needed = (static_cast<std::size_t>(largest) + 1) * static_cast<std::size_t>(ways_);
     if (needed > counts_.size()) Grow(needed);
     int* counts = counts_.data();
@@ -69,7 +65,6 @@ class TableCounter {
 
  private:
   static constexpr std::ptrdiff_t kWays = 8;
-  static constexpr int kWideCells = 1 << 8;
 
   void Grow(std::size_t size);
 

@@ -28,10 +28,11 @@ std::uint64_t DrawsOf(DunmereMethod method, const Sample& sample) {
   return draws;
 }
 
-double TimeOneSample(DunmereMethod method, int size, double p, NanosecondClock clock, std::uint64_t& draws) {
+double TimeOneSample(DunmereMethod method, int size, double p, NanosecondClock clock, std::uint32_t& state,
+                     std::uint64_t& draws) {
   const auto sampler = MakeSample(method, size, p);
   const std::int64_t t0 = clock();
-  sampler->Generate();
+  sampler->Generate(state);
   const std::int64_t t1 = clock();
   draws += DrawsOf(method, *sampler);
   return static_cast<double>(t1 - t0);
@@ -39,12 +40,13 @@ double TimeOneSample(DunmereMethod method, int size, double p, NanosecondClock c
 
 }  // namespace
 
-void RunTimes(int size, double pFrom, double pTo, TimingResult& out, RunControl* control) {
-  RunTimesOnClock(size, pFrom, pTo, out, ClockNs, control);
+void RunTimes(int size, double pFrom, double pTo, TimingResult& out, std::uint32_t& state,
+              RunControl* control) {
+  RunTimesOnClock(size, pFrom, pTo, out, ClockNs, state, control);
 }
 
 void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, NanosecondClock clock,
-                     RunControl* control) {
+                     std::uint32_t& state, RunControl* control) {
   if (control != nullptr) control->SetTotal(kTimePoints);
   RunWatch* watch = WatchOf(control);
   if (watch != nullptr) watch->Prepare(3 * static_cast<std::size_t>(kTimePoints), 1);
@@ -52,9 +54,9 @@ void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, Nano
   for (int i = 0; i < kTimePoints; ++i) {
     if (StopRequested(control)) return;
     const double p = TimePoint(pFrom, pTo, i);
-    out.bernulli[i] = TimeOneSample(DunmereMethod::kBernoulli, size, p, clock, out.draws);
-    out.exp[i] = TimeOneSample(DunmereMethod::kExp, size, p, clock, out.draws);
-    out.invF[i] = TimeOneSample(DunmereMethod::kInvF, size, p, clock, out.draws);
+    out.bernulli[i] = TimeOneSample(DunmereMethod::kBernoulli, size, p, clock, state, out.draws);
+    out.exp[i] = TimeOneSample(DunmereMethod::kExp, size, p, clock, state, out.draws);
+    out.invF[i] = TimeOneSample(DunmereMethod::kInvF, size, p, clock, state, out.draws);
     if (control != nullptr) control->AddDone(1);
     if (watch != nullptr) {
       double* sums = watch->Sums(0);

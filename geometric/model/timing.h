@@ -26,16 +26,18 @@ struct TimingResult {
 inline double TimePoint(double pFrom, double pTo, int i) { return ((pTo - pFrom) * i) * 0.05 + pFrom; }
 
 // Point i uses p = TimePoint(pFrom, pTo, i); at each point the three
-// plain samplers run back to back and only Generate() is timed, on the
-// steady clock in nanoseconds. Times are divided by the longest, so it
+// plain samplers run back to back on `state` and only Generate is timed, on
+// the steady clock in nanoseconds. Times are divided by the longest, so it
 // becomes exactly 1; when every time is 0 all stay 0 and timeMax is 0.
-// Stops early when the run is cancelled; `out` is then incomplete.
-void RunTimes(int size, double pFrom, double pTo, TimingResult& out, RunControl* control = nullptr);
+// Stops early when the run is cancelled; `out` is then incomplete. Leaves
+// `state` after the last sample drawn.
+void RunTimes(int size, double pFrom, double pTo, TimingResult& out, std::uint32_t& state,
+              RunControl* control = nullptr);
 
 // The same run read from another nanosecond clock.
 using NanosecondClock = std::int64_t (*)();
 void RunTimesOnClock(int size, double pFrom, double pTo, TimingResult& out, NanosecondClock clock,
-                     RunControl* control = nullptr);
+                     std::uint32_t& state, RunControl* control = nullptr);
 
 // Divides the nanoseconds of `out` by the longest and sets timeMax; NaN
 // points (not measured yet) are passed over and stay NaN.

@@ -1,12 +1,7 @@
 #include "geometric/ui/dialogs.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <limits>
-
-#include "geometric/model/methods.h"
-#include "geometric/model/timing.h"
+#include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -54,42 +49,6 @@ DialogTemplate RepeatsTemplate(const char* caption, bool power) {
           }};
 }
 
-constexpr FieldClamp Between(double smallest, double largest) {
-  return FieldClamp::Between(smallest, largest);
-}
-
-// The rows the dialogs share. OK checks integers from 0 and numbers within
-// [0, 1]; the change handler keeps less.
-constexpr int kMethodIds[] = {kRadioBernoulli, kRadioExponential, kRadioInverse};
-constexpr const char* kMethodWords[] = {"bernoulli", "exponential", "inverse"};
-constexpr const char* kMeaningMethod = "sampler";
-constexpr const char* kMeaningP = "parameter p of the samples";
-constexpr const char* kMeaningSize = "sample size";
-constexpr const char* kMeaningRepeats = "samples tested per point";
-
-template <class S>
-constexpr EditField<S> Method() {
-  return ChoiceField<S>("m_method", "method", "method", kMeaningMethod, &S::m_method, kMethodIds,
-                        kMethodWords);
-}
-
-template <class S>
-constexpr EditField<S> Size(int validMax, FieldClamp clamp, const char* key = "sampleSize") {
-  return IntField<S>(kEditSize, "m_size", "size", key, kMeaningSize, &S::m_size, 0, validMax, clamp);
-}
-
-template <class S>
-constexpr EditField<S> Probability(int id, const char* member, const char* option, const char* key,
-                                   const char* meaning, double S::*pointer, FieldClamp clamp) {
-  return DoubleField<S>(id, member, option, key, meaning, pointer, 0.0, 1.0, clamp);
-}
-
-template <class S>
-constexpr EditField<S> Repeats() {
-  return IntField<S>(kEditRepeats, "m_repeats", "repeats", "repeats", kMeaningRepeats, &S::m_repeats, 0,
-                     100000, Between(1, 100000));
-}
-
 template <class S>
 const EditField<S>& Field(int id) {
   return *FindField(S::EditFields(), id);
@@ -122,7 +81,7 @@ void ExchangeRepeats(DataExchange& dx, S& d) {
 // --- Generate sample ---
 
 const DialogTemplate& CDialparam::Resource() {
-  static const DialogTemplate t{"Generate sample",
+  static const DialogTemplate t{SampleSettings::kCaption,
                                 165,
                                 127,
                                 "MS Shell Dlg",
@@ -141,16 +100,6 @@ const DialogTemplate& CDialparam::Resource() {
   return t;
 }
 
-std::span<const EditField<SampleSettings>> SampleSettings::EditFields() {
-  using S = SampleSettings;
-  static constexpr std::array<EditField<S>, 3> fields = {
-      Method<S>(),
-      Probability<S>(kEditParameter, "m_p", "p", "p", kMeaningP, &S::m_p, Between(0.0001, 1.0)),
-      Size<S>(1000000, Between(1, 1000000)),
-  };
-  return fields;
-}
-
 void CDialparam::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
   SampleSettings& s = *this;
@@ -159,62 +108,28 @@ void CDialparam::DoDataExchange(DataExchange& dx) {
   Field<SampleSettings>(kEditParameter).CheckRange(dx, s);
 }
 
-// --- P-levels ---
+// --- P-levels and Power ---
 
-const DialogTemplate& CDialplev::Resource() {
-  static const DialogTemplate t = RepeatsTemplate("P-levels", false);
+template <class Settings>
+const DialogTemplate& RepeatsDialog<Settings>::Resource() {
+  static const DialogTemplate t =
+      RepeatsTemplate(Settings::kCaption, std::is_same_v<Settings, PowerSettings>);
   return t;
 }
 
-std::span<const EditField<PLevelsSettings>> PLevelsSettings::EditFields() {
-  using S = PLevelsSettings;
-  static constexpr std::array<EditField<S>, 5> fields = {
-      Method<S>(),
-      Probability<S>(kEditParameter, "m_p", "p", "p", kMeaningP, &S::m_p, Between(0.00001, 1.0)),
-      Size<S>(100000, Between(1, 100000)),
-      Probability<S>(kEditSecond, "m_pHyp", "p-hyp", "pHyp", "hypothesised parameter of p-levels", &S::m_pHyp,
-                     Between(0.00001, 1.0)),
-      Repeats<S>(),
-  };
-  return fields;
+template <class Settings>
+void RepeatsDialog<Settings>::DoDataExchange(DataExchange& dx) {
+  const PassGuard guard(this->m_exchanging);
+  ExchangeRepeats<Settings>(dx, *this);
 }
 
-void CDialplev::DoDataExchange(DataExchange& dx) {
-  const PassGuard guard(m_exchanging);
-  ExchangeRepeats<PLevelsSettings>(dx, *this);
-}
-
-// --- Power ---
-
-const DialogTemplate& CDialpower::Resource() {
-  static const DialogTemplate t = RepeatsTemplate("Power", true);
-  return t;
-}
-
-std::span<const EditField<PowerSettings>> PowerSettings::EditFields() {
-  using S = PowerSettings;
-  // A level keeps any positive value; only 0 or below becomes 0.01.
-  static constexpr FieldClamp kLevel{0.0, false, 1.0, true, 0.01, 1.0};
-  static constexpr std::array<EditField<S>, 5> fields = {
-      Method<S>(),
-      Probability<S>(kEditParameter, "m_p", "p", "p", kMeaningP, &S::m_p, Between(0.01, 1.0)),
-      Size<S>(100000, Between(1, 100000)),
-      Probability<S>(kEditSecond, "m_alpha", "alpha", "alpha", "significance level of power", &S::m_alpha,
-                     kLevel),
-      Repeats<S>(),
-  };
-  return fields;
-}
-
-void CDialpower::DoDataExchange(DataExchange& dx) {
-  const PassGuard guard(m_exchanging);
-  ExchangeRepeats<PowerSettings>(dx, *this);
-}
+template class RepeatsDialog<PLevelsSettings>;
+template class RepeatsDialog<PowerSettings>;
 
 // --- Time ---
 
 const DialogTemplate& CDialtime::Resource() {
-  static const DialogTemplate t{"Time",
+  static const DialogTemplate t{TimeSettings::kCaption,
                                 168,
                                 82,
                                 "MS Shell Dlg",
@@ -231,21 +146,6 @@ const DialogTemplate& CDialtime::Resource() {
   return t;
 }
 
-std::span<const EditField<TimeSettings>> TimeSettings::EditFields() {
-  using S = TimeSettings;
-  // The ends of the segment stay inside (0, 1): 1 or above becomes 0.99.
-  static constexpr FieldClamp kEnd{0.01, true, 1.0, false, 0.01, 0.99};
-  // The size clamp stops at 1000000 although OK accepts at most 100000.
-  static constexpr std::array<EditField<S>, 3> fields = {
-      Size<S>(100000, Between(1, 1000000), "timeSize"),
-      Probability<S>(kEditParameter, "m_pFrom", "from", "pFrom", "start a of the parameter segment of time",
-                     &S::m_pFrom, kEnd),
-      Probability<S>(kEditSecond, "m_pTo", "to", "pTo", "end b of the segment, exchanged with a when smaller",
-                     &S::m_pTo, kEnd),
-  };
-  return fields;
-}
-
 void CDialtime::DoDataExchange(DataExchange& dx) {
   const PassGuard guard(m_exchanging);
   TimeSettings& s = *this;
@@ -256,45 +156,15 @@ void CDialtime::DoDataExchange(DataExchange& dx) {
   }
 }
 
-// --- Draws ---
-
 namespace {
 
-// Uniforms of `samples` samples of `size` values with parameter p.
-PlannedDrawCount SampleDraws(DunmereMethod method, double p, int size, double samples) {
-  const double values = static_cast<double>(std::max(size, 0)) * samples;
-  const bool trials = method == DunmereMethod::kBernoulli;
-  const double draws = trials ? values / p : values;
-  constexpr double kMost = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
-  return {draws >= kMost ? std::numeric_limits<std::uint64_t>::max()
-                         : static_cast<std::uint64_t>(std::round(draws)),
-          trials};
+template <class Dialog>
+std::unique_ptr<ParameterDialog<typename Dialog::Settings>> Make() {
+  return std::make_unique<Dialog>();
 }
-
-// P-levels tests one hypothesis, Power the 19 inner points of its curve.
-constexpr double kPowerHypotheses = 19.0;
 
 }  // namespace
 
-PlannedDrawCount PlannedDraws(const SampleSettings& s) {
-  return SampleDraws(MethodOfIndex(s.m_method), s.m_p, s.m_size, 1.0);
-}
-
-PlannedDrawCount PlannedDraws(const PLevelsSettings& s) {
-  return SampleDraws(MethodOfIndex(s.m_method), s.m_p, s.m_size, std::max(s.m_repeats, 0));
-}
-
-PlannedDrawCount PlannedDraws(const PowerSettings& s) {
-  return SampleDraws(MethodOfIndex(s.m_method), s.m_p, s.m_size, kPowerHypotheses * std::max(s.m_repeats, 0));
-}
-
-PlannedDrawCount PlannedDraws(const TimeSettings& s) {
-  // Every point times the three methods on one sample each; the points are
-  // the same whichever end of the segment comes first.
-  PlannedDrawCount count{0, true};
-  for (int i = 0; i < kTimePoints; ++i)
-    count.draws +=
-        SampleDraws(DunmereMethod::kBernoulli, TimePoint(s.m_pFrom, s.m_pTo, i), s.m_size, 1.0).draws +
-        2 * static_cast<std::uint64_t>(std::max(s.m_size, 0));
-  return count;
+DunmereDialogs ParameterDialogs() {
+  return {&Make<CDialparam>, &Make<CDialplev>, &Make<CDialpower>, &Make<CDialtime>};
 }

@@ -5,8 +5,7 @@
 // ranges.
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,42 +13,19 @@
 #include "geometric/document/dunmere_settings.h"
 #include "platform/fields.h"
 
-// Control ids shared by the four templates.
-enum DunmereControlId : int {
-  kRadioBernoulli = 1000,
-  kRadioExponential = 1001,
-  kRadioInverse = 1007,
-  kEditParameter = 1002,  // p; a in Time
-  kEditSize = 1003,
-  kEditSecond = 1004,  // pHyp in P-levels, alpha in Power, b in Time
-  kEditRepeats = 1005,
-};
-
-// The uniforms a run of the settings draws: the count its result notes,
-// exactly, except where Bernoulli trials draw a random number of them, whose
-// mean (1 / p a value) it is then, with `expected` set.
-struct PlannedDrawCount {
-  std::uint64_t draws = 0;
-  bool expected = false;
-};
-PlannedDrawCount PlannedDraws(const SampleSettings& settings);
-PlannedDrawCount PlannedDraws(const PLevelsSettings& settings);
-PlannedDrawCount PlannedDraws(const PowerSettings& settings);
-PlannedDrawCount PlannedDraws(const TimeSettings& settings);
-
 // What the four dialogs share: the template is Dialog::Resource(); the field
 // table is the one of its settings;
 // a completed entry (the field left, Enter, or OK) reads all fields (a
 // failure shows its message and the handler carries on), clamps the edited
 // one by its row and writes all back.
-template <class Dialog>
-class DunmereDialog : public DialogLogic {
+template <class Dialog, class Settings>
+class DunmereDialog : public ParameterDialog<Settings> {
  public:
   const DialogTemplate& Template() const override { return Dialog::Resource(); }
   bool OnEditChange(int id, Controls& controls) override {
     if (m_exchanging) return true;
     auto& dialog = static_cast<Dialog&>(*this);
-    for (const EditField<typename Dialog::Settings>& field : Dialog::EditFields()) {
+    for (const EditField<Settings>& field : Dialog::EditFields()) {
       if (field.id != id || !field.IsEdit()) continue;
       const bool read = dialog.UpdateData(controls, true);
       field.ClampMember(dialog);
@@ -61,7 +37,6 @@ class DunmereDialog : public DialogLogic {
   std::vector<const FieldRow*> Fields() const override { return RowsOf(Dialog::EditFields()); }
   // Whether the run that OK starts will pass the generator's period.
   std::string Note(const Controls& controls) const override {
-    using Settings = typename Dialog::Settings;
     const auto& settings = static_cast<const Settings&>(static_cast<const Dialog&>(*this));
     const std::optional<Settings> s = ReadFields(Dialog::EditFields(), controls, settings);
     if (!s) return {};
@@ -74,35 +49,45 @@ class DunmereDialog : public DialogLogic {
 };
 
 // "Generate sample" (template 130).
-class CDialparam : public DunmereDialog<CDialparam>, public SampleSettings {
+class CDialparam : public DunmereDialog<CDialparam, SampleSettings> {
  public:
   using Settings = SampleSettings;
   static const DialogTemplate& Resource();
   void DoDataExchange(DataExchange& dx) override;
 };
 
-// "P-levels" (template 131). The document's values replace the 1000 repeats
-// it is constructed with.
-class CDialplev : public DunmereDialog<CDialplev>, public PLevelsSettings {
+// "P-levels" (template 131) and "Power" (template 133): one layout but for a
+// few positions and texts, and one exchange.
+template <class Settings>
+class RepeatsDialog : public DunmereDialog<RepeatsDialog<Settings>, Settings> {
+ public:
+  static const DialogTemplate& Resource();
+  void DoDataExchange(DataExchange& dx) override;
+};
+extern template class RepeatsDialog<PLevelsSettings>;
+extern template class RepeatsDialog<PowerSettings>;
+
+// "P-levels". The document's values replace the 1000 repeats it is
+// constructed with.
+class CDialplev : public RepeatsDialog<PLevelsSettings> {
  public:
   using Settings = PLevelsSettings;
   CDialplev() { m_repeats = 1000; }
-  static const DialogTemplate& Resource();
-  void DoDataExchange(DataExchange& dx) override;
 };
 
-// "Power" (template 133).
-class CDialpower : public DunmereDialog<CDialpower>, public PowerSettings {
+// "Power".
+class CDialpower : public RepeatsDialog<PowerSettings> {
  public:
   using Settings = PowerSettings;
-  static const DialogTemplate& Resource();
-  void DoDataExchange(DataExchange& dx) override;
 };
 
 // "Time" (template 134).
-class CDialtime : public DunmereDialog<CDialtime>, public TimeSettings {
+class CDialtime : public DunmereDialog<CDialtime, TimeSettings> {
  public:
   using Settings = TimeSettings;
   static const DialogTemplate& Resource();
   void DoDataExchange(DataExchange& dx) override;
 };
+
+// The four as the document takes them.
+DunmereDialogs ParameterDialogs();

@@ -5,11 +5,11 @@
 
 #include "common/binomial.h"
 #include "common/number_format.h"
+#include "geometric/document/dunmere_colours.h"
 #include "geometric/document/dunmere_doc.h"
 #include "geometric/document/dunmere_file.h"
 #include "geometric/model/timing.h"
 #include "geometric/ui/charts.h"
-#include "geometric/ui/dunmere_colours.h"
 #include "platform/device_trunc.h"
 #include "platform/host.h"
 #include "platform/surface.h"
@@ -308,31 +308,24 @@ void CDunmereView::OnDraw(Surface& surface) {
       // All cells, or the zoomed range on a scale of its own.
       DrawSample(surface, window, *doc->m_freq, VisibleCells(), captionX, captionY);
       break;
-    case CDunmereDoc::ModePLevels: {
-      const Repeats& r = *doc->m_plev;
-      if (band_) DrawBand(surface, window, r, true);
-      if (keepPrevious_) DrawPrevious(surface);
-      DrawCurveChart(r.curve.data(), surface, window, r.points - 1, 0, kRed, 0.0, 1.0);
-      // The uniform distribution function, from the curve's last point (1 at
-      // x = 1) to the origin, with the surface's default pen.
-      surface.LineTo(Trunc(0.1 * W), Trunc(0.9 * H));
-      surface.SetTextAlign(TextAlign::Left);
-      surface.TextOut(captionX, captionY,
-                      Sprintf("Geometric distribution with p = %s. Sample size: %d. Hypothesis H0 with p = "
-                              "%s. Number of repeats: %d.",
-                              Parameter(r.p), r.sampleSize, Parameter(r.pHyp), r.repeats));
-      break;
-    }
+    case CDunmereDoc::ModePLevels:
     case CDunmereDoc::ModePower: {
-      const Repeats& r = *doc->m_power;
-      if (band_) DrawBand(surface, window, r, false);
+      const bool pLevels = doc->m_mode == CDunmereDoc::ModePLevels;
+      const Repeats& r = pLevels ? *doc->m_plev : *doc->m_power;
+      if (band_) DrawBand(surface, window, r, pLevels);
       if (keepPrevious_) DrawPrevious(surface);
       DrawCurveChart(r.curve.data(), surface, window, r.points - 1, 0, kRed, 0.0, 1.0);
+      // P-levels: the uniform distribution function, from the curve's last
+      // point (1 at x = 1) to the origin, with the surface's default pen.
+      if (pLevels) surface.LineTo(Trunc(0.1 * W), Trunc(0.9 * H));
       surface.SetTextAlign(TextAlign::Left);
-      surface.TextOut(captionX, captionY,
-                      Sprintf("Geometric distribution with p = %s. Sample size: %d. Significance level: "
-                              "%s. Number of repeats: %d.",
-                              Parameter(r.p), r.sampleSize, Parameter(r.alpha), r.repeats));
+      surface.TextOut(
+          captionX, captionY,
+          Sprintf(pLevels ? "Geometric distribution with p = %s. Sample size: %d. Hypothesis H0 "
+                            "with p = %s. Number of repeats: %d."
+                          : "Geometric distribution with p = %s. Sample size: %d. Significance "
+                            "level: %s. Number of repeats: %d.",
+                  Parameter(r.p), r.sampleSize, Parameter(pLevels ? r.pHyp : r.alpha), r.repeats));
       break;
     }
     case CDunmereDoc::ModeTime: {

@@ -6,13 +6,14 @@
 #include "platform/experiment_file.h"
 #include "power/document/quillet_doc.h"
 #include "power/document/quillet_file.h"
+#include "power/ui/dialog_settings.h"
 #include "power/ui/how_to_read.h"
 #include "power/ui/quillet_view.h"
 
 ProgramDefinition QuilletProgram() {
   ProgramDefinition def = QuilletResources();
   def.makeDocument = [](Host& host) -> std::unique_ptr<Document> {
-    return std::make_unique<CQuillet02bDoc>(host);
+    return std::make_unique<CQuillet02bDoc>(host, std::make_unique<DialogSettings>());
   };
   def.makeView = [](Document& document, Host& host) -> std::unique_ptr<View> {
     return std::make_unique<CQuillet02bView>(static_cast<CQuillet02bDoc&>(document), host);

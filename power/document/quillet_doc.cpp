@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 #include "common/ks_band.h"
 #include "common/run_control.h"
@@ -17,7 +18,17 @@ CQuillet02bDoc::CQuillet02bDoc(Host& host)
   RebuildModel();
 }
 
+CQuillet02bDoc::CQuillet02bDoc(Host& host, std::unique_ptr<QuilletSettingsDialog> settingsDlg)
+    : CQuillet02bDoc(host) {
+  m_settingsDlg = std::move(settingsDlg);
+}
+
 CQuillet02bDoc::~CQuillet02bDoc() = default;
+
+const char* TitleOf(int mode) {
+  static constexpr const char* kTitles[] = {kSampleTestTitle, kPLevelsTitle, kSpeedtestTitle};
+  return mode >= 0 && mode < static_cast<int>(std::size(kTitles)) ? kTitles[mode] : kQuilletTitle;
+}
 
 bool CQuillet02bDoc::Provisional() const { return before_ != nullptr; }
 
@@ -49,10 +60,12 @@ void CQuillet02bDoc::RunCommand(int mode) {
 }
 
 void CQuillet02bDoc::OnSettings() {
-  static_cast<QuilletSettings&>(m_settingsDlg) = Settings();
-  m_settingsDlg.m_runMode = m_mode;
-  if (!host_.RunDialog(m_settingsDlg)) return;
-  Confirm(m_settingsDlg);
+  if (!m_settingsDlg) return;
+  QuilletSettingsDialog& dlg = *m_settingsDlg;
+  static_cast<QuilletSettings&>(dlg) = Settings();
+  dlg.m_runMode = m_mode;
+  if (!host_.RunDialog(dlg)) return;
+  Confirm(dlg);
   // The confirmed values reach the display only with the run's result, so a
   // repaint during the run, or a cancelled run, shows the display as it was.
   if (Run(m_mode, true)) host_.UpdateAllViews();
@@ -233,19 +246,6 @@ bool CQuillet02bDoc::Run(int mode, bool rebuild) {
 void CQuillet02bDoc::Restored(const std::string& refusal) {
   RebuildModel();
   lastRefusal_ = refusal;
-  switch (m_mode) {
-    case 0:
-      SetTitle(kSampleTestTitle);
-      break;
-    case 1:
-      SetTitle(kPLevelsTitle);
-      break;
-    case 2:
-      SetTitle(kSpeedtestTitle);
-      break;
-    default:
-      SetTitle(kQuilletTitle);
-      break;
-  }
+  SetTitle(TitleOf(m_mode));
   host_.UpdateAllViews();
 }

@@ -13,10 +13,10 @@
 
 #include "common/run_watch.h"
 #include "platform/document.h"
+#include "power/document/chart_layout.h"
 #include "power/document/quillet_experiments.h"
+#include "power/document/quillet_settings.h"
 #include "power/model/bar_series.h"
-#include "power/ui/chart_frame.h"
-#include "power/ui/dialog_settings.h"
 
 // Command ids of the Model menu and the toolbar, which send different ids.
 namespace quillet_command {
@@ -35,6 +35,8 @@ inline constexpr const char* kQuilletTitle = "Quillet " SIM_VERSION;
 inline constexpr const char* kSampleTestTitle = "Sample test - Quillet " SIM_VERSION;
 inline constexpr const char* kPLevelsTitle = "P-Levels - Quillet " SIM_VERSION;
 inline constexpr const char* kSpeedtestTitle = "Speedtest - Quillet " SIM_VERSION;
+// The title of the window showing a display of `mode` (none: the program's).
+const char* TitleOf(int mode);
 
 // The eleven settings are the members of QuilletSettings, named as the
 // dialog's; the document starts from kDefaultSettings.
@@ -43,6 +45,9 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   static constexpr QuilletSettings kDefaultSettings{100, 1000, 5, 5, 10, 50, 1000000, 0.2, 2, 0, 0};
 
   explicit CQuillet02bDoc(Host& host);
+  // With the settings dialog it keeps (the program's DialogSettings); without
+  // one, Settings is a dialog cancelled.
+  CQuillet02bDoc(Host& host, std::unique_ptr<QuilletSettingsDialog> settingsDlg);
   ~CQuillet02bDoc() override;
 
   bool OnCommand(int id) override;
@@ -81,7 +86,7 @@ class CQuillet02bDoc : public Document, public QuilletSettings {
   BarSeries m_pvDist;
   BarSeries m_speedMax;
   BarSeries m_speedInv;
-  DialogSettings m_settingsDlg;
+  std::unique_ptr<QuilletSettingsDialog> m_settingsDlg;
   // Uniforms the last completed experiment drew; a cancelled one leaves it.
   std::uint64_t m_draws = 0;
   std::uint64_t Draws() const override { return m_draws; }

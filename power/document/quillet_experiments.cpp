@@ -4,6 +4,7 @@
 
 #include "common/run_control.h"
 #include "common/run_watch.h"
+#include "common/uniform.h"
 #include "power/model/generator.h"
 #include "power/model/p_values.h"
 #include "power/model/speed_test.h"
@@ -26,7 +27,7 @@ SampleTestResult RunSampleTest(const QuilletSettings& s, RunControl& control) {
   SampleTestResult out;
   out.model = ModelOf(s);
   Stacks& cells = *out.model.stacks;
-  cells.Count(*out.model.generator);
+  cells.Count(*out.model.generator, g_randomState);
   out.draws = PlannedDraws(s, 0);
   FrequencyBars(out.sample, cells, 0.7);
   ProbabilityBars(out.theory, cells, 1.0);
@@ -62,7 +63,7 @@ PLevelsResult RunPLevels(const QuilletSettings& s, RunControl& control) {
   GeneratorP_values pValues(out.model.generator.get(), out.model.stacks.get());
   StacksPV pvCells(s.m_pvIntervals, s.m_pvCycles, s.m_alpha);
   pvCells.SetRunControl(&control);
-  pvCells.Count(pValues);
+  pvCells.Count(pValues, g_randomState);
   if (control.Cancelled()) return out;
   out.draws = PlannedDraws(s, 1);
   out.rejectRate = pvCells.rejectRate;
@@ -76,9 +77,9 @@ SpeedTestResult RunSpeedTest(const QuilletSettings& s, RunControl& control) {
   SpeedTestResult out;
   control.SetTotal(std::uint64_t{2} * kSpeedPoints);
   if (RunWatch* watch = control.Watch()) watch->Prepare(std::size_t{2} * kSpeedPoints, 1);
-  SpeedTest(out.speedMax, s.m_speedCount, kMethodMax, s.m_speedStep, &control);
+  SpeedTest(out.speedMax, s.m_speedCount, kMethodMax, s.m_speedStep, g_randomState, &control);
   if (control.Cancelled()) return out;
-  SpeedTest(out.speedInv, s.m_speedCount, kMethodInverse, s.m_speedStep, &control);
+  SpeedTest(out.speedInv, s.m_speedCount, kMethodInverse, s.m_speedStep, g_randomState, &control);
   if (control.Cancelled()) return out;
   out.draws = PlannedDraws(s, 2);
   SpeedMaxima(out);

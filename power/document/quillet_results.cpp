@@ -6,10 +6,10 @@
 
 #include "common/number_format.h"
 #include "platform/fields.h"
+#include "power/document/quillet_colours.h"
 #include "power/document/quillet_doc.h"
 #include "power/document/quillet_file.h"
 #include "power/model/stacks.h"
-#include "power/ui/quillet_colours.h"
 
 namespace {
 

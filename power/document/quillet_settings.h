@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/dialog.h"
 #include "platform/fields.h"
 
 // The eleven settings: what the dialog edits, what the document keeps and a
@@ -30,3 +31,29 @@ struct QuilletSettings {
 // The uniforms a run of `mode` (0 sample test, 2 speed test, anything else
 // P-Levels) with these settings draws: the count its result notes.
 std::uint64_t PlannedDraws(const QuilletSettings& settings, int mode);
+
+// The "Settings" dialog (template 130) as the document keeps it: the settings
+// it offers and OK confirms, and the display whose experiment OK runs again
+// (the document's mode). Its template and checks are the dialog's own.
+class QuilletSettingsDialog : public DialogLogic, public QuilletSettings {
+ public:
+  // Control ids of template 130, from 1000 in this order, which the rows of
+  // EditFields() name.
+  enum : int {
+    kSampleSize = 1000,
+    kPvCycles,
+    kNEmp,
+    kNTh,
+    kPvIntervals,
+    kSpeedCount,
+    kAlpha,
+    kSpeedStep,
+    kIntervals,
+    kPerMax,
+    kPerInverse,
+    kEqualWidth,
+    kQuantile,
+  };
+
+  int m_runMode = -1;
+};

@@ -229,10 +229,9 @@ bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thr
 
 }  // namespace kernel
 
-bool CountSampleFast(Stacks& stacks, Generator& generator) {
+bool CountSampleFast(Stacks& stacks, Generator& generator, std::uint32_t& state) {
   return kernel::WithStateRule(stacks, generator, [&](const MaxLanes& lanes, const auto& rule, bool) {
-    g_randomState =
-        kernel::CountSample(lanes, rule, nullptr, stacks.sampleSize, g_randomState, stacks.counts.data());
+    state = kernel::CountSample(lanes, rule, nullptr, stacks.sampleSize, state, stacks.counts.data());
   });
 }
 #endif  // HWY_ONCE

@@ -195,6 +195,7 @@ bool WithTestsRule(const Generator& generator, F&& f) {
 
 }  // namespace kernel
 
-// Counts one sample of `stacks` from `generator` (counts already cleared) when
-// both are built-in types; false otherwise, with nothing drawn.
-bool CountSampleFast(Stacks& stacks, Generator& generator);
+// Counts one sample of `stacks` from `generator` on `state` (counts already
+// cleared) when both are built-in types, and advances `state` past it; false
+// otherwise, with nothing drawn.
+bool CountSampleFast(Stacks& stacks, Generator& generator, std::uint32_t& state);

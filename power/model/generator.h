@@ -9,7 +9,7 @@ class Stacks;
 
 // What the counting kernels need to know of a generator, asked once per
 // sample: its kind and exponent, or for a generator of sample tests, the
-// generator and cells of each test. kOther takes the plain loop of Draw().
+// generator and cells of each test. kOther takes the plain loop of Draw.
 struct DrawShape {
   enum class Kind { kOther, kMaximum, kInverse, kTests };
   Kind kind = Kind::kOther;
@@ -21,8 +21,8 @@ struct DrawShape {
 class Generator {
  public:
   virtual ~Generator() = default;
-  // The next variate; every call advances the shared random state.
-  virtual double Draw() = 0;
+  // The next variate, drawn from `state` and leaving it past the draws taken.
+  virtual double Draw(std::uint32_t& state) = 0;
   // Every kind says which kernel may draw for it, so none falls to the plain loop unseen.
   virtual DrawShape Shape() const = 0;
 };
@@ -31,7 +31,7 @@ class Generator {
 class GeneratorMax final : public Generator {
  public:
   explicit GeneratorMax(int n) : exponent(n) {}
-  double Draw() override;
+  double Draw(std::uint32_t& state) override;
   DrawShape Shape() const override { return {DrawShape::Kind::kMaximum, exponent}; }
 
   int exponent;
@@ -41,7 +41,7 @@ class GeneratorMax final : public Generator {
 class GeneratorF_1 final : public Generator {
  public:
   explicit GeneratorF_1(int n) : exponent(n) {}
-  double Draw() override;
+  double Draw(std::uint32_t& state) override;
   DrawShape Shape() const override { return {DrawShape::Kind::kInverse, exponent}; }
 
   int exponent;

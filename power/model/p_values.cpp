@@ -12,8 +12,8 @@
 #include "common/uniform.h"
 #include "power/model/count_kernels.h"
 
-double GeneratorP_values::Draw() {
-  cells->Count(*inner);
+double GeneratorP_values::Draw(std::uint32_t& state) {
+  cells->Count(*inner, state);
   const double t = cells->Statistic();
   return Chi2PValue(t, cells->mergedCount - 1);
 }
@@ -45,7 +45,7 @@ template <class Rule>
 class PLevelsRun {
  public:
   PLevelsRun(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule& rule,
-             const StateThresholds* thresholds)
+             const StateThresholds* thresholds, std::uint32_t start)
       : bins_(bins),
         cells_(cells),
         lanes_(lanes),
@@ -53,7 +53,7 @@ class PLevelsRun {
         thresholds_(thresholds),
         tests_(std::max(bins.sampleSize, 0)),
         perTest_(static_cast<std::uint64_t>(std::max(cells.sampleSize, 0)) * lanes.draws()),
-        start_(g_randomState) {}
+        start_(start) {}
 
   RunPlan Plan() const {
     RunShape shape;
@@ -64,7 +64,8 @@ class PLevelsRun {
     return shape.units == 0 ? RunPlan{} : PlanRun(shape);
   }
 
-  void Run(RunControl* control) {
+  // Returns the state after the tests finished in order.
+  std::uint32_t Run(RunControl* control) {
     const RunPlan plan = Plan();
     const int workers = std::max(plan.threads, 1);
     WorkerArrays<int> counts(workers, static_cast<std::size_t>(cells_.mergedCount));
@@ -104,11 +105,12 @@ class PLevelsRun {
       for (int i = 0; i < bins_.cellCount; ++i) bins_.counts[i] += pvCounts[w][i];
       hitCount += *hits[w];
     }
-    g_randomState = RandomState::Advance(start_, perTest_ * end.reached);
-    if (!end.complete) return;
+    const std::uint32_t after = RandomState::Advance(start_, perTest_ * end.reached);
+    if (!end.complete) return after;
     const int w = lastWorker.value.load();
     if (w >= 0) std::copy(counts[w], counts[w] + cells_.mergedCount, cells_.counts.begin());
     bins_.rejectRate = static_cast<double>(hitCount) / bins_.sampleSize;
+    return after;
   }
 
  private:
@@ -145,7 +147,7 @@ class PLevelsRun {
 
 template <class Rule>
 void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule& rule, bool byThresholds,
-                RunControl* control) {
+                RunControl* control, std::uint32_t& state) {
   const int tests = std::max(bins.sampleSize, 0);
   if (control != nullptr) control->SetTotal(static_cast<std::uint64_t>(tests));
   StateThresholds thresholds;
@@ -156,16 +158,16 @@ void RunPLevels(StacksPV& bins, Stacks& cells, const MaxLanes& lanes, const Rule
     // many vectors to the full comparison, at a mispredicted branch each.
     thresholds.DropHalves();
   }
-  PLevelsRun<Rule>(bins, cells, lanes, rule, &thresholds).Run(control);
+  state = PLevelsRun<Rule>(bins, cells, lanes, rule, &thresholds, state).Run(control);
 }
 
 }  // namespace
 
-void StacksPV::Count(Generator& generator) {
+void StacksPV::Count(Generator& generator, std::uint32_t& state) {
   std::fill(counts.begin(), counts.begin() + mergedCount, 0);
   if (kernel::WithTestsRule(generator,
                             [&](Stacks& cells, const MaxLanes& lanes, const auto& rule, bool byThresholds) {
-                              RunPLevels(*this, cells, lanes, rule, byThresholds, control_);
+                              RunPLevels(*this, cells, lanes, rule, byThresholds, control_, state);
                             })) {
     return;
   }
@@ -184,7 +186,7 @@ void StacksPV::Count(Generator& generator) {
     const std::int64_t hitsBefore = hits;
     if (watch != nullptr) before.assign(counts.begin(), counts.begin() + cellCount);
     for (; done < end; ++done) {
-      const double x = generator.Draw();
+      const double x = generator.Draw(state);
       if (x < alpha) ++hits;
       ++counts[cellMap[CellOf(x)]];
     }

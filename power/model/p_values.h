@@ -12,7 +12,7 @@ class RunControl;
 class GeneratorP_values final : public Generator {
  public:
   GeneratorP_values(Generator* inner, Stacks* cells) : inner(inner), cells(cells) {}
-  double Draw() override;
+  double Draw(std::uint32_t& state) override;
   DrawShape Shape() const override { return {DrawShape::Kind::kTests, 0, inner, cells}; }
 
   Generator* inner;
@@ -24,9 +24,10 @@ class StacksPV final : public StacksQ {
  public:
   StacksPV(int k, int N, double alpha);
 
-  // Draws sampleSize p-values, bins them and sets rejectRate. A run stopped
-  // through the run control leaves rejectRate at -1.
-  void Count(Generator& generator) override;
+  // Draws sampleSize p-values from `state`, bins them and sets rejectRate.
+  // A run stopped through the run control leaves rejectRate at -1 and
+  // `state` past the tests it finished in order.
+  void Count(Generator& generator, std::uint32_t& state) override;
 
   // Progress (one unit per test) and cancellation of the next Count; none by default.
   void SetRunControl(RunControl* control) { control_ = control; }

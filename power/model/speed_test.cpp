@@ -10,7 +10,8 @@
 
 double g_speedSink = 0.0;
 
-void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* control) {
+void SpeedTest(BarSeries& series, int draws, int method, int step, std::uint32_t& state,
+               RunControl* control) {
   series.SetCount(kSpeedPoints);
   for (int i = 0; i < kSpeedPoints; ++i) {
     if (StopRequested(control)) return;
@@ -18,7 +19,7 @@ void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* c
     // Made in another file, so the timed loop cannot see the concrete type and keeps its virtual call.
     std::unique_ptr<Generator> generator = MakeGenerator(method, n);
     const long t0 = ClockMs();
-    for (int d = 0; d < draws; ++d) g_speedSink = g_speedSink + generator->Draw();
+    for (int d = 0; d < draws; ++d) g_speedSink = g_speedSink + generator->Draw(state);
     const long t1 = ClockMs();
     series.height[i] = static_cast<double>(t1 - t0) / 1000.0;
     series.right[i] = n;

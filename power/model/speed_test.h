@@ -19,8 +19,10 @@ inline constexpr int kSpeedPoints = 10;
 // Adds one unit of progress per point (the caller sets the total) and stops
 // between points when asked to; a stopped run is incomplete. A watched run
 // (its watch prepared with a cell per timing of the whole run) gets each
-// height at the place of the control's count.
-void SpeedTest(BarSeries& series, int draws, int method, int step, RunControl* control = nullptr);
+// height at the place of the control's count. Draws from `state` and leaves
+// it past the points timed.
+void SpeedTest(BarSeries& series, int draws, int method, int step, std::uint32_t& state,
+               RunControl* control = nullptr);
 
 // Uniforms a complete SpeedTest draws.
 std::uint64_t SpeedTestDraws(int draws, int method, int step);

@@ -34,11 +34,11 @@ void Stacks::Build() {
   mergedCount = k;
 }
 
-void Stacks::Count(Generator& generator) {
+void Stacks::Count(Generator& generator, std::uint32_t& state) {
   std::fill(counts.begin(), counts.begin() + mergedCount, 0);
-  if (CountSampleFast(*this, generator)) return;
+  if (CountSampleFast(*this, generator, state)) return;
   for (int v = 0; v < sampleSize; ++v) {
-    const double x = generator.Draw();
+    const double x = generator.Draw(state);
     ++counts[cellMap[CellOf(x)]];
   }
 }

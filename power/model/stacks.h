@@ -2,6 +2,7 @@
 // sample: equal widths (StacksH) or equal probabilities (StacksQ).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -40,8 +41,9 @@ class Stacks {
   virtual CountShape Shape() const = 0;
   virtual void FillProbabilities() = 0;
   virtual void FillEdges() = 0;
-  // Counts one sample of sampleSize variates into the current cells.
-  virtual void Count(Generator& generator);
+  // Counts one sample of sampleSize variates, drawn from `state`, into the
+  // current cells; leaves `state` past the sample.
+  virtual void Count(Generator& generator, std::uint32_t& state);
 
   // Fresh unmerged cells.
   void Build();

@@ -6,8 +6,9 @@
 #include "common/number_format.h"
 #include "platform/host.h"
 #include "platform/surface.h"
+#include "power/document/quillet_colours.h"
 #include "power/document/quillet_doc.h"
-#include "power/ui/quillet_colours.h"
+#include "power/ui/chart_frame.h"
 
 namespace {
 
@@ -44,30 +45,30 @@ void DrawBandLines(const ChartFrame& frame, Surface& dc, double h) {
 
 void DrawSampleTest(const CQuillet02bDoc& doc, Surface& dc) {
   const ChartFrame& frame = doc.m_frame;
-  frame.DrawAxisTitles(dc, " x", "P(x1 < w < x2)");
+  DrawAxisTitles(dc, frame, " x", "P(x1 < w < x2)");
   const Pen oldPen = dc.SelectPen(kNullPen);
   const Brush oldBrush = dc.SelectBrush(kRedBrush);
-  frame.DrawBars(dc, doc.m_theory);
+  DrawBars(dc, frame, doc.m_theory);
   dc.SelectBrush(kGreenBrush);
-  frame.DrawBars(dc, doc.m_sample);  // narrower, over the theoretical bars
+  DrawBars(dc, frame, doc.m_sample);  // narrower, over the theoretical bars
   dc.SelectBrush(oldBrush);
   dc.SelectPen(oldPen);
   // Bars narrower than a pixel vanish: the theoretical ones then show as a line.
   if (frame.BarsNarrowerThanAPixel(doc.m_sample)) {
     const Pen pen = dc.SelectPen(kTheoryLinePen);
-    frame.DrawPolyline(dc, doc.m_theory);
+    DrawPolyline(dc, frame, doc.m_theory);
     dc.SelectPen(pen);
   }
-  frame.DrawTestCaption(dc, doc.m_shown.m_sampleSize, doc.m_df, doc.m_chi2, doc.m_pValue);
-  frame.DrawExponents(dc, doc.m_shown.m_nTh, doc.m_shown.m_nEmp);
-  frame.DrawLegend(dc, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
+  DrawTestCaption(dc, frame, doc.m_shown.m_sampleSize, doc.m_df, doc.m_chi2, doc.m_pValue);
+  DrawExponents(dc, frame, doc.m_shown.m_nTh, doc.m_shown.m_nEmp);
+  DrawLegend(dc, frame, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
 }
 
 // previous: the bars of the run before, drawn as their outline in grey.
 void DrawPLevels(const CQuillet02bDoc& doc, Surface& dc, bool band, const BarSeries* previous) {
   const ChartFrame& frame = doc.m_frame;
-  frame.DrawAxisTitles(dc, " x", "P(pv < x)");
-  frame.DrawBars(dc, doc.m_pvDist);
+  DrawAxisTitles(dc, frame, " x", "P(pv < x)");
+  DrawBars(dc, frame, doc.m_pvDist);
   if (band) {
     const Pen pen = dc.SelectPen(kBandPen);
     DrawBandLines(frame, dc, BandOf(doc).curve.halfWidth);
@@ -75,27 +76,27 @@ void DrawPLevels(const CQuillet02bDoc& doc, Surface& dc, bool band, const BarSer
   }
   if (previous != nullptr) {
     const Pen pen = dc.SelectPen(kPreviousCurvePen);
-    frame.DrawPolyline(dc, *previous);
+    DrawPolyline(dc, frame, *previous);
     dc.SelectPen(pen);
   }
   const Pen oldPen = dc.SelectPen(kDiagonalPen);
-  frame.DrawDiagonal(dc);
+  DrawDiagonal(dc, frame);
   dc.SelectPen(oldPen);
-  frame.DrawPLevelCaption(dc, doc.m_shown.m_sampleSize, doc.m_shown.m_pvCycles, doc.m_shown.m_alpha,
-                          doc.m_rejectRate);
-  frame.DrawExponents(dc, doc.m_shown.m_nTh, doc.m_shown.m_nEmp);
-  frame.DrawLegend(dc, {200, 0, 0}, {255, 255, 255}, " - expected", " - real");
+  DrawPLevelCaption(dc, frame, doc.m_shown.m_sampleSize, doc.m_shown.m_pvCycles, doc.m_shown.m_alpha,
+                    doc.m_rejectRate);
+  DrawExponents(dc, frame, doc.m_shown.m_nTh, doc.m_shown.m_nEmp);
+  DrawLegend(dc, frame, {200, 0, 0}, {255, 255, 255}, " - expected", " - real");
 }
 
 void DrawSpeedtest(const CQuillet02bDoc& doc, Surface& dc) {
   const ChartFrame& frame = doc.m_frame;
-  frame.DrawAxisTitles(dc, "dist. param", "time, s");
+  DrawAxisTitles(dc, frame, "dist. param", "time, s");
   const Pen oldPen = dc.SelectPen(kBluePen);
-  frame.DrawPolyline(dc, doc.m_speedMax);
+  DrawPolyline(dc, frame, doc.m_speedMax);
   dc.SelectPen(kRedPen);
-  frame.DrawPolyline(dc, doc.m_speedInv);
+  DrawPolyline(dc, frame, doc.m_speedInv);
   dc.SelectPen(oldPen);
-  frame.DrawLegend(dc, {0, 0, 200}, {200, 0, 0}, " - per max", " - per F^(-1)");
+  DrawLegend(dc, frame, {0, 0, 200}, {200, 0, 0}, " - per max", " - per F^(-1)");
 }
 
 }  // namespace
@@ -199,8 +200,8 @@ void CQuillet02bView::DrawPrevious(Surface& dc) const {
   // While a run goes, the series before it are the ones last shown.
   const Series& before = (document_.Provisional() ? shown_ : before_)[CQuillet02bDoc::ModeSpeedTest];
   const Pen pen = dc.SelectPen(kPreviousCurvePen);
-  document_.m_frame.DrawPolyline(dc, before.a);
-  document_.m_frame.DrawPolyline(dc, before.b);
+  DrawPolyline(dc, document_.m_frame, before.a);
+  DrawPolyline(dc, document_.m_frame, before.b);
   dc.SelectPen(pen);
 }
 
@@ -216,10 +217,10 @@ void CQuillet02bView::OnDraw(Surface& dc) {
   const Size client = dc.ClientSize();
   frame.clientWidth = client.width;
   frame.clientHeight = client.height;
-  frame.DrawAxes(dc);
-  frame.DrawXTicks(dc);
-  frame.DrawYTicks(dc);
-  frame.DrawHeading(dc);
+  DrawAxes(dc, frame);
+  DrawXTicks(dc, frame);
+  DrawYTicks(dc, frame);
+  DrawHeading(dc, frame);
   switch (doc.m_mode) {
     case 0:
       DrawSampleTest(doc, dc);

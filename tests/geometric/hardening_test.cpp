@@ -151,7 +151,7 @@ TEST(DunmereSequence, EachExperimentAdvancesTheStateByItsDraws) {
     const Threads t(threads);
     for (const Command& c : Commands()) {
       TestHost host;
-      CDunmereDoc doc(host);
+      CDunmereDoc doc(host, ParameterDialogs());
       host.answer = c.settings;
       const std::uint32_t start = 2718281829u;
       g_randomState = start;
@@ -169,7 +169,7 @@ TEST(DunmereSequence, EachExperimentAdvancesTheStateByItsDraws) {
 TEST(DunmereSequence, ExperimentsOneAfterAnotherContinueOneSequence) {
   const std::vector<Command> commands = Commands();
   TestHost host;
-  CDunmereDoc doc(host);
+  CDunmereDoc doc(host, ParameterDialogs());
   g_randomState = 1u;
   std::uint32_t plain = 1u;
   std::uint64_t total = 0;
@@ -184,7 +184,7 @@ TEST(DunmereSequence, ExperimentsOneAfterAnotherContinueOneSequence) {
     const std::uint32_t after = g_randomState;
     TestHost aloneHost;
     aloneHost.answer = c.settings;
-    CDunmereDoc alone(aloneHost);
+    CDunmereDoc alone(aloneHost, ParameterDialogs());
     g_randomState = before;
     alone.OnCommand(c.id);
     EXPECT_EQ(g_randomState, after) << c.name;
@@ -223,9 +223,9 @@ TEST(DunmereSequence, CancelledRunStopsBetweenSamples) {
       CancelLater canceller(control, delayMs);
       canceller.Start();
       if (row.power) {
-        r.RunPower(&control);
+        r.RunPower(g_randomState, &control);
       } else {
-        r.RunPLevels(&control);
+        r.RunPLevels(g_randomState, &control);
       }
       canceller.Join();
 
@@ -247,7 +247,7 @@ TEST(DunmereSequence, CancelledRunStopsBetweenSamples) {
 // run continues the sequence from where the cancelled one stopped.
 TEST(DunmereSequence, CancelledCommandLeavesTheDocumentAndContinues) {
   TestHost host;
-  CDunmereDoc doc(host);
+  CDunmereDoc doc(host, ParameterDialogs());
   const std::vector<Command> commands = Commands();
   g_randomState = 1u;
   host.answer = commands[1].settings;  // p-levels, Bernoulli
@@ -300,7 +300,7 @@ class QuietHost : public Host {
 std::string SavedSample() {
   g_randomState = 1;
   QuietHost host;
-  CDunmereDoc doc(host);
+  CDunmereDoc doc(host, ParameterDialogs());
   host.answer = [](DialogLogic& d) {
     auto& dlg = dynamic_cast<CDialparam&>(d);
     dlg.m_method = 1;
@@ -316,7 +316,7 @@ std::string Opened(const std::string& text) {
   const std::string path = ScratchPath("dunmere_hostile", "file.json");
   WriteWholeFile(path, text);
   QuietHost host;
-  CDunmereDoc doc(host);
+  CDunmereDoc doc(host, ParameterDialogs());
   return OpenExperiment(doc, path).message();
 }
 
@@ -383,7 +383,7 @@ TEST(DunmereFileClaims, TheLargestRealSamplesOpen) {
     SCOPED_TRACE(method);
     g_randomState = 1;
     QuietHost host;
-    CDunmereDoc doc(host);
+    CDunmereDoc doc(host, ParameterDialogs());
     host.answer = [method](DialogLogic& d) {
       auto& dlg = dynamic_cast<CDialparam&>(d);
       dlg.m_method = method;
@@ -407,7 +407,7 @@ TEST(DunmereFileClaims, TheLargestRealSamplesOpen) {
 TEST(DunmereFileClaims, ATimeSegmentEndingJustBelowOneOpens) {
   g_randomState = 1;
   QuietHost host;
-  CDunmereDoc doc(host);
+  CDunmereDoc doc(host, ParameterDialogs());
   host.answer = [](DialogLogic& d) {
     auto& dlg = dynamic_cast<CDialtime&>(d);
     dlg.m_size = 10;
@@ -420,7 +420,7 @@ TEST(DunmereFileClaims, ATimeSegmentEndingJustBelowOneOpens) {
   const std::string path = ScratchPath("dunmere_hostile", "below_one.json");
   WriteWholeFile(path, saved);
   QuietHost other;
-  CDunmereDoc opened(other);
+  CDunmereDoc opened(other, ParameterDialogs());
   EXPECT_EQ(OpenExperiment(opened, path).message(), "");
   EXPECT_EQ(opened.m_pTo, std::nextafter(1.0, 0.0));
   EXPECT_EQ(DunmereExperimentJson(opened), saved);

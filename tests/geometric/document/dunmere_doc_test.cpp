@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/atomic_file.h"
@@ -59,7 +58,7 @@ class FakeHost : public Host {
 
 struct Fixture {
   FakeHost host;
-  CDunmereDoc doc{host};
+  CDunmereDoc doc{host, ParameterDialogs()};
   Fixture() { SeedFixed(); }
 };
 
@@ -203,6 +202,27 @@ TEST(DunmereDoc, CancelChangesNothing) {
   }
 }
 
+// A document given no dialogs (as the command line makes it) takes each
+// command as a cancelled dialog: no dialog, no run, nothing changed.
+TEST(DunmereDoc, WithoutDialogsACommandIsACancel) {
+  FakeHost host;
+  SeedFixed();
+  CDunmereDoc doc(host);
+  const std::string before = Describe(doc);
+  const std::uint32_t state = g_randomState;
+  host.answer = [](DialogLogic&) {};
+  for (int id : {ID_GENERATE_SAMPLE, ID_P_LEVELS, ID_POWER, ID_TIME, ID_STEP_SAMPLE}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(doc.OnCommand(id));
+    EXPECT_FALSE(doc.Stepping());
+  }
+  EXPECT_EQ(host.dialogs, 0);
+  EXPECT_EQ(host.jobs, 0);
+  EXPECT_EQ(host.updates, 0);
+  EXPECT_EQ(Describe(doc), before);
+  EXPECT_EQ(g_randomState, state);
+}
+
 // The settings a dialog holds, into the document's settings of its kind.
 void Into(DunmereSettings& s, const DialogLogic& d) {
   if (const auto* p = dynamic_cast<const CDialparam*>(&d)) s.sample = *p;
@@ -284,7 +304,7 @@ TEST(DunmereDoc, GenerateSampleTabulatesAndTestsAgainstItsOwnParameter) {
 
   SeedFixed();
   const std::unique_ptr<Sample> sample = MakeSample(DunmereMethod::kExp, 200, 0.3);
-  sample->Generate();
+  sample->Generate(g_randomState);
   Frequencies expected;
   expected.Tabulate(*sample, 0.3);
   expected.Test();
@@ -317,10 +337,10 @@ TEST(DunmereDoc, PLevelsAndPowerRunTheirRecordsWithTheFieldTheyDoNotRead) {
   SeedFixed();
   Repeats plev(0.5, 0.5, 0.05);
   plev.Configure(50, 30, DunmereMethod::kInvF, 0.4, 0.45, 0.05);
-  plev.RunPLevels();
+  plev.RunPLevels(g_randomState);
   Repeats power(0.5, 0.5, 0.05);
   power.Configure(40, 10, DunmereMethod::kExp, 0.6, 0.5, 0.1);
-  power.RunPower();
+  power.RunPower(g_randomState);
   EXPECT_EQ(Describe(*f.doc.m_plev), Describe(plev));
   EXPECT_EQ(Describe(*f.doc.m_power), Describe(power));
   EXPECT_EQ(f.doc.m_plev->points, 21);
@@ -430,62 +450,5 @@ TEST(DunmereDoc, DrawsCountTheUniformsOfTheRun) {
     f.host.answer = BernoulliSample;
     f.doc.OnCommand(ID_GENERATE_SAMPLE);
     EXPECT_EQ(f.doc.m_draws, draws);
-  }
-}
-
-// A large sample (10^6 Bernoulli values at p 0.001, 10^9 trials) moves the
-// progress while it is drawn, and a cancel stops it part way: the random
-// state then stands after the values drawn.
-TEST(GenerateSample, ProgressMovesAndACancelStopsPartWay) {
-  for (const int method : {0, 1}) {
-    SCOPED_TRACE(method);
-    const int size = method == 0 ? 1000000 : 10000000;
-    // The slowest paths left: Bernoulli trials scanned just above the sparse
-    // sampler's range, exponential values from the vector logarithm.
-    const double p = method == 0 ? 0.001 : 0.00001;
-    SeedFixed();
-    RunControl control;
-    const auto sample = MakeSample(MethodOfIndex(method), size, p);
-    std::thread canceller([&] {
-      while (control.Fraction() == 0.0) std::this_thread::yield();
-      control.RequestCancel();
-    });
-    const SampleRun run = GenerateSample(*sample, MethodOfIndex(method), &control);
-    canceller.join();
-    EXPECT_FALSE(run.complete);
-    EXPECT_LT(control.Fraction(), 1.0);
-    // The sparse sampler may pass the period before the cancel arrives: the
-    // state tells the draws only modulo the period.
-    EXPECT_EQ(static_cast<std::int64_t>(run.draws % RandomState::kCycle),
-              StepsBetween(1u, g_randomState, 2000000000));
-  }
-}
-
-TEST(GenerateSample, SameValuesAndStateAsGenerate) {
-  struct Row {
-    const char* name;
-    int method, size;
-    double p;
-  };
-  const Row rows[] = {
-      {"bernoulli", 0, 5000, 0.3}, {"bernoulli sparse", 0, 3000, 0.001},    {"exponential", 1, 3000000, 0.2},
-      {"inverse", 2, 2000, 0.01},  {"inverse many parts", 2, 500, 0.00001}, {"bernoulli p one", 0, 77, 1.0}};
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    g_randomState = 12345u;
-    const auto plain = MakeSample(MethodOfIndex(r.method), r.size, r.p);
-    plain->Generate();
-    const std::uint32_t plainState = g_randomState;
-    g_randomState = 12345u;
-    RunControl control;
-    const auto sample = MakeSample(MethodOfIndex(r.method), r.size, r.p);
-    const SampleRun run = GenerateSample(*sample, MethodOfIndex(r.method), &control);
-    EXPECT_TRUE(run.complete);
-    EXPECT_EQ(sample->values, plain->values);
-    EXPECT_EQ(g_randomState, plainState);
-    EXPECT_EQ(control.Fraction(), 1.0);
-    std::uint64_t draws = 0;
-    for (const int v : plain->values) draws += r.method == 0 ? static_cast<std::uint64_t>(v) + 1 : 1;
-    EXPECT_EQ(run.draws, draws);
   }
 }

@@ -43,7 +43,7 @@ class AnsweringHost : public Host {
 
 struct Doc {
   AnsweringHost host;
-  CDunmereDoc doc{host};
+  CDunmereDoc doc{host, ParameterDialogs()};
   void Run(int command, std::function<void(DialogLogic&)> answer) {
     host.answer = std::move(answer);
     doc.OnCommand(command);

@@ -172,6 +172,50 @@ TEST(DunmereResults, CurvesOneRowPerPoint) {
   }
 }
 
+// P-levels names its hypothesis and Power its level, each its own: the two
+// records differ in which of the two they were set from.
+TEST(DunmereResults, RepeatsNameTheirOwnSecondParameter) {
+  using Settings = std::vector<std::pair<std::string, std::string>>;
+  g_randomState = 1;
+  Doc d;
+  PLevelsSettings pl = d.doc.m_settings.pLevels;
+  pl.m_method = 2, pl.m_p = 0.3, pl.m_size = 20, pl.m_pHyp = 0.35, pl.m_repeats = 10;
+  d.doc.Confirm(pl);
+  PowerSettings pw = d.doc.m_settings.power;
+  pw.m_method = 1, pw.m_p = 0.4, pw.m_size = 30, pw.m_alpha = 0.1, pw.m_repeats = 12;
+  d.doc.Confirm(pw);
+  const struct {
+    const char* experiment;
+    void (CDunmereDoc::*run)();
+    Settings settings;
+    const char* inCaption;
+  } cases[] = {
+      {"P-levels",
+       &CDunmereDoc::RunPLevels,
+       {{"method", "inverse"}, {"p", "0.3"}, {"sampleSize", "20"}, {"pHyp", "0.35"}, {"repeats", "10"}},
+       "of 10 tests of 20 values drawn by the inverse function with p = 0.3, against the hypothesis p = "
+       "0.35."},
+      {"Power",
+       &CDunmereDoc::RunPower,
+       {{"method", "exponential"}, {"p", "0.4"}, {"sampleSize", "30"}, {"alpha", "0.1"}, {"repeats", "12"}},
+       "of 12 tests of 30 values drawn by the exponential sampler with p = 0.4 that reject each hypothesis "
+       "at "
+       "the level 0.1."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.experiment);
+    (d.doc.*c.run)();
+    const ResultsTable t = d.doc.Results();
+    EXPECT_EQ(t.experiment, c.experiment);
+    Settings settings;
+    // The version and the seed every table carries are not the record's.
+    for (const ResultsSetting& s : t.settings)
+      if (s.key != "version" && s.key != "seed") settings.emplace_back(s.key, s.value);
+    EXPECT_EQ(settings, c.settings);
+    EXPECT_NE(t.caption.find(c.inCaption), std::string::npos) << t.caption;
+  }
+}
+
 TEST(DunmereResults, TimeInMillisecondsPerSampler) {
   Doc d;
   d.doc.m_mode = CDunmereDoc::ModeTime;

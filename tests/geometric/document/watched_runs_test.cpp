@@ -202,13 +202,13 @@ std::int64_t Ticks() { return g_ticks += 1000; }
 TEST(WatchedRuns, TimeWatchedIsTheRunUnwatchedAndSnapshotsLeaveLaterPointsOut) {
   g_ticks = 0;
   TimingResult alone;
-  RunTimesOnClock(200, 0.1, 0.5, alone, Ticks);
+  RunTimesOnClock(200, 0.1, 0.5, alone, Ticks, g_randomState);
   g_ticks = 0;
   TimingResult watched;
   const auto seen = Watched<TimingResult>(
       [&](RunControl& c) {
         TimingResult out;
-        RunTimesOnClock(200, 0.1, 0.5, out, Ticks, &c);
+        RunTimesOnClock(200, 0.1, 0.5, out, Ticks, g_randomState, &c);
         return out;
       },
       watched);

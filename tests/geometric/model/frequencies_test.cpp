@@ -184,7 +184,7 @@ TEST(Frequencies, GroupingExamples) {
 TEST(Frequencies, ZerosOnlyTestsAsAPerfectFit) {
   SeedFixed();
   Sample_Bernulli sample(40, 1.0);
-  sample.Generate();
+  sample.Generate(g_randomState);
   Frequencies f;
   f.Tabulate(sample, sample.p);
   f.Test();
@@ -207,7 +207,7 @@ TEST(Frequencies, HypothesisOneWithTwoCells) {
 TEST(Frequencies, TestLeavesTheTableAsItWas) {
   SeedFixed();
   Sample_Exp sample(300, 0.2);
-  sample.Generate();
+  sample.Generate(g_randomState);
   Frequencies f;
   f.Tabulate(sample, 0.3);
   const std::vector<double> observed = f.observed;
@@ -280,7 +280,7 @@ TEST(GroupCells, SameAsTheQuadraticProcedureOnSampleTables) {
     const double p = 0.02 + 0.98 * static_cast<double>(rng() % 1000) / 999.0;
     const double pHyp = 0.02 + 0.98 * static_cast<double>(rng() % 1000) / 999.0;
     const auto sample = MakeSample(MethodOfIndex(method), n, p);
-    sample->Generate();
+    sample->Generate(g_randomState);
     Frequencies f;
     f.Tabulate(*sample, pHyp);
     f.Test();

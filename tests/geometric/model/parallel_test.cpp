@@ -79,19 +79,19 @@ std::vector<double> Plain(const RunCase& c) {
   return {};
 }
 
-std::vector<double> RunFast(const RunCase& c) {
+std::vector<double> RunFast(const RunCase& c, std::uint32_t& state) {
   if (c.experiment == Experiment::kRepeatTests) {
     std::vector<double> pv(static_cast<std::size_t>(c.repeats), -1.0);
-    RepeatTests(pv.data(), c.repeats, MethodOfIndex(c.method), c.sampleSize, c.p, c.second);
+    RepeatTests(pv.data(), c.repeats, MethodOfIndex(c.method), c.sampleSize, c.p, c.second, state);
     return pv;
   }
   Repeats r(0.5, 0.5, 0.05);
   if (c.experiment == Experiment::kPLevels) {
     r.Configure(c.sampleSize, c.repeats, MethodOfIndex(c.method), c.p, c.second, 0.05);
-    r.RunPLevels();
+    r.RunPLevels(state);
   } else {
     r.Configure(c.sampleSize, c.repeats, MethodOfIndex(c.method), c.p, 0.5, c.second);
-    r.RunPower();
+    r.RunPower(state);
   }
   return r.curve;
 }
@@ -124,14 +124,16 @@ TEST_P(ParallelRunsOnEachTarget, IdenticalForEveryThreadCount) {
       for (const int threads : {1, 2, 3, 8}) {
         if (GetParam() != BestLaneIsa() && (threads == 2 || threads == 8)) continue;
         SetThreadCount(threads);
-        g_randomState = seed;
-        const std::vector<double> result = RunFast(c);
+        g_randomState = 3u;  // the process's state, which no worker touches
+        std::uint32_t state = seed;
+        const std::vector<double> result = RunFast(c, state);
         const std::string name = std::string(c.name) + " threads " + std::to_string(threads) + " " +
                                  std::string(LaneIsaName(GetParam()));
         ASSERT_EQ(result.size(), plain.size()) << name;
         for (std::size_t i = 0; i < plain.size(); ++i)
           EXPECT_TRUE(SameBits(result[i], plain[i])) << name << " " << i;
-        EXPECT_EQ(g_randomState, plainState) << name;
+        EXPECT_EQ(state, plainState) << name;
+        EXPECT_EQ(g_randomState, 3u) << name;
       }
     }
   }
@@ -151,7 +153,7 @@ TEST(ParallelRuns, BernoulliLongerThanTheWindow) {
       SetThreadCount(threads);
       SeedFixed();
       std::vector<double> pv(repeats);
-      RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, p);
+      RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, p, g_randomState);
       for (int r = 0; r < repeats; ++r)
         EXPECT_TRUE(SameBits(pv[r], plain[r])) << p << " " << threads << " " << r;
       EXPECT_EQ(g_randomState, plainState) << p << " " << threads;
@@ -172,7 +174,7 @@ TEST(ParallelRuns, BernoulliStretchesAcrossTheCycle) {
     SetThreadCount(threads);
     g_randomState = 0x2545F491u;
     std::vector<double> pv(repeats, -1.0);
-    RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, 0.5);
+    RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, 0.5, g_randomState);
     if (threads == 1) {
       first = pv;
       firstState = g_randomState;
@@ -212,7 +214,7 @@ TEST_P(ParallelRunsOnEachTarget, BernoulliSamplesStartingWhereAStretchEnds) {
           SetThreadCount(threads);
           g_randomState = seed;
           std::vector<double> pv(repeats, -1.0);
-          RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, p);
+          RepeatTests(pv.data(), repeats, DunmereMethod::kBernoulli, n, p, p, g_randomState);
           const std::string name = std::to_string(p) + " seed " + std::to_string(seed) + " n " +
                                    std::to_string(n) + " threads " + std::to_string(threads) + " " +
                                    std::string(LaneIsaName(GetParam()));
@@ -234,8 +236,8 @@ TEST(ParallelRuns, CancelledBeforeStartDrawsNothing) {
       SeedFixed();
       Repeats r(0.5, 0.5, 0.05);
       r.Configure(100, 50, MethodOfIndex(method), 0.5, 0.5, 0.05);
-      r.RunPLevels(&control);
-      r.RunPower(&control);
+      r.RunPLevels(g_randomState, &control);
+      r.RunPower(g_randomState, &control);
       EXPECT_EQ(g_randomState, 1u) << threads << " " << method;
     }
   }
@@ -261,7 +263,7 @@ TEST(ParallelRuns, CancelledPartWayStopsBetweenSamples) {
       control.RequestCancel();
     });
     std::vector<double> pv(repeats);
-    RepeatTests(pv.data(), repeats, MethodOfIndex(method), n, p, p, &control);
+    RepeatTests(pv.data(), repeats, MethodOfIndex(method), n, p, p, g_randomState, &control);
     canceller.join();
     const std::uint32_t stopped = g_randomState;
     SeedFixed();
@@ -296,7 +298,7 @@ TEST(ParallelRuns, CancelInsideOneLongSampleStopsBetweenSamples) {
         control.RequestCancel();
       });
       std::vector<double> pv(static_cast<std::size_t>(repeats));
-      RepeatTests(pv.data(), repeats, MethodOfIndex(r.method), r.size, r.p, r.p, &control);
+      RepeatTests(pv.data(), repeats, MethodOfIndex(r.method), r.size, r.p, r.p, g_randomState, &control);
       canceller.join();
       const std::uint32_t stopped = g_randomState;
       SeedFixed();
@@ -317,7 +319,7 @@ TEST(ParallelRuns, ProgressReachesTheWhole) {
     RunControl control;
     Repeats r(0.5, 0.5, 0.05);
     r.Configure(100, 30, MethodOfIndex(method), 0.5, 0.5, 0.05);
-    r.RunPower(&control);
+    r.RunPower(g_randomState, &control);
     EXPECT_EQ(control.Fraction(), 1.0) << method;
   }
 }
@@ -370,7 +372,7 @@ TEST(ParallelRuns, UnderAProcessLimitChild) {
     const std::vector<double> plain = Plain(c);
     const std::uint32_t plainState = g_randomState;
     SeedFixed();
-    const std::vector<double> result = RunFast(c);
+    const std::vector<double> result = RunFast(c, g_randomState);
     ASSERT_EQ(result.size(), plain.size()) << c.name;
     for (std::size_t i = 0; i < plain.size(); ++i)
       EXPECT_TRUE(SameBits(result[i], plain[i])) << c.name << " " << i;

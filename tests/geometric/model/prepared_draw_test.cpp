@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,6 +90,56 @@ TEST_P(PreparedDrawOnEachTarget, FillGivesThePlainValuesAndState) {
       }
     }
   }
+}
+
+struct SamplerCase {
+  Sampler sampler;
+  DunmereMethod method;
+  double p;
+};
+
+// Each sampler forced on each side of the cut-off the plan sets for it, so
+// that a strategy the plan would not choose there still gives the plain values.
+TEST_P(PreparedDrawOnEachTarget, EveryStrategyGivesThePlainValuesWhereItServes) {
+  const SamplerCase cases[] = {
+      {Sampler::kCyclePositions, DunmereMethod::kBernoulli, 0.0005},
+      {Sampler::kCyclePositions, DunmereMethod::kBernoulli, 0.002},
+      {Sampler::kBernoulliScan, DunmereMethod::kBernoulli, 0.0005},
+      {Sampler::kExpLanes, DunmereMethod::kExp, 0.0003},
+      {Sampler::kExpLanes, DunmereMethod::kExp, 0.2},
+      {Sampler::kExpSteps, DunmereMethod::kExp, 0.0003},
+      {Sampler::kExpSteps, DunmereMethod::kExp, 0.0001},
+  };
+  for (const auto& c : cases) {
+    const PreparedDraw prepared(c.method, c.p, c.sampler);
+    ASSERT_EQ(prepared.Reads(), c.sampler);
+    for (const std::uint32_t start : {1u, 0xFFFFFFFDu, NearCycleEnd(3u, 77777)}) {
+      const std::string name = std::string(SamplerName(c.sampler)) + " p " + std::to_string(c.p) + " from " +
+                               std::to_string(start);
+      std::uint32_t plainState = start;
+      const int count = c.method == DunmereMethod::kBernoulli ? 300 : 3000;
+      const std::vector<int> plain = PlainDraw(c.method, plainState, c.p, count);
+      std::uint32_t state = start;
+      std::vector<int> values(static_cast<std::size_t>(count));
+      prepared.Fill(state, values.data(), count);
+      EXPECT_EQ(values, plain) << name;
+      EXPECT_EQ(state, plainState) << name;
+    }
+  }
+}
+
+TEST(PreparedDraw, RefusesASamplerThatDoesNotServeTheMethod) {
+  const SamplerCase cases[] = {
+      {Sampler::kExpLanes, DunmereMethod::kInvF, 0.2},
+      {Sampler::kExpSteps, DunmereMethod::kBernoulli, 0.2},
+      {Sampler::kInvFSteps, DunmereMethod::kExp, 0.2},
+      {Sampler::kBernoulliScan, DunmereMethod::kExp, 0.2},
+      {Sampler::kAllZero, DunmereMethod::kExp, 0.2},
+      {Sampler::kBernoulliScan, DunmereMethod::kBernoulli, 1.0},
+      {Sampler::kCyclePositions, DunmereMethod::kInvF, 0.001},
+  };
+  for (const auto& c : cases)
+    EXPECT_THROW(PreparedDraw(c.method, c.p, c.sampler), std::invalid_argument) << SamplerName(c.sampler);
 }
 
 // The step tables against the plain expressions on a sweep of every bucket

@@ -50,7 +50,7 @@ TEST(RepeatTests, WholeRunsMatchPlainLoopsFromStateOne) {
     const std::uint32_t plainState = g_randomState;
     SeedFixed();
     std::vector<double> pv(static_cast<std::size_t>(c.repeats), -1.0);
-    RepeatTests(pv.data(), c.repeats, MethodOfIndex(c.method), c.sampleSize, c.p, c.second);
+    RepeatTests(pv.data(), c.repeats, MethodOfIndex(c.method), c.sampleSize, c.p, c.second, g_randomState);
     ExpectSameCurve(pv, plain, c.name);
     EXPECT_EQ(g_randomState, plainState) << c.name;
   }
@@ -66,11 +66,11 @@ TEST(Repeats, PLevelsAndPowerMatchPlainLoopsFromStateOne) {
     SeedFixed();
     Repeats levels(0.5, 0.5, 0.05);
     levels.Configure(c.sampleSize, c.repeats, MethodOfIndex(c.method), c.p, c.second, 0.05);
-    levels.RunPLevels();
+    levels.RunPLevels(g_randomState);
     ExpectSameCurve(levels.curve, plainLevels, std::string(c.name) + " p-levels");
     Repeats power(0.5, 0.5, 0.05);
     power.Configure(c.sampleSize, c.repeats, MethodOfIndex(c.method), c.p, 0.5, c.second);
-    power.RunPower();
+    power.RunPower(g_randomState);
     ExpectSameCurve(power.curve, plainPower, std::string(c.name) + " power");
     EXPECT_EQ(g_randomState, plainState) << c.name;
   }
@@ -103,14 +103,14 @@ TEST(Repeats, CurveEnds) {
   for (const int method : {0, 1, 2}) {
     Repeats r(0.5, 0.5, 0.05);
     r.Configure(30, 15, MethodOfIndex(method), 0.3, 0.8, 0.05);  // a false hypothesis: many p-values near 0
-    r.RunPLevels();
+    r.RunPLevels(g_randomState);
     EXPECT_EQ(r.curve[0], 0.0) << method;
     EXPECT_EQ(r.curve[20], 1.0) << method;
-    r.RunPower();
+    r.RunPower(g_randomState);
     EXPECT_EQ(r.curve[0], 1.0) << method;
     EXPECT_EQ(r.curve[20], 1.0) << method;
     r.Configure(30, 15, MethodOfIndex(method), 0.3, 0.5, 1.0);  // alpha = 1: every test rejects
-    r.RunPower();
+    r.RunPower(g_randomState);
     EXPECT_EQ(r.curve, std::vector<double>(21, 1.0)) << method;
   }
 }
@@ -119,7 +119,7 @@ TEST(Repeats, HypothesisAndParameterOne) {
   SeedFixed();
   Repeats r(0.5, 0.5, 0.05);
   r.Configure(20, 12, DunmereMethod::kBernoulli, 1.0, 1.0, 0.05);
-  r.RunPLevels();
+  r.RunPLevels(g_randomState);
   std::vector<double> expected(21, 0.0);
   expected[20] = 1.0;  // every p-value is 1
   EXPECT_EQ(r.curve, expected);
@@ -128,11 +128,11 @@ TEST(Repeats, HypothesisAndParameterOne) {
 TEST(Repeats, OneRepeatJumpsAtItsPValue) {
   SeedFixed();
   std::vector<double> pv(1);
-  RepeatTests(pv.data(), 1, DunmereMethod::kExp, 100, 0.5, 0.5);
+  RepeatTests(pv.data(), 1, DunmereMethod::kExp, 100, 0.5, 0.5, g_randomState);
   SeedFixed();
   Repeats r(0.5, 0.5, 0.05);
   r.Configure(100, 1, DunmereMethod::kExp, 0.5, 0.5, 0.05);
-  r.RunPLevels();
+  r.RunPLevels(g_randomState);
   for (int i = 1; i < 20; ++i) EXPECT_EQ(r.curve[i], pv[0] <= i / 20.0 ? 1.0 : 0.0) << i;
 }
 
@@ -140,14 +140,14 @@ TEST(Repeats, RunsContinueTheRandomSequence) {
   SeedFixed();
   Repeats r(0.5, 0.5, 0.05);
   r.Configure(100, 50, DunmereMethod::kBernoulli, 0.5, 0.5, 0.05);
-  r.RunPLevels();
+  r.RunPLevels(g_randomState);
   const std::vector<double> first = r.curve;
   r.Configure(100, 50, DunmereMethod::kBernoulli, 0.5, 0.5, 0.05);
-  r.RunPLevels();
+  r.RunPLevels(g_randomState);
   EXPECT_NE(r.curve, first);
   SeedFixed();
   r.Configure(100, 50, DunmereMethod::kBernoulli, 0.5, 0.5, 0.05);
-  r.RunPLevels();
+  r.RunPLevels(g_randomState);
   EXPECT_EQ(r.curve, first);
 }
 
@@ -156,18 +156,18 @@ TEST(Repeats, ProgressAndCancel) {
   RunControl control;
   Repeats r(0.5, 0.5, 0.05);
   r.Configure(50, 30, DunmereMethod::kExp, 0.5, 0.5, 0.05);
-  r.RunPLevels(&control);
+  r.RunPLevels(g_randomState, &control);
   EXPECT_EQ(control.Fraction(), 1.0);
   RunControl powerControl;
-  r.RunPower(&powerControl);
+  r.RunPower(g_randomState, &powerControl);
   EXPECT_EQ(powerControl.Fraction(), 1.0);
 
   RunControl cancelled;
   cancelled.RequestCancel();
   const std::uint32_t before = g_randomState;
   r.Configure(50, 30, DunmereMethod::kBernoulli, 0.5, 0.5, 0.05);
-  r.RunPLevels(&cancelled);
-  r.RunPower(&cancelled);
+  r.RunPLevels(g_randomState, &cancelled);
+  r.RunPower(g_randomState, &cancelled);
   EXPECT_EQ(g_randomState, before);  // stopped before the first sample
   EXPECT_EQ(cancelled.Fraction(), 0.0);
 }
@@ -175,7 +175,7 @@ TEST(Repeats, ProgressAndCancel) {
 TEST(RepeatTests, InvalidSamplerGivesUntestedZeros) {
   SeedFixed();
   std::vector<double> pv(4, -1.0);
-  RepeatTests(pv.data(), 4, DunmereMethod::kBernoulli, 100, 0.0, 0.5);
+  RepeatTests(pv.data(), 4, DunmereMethod::kBernoulli, 100, 0.0, 0.5, g_randomState);
   EXPECT_EQ(pv, std::vector<double>(4, 0.0));
   EXPECT_EQ(g_randomState, 1u);
 }

@@ -45,14 +45,16 @@ TEST(GeometricSample, RepeatedGenerateMatchesPlainDrawsFromStateOne) {
     const std::vector<int> second = PlainValues(c.method, c.count, c.p);
     const std::uint32_t plainState = g_randomState;
 
-    SeedFixed();
+    g_randomState = 3u;  // the process's state, which Generate leaves alone
+    std::uint32_t state = 1u;
     const auto sample = MakeSample(MethodOfIndex(c.method), c.count, c.p);
     ASSERT_EQ(sample->count, c.count) << c.name;
-    sample->Generate();
+    sample->Generate(state);
     EXPECT_EQ(sample->values, first) << c.name;
-    sample->Generate();  // continues the sequence
+    sample->Generate(state);  // continues the sequence
     EXPECT_EQ(sample->values, second) << c.name;
-    EXPECT_EQ(g_randomState, plainState) << c.name;
+    EXPECT_EQ(state, plainState) << c.name;
+    EXPECT_EQ(g_randomState, 3u) << c.name;
   }
 }
 
@@ -60,7 +62,7 @@ TEST(GeometricSample, DrawsPerValue) {
   for (const int method : {0, 1, 2}) {
     SeedFixed();
     const auto sample = MakeSample(MethodOfIndex(method), 500, 0.2);
-    sample->Generate();
+    sample->Generate(g_randomState);
     std::uint64_t draws = 500;  // one per value by the exponential and inverse methods
     if (method == 0) {
       draws = 0;
@@ -75,7 +77,7 @@ TEST(GeometricSample, ParameterOneGivesZerosWithOneDrawEach) {
   for (const int method : {0, 1, 2}) {
     SeedFixed();
     const auto sample = MakeSample(MethodOfIndex(method), 100, 1.0);
-    sample->Generate();
+    sample->Generate(g_randomState);
     EXPECT_EQ(sample->values, std::vector<int>(100, 0)) << method;
     EXPECT_EQ(g_randomState, RandomState::Advance(1u, 100)) << method;
   }
@@ -104,7 +106,7 @@ TEST(GeometricSample, InvalidArgumentsGiveTheEmptySample) {
       EXPECT_EQ(sample->count, 0) << row.name;
       EXPECT_TRUE(sample->values.empty()) << row.name;
       EXPECT_EQ(sample->p, 0.0) << row.name;
-      sample->Generate();
+      sample->Generate(g_randomState);
       EXPECT_EQ(g_randomState, 1u) << row.name;
     }
   }
@@ -131,7 +133,7 @@ TEST(GeometricSample, ParameterChangedBelowTheSmallestDrawsNothing) {
     const auto sample = MakeSample(MethodOfIndex(method), 5, 0.5);
     sample->p = 1e-300;
     SeedFixed();
-    sample->Generate();
+    sample->Generate(g_randomState);
     EXPECT_EQ(g_randomState, 1u) << method;
     EXPECT_EQ(sample->values, std::vector<int>(5, 0)) << method;
   }
@@ -154,7 +156,7 @@ TEST(GeometricSample, ExtremeUniformsAtTheSmallestParameter) {
     const std::vector<int> plain = PlainValues(row.method, 1, kSmallestP);
     g_randomState = StateBefore(row.state);
     const auto sample = MakeSample(MethodOfIndex(row.method), 1, kSmallestP);
-    sample->Generate();
+    sample->Generate(g_randomState);
     EXPECT_EQ(g_randomState, row.state);
     EXPECT_EQ(sample->values, plain) << row.method << " " << row.state;
     EXPECT_GT(sample->values[0], 2000000) << row.method << " " << row.state;
@@ -165,11 +167,11 @@ TEST(GeometricSample, ExtremeUniformsAtTheSmallestParameter) {
 TEST(GeometricSample, ExpAndInvFSeeTheSameUniforms) {
   SeedFixed();
   const auto e = MakeSample(DunmereMethod::kExp, 1000, 0.3);
-  e->Generate();
+  e->Generate(g_randomState);
   const std::uint32_t afterExp = g_randomState;
   SeedFixed();
   const auto f = MakeSample(DunmereMethod::kInvF, 1000, 0.3);
-  f->Generate();
+  f->Generate(g_randomState);
   EXPECT_EQ(g_randomState, afterExp);
   EXPECT_NE(e->values, f->values);  // flooring the logarithm is not the summed search
 }

@@ -7,6 +7,7 @@
 #include "geometric/model/methods.h"
 #include "geometric/model/prepared_draw.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/state_steps.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ const PlanCase kPlanCases[] = {
     {DunmereMethod::kExp, kSmallestP, 2, "ExpLanes", "FillThenCount"},
     {DunmereMethod::kInvF, 0.5, 15, "InvFSteps", "CountAsRead"},
     {DunmereMethod::kInvF, 0.0001, 1, "InvFSteps", "CountAsRead"},
-    {DunmereMethod::kInvF, 0.00009, 2, "InvFSteps", "FillThenCount"},
-    {DunmereMethod::kInvF, kSmallestP, 15, "InvFSteps", "FillThenCount"},
+    {DunmereMethod::kInvF, 0.00009, 2, "InvFSteps", "CountAsRead"},
+    {DunmereMethod::kInvF, kSmallestP, 15, "InvFSteps", "CountAsRead"},
 };
 
 TEST(PlanSampling, ChoosesEachPathOnItsSideOfTheCutOffs) {
@@ -54,6 +55,49 @@ TEST(PlanSampling, ChoosesEachPathOnItsSideOfTheCutOffs) {
         << row;
     EXPECT_EQ(draw.ReadsCyclePositions(), plan.sampler == Sampler::kCyclePositions) << row;
   }
+}
+
+// The tables' own choices, asked of the plan as they are built, on each side
+// of their cut-offs.
+TEST(PlanSampling, StepTablesIndexAndCountByTheirShape) {
+  const struct {
+    DunmereMethod method;
+    double p;
+    bool log;
+    const char* counted;  // on eight lanes or more
+  } cases[] = {
+      {DunmereMethod::kExp, 0.5, false, "Thresholds"},   {DunmereMethod::kExp, 0.13, false, "Thresholds"},
+      {DunmereMethod::kExp, 0.1, false, "EachState"},    {DunmereMethod::kExp, 0.05, true, "EachState"},
+      {DunmereMethod::kExp, 0.001, true, "EachState"},   {DunmereMethod::kInvF, 0.2, false, "Thresholds"},
+      {DunmereMethod::kInvF, 0.0001, true, "EachState"}, {DunmereMethod::kInvF, 0.00002, false, "EachState"},
+  };
+  for (const auto& c : cases) {
+    const std::string row = "method " + std::to_string(IndexOf(c.method)) + " p " + std::to_string(c.p);
+    const PreparedDraw draw(c.method, c.p);
+    ASSERT_TRUE(draw.ReadsSteps()) << row;
+    EXPECT_EQ(draw.Steps()->UsesLog(), c.log) << row;
+    EXPECT_STREQ(StepCountName(PlanStepCount(draw.Steps()->PastShare(), 8, kThresholdsMinValues)), c.counted)
+        << row;
+    EXPECT_STREQ(StepCountName(PlanStepCount(draw.Steps()->PastShare(), 4, kThresholdsMinValues)),
+                 "EachState")
+        << row;
+    // A short sample looks each state up.
+    EXPECT_STREQ(StepCountName(PlanStepCount(draw.Steps()->PastShare(), 8, kThresholdsMinValues - 1)),
+                 "EachState")
+        << row;
+  }
+}
+
+TEST(PlanSampling, CountersInterleaveSmallTables) {
+  const struct {
+    int largest;
+    int count;
+    const char* layout;
+  } cases[] = {
+      {0, 1, "Interleaved"}, {255, 10000, "Interleaved"}, {256, 10000, "Direct"}, {40, 40, "Direct"}};
+  for (const auto& c : cases)
+    EXPECT_STREQ(CounterLayoutName(PlanCounterLayout(c.largest, c.count)), c.layout)
+        << c.largest << " " << c.count;
 }
 
 // The lane scan's shapes on each side of their cut-offs.

@@ -58,7 +58,7 @@ TEST(RunTimes, ScalesByTheExactLongestTime) {
     g_step = row.step;
     TimingResult out;
     SeedFixed();
-    RunTimesOnClock(10, 0.1, 0.3, out, SteppingClock);
+    RunTimesOnClock(10, 0.1, 0.3, out, SteppingClock, g_randomState);
     EXPECT_EQ(out.timeMax, row.timeMax) << row.name;
     const double longest = 63.0 * static_cast<double>(row.step);
     for (int i = 0; i < kTimePoints; ++i) {
@@ -77,7 +77,7 @@ TEST(RunTimes, ScalesByTheExactLongestTime) {
 TEST(RunTimes, TheSteadyClockResolvesSmallSamples) {
   SeedFixed();
   TimingResult out;
-  RunTimes(1000, 0.05, 0.5, out);
+  RunTimes(1000, 0.05, 0.5, out, g_randomState);
   EXPECT_GT(out.timeMax, 0.0);
   int zeros = 0;
   for (int i = 0; i < kTimePoints; ++i) {
@@ -102,7 +102,7 @@ TEST(TimeText, TheDigitsTheLongestTimeNeeds) {
 TEST(RunTimes, AllTimesZeroStoreZeros) {
   TimingResult out;
   out.exp[3] = 0.5;
-  RunTimesOnClock(10, 0.01, 0.2, out, FrozenClock);
+  RunTimesOnClock(10, 0.01, 0.2, out, FrozenClock, g_randomState);
   EXPECT_EQ(out.timeMax, 0);
   for (int i = 0; i < kTimePoints; ++i) {
     EXPECT_EQ(out.bernulli[i], 0.0) << i;
@@ -122,13 +122,16 @@ TEST(RunTimes, SamplersRunBackToBackAtEachPoint) {
     SeedFixed();
     for (int i = 0; i < kTimePoints; ++i) {
       const double p = ((row.b - row.a) * i) * 0.05 + row.a;
-      for (const int method : {0, 1, 2}) MakeSample(MethodOfIndex(method), row.size, p)->Generate();
+      for (const int method : {0, 1, 2})
+        MakeSample(MethodOfIndex(method), row.size, p)->Generate(g_randomState);
     }
     const std::uint32_t expected = g_randomState;
-    SeedFixed();
+    g_randomState = 3u;  // the process's state, which the run leaves alone
+    std::uint32_t state = 1u;
     TimingResult out;
-    RunTimes(row.size, row.a, row.b, out);
-    EXPECT_EQ(g_randomState, expected) << row.name;
+    RunTimes(row.size, row.a, row.b, out, state);
+    EXPECT_EQ(state, expected) << row.name;
+    EXPECT_EQ(g_randomState, 3u) << row.name;
     double largest = 0;
     for (int i = 0; i < kTimePoints; ++i) {
       for (const double t : {out.bernulli[i], out.exp[i], out.invF[i]}) {
@@ -143,12 +146,12 @@ TEST(RunTimes, SamplersRunBackToBackAtEachPoint) {
 TEST(RunTimes, ProgressAndCancel) {
   TimingResult out;
   RunControl control;
-  RunTimesOnClock(5, 0.1, 0.2, out, FrozenClock, &control);
+  RunTimesOnClock(5, 0.1, 0.2, out, FrozenClock, g_randomState, &control);
   EXPECT_EQ(control.Fraction(), 1.0);
   RunControl cancelled;
   cancelled.RequestCancel();
   SeedFixed();
-  RunTimesOnClock(5, 0.1, 0.2, out, FrozenClock, &cancelled);
+  RunTimesOnClock(5, 0.1, 0.2, out, FrozenClock, g_randomState, &cancelled);
   EXPECT_EQ(g_randomState, 1u);
 }
 

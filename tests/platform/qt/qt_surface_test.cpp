@@ -124,32 +124,32 @@ void QuilletSampleTest(Surface& surface) {
   ChartFrame frame(1, 0.33);
   frame.clientWidth = surface.ClientSize().width;
   frame.clientHeight = surface.ClientSize().height;
-  frame.DrawAxes(surface);
-  frame.DrawXTicks(surface);
-  frame.DrawYTicks(surface);
-  frame.DrawHeading(surface);
-  frame.DrawAxisTitles(surface, " x", "P(x1 < w < x2)");
+  DrawAxes(surface, frame);
+  DrawXTicks(surface, frame);
+  DrawYTicks(surface, frame);
+  DrawHeading(surface, frame);
+  DrawAxisTitles(surface, frame, " x", "P(x1 < w < x2)");
   const Pen previousPen = surface.SelectPen({PenStyle::Null, 2, {0, 0, 0}});
   const Brush previousBrush = surface.SelectBrush({{255, 0, 0}});
-  frame.DrawBars(surface, Cells(kTheory, 1.0));
+  DrawBars(surface, frame, Cells(kTheory, 1.0));
   surface.SelectBrush({{0, 255, 0}});
-  frame.DrawBars(surface, Cells(kObserved, 0.5));
+  DrawBars(surface, frame, Cells(kObserved, 0.5));
   surface.SelectBrush(previousBrush);
   surface.SelectPen(previousPen);
-  frame.DrawTestCaption(surface, 1000, 7, 5.83212, 0.55882);
-  frame.DrawExponents(surface, 5, 5);
-  frame.DrawLegend(surface, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
+  DrawTestCaption(surface, frame, 1000, 7, 5.83212, 0.55882);
+  DrawExponents(surface, frame, 5, 5);
+  DrawLegend(surface, frame, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
 }
 
 void QuilletPLevels(Surface& surface) {
   ChartFrame frame(1, 1);
   frame.clientWidth = surface.ClientSize().width;
   frame.clientHeight = surface.ClientSize().height;
-  frame.DrawAxes(surface);
-  frame.DrawXTicks(surface);
-  frame.DrawYTicks(surface);
-  frame.DrawHeading(surface);
-  frame.DrawAxisTitles(surface, " x", "P(pv < x)");
+  DrawAxes(surface, frame);
+  DrawXTicks(surface, frame);
+  DrawYTicks(surface, frame);
+  DrawHeading(surface, frame);
+  DrawAxisTitles(surface, frame, " x", "P(pv < x)");
   BarSeries dist;
   for (int i = 0; i < 10; ++i) {
     dist.left.push_back(i / 10.0);
@@ -157,24 +157,24 @@ void QuilletPLevels(Surface& surface) {
     dist.height.push_back((i + 1) / 10.0 * (1.0 - 0.02 * (9 - i)));
   }
   dist.count = 10;
-  frame.DrawBars(surface, dist);
+  DrawBars(surface, frame, dist);
   const Pen previous = surface.SelectPen({PenStyle::Solid, 2, {200, 0, 0}});
-  frame.DrawDiagonal(surface);
+  DrawDiagonal(surface, frame);
   surface.SelectPen(previous);
-  frame.DrawPLevelCaption(surface, 100, 1000, 0.2, 0.213);
-  frame.DrawExponents(surface, 5, 5);
-  frame.DrawLegend(surface, {200, 0, 0}, {255, 255, 255}, " - expected", " - real");
+  DrawPLevelCaption(surface, frame, 100, 1000, 0.2, 0.213);
+  DrawExponents(surface, frame, 5, 5);
+  DrawLegend(surface, frame, {200, 0, 0}, {255, 255, 255}, " - expected", " - real");
 }
 
 void QuilletSpeedTest(Surface& surface) {
   ChartFrame frame(10, 1.1 * 0.42);
   frame.clientWidth = surface.ClientSize().width;
   frame.clientHeight = surface.ClientSize().height;
-  frame.DrawAxes(surface);
-  frame.DrawXTicks(surface);
-  frame.DrawYTicks(surface);
-  frame.DrawHeading(surface);
-  frame.DrawAxisTitles(surface, "dist. param", "time, s");
+  DrawAxes(surface, frame);
+  DrawXTicks(surface, frame);
+  DrawYTicks(surface, frame);
+  DrawHeading(surface, frame);
+  DrawAxisTitles(surface, frame, "dist. param", "time, s");
   std::vector<double> n, perMax, perInverse;
   for (int i = 1; i <= 10; ++i) {
     n.push_back(i);
@@ -182,11 +182,11 @@ void QuilletSpeedTest(Surface& surface) {
     perInverse.push_back(0.11);
   }
   const Pen previous = surface.SelectPen({PenStyle::Solid, 2, {0, 0, 200}});
-  frame.DrawPolyline(surface, Series(n, n, perMax));
+  DrawPolyline(surface, frame, Series(n, n, perMax));
   surface.SelectPen({PenStyle::Solid, 2, {200, 0, 0}});
-  frame.DrawPolyline(surface, Series(n, n, perInverse));
+  DrawPolyline(surface, frame, Series(n, n, perInverse));
   surface.SelectPen(previous);
-  frame.DrawLegend(surface, {0, 0, 200}, {200, 0, 0}, " - per max", " - per F^(-1)");
+  DrawLegend(surface, frame, {0, 0, 200}, {200, 0, 0}, " - per max", " - per F^(-1)");
 }
 
 const double kExpected[] = {300, 210, 147, 102.9, 72.03, 50.42, 35.3, 24.7, 17.3, 12.1, 8.5};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "power/model/generator.h"
 #include "power/model/p_values.h"
 #include "power/model/stacks.h"
+#include "power/ui/dialog_settings.h"
 #include "tests/sequence_support.h"
 
 namespace {
@@ -67,7 +69,7 @@ class FakeHost : public Host {
 // A document with small settings so the speed test and P-Levels stay quick.
 struct Fixture {
   FakeHost host;
-  CQuillet02bDoc doc{host};
+  CQuillet02bDoc doc{host, std::make_unique<DialogSettings>()};
   Fixture() { g_randomState = 7; }
   void Set(const std::function<void(DialogSettings&)>& change) {
     DialogSettings d;
@@ -144,7 +146,7 @@ void Quick(DialogSettings& d) {
 
 TEST(QuilletDoc, StartsWithTheDefaultsAndAModelBuiltFromThem) {
   FakeHost host;
-  const CQuillet02bDoc doc(host);
+  const CQuillet02bDoc doc(host, std::make_unique<DialogSettings>());
   EXPECT_EQ(doc.m_sampleSize, 100);
   EXPECT_EQ(doc.m_pvCycles, 1000);
   EXPECT_EQ(doc.m_nEmp, 5);
@@ -223,7 +225,7 @@ TEST(QuilletDoc, FreshSampleTestMergesToFourDegreesOfFreedom) {
     g_randomState = 7;
     GeneratorMax generator(5);
     StacksH cells(10, 5, 100);
-    cells.Count(generator);
+    cells.Count(generator, g_randomState);
     cells.Merge();
     const double t = cells.Statistic();
     EXPECT_EQ(f.doc.m_chi2, t);
@@ -347,7 +349,7 @@ TEST(QuilletDoc, PLevelsRunIsTheExperimentOfTheSettings) {
   cells.Merge();
   GeneratorP_values pValues(&generator, &cells);
   StacksPV pvCells(20, 150, 0.3);
-  pvCells.Count(pValues);
+  pvCells.Count(pValues, g_randomState);
   BarSeries expected;
   CumulativeBars(expected, pvCells, 0.9);
   EXPECT_EQ(f.doc.m_rejectRate, pvCells.rejectRate);
@@ -423,6 +425,24 @@ TEST(QuilletDoc, ConfirmedSettingsArriveWithTheResult) {
   EXPECT_EQ(f.doc.m_shown.m_sampleSize, shownSize + 10);
   EXPECT_EQ(f.doc.m_sampleSize, shownSize + 10);
   EXPECT_EQ(f.doc.m_stacks->sampleSize, shownSize + 10);
+}
+
+// A document given no settings dialog (as the command line makes it) takes
+// Settings as a cancelled dialog.
+TEST(QuilletDoc, WithoutADialogSettingsIsACancel) {
+  FakeHost host;
+  CQuillet02bDoc doc(host);
+  doc.OnSampleTest();
+  const Snapshot before(doc);
+  const int jobs = host.jobs;
+  host.answer = [](DialogSettings& d) { d.m_sampleSize = 20; };
+  host.events.clear();
+  for (int id : {cmd::kMenuSettings, cmd::kToolSettings}) EXPECT_TRUE(doc.OnCommand(id));
+  EXPECT_TRUE(host.shown.empty());
+  EXPECT_TRUE(host.events.empty());
+  EXPECT_EQ(host.jobs, jobs);
+  EXPECT_EQ(doc.m_sampleSize, 100);
+  Snapshot(doc).ExpectEqual(before);
 }
 
 TEST(QuilletDoc, SettingsDialogOpensWithTheSettingsAndCancelChangesNothing) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "power/model/generator.h"
 #include "power/model/p_values.h"
 #include "power/model/stacks.h"
+#include "power/ui/dialog_settings.h"
 #include "tests/sequence_support.h"
 
 namespace {
@@ -120,7 +122,7 @@ TEST(QuilletSequence, EachCommandAdvancesTheStateByItsDraws) {
     const Threads t(threads);
     for (const Command& c : Commands()) {
       TestHost host;
-      CQuillet02bDoc doc(host);
+      CQuillet02bDoc doc(host, std::make_unique<DialogSettings>());
       host.settings = c.settings;
       QuilletSettings confirmed = doc.Settings();
       c.settings.Into(confirmed);
@@ -139,7 +141,7 @@ TEST(QuilletSequence, EachCommandAdvancesTheStateByItsDraws) {
 // the ones before it left.
 TEST(QuilletSequence, CommandsOneAfterAnotherContinueOneSequence) {
   TestHost host;
-  CQuillet02bDoc doc(host);
+  CQuillet02bDoc doc(host, std::make_unique<DialogSettings>());
   g_randomState = 99u;
   std::uint64_t total = 0;
   for (const Command& c : Commands()) {
@@ -161,7 +163,7 @@ TEST(QuilletSequence, CommandsOneAfterAnotherContinueOneSequence) {
 
     TestHost aloneHost;
     aloneHost.settings = c.settings;
-    CQuillet02bDoc alone(aloneHost);
+    CQuillet02bDoc alone(aloneHost, std::make_unique<DialogSettings>());
     g_randomState = beforeSettings;
     alone.OnCommand(cmd::kMenuSettings);
     g_randomState = before;
@@ -202,7 +204,7 @@ TEST(QuilletSequence, CancelledPLevelsStopsBetweenTests) {
         g_randomState = start;
         CancelLater canceller(control, delayMs);
         canceller.Start();
-        bins.Count(pValues);
+        bins.Count(pValues, g_randomState);
         canceller.Join();
 
         const std::uint64_t perTest = VariateDraws(method, n, size);
@@ -221,7 +223,7 @@ TEST(QuilletSequence, CancelledPLevelsStopsBetweenTests) {
 // continues from where the cancelled run stopped.
 TEST(QuilletSequence, CancelledCommandLeavesTheDocumentAndContinues) {
   TestHost host;
-  CQuillet02bDoc doc(host);
+  CQuillet02bDoc doc(host, std::make_unique<DialogSettings>());
   const Command sample = Commands()[0];
   host.settings = sample.settings;
   doc.OnCommand(cmd::kMenuSettings);

@@ -68,11 +68,13 @@ TEST_P(CountTest, SampleMatchesPlainLoop) {
     const std::vector<int> expected = PlainCount(s, *stacks);
     const std::uint32_t after = g_randomState;
 
-    g_randomState = 2654435769u;
+    g_randomState = 3u;  // the process's state, which the count leaves alone
+    std::uint32_t state = 2654435769u;
     stacks->counts.assign(s.k, 7);  // stale counts must be cleared
-    stacks->Count(*generator);
+    stacks->Count(*generator, state);
     EXPECT_EQ(stacks->counts, expected) << c.name << " " << std::string(LaneIsaName(isa));
-    EXPECT_EQ(g_randomState, after) << c.name << " " << std::string(LaneIsaName(isa));
+    EXPECT_EQ(state, after) << c.name << " " << std::string(LaneIsaName(isa));
+    EXPECT_EQ(g_randomState, 3u) << c.name << " " << std::string(LaneIsaName(isa));
   }
 }
 
@@ -93,7 +95,7 @@ TEST_P(CountTest, MergedSampleTestMatchesPlainLoop) {
     const std::uint32_t after = g_randomState;
 
     g_randomState = 99u;
-    stacks->Count(*generator);
+    stacks->Count(*generator, g_randomState);
     EXPECT_EQ(stacks->counts, expected) << c.name << " " << std::string(LaneIsaName(isa));
     EXPECT_EQ(stacks->Statistic(), t) << c.name << " " << std::string(LaneIsaName(isa));
     EXPECT_EQ(g_randomState, after) << c.name << " " << std::string(LaneIsaName(isa));
@@ -114,14 +116,16 @@ TEST_P(CountTest, PLevelsRunMatchesPlainLoop) {
     g_randomState = 1u;
     const power_reference::PLevelsResult expected = PlainPLevels(s, CellsOf(*cells), 13, 37, 0.2);
 
-    g_randomState = 1u;
+    g_randomState = 3u;  // the process's state, which the run leaves alone
+    std::uint32_t state = 1u;
     GeneratorP_values pv(generator.get(), cells.get());
     StacksPV bins(13, 37, 0.2);
-    bins.Count(pv);
+    bins.Count(pv, state);
     EXPECT_EQ(bins.counts, expected.pvCounts) << c.name << " " << std::string(LaneIsaName(isa));
     EXPECT_EQ(bins.rejectRate, expected.rejectRate) << c.name << " " << std::string(LaneIsaName(isa));
     EXPECT_EQ(cells->counts, expected.lastCounts) << c.name << " " << std::string(LaneIsaName(isa));
-    EXPECT_EQ(g_randomState, expected.state) << c.name << " " << std::string(LaneIsaName(isa));
+    EXPECT_EQ(state, expected.state) << c.name << " " << std::string(LaneIsaName(isa));
+    EXPECT_EQ(g_randomState, 3u) << c.name << " " << std::string(LaneIsaName(isa));
   }
 }
 
@@ -143,11 +147,13 @@ TEST(GeneratorPValues, DrawIsOneSampleTest) {
     const double p = 1.0 - (1.0 - Chi2Tail(t, cells->mergedCount - 1));
     const std::uint32_t after = g_randomState;
 
-    g_randomState = 77u;
+    g_randomState = 3u;
+    std::uint32_t state = 77u;
     GeneratorP_values pv(generator.get(), cells.get());
-    EXPECT_EQ(pv.Draw(), p) << c.name;
+    EXPECT_EQ(pv.Draw(state), p) << c.name;
     EXPECT_EQ(cells->counts, counts) << c.name;
-    EXPECT_EQ(g_randomState, after) << c.name;
+    EXPECT_EQ(state, after) << c.name;
+    EXPECT_EQ(g_randomState, 3u) << c.name;
   }
 }
 
@@ -189,19 +195,21 @@ TEST_P(CountTest, PLevelsRunIsTheSameOnAnyThreads) {
         PlainPLevels(s, CellsOf(*cells), r.kPv, r.cycles, r.alpha);
     for (int threads : {1, 2, 3, 8}) {
       SetThreadCount(threads);
-      g_randomState = 12345u;
+      g_randomState = 3u;  // the process's state, which no worker touches
+      std::uint32_t state = 12345u;
       GeneratorP_values pv(generator.get(), cells.get());
       StacksPV bins(r.kPv, r.cycles, r.alpha);
       bins.blockSize = r.blockSize;
       RunControl control;
       bins.SetRunControl(&control);
-      bins.Count(pv);
+      bins.Count(pv, state);
       const std::string where = std::string(r.setup.name) + " threads " + std::to_string(threads) + " " +
                                 std::string(LaneIsaName(isa));
       EXPECT_EQ(bins.counts, expected.pvCounts) << where;
       EXPECT_EQ(bins.rejectRate, expected.rejectRate) << where;
       EXPECT_EQ(cells->counts, expected.lastCounts) << where;
-      EXPECT_EQ(g_randomState, expected.state) << where;
+      EXPECT_EQ(state, expected.state) << where;
+      EXPECT_EQ(g_randomState, 3u) << where;
       EXPECT_EQ(control.Fraction(), 1.0) << where;
     }
   }
@@ -222,7 +230,7 @@ TEST(Count, StoppedPLevelsRunIsIncomplete) {
     bins.blockSize = 10;
     bins.SetRunControl(&control);
     g_randomState = 5u;
-    bins.Count(pv);
+    bins.Count(pv, g_randomState);
     EXPECT_EQ(bins.rejectRate, -1.0) << threads;
     EXPECT_LT(control.Fraction(), 1.0) << threads;
     // Stopped before its first test, a run on one thread has drawn nothing.

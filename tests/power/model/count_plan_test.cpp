@@ -96,7 +96,7 @@ TEST_P(CountPlanTest, EitherSideOfEachCutOffCountsAsThePlainLoop) {
       const std::vector<int> expected = power_reference::PlainCount(setup, CellsOf(*stacks));
       const std::uint32_t after = g_randomState;
       g_randomState = 2463534243u;
-      stacks->Count(*generator);
+      stacks->Count(*generator, g_randomState);
       EXPECT_EQ(stacks->counts, expected) << where;
       EXPECT_EQ(g_randomState, after) << where;
 
@@ -113,7 +113,7 @@ TEST_P(CountPlanTest, EitherSideOfEachCutOffCountsAsThePlainLoop) {
       g_randomState = 1u;
       GeneratorP_values pv(generator.get(), stacks.get());
       StacksPV bins(50, tests, 0.2);
-      bins.Count(pv);
+      bins.Count(pv, g_randomState);
       EXPECT_EQ(bins.counts, plain.pvCounts) << where;
       EXPECT_EQ(bins.rejectRate, plain.rejectRate) << where;
       EXPECT_EQ(stacks->counts, plain.lastCounts) << where;

@@ -14,7 +14,7 @@ namespace {
 class ScriptedGenerator : public Generator {
  public:
   explicit ScriptedGenerator(std::vector<double> values) : values_(std::move(values)) {}
-  double Draw() override { return values_[next_++ % values_.size()]; }
+  double Draw(std::uint32_t&) override { return values_[next_++ % values_.size()]; }
   DrawShape Shape() const override { return {}; }
 
  private:
@@ -43,7 +43,8 @@ TEST(StacksPV, BinsAndHits) {
     StacksPV s(5, n, r.alpha);
     EXPECT_EQ(s.rejectRate, -1.0) << r.name;
     ScriptedGenerator g(r.pValues);
-    s.Count(g);
+    std::uint32_t state = 1u;
+    s.Count(g, state);
     EXPECT_EQ(s.counts, r.counts) << r.name;
     EXPECT_EQ(s.rejectRate, r.rejectRate) << r.name;
   }
@@ -62,7 +63,8 @@ TEST(StacksPV, ReportsProgressAndStops) {
   StacksPV s(5, 40, 0.5);
   s.SetRunControl(&control);
   ScriptedGenerator g({0.1, 0.7});
-  s.Count(g);
+  std::uint32_t state = 1u;
+  s.Count(g, state);
   EXPECT_EQ(control.Fraction(), 1.0);
   EXPECT_EQ(s.rejectRate, 0.5);
 
@@ -70,7 +72,7 @@ TEST(StacksPV, ReportsProgressAndStops) {
   cancelled.RequestCancel();
   StacksPV t(5, 40, 0.5);
   t.SetRunControl(&cancelled);
-  t.Count(g);
+  t.Count(g, state);
   EXPECT_EQ(t.rejectRate, -1.0);
 }
 

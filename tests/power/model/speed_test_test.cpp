@@ -25,10 +25,11 @@ TEST(SpeedTest, PointsAndDraws) {
       {"no draws", 1, 2, 0},
   };
   for (const SpeedRow& r : rows) {
-    g_randomState = 77u;
+    g_randomState = 5u;  // the process's state, which the run leaves alone
+    std::uint32_t state = 77u;
     const double sink = g_speedSink;
     BarSeries s;
-    SpeedTest(s, r.draws, r.method, r.step);
+    SpeedTest(s, r.draws, r.method, r.step, state);
     ASSERT_EQ(s.count, 10) << r.name;
     std::uint64_t draws = 0;
     for (int i = 0; i < 10; ++i) {
@@ -39,7 +40,8 @@ TEST(SpeedTest, PointsAndDraws) {
       EXPECT_EQ(s.height[i], std::round(s.height[i] * 1000.0) / 1000.0) << r.name;
       draws += static_cast<std::uint64_t>(r.draws) * (r.method == 0 ? n : 1);
     }
-    EXPECT_EQ(g_randomState, RandomState::Advance(77u, draws)) << r.name;
+    EXPECT_EQ(state, RandomState::Advance(77u, draws)) << r.name;
+    EXPECT_EQ(g_randomState, 5u) << r.name;
     if (r.draws == 0) {
       EXPECT_EQ(g_speedSink, sink) << r.name;
     } else {
@@ -51,7 +53,7 @@ TEST(SpeedTest, PointsAndDraws) {
 TEST(SpeedTest, StopsBetweenPoints) {
   RunControl control;
   BarSeries s;
-  SpeedTest(s, 10, 0, 1, &control);
+  SpeedTest(s, 10, 0, 1, g_randomState, &control);
   EXPECT_EQ(control.Fraction(), 0.0);  // the caller sets the total
   control.SetTotal(10);
   EXPECT_EQ(control.Fraction(), 1.0);
@@ -59,7 +61,7 @@ TEST(SpeedTest, StopsBetweenPoints) {
   RunControl cancelled;
   cancelled.RequestCancel();
   const std::uint32_t before = g_randomState;
-  SpeedTest(s, 10, 0, 1, &cancelled);
+  SpeedTest(s, 10, 0, 1, g_randomState, &cancelled);
   EXPECT_EQ(g_randomState, before);
 }
 

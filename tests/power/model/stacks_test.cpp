@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "common/distributions.h"
 #include "common/uniform.h"
 #include "power/model/generator.h"
+#include "tests/sequence_support.h"
 
 namespace {
 
@@ -225,18 +227,58 @@ TEST(Generator, DrawsAndValues) {
       expected = std::pow(u[0], 1.0 / r.n);
     }
     const std::uint32_t after = g_randomState;
-    g_randomState = 12345u;
+    g_randomState = 99u;  // the process's state, which Draw leaves alone
+    std::uint32_t state = 12345u;
     std::unique_ptr<Generator> g;
     if (r.method == 0) {
       g = std::make_unique<GeneratorMax>(r.n);
     } else {
       g = std::make_unique<GeneratorF_1>(r.n);
     }
-    EXPECT_EQ(g->Draw(), expected) << r.name;
-    EXPECT_EQ(g_randomState, after) << r.name;
+    EXPECT_EQ(g->Draw(state), expected) << r.name;
+    EXPECT_EQ(state, after) << r.name;
+    EXPECT_EQ(g_randomState, 99u) << r.name;
     if (r.n == 1) {
       EXPECT_EQ(expected, u[0]) << r.name;
     }
+  }
+}
+
+// A kind no kernel knows: counted by the plain loop of Draw.
+class UnknownKind final : public Generator {
+ public:
+  explicit UnknownKind(int n) : inner_(n) {}
+  double Draw(std::uint32_t& state) override { return inner_.Draw(state); }
+  DrawShape Shape() const override { return {}; }
+
+ private:
+  GeneratorMax inner_;
+};
+
+TEST(Stacks, CountDrawsOnlyFromTheStateHanded) {
+  struct Row {
+    const char* name;
+    std::function<std::unique_ptr<Generator>()> generator;
+    std::function<std::unique_ptr<Stacks>()> cells;
+  };
+  const Row rows[] = {
+      {"maximum, equal widths, by kernel", [] { return MakeGenerator(kMethodMax, 5); },
+       [] { return MakeStacks(true, 10, 5, 1000); }},
+      {"inverse, equal probabilities, by kernel", [] { return MakeGenerator(kMethodInverse, 3); },
+       [] { return MakeStacks(false, 20, 3, 700); }},
+      {"a generator kind of its own", [] { return std::make_unique<UnknownKind>(4); },
+       [] { return MakeStacks(true, 10, 4, 300); }},
+      {"a cell kind of its own", [] { return MakeGenerator(kMethodMax, 1); },
+       [] { return std::make_unique<FixedStacks>(std::vector<double>(8, 0.125), 400); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ExpectDrawsOnlyFromTheStateHanded(4242u, [&](std::uint32_t& state) {
+      const auto generator = r.generator();
+      const auto cells = r.cells();
+      cells->Count(*generator, state);
+      return cells->counts;
+    });
   }
 }
 

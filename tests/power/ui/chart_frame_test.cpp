@@ -11,18 +11,10 @@
 
 #include "platform/recording_surface.h"
 #include "power/model/bar_series.h"
+#include "tests/chart_frame_support.h"
 #include "tests/series_support.h"
 
 namespace {
-
-// The frame of a 745 x 405 window with maxima (1, 1): origin (45, 380), plot
-// area 500 x 300.
-ChartFrame Frame745(double xMaximum = 1, double yMaximum = 1) {
-  ChartFrame frame(xMaximum, yMaximum);
-  frame.clientWidth = 745;
-  frame.clientHeight = 405;
-  return frame;
-}
 
 std::vector<std::string> TextsOf(const RecordingSurface& surface) {
   std::vector<std::string> result;
@@ -32,103 +24,10 @@ std::vector<std::string> TextsOf(const RecordingSurface& surface) {
 
 }  // namespace
 
-TEST(ChartFrame, ConstantFields) {
-  const ChartFrame frame(1, 1);
-  EXPECT_EQ(frame.marginLeft, 45);
-  EXPECT_EQ(frame.marginTop, 80);
-  EXPECT_EQ(frame.marginRight, 200);
-  EXPECT_EQ(frame.marginBottom, 25);
-  EXPECT_EQ(frame.xShift, 0.0);
-  EXPECT_EQ(frame.yShift, 0.0);
-  EXPECT_EQ(frame.arrowLength, 5);
-  EXPECT_EQ(frame.arrowHalfWidth, 3);
-  EXPECT_EQ(frame.yTickLength, 4);
-  EXPECT_EQ(frame.xTickLength, 4);
-  EXPECT_EQ(frame.xAxisOverhang, 10);
-  EXPECT_EQ(frame.yAxisOverhang, 10);
-  EXPECT_EQ(frame.charWidth, 10);
-  EXPECT_EQ(frame.lineUnit, 7);
-  EXPECT_EQ(frame.captionOffset, 180);
-  EXPECT_EQ(frame.captionTop, 100);
-}
-
-TEST(ChartFrame, NiceCeiling) {
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* name;
-    double x, expected;
-  } cases[] = {
-      {"one", 1, 1},
-      {"seven tenths", 0.7, 0.7},
-      {"ten stays", 10, 10},
-      {"just above ten", 10.000001, 20},
-      {"ten and a half", 10.5, 20},
-      {"hundreds", 123, 200},
-      {"just below one", 0.99, 1},
-      {"hundredths", 0.055, 0.06},
-      {"tenths", 0.165, 0.2},
-      {"small", 0.0123, 0.02},
-      {"whole number stays", 7, 7},
-      {"large", 12345678, 20000000},
-      // No caller passes these; they must neither hang nor give a zero maximum.
-      {"zero", 0, 1},
-      {"negative", -5, 1},
-      {"infinite", inf, 1},
-      {"not a number", std::nan(""), 1},
-  };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(ChartFrame::NiceCeiling(c.x), c.expected) << c.name;
-}
-
-TEST(ChartFrame, MaximaAreRoundedUp) {
-  ChartFrame frame(0.055, 123);
-  EXPECT_DOUBLE_EQ(frame.xMax, 0.06);
-  EXPECT_DOUBLE_EQ(frame.yMax, 200);
-  frame.clientWidth = 745;
-  frame.SetMaxima(10.5, 0.165);
-  EXPECT_DOUBLE_EQ(frame.xMax, 20);
-  EXPECT_DOUBLE_EQ(frame.yMax, 0.2);
-  EXPECT_EQ(frame.clientWidth, 745);
-}
-
-TEST(ChartFrame, Mapping) {
-  struct Case {
-    const char* name;
-    int width, height;
-    double xMax, yMax, x, y;
-    int X, Y;
-  } cases[] = {
-      {"origin", 745, 405, 1, 1, 0, 0, 45, 380},
-      {"far corner", 745, 405, 1, 1, 1, 1, 545, 80},
-      {"middle", 745, 405, 1, 1, 0.5, 0.5, 295, 230},
-      {"scaled maxima", 745, 405, 20, 0.2, 5, 0.05, 170, 305},
-      // 45 + 500 * 0.102 / 0.3 is 215 exactly; 500 * (0.102 / 0.3) falls just short.
-      {"product before division x", 745, 405, 0.3, 1, 0.102, 0, 215, 380},
-      {"product before division y", 745, 405, 1, 0.3, 0, 0.132, 45, 248},
-      // A window narrower than the margins mirrors the plot; -27.5 truncates to -27.
-      {"truncation toward zero", 100, 405, 1, 1, 0.5, 0, -27, 380},
-  };
-  for (const auto& c : cases) {
-    ChartFrame frame(1, 1);
-    frame.clientWidth = c.width;
-    frame.clientHeight = c.height;
-    frame.xMax = c.xMax;
-    frame.yMax = c.yMax;
-    EXPECT_EQ(frame.X(c.x), c.X) << c.name;
-    EXPECT_EQ(frame.Y(c.y), c.Y) << c.name;
-  }
-}
-
-TEST(ChartFrame, MappingOfValuesNoWindowHolds) {
-  const ChartFrame frame = Frame745();
-  EXPECT_EQ(frame.X(std::nan("")), 0);
-  EXPECT_GT(frame.X(1e300), 1000000);
-  EXPECT_LT(frame.Y(1e300), -1000000);
-}
-
 TEST(ChartFrame, AxesOf745By405) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawAxes(surface);
+  DrawAxes(surface, frame);
   const std::vector<RecordedSegment> expected = {
       {{45, 380}, {45, 70}, kDefaultPen},    {{45, 380}, {555, 380}, kDefaultPen},
       {{45, 70}, {42, 75}, kDefaultPen},     {{45, 70}, {48, 75}, kDefaultPen},
@@ -146,7 +45,7 @@ TEST(ChartFrame, AxesOf745By405) {
 TEST(ChartFrame, XTicks) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawXTicks(surface);
+  DrawXTicks(surface, frame);
   const auto segments = surface.Segments();
   ASSERT_EQ(segments.size(), 10u);
   EXPECT_EQ(segments[0], (RecordedSegment{{95, 382}, {95, 377}, kDefaultPen}));
@@ -159,7 +58,7 @@ TEST(ChartFrame, XTicks) {
 
   const ChartFrame wide = Frame745(20, 1);
   surface.Clear();
-  wide.DrawXTicks(surface);
+  DrawXTicks(surface, wide);
   EXPECT_EQ(TextsOf(surface), (std::vector<std::string>{"2.0", "4.0", "6.0", "8.0", "10.0", "12.0", "14.0",
                                                         "16.0", "18.0", "20.0"}));
 }
@@ -167,7 +66,7 @@ TEST(ChartFrame, XTicks) {
 TEST(ChartFrame, YTicks) {
   const ChartFrame frame = Frame745(1, 0.2);
   RecordingSurface surface({745, 405});
-  frame.DrawYTicks(surface);
+  DrawYTicks(surface, frame);
   const auto segments = surface.Segments();
   ASSERT_EQ(segments.size(), 5u);
   EXPECT_EQ(segments[0], (RecordedSegment{{47, 320}, {42, 320}, kDefaultPen}));
@@ -181,8 +80,8 @@ TEST(ChartFrame, YTicks) {
 TEST(ChartFrame, HeadingAndAxisTitles) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawHeading(surface);
-  frame.DrawAxisTitles(surface, " x", "P(x1 < w < x2)");
+  DrawHeading(surface, frame);
+  DrawAxisTitles(surface, frame, " x", "P(x1 < w < x2)");
   const auto texts = surface.Texts();
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0].text, "Power distribution:");
@@ -196,7 +95,7 @@ TEST(ChartFrame, HeadingAndAxisTitles) {
 TEST(ChartFrame, BarsRunFromOneRowBelowTheAxis) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawBars(surface, Series({0.0, 0.5}, {0.1, 0.7}, {0.5, 1.0}));
+  DrawBars(surface, frame, Series({0.0, 0.5}, {0.1, 0.7}, {0.5, 1.0}));
   const auto calls = surface.CallsOf(CallKind::Rectangle);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].at, (DevicePoint{45, 381}));
@@ -205,26 +104,26 @@ TEST(ChartFrame, BarsRunFromOneRowBelowTheAxis) {
   EXPECT_EQ(calls[1].end, (DevicePoint{395, 80}));
 
   surface.Clear();
-  frame.DrawBars(surface, BarSeries{});
+  DrawBars(surface, frame, BarSeries{});
   EXPECT_TRUE(surface.Calls().empty());
 }
 
 TEST(ChartFrame, Polyline) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawPolyline(surface, Series({0.2}, {0.4}, {0.5}));
+  DrawPolyline(surface, frame, Series({0.2}, {0.4}, {0.5}));
   ASSERT_EQ(surface.Calls().size(), 2u);
   EXPECT_EQ(surface.Calls()[0].kind, CallKind::MoveTo);
   EXPECT_EQ(surface.Segments(), (std::vector<RecordedSegment>{{{145, 230}, {245, 230}, kDefaultPen}}));
 
   surface.Clear();
-  frame.DrawPolyline(surface, Series({0.0, 0.5}, {0.0, 0.5}, {0.0, 1.0}));
+  DrawPolyline(surface, frame, Series({0.0, 0.5}, {0.0, 0.5}, {0.0, 1.0}));
   EXPECT_EQ(surface.Segments(), (std::vector<RecordedSegment>{{{45, 380}, {45, 380}, kDefaultPen},
                                                               {{45, 380}, {295, 80}, kDefaultPen},
                                                               {{295, 80}, {295, 80}, kDefaultPen}}));
 
   surface.Clear();
-  frame.DrawPolyline(surface, BarSeries{});
+  DrawPolyline(surface, frame, BarSeries{});
   EXPECT_TRUE(surface.Calls().empty());
 }
 
@@ -233,8 +132,8 @@ TEST(ChartFrame, SeriesShorterThanItsCountDrawsOnlyWhatItHolds) {
   BarSeries series = Series({0.1}, {0.2}, {0.3});
   series.count = 5;
   RecordingSurface surface({745, 405});
-  frame.DrawBars(surface, series);
-  frame.DrawPolyline(surface, series);
+  DrawBars(surface, frame, series);
+  DrawPolyline(surface, frame, series);
   EXPECT_EQ(surface.CallsOf(CallKind::Rectangle).size(), 1u);
   EXPECT_EQ(surface.Segments().size(), 1u);
 }
@@ -242,7 +141,7 @@ TEST(ChartFrame, SeriesShorterThanItsCountDrawsOnlyWhatItHolds) {
 TEST(ChartFrame, Diagonal) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawDiagonal(surface);
+  DrawDiagonal(surface, frame);
   EXPECT_EQ(surface.Segments(), (std::vector<RecordedSegment>{{{45, 380}, {545, 80}, kDefaultPen}}));
 }
 
@@ -254,19 +153,19 @@ TEST(ChartFrame, CaptionRows) {
     std::vector<std::pair<DevicePoint, std::string>> expected;
   } cases[] = {
       {"test caption",
-       [&](RecordingSurface& s) { frame.DrawTestCaption(s, 1000, 7, 12.3456789, 0.05); },
+       [&](RecordingSurface& s) { DrawTestCaption(s, frame, 1000, 7, 12.3456789, 0.05); },
        {{{565, 100}, "Chi^2 = 12.34568"},
         {{565, 128}, "d.f. =  7"},
         {{565, 156}, "p-value = 0.05000"},
         {{565, 184}, "sample size:  1000"}}},
       {"p-level caption",
-       [&](RecordingSurface& s) { frame.DrawPLevelCaption(s, 100, 1000, 0.2, 0.213); },
+       [&](RecordingSurface& s) { DrawPLevelCaption(s, frame, 100, 1000, 0.2, 0.213); },
        {{{565, 100}, "alpha = 0.20000"},
         {{565, 128}, "power = 0.21300"},
         {{565, 156}, "sample size:   100"},
         {{565, 184}, "p-value cicles:  1000"}}},
       {"exponents",
-       [&](RecordingSurface& s) { frame.DrawExponents(s, 5, 12); },
+       [&](RecordingSurface& s) { DrawExponents(s, frame, 5, 12); },
        {{{565, 16}, "n_th = 5"}, {{565, 44}, "n_sim = 12"}}},
   };
   for (const auto& c : cases) {
@@ -281,7 +180,7 @@ TEST(ChartFrame, CaptionRows) {
 TEST(ChartFrame, LargeStatisticIsWrittenInFull) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawTestCaption(surface, 10, 1, 1e300, 0);
+  DrawTestCaption(surface, frame, 10, 1, 1e300, 0);
   const std::string text = surface.Texts()[0].text;
   EXPECT_EQ(text.size(), std::string("Chi^2 = ").size() + 301 + 6);
   EXPECT_EQ(text.substr(text.size() - 6), ".00000");
@@ -290,7 +189,7 @@ TEST(ChartFrame, LargeStatisticIsWrittenInFull) {
 TEST(ChartFrame, Legend) {
   const ChartFrame frame = Frame745();
   RecordingSurface surface({745, 405});
-  frame.DrawLegend(surface, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
+  DrawLegend(surface, frame, {200, 0, 0}, {0, 200, 0}, " - theoretical", " - simulated");
   EXPECT_EQ(surface.Boxes(), (std::vector<RecordedBox>{{565, 228, 585, 248, kDefaultPen, {{200, 0, 0}}},
                                                        {565, 256, 585, 276, kDefaultPen, {{0, 200, 0}}}}));
   const auto texts = surface.Texts();
@@ -312,20 +211,20 @@ TEST(ChartFrame, OperationsLeaveTheSurfaceAsTheyFoundIt) {
     const char* name;
     std::function<void(Surface&)> draw;
   } cases[] = {
-      {"axes", [&](Surface& s) { frame.DrawAxes(s); }},
-      {"x ticks", [&](Surface& s) { frame.DrawXTicks(s); }},
-      {"y ticks", [&](Surface& s) { frame.DrawYTicks(s); }},
-      {"heading", [&](Surface& s) { frame.DrawHeading(s); }},
-      {"axis titles", [&](Surface& s) { frame.DrawAxisTitles(s, "x", "y"); }},
-      {"bars", [&](Surface& s) { frame.DrawBars(s, series); }},
-      {"polyline", [&](Surface& s) { frame.DrawPolyline(s, series); }},
-      {"diagonal", [&](Surface& s) { frame.DrawDiagonal(s); }},
-      {"test caption", [&](Surface& s) { frame.DrawTestCaption(s, 1, 2, 3, 4); }},
-      {"p-level caption", [&](Surface& s) { frame.DrawPLevelCaption(s, 1, 2, 3, 4); }},
-      {"exponents", [&](Surface& s) { frame.DrawExponents(s, 1, 2); }},
+      {"axes", [&](Surface& s) { DrawAxes(s, frame); }},
+      {"x ticks", [&](Surface& s) { DrawXTicks(s, frame); }},
+      {"y ticks", [&](Surface& s) { DrawYTicks(s, frame); }},
+      {"heading", [&](Surface& s) { DrawHeading(s, frame); }},
+      {"axis titles", [&](Surface& s) { DrawAxisTitles(s, frame, "x", "y"); }},
+      {"bars", [&](Surface& s) { DrawBars(s, frame, series); }},
+      {"polyline", [&](Surface& s) { DrawPolyline(s, frame, series); }},
+      {"diagonal", [&](Surface& s) { DrawDiagonal(s, frame); }},
+      {"test caption", [&](Surface& s) { DrawTestCaption(s, frame, 1, 2, 3, 4); }},
+      {"p-level caption", [&](Surface& s) { DrawPLevelCaption(s, frame, 1, 2, 3, 4); }},
+      {"exponents", [&](Surface& s) { DrawExponents(s, frame, 1, 2); }},
       {"legend",
        [&](Surface& s) {
-         frame.DrawLegend(s, {1, 2, 3}, {4, 5, 6}, "a", "b");
+         DrawLegend(s, frame, {1, 2, 3}, {4, 5, 6}, "a", "b");
        }},
   };
   for (const auto& c : cases) {

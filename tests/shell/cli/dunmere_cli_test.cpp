@@ -65,7 +65,7 @@ TEST(DunmereCli, DefaultSampleJsonIsTheSameOnEveryRun) {
 
   SeedFixed();
   const std::unique_ptr<Sample> sample = MakeSample(DunmereMethod::kBernoulli, 100, 0.5);
-  sample->Generate();
+  sample->Generate(g_randomState);
   Frequencies f;
   f.Tabulate(*sample, sample->p);
   f.Test();
