@@ -16,8 +16,9 @@
 // P-Levels defaults (N 100, n 5, 1000 tests) 0.080 against 0.096 ms, n 20
 // 0.108 against 0.101, n 1 0.111 against 0.099; BM_MaxLanesRun, 100
 // variates of 5 draws 14 against 24 ns, of 10 draws 23 against 27, of 20
-// draws 43 against 33; from 128 variates AVX-512 is the faster everywhere
-// (N 300: 0.12 against 0.16 ms).
+// draws 43 against 33; from 128 variates AVX-512 is the faster (P-Levels,
+// N 300, n 5: 0.124 and 0.189 ms against 0.119 and 0.153, equal-width and
+// quantile cells).
 inline constexpr int kShortSampleVectorBytes = 32;
 inline constexpr int kShortSampleWideMinDraws = 20;
 
