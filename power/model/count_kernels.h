@@ -103,7 +103,8 @@ std::uint32_t CountSample(const MaxLanes& lanes, const Rule& rule, const StateTh
   if (thresholds != nullptr && thresholds->usable()) {
     const int t = thresholds->count();
     std::int32_t above[StateThresholds::kMaxCells] = {};
-    if (lanes.draws() == 1 && CountDrawnAbove(state, size, *thresholds, above, lanes.target())) {
+    // Counted while drawn on the switch's target, which the plan never narrows here.
+    if (lanes.draws() == 1 && CountDrawnAbove(state, size, *thresholds, above, ActiveLaneIsa())) {
       AddCellCounts(above, t, thresholds->base(), std::max(size, 0), counts);
       return state;
     }

@@ -3,8 +3,8 @@
 #include "power/model/lanes.h"
 
 bool IsShortSample(int draws, int size, LaneIsa target) {
-  return LaneIsaVectorBytes(target) > kShortSampleVectorBytes && draws > 1 &&
-         draws < kShortSampleWideMinDraws && size < MaxLanes(draws, target).GroupSize();
+  return LaneIsaVectorBytes(target) > kShortSampleVectorBytes && draws < kShortSampleWideMinDraws &&
+         size < MaxLanes::GroupSizeOn(LaneIsaUpTo(target));
 }
 
 LaneIsa PlanCountTarget(int draws, int size) {

@@ -8,17 +8,18 @@
 
 // A sample shorter than one group of the widest vectors (AVX-512: 8 chains of
 // 16 lanes, 128 variates) of few draws each pays more for setting up and
-// storing that group than its multiplies save: it is counted on vectors of
+// storing that group than its multiplies save: its lanes draw on vectors of
 // at most kShortSampleVectorBytes. From kShortSampleWideMinDraws draws a
-// variate the wide group pays again, and one draw a variate is counted while
-// it is drawn where compares give bit masks, which narrower vectors lack.
+// variate the wide group pays again. Variates of one draw counted while they
+// are drawn (CountDrawnAbove) keep the switch's target: that kernel exists
+// only where compares give bit masks.
 // One thread, AVX2 against AVX-512, alternating (bench/target_sweep.py):
 // P-Levels defaults (N 100, n 5, 1000 tests) 0.080 against 0.096 ms, n 20
-// 0.108 against 0.101, n 1 0.111 against 0.099; BM_MaxLanesRun, 100
-// variates of 5 draws 14 against 24 ns, of 10 draws 23 against 27, of 20
-// draws 43 against 33; from 128 variates AVX-512 is the faster (P-Levels,
-// N 300, n 5: 0.124 and 0.189 ms against 0.119 and 0.153, equal-width and
-// quantile cells).
+// 0.108 against 0.101; the sample test by maximum, N 100, n 1: 0.206 against
+// 0.228 us; BM_MaxLanesRun, 100 variates of 1 draw 7.4 against 21.7 ns, of 5
+// draws 14 against 24, of 10 draws 23 against 27, of 20 draws 43 against 33;
+// from 128 variates AVX-512 is the faster (P-Levels, N 300, n 5: 0.124 and
+// 0.189 ms against 0.119 and 0.153, equal-width and quantile cells).
 inline constexpr int kShortSampleVectorBytes = 32;
 inline constexpr int kShortSampleWideMinDraws = 20;
 

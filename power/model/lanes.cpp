@@ -345,7 +345,7 @@ MaxLanes::MaxLanes(int draws, LaneIsa target)
       jump_(RandomState::JumpMultiplier(static_cast<std::uint64_t>(draws_))),
       target_(LaneIsaUpTo(target)) {}
 
-int MaxLanes::GroupSize() const { return SIM_DISPATCH_ON(target_, power_lanes::GroupSize)(); }
+int MaxLanes::GroupSizeOn(LaneIsa target) { return SIM_DISPATCH_ON(target, power_lanes::GroupSize)(); }
 
 bool MaxLanes::CountsWhileDrawing() const {
   return SIM_DISPATCH_ON(target_, power_lanes::CountsWhileDrawing)();

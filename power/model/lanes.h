@@ -25,8 +25,9 @@ class MaxLanes {
   int draws() const { return draws_; }
   // The target every kernel of these lanes runs on.
   LaneIsa target() const { return target_; }
-  // The group of that target.
-  int GroupSize() const;
+  // The group of that target, and of any target this processor has.
+  int GroupSize() const { return GroupSizeOn(target_); }
+  static int GroupSizeOn(LaneIsa target);
   // The multiplier of one variate's draws.
   std::uint32_t jump() const { return jump_; }
 

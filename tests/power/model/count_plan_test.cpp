@@ -22,8 +22,8 @@ namespace {
 
 class CountPlanTest : public OnEveryLaneIsa {};
 
-// Both sides of each cut-off: the group of 128 variates, one draw against
-// two, and kShortSampleWideMinDraws.
+// Both sides of each cut-off: the group of 128 variates and
+// kShortSampleWideMinDraws; one draw, counted while drawn in a P-Levels run.
 struct Side {
   const char* name;
   int draws;
@@ -35,7 +35,8 @@ constexpr Side kSides[] = {
     {"one short of a group", 5, 127, true},
     {"a whole group", 5, 128, false},
     {"two draws", 2, 100, true},
-    {"one draw", 1, 100, false},
+    {"one draw", 1, 100, true},
+    {"one draw, a whole group", 1, 128, false},
     {"below the draws that pay", kShortSampleWideMinDraws - 1, 100, true},
     {"at the draws that pay", kShortSampleWideMinDraws, 100, false},
     {"smallest sample", 5, 10, true},
