@@ -130,6 +130,31 @@ BENCHMARK(BM_ScanBernoulli)
     ->ArgsProduct({{0}, {500, 200, 100, 50, 20, 10}, {100000}, bench::LaneArgs()})
     ->Unit(benchmark::kMicrosecond);
 
+// The scan in each of its shapes at p around the plan's cut-offs, so that
+// they can be set where the shapes cross. Args p * 10000, shape (the
+// ScanSteps value), lane set; the label names the shape.
+void BM_ScanShapes(benchmark::State& state) {
+  const bench::RowLanes lanes(state, state.range(2));
+  const double p = static_cast<double>(state.range(0)) / 10000.0;
+  const auto steps = static_cast<ScanSteps>(state.range(1));
+  std::vector<int> values(100000);
+  const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+  BernoulliScan scan{1u, 0};
+  for (auto _ : state) {
+    ScanBernoulliIn(steps, scan, threshold, static_cast<int>(values.size()), INT64_MAX, values.data());
+    benchmark::DoNotOptimize(values.data());
+  }
+  SetPerValue(state, static_cast<double>(values.size()));
+  state.SetLabel(std::string(LaneIsaName(lanes.isa())) + "/" + ScanStepsName(steps));
+}
+BENCHMARK(BM_ScanShapes)
+    ->ArgsProduct(
+        {{50, 80, 90, 100, 110, 120, 150, 200, 300, 350, 400, 450, 500, 600, 700, 1000, 1500, 2000, 3000},
+         {static_cast<std::int64_t>(ScanSteps::kTwoPerWord),
+          static_cast<std::int64_t>(ScanSteps::kFourPerWord), static_cast<std::int64_t>(ScanSteps::kDense)},
+         bench::LaneArgs()})
+    ->Unit(benchmark::kMicrosecond);
+
 // The successes of a stretch counted alone, as the threads of a Bernoulli
 // run count the stream before they scan it. Args p * 1000, blocks, lane set.
 void BM_CountBernoulli(benchmark::State& state) {

@@ -13,7 +13,12 @@
 #include <cstdint>
 
 HWY_BEFORE_NAMESPACE();
+// A kernel's per-target namespace takes all of this one, Highway's
+// operations as hn:: among them:
+//   namespace my_kernels::HWY_NAMESPACE {
+//   using namespace lanes::HWY_NAMESPACE;
 namespace lanes::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
 
 // Compares give bit masks (AVX-512's mask registers, SVE's predicates): a
 // compare's states are counted by one popcount, and a masked operation costs

@@ -135,10 +135,3 @@ LaneIsa WidestLaneIsaOfBytes(int bytes) {
   }
   return chosen;
 }
-
-LaneIsa HandWrittenLaneIsa() {
-  const LaneIsa isa = ActiveLaneIsa();
-  if (isa == LaneIsa::kAvx512 || isa == LaneIsa::kAvx512Dl) return LaneIsa::kAvx512;
-  if (isa == LaneIsa::kAvx2) return LaneIsa::kAvx2;
-  return LaneIsa::kPortable;
-}

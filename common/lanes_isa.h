@@ -112,10 +112,6 @@ inline std::size_t LaneDispatchIndex(LaneIsa isa) {
 }
 #define SIM_DISPATCH_ON(isa, FUNC_NAME) (*(HWY_DISPATCH_TABLE(FUNC_NAME)[LaneDispatchIndex(isa)]))
 
-// For kernels still written once per instruction set: the active target as
-// the widest of their three sets it covers (kAvx512, kAvx2 or kPortable).
-LaneIsa HandWrittenLaneIsa();
-
 // Sets the switch for one scope and puts the previous choice back after it.
 class ScopedLaneIsa {
  public:

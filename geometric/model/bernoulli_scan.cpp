@@ -7,13 +7,22 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <type_traits>
+
+#include "common/lanes_isa.h"
+#include "common/uniform.h"
 #include "geometric/model/lane_states-inl.h"
+#include "geometric/model/sampling_plan.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace bernoulli_scan::HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
+using namespace lanes::HWY_NAMESPACE;  // hn:: and the target's traits
 using geometric_lanes::HWY_NAMESPACE::States;
 using V = hn::Vec<States>;
+using M = hn::Mask<States>;
 
 // Steps between two foldings of the lane counts, far below their 2^32.
 constexpr std::int64_t kFoldSteps = std::int64_t{1} << 22;
@@ -22,7 +31,7 @@ constexpr std::int64_t kFoldSteps = std::int64_t{1} << 22;
 // merging add where compares give bit masks, else the all-ones compare
 // subtracted.
 HWY_INLINE V AddMisses(States d, V misses, V state, V t) {
-  if constexpr (lanes::HWY_NAMESPACE::kMasksAreBits) {
+  if constexpr (kMasksAreBits) {
     return hn::IfThenElse(hn::Lt(state, t), hn::Add(misses, hn::Set(d, 1u)), misses);
   } else {
     return hn::Sub(misses, hn::VecFromMask(d, hn::Lt(state, t)));
@@ -44,7 +53,7 @@ HWY_INLINE void CountFour(States d, V t, V jump, V& c0, V& c1, V& c2, V& c3, V& 
 
 // The successes of `draws` draws after `state`, a whole number of steps of
 // `StepDraws()`: eight vectors a step, or sixteen where there are 32 registers.
-constexpr int kGroups = lanes::HWY_NAMESPACE::kVectorRegisters / 8;
+constexpr int kGroups = kVectorRegisters / 8;
 std::int64_t StepDraws() {
   return std::int64_t{4} * kGroups * static_cast<std::int64_t>(hn::Lanes(States()));
 }
@@ -81,59 +90,196 @@ std::int64_t CountLanes(std::uint32_t state, std::uint32_t threshold, std::int64
   return steps * StepDraws() - misses;
 }
 
-}  // namespace bernoulli_scan::HWY_NAMESPACE
-HWY_AFTER_NAMESPACE();
+// --- Values ---
+// A word is the success mask of 64 consecutive draws (bit i: draw i + 1
+// succeeded), or of 32 where 64 draws' vectors would crowd the registers of
+// a step. Its vectors' lanes are given the draws whose bits the reading of
+// their compares puts them at, so that no lane is moved to read a word.
 
-#if HWY_ONCE
-namespace bernoulli_scan {
-HWY_EXPORT(CountLanes);
-HWY_EXPORT(StepDraws);
-}  // namespace bernoulli_scan
+constexpr int kLanes = static_cast<int>(hn::MaxLanes(States()));
+constexpr bool kOneLane = kLanes == 1;
+constexpr int kWordDraws = kOneLane || kLanes * kVectorRegisters / 2 < 64 ? 32 : 64;
+using Word = std::conditional_t<kWordDraws == 64, std::uint64_t, std::uint32_t>;
+constexpr int kWordVectors = kWordDraws / kLanes;
+// The wide steps hold half the registers in states: four words a step where
+// there are 32 registers of sixteen lanes, else one.
+constexpr int kStepWords = std::max(1, kVectorRegisters / 2 / kWordVectors);
+constexpr int kStepVectors = kStepWords * kWordVectors;
+constexpr int kStepDraws = kStepWords * kWordDraws;
+constexpr int kBlock = 32;
+static_assert(kWordDraws % kBlock == 0 && kStepDraws % kBlock == 0);
 
-#if HWY_ARCH_X86
-#include <immintrin.h>
+// An unsigned integer of kBytes bytes, which StoreMaskBits fills whole.
+template <int kBytes>
+using UintOf = std::conditional_t<kBytes == 1, std::uint8_t,
+                                  std::conditional_t<kBytes == 2, std::uint16_t, std::uint32_t>>;
+
+// The bits StoreMaskBits writes for `m`, as one integer.
+template <class D>
+HWY_INLINE std::uint64_t MaskBits(D d, hn::Mask<D> m) {
+  constexpr int kBytes = static_cast<int>((hn::MaxLanes(D()) + 7) / 8);
+  static_assert(kBytes <= 4);
+  UintOf<kBytes> bits;
+  hn::StoreMaskBits(d, m, reinterpret_cast<std::uint8_t*>(&bits));
+  return bits;
+}
+
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+// Four masks of sixteen lanes joined in the mask registers and moved out
+// once: moved out one by one, then shifted and joined, a wide step's words
+// took half again as long.
+HWY_INLINE std::uint64_t JoinMasks(const M* m) {
+  return _cvtmask64_u64(
+      _mm512_kunpackd(_mm512_kunpackw(m[3].raw, m[2].raw), _mm512_kunpackw(m[1].raw, m[0].raw)));
+}
 #endif
 
-#include <algorithm>
-#include <bit>
+// The bits of `count` masks of a target's own lanes, lowest first: the
+// masks' bits where compares give them; else the all-ones lanes narrowed
+// twice with signed saturation, which keeps the top bit of every byte of the
+// lanes it joins (two 16-bit lanes of 0 or all ones read as one 32-bit lane
+// narrow to a 16-bit lane whose two bytes keep their top bits), so that one
+// byte's top bit stands for one lane.
+template <int kCount, class MaskAt>
+HWY_INLINE std::uint64_t BitsOf(const MaskAt& m) {
+  const States d;
+  std::uint64_t bits = 0;
+  if constexpr (kOneLane) {
+    for (int i = 0; i < kCount; ++i) bits |= static_cast<std::uint64_t>(hn::CountTrue(d, m(i))) << i;
+  } else if constexpr (kMasksAreBits) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    if constexpr (kCount == 4) {
+      const M joined[4] = {m(0), m(1), m(2), m(3)};
+      return JoinMasks(joined);
+    }
+#endif
+    for (int i = 0; i < kCount; ++i) bits |= MaskBits(d, m(i)) << (i * kLanes);
+  } else {
+#if HWY_TARGET != HWY_SCALAR  // which has one lane, read above
+    static_assert(kCount % 4 == 0);
+    const hn::RebindToSigned<States> di;
+    const hn::Repartition<std::int16_t, States> d16;
+    const hn::Repartition<std::int8_t, States> d8;
+    for (int i = 0; i < kCount; i += 4) {
+      const auto a = hn::ReorderDemote2To(d16, hn::BitCast(di, hn::VecFromMask(d, m(i))),
+                                          hn::BitCast(di, hn::VecFromMask(d, m(i + 1))));
+      const auto b = hn::ReorderDemote2To(d16, hn::BitCast(di, hn::VecFromMask(d, m(i + 2))),
+                                          hn::BitCast(di, hn::VecFromMask(d, m(i + 3))));
+      const auto bytes = hn::BitCast(d8, hn::ReorderDemote2To(d16, hn::BitCast(di, a), hn::BitCast(di, b)));
+      bits |= MaskBits(d8, hn::Lt(bytes, hn::Zero(d8))) << (i * kLanes);
+    }
+#endif
+  }
+  return bits;
+}
 
-#include "common/lanes_isa.h"
-#include "common/uniform.h"
-#include "geometric/model/sampling_plan.h"
+// The place of the lowest set bit of `m`; any place from the width less one
+// up when none is set, for the slots written past the last success. No
+// branch either way: from AVX2 up, tzcnt, which counts the width for zero;
+// elsewhere the count of `m` with its top bit set, never zero, as a plain
+// count of zero puts a branch around it.
+template <typename Mask>
+HWY_INLINE int LowestBit(Mask m) {
+#if HWY_ARCH_X86_64 && HWY_TARGET <= HWY_AVX2
+  if constexpr (sizeof(Mask) == 8) return static_cast<int>(_tzcnt_u64(m));
+  return static_cast<int>(_tzcnt_u32(m));
+#else
+  constexpr int kWidth = 8 * static_cast<int>(sizeof(Mask));
+  return std::countr_zero(static_cast<Mask>(m | (Mask{1} << (kWidth - 1))));
+#endif
+}
 
-namespace {
+// The multipliers of a wide step's lanes: lane l of vector v holds the draw
+// whose bit BitsOf puts it at, found by reading a mask of that lane alone.
+struct StepJumps {
+  HWY_ALIGN std::uint32_t m[kStepDraws];
+};
+HWY_INLINE const StepJumps& TheStepJumps() {
+  static const StepJumps jumps = [] {
+    const States d;
+    StepJumps j{};
+    for (int v = 0; v < kWordVectors; ++v) {
+      for (int l = 0; l < kLanes; ++l) {
+        const auto alone = [d, v, l](int k) HWY_ATTR {
+          return k == v ? hn::Eq(hn::Iota(d, 0u), hn::Set(d, static_cast<std::uint32_t>(l)))
+                        : hn::FirstN(d, 0);
+        };
+        const int bit = std::countr_zero(BitsOf<kWordVectors>(alone));
+        for (int w = 0; w < kStepWords; ++w)
+          j.m[(w * kWordVectors + v) * kLanes + l] =
+              RandomState::JumpMultiplier(static_cast<std::uint64_t>(w * kWordDraws + bit) + 1);
+      }
+    }
+    return j;
+  }();
+  return jumps;
+}
 
-constexpr int kBlock = 32;
+// Whether a draw succeeds, its state at or above the threshold, as one
+// compare of `cut` (CutOf): above the state below the threshold where an
+// unsigned compare is one instruction; on x86 below AVX-512, where it takes
+// the sign of both flipped, the larger of state and threshold equal to the
+// state. A threshold of 0 never comes here.
+constexpr bool kUnsignedCompareIsOne = kMasksAreBits || kOneLane || !HWY_ARCH_X86;
+HWY_INLINE V CutOf(std::uint32_t threshold) {
+  return hn::Set(States(), kUnsignedCompareIsOne ? threshold - 1u : threshold);
+}
+HWY_INLINE M Succeeds(V v, V cut) {
+  if constexpr (kUnsignedCompareIsOne) {
+    return hn::Gt(v, cut);
+  } else {
+    return hn::Eq(hn::Max(v, cut), v);
+  }
+}
 
-constexpr LaneJumps<2 * kBlock> kJump;
+// The success word of `v`'s kWordVectors vectors.
+HWY_INLINE Word WordOf(const V* v, V cut) {
+  return static_cast<Word>(BitsOf<kWordVectors>([v, cut](int i) HWY_ATTR { return Succeeds(v[i], cut); }));
+}
+
+// `count` vectors of states `base` on, as the wide step's lanes hold them.
+template <int kCount>
+HWY_INLINE void StartLanes(const StepJumps& jumps, std::uint32_t base, V* v) {
+  const States d;
+  for (int i = 0; i < kCount; ++i)
+    v[i] = hn::Mul(hn::Set(d, base), hn::Load(d, jumps.m + std::ptrdiff_t{i} * kLanes));
+}
+
+constexpr LaneJumps<kWordDraws> kDrawJump;
 constexpr std::uint32_t kBlockJump = RandomState::JumpMultiplier(kBlock);
-constexpr std::uint32_t kPairJump = RandomState::JumpMultiplier(std::uint64_t{2} * kBlock);
+constexpr std::uint32_t kWordJump = RandomState::JumpMultiplier(kWordDraws);
 
-// Reads the values off the success mask of one block, or two (bit i: draw
+// Where a scan call writes and how far it may go.
+struct Out {
+  int* out;
+  int maxValues;
+  std::int64_t room;  // how many values `out` holds
+};
+
+// Reads the values off a success mask of one word or block (bit i: draw
 // i + 1 succeeded). Returns true when the last wanted value was written; the
-// scan then stands right after that success. `room` is how many values `out`
-// holds. The failures are the caller's local, so that they stay in a register
-// from block to block.
+// scan then stands right after that success. The failures are the caller's
+// local, so that they stay in a register from word to word.
 template <typename Mask, bool kBranchOnEmpty>
-inline bool TakeMask(Mask mask, std::uint32_t base, std::int64_t& failures, std::uint32_t& state,
-                     int& written, int maxValues, std::int64_t room, int* out) {
+HWY_INLINE bool TakeMask(Mask mask, std::uint32_t base, std::int64_t& failures, std::uint32_t& state,
+                         int& written, const Out& o) {
   constexpr int kWidth = 8 * static_cast<int>(sizeof(Mask));
   if (kBranchOnEmpty && mask == 0) {
     failures += kWidth;
     return false;
   }
   const int hits = std::popcount(mask);
-  if (written + hits < maxValues && written + kWidth <= room) [[likely]] {
+  if (written + hits < o.maxValues && written + kWidth <= o.room) [[likely]] {
     // Values four at a time without a branch per success; the writes past
     // the last success are overwritten later or never read.
-    int* o = out + written;
+    int* to = o.out + written;
     std::int64_t previous = -1 - failures;  // where the last success was
     Mask m = mask;
     int j = 0;
     do {
       for (int u = 0; u < 4; ++u) {
-        const int b = std::countr_zero(m);  // kWidth once none is left
-        o[j + u] = static_cast<int>(b - previous - 1);
+        const int b = LowestBit(m);
+        to[j + u] = static_cast<int>(b - previous - 1);
         previous = b;
         m &= m - 1;
       }
@@ -141,9 +287,11 @@ inline bool TakeMask(Mask mask, std::uint32_t base, std::int64_t& failures, std:
     } while (j < hits);
     written += hits;
     // The failures after the last success, added to the earlier ones when
-    // there was none (countl_zero of 0 is the width), without a branch.
+    // there was none, without a branch: the count of the zeros above the
+    // top bit, or one less than the width for none (a plain count of zero
+    // puts a branch around it where there is no lzcnt).
     const std::int64_t keep = -static_cast<std::int64_t>(mask == 0);
-    failures = std::countl_zero(mask) + (failures & keep);
+    failures = std::countl_zero(static_cast<Mask>(mask | 1u)) + ((failures + 1) & keep);
     return false;
   }
   if (mask == 0) {
@@ -154,11 +302,11 @@ inline bool TakeMask(Mask mask, std::uint32_t base, std::int64_t& failures, std:
   std::int64_t f = failures;
   do {
     const int b = std::countr_zero(mask);
-    out[written++] = static_cast<int>(f + (b - pos - 1));
+    o.out[written++] = static_cast<int>(f + (b - pos - 1));
     f = 0;
     pos = b;
-    if (written == maxValues) {
-      state = base * kJump.m[b];
+    if (written == o.maxValues) {
+      state = base * kDrawJump.m[b];
       failures = 0;
       return true;
     }
@@ -168,88 +316,34 @@ inline bool TakeMask(Mask mask, std::uint32_t base, std::int64_t& failures, std:
   return false;
 }
 
-int ScanPortable(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
-                 int* out, std::int64_t room) {
-  std::uint32_t lane[kBlock];
+// One word a step, each read off by TakeMask; a last odd block of 32 draws
+// read off the first half of a word of 64. Stops exactly where the trials
+// would.
+int TakeWords(BernoulliScan& scan, std::uint32_t threshold, std::int64_t maxBlocks, const Out& limits) {
+  const States d;
+  // Copied, so that the values' stores do not make it reloaded.
+  const Out o = limits;
   std::uint32_t base = scan.state;
-  for (int i = 0; i < kBlock; ++i) lane[i] = base * kJump.m[i];
+  V v[kWordVectors];
+  StartLanes<kWordVectors>(TheStepJumps(), base, v);
+  const V step = hn::Set(d, kWordJump);
+  const V t = CutOf(threshold);
   int written = 0;
   std::int64_t failures = scan.failures;
-  for (std::int64_t block = 0; block < maxBlocks; ++block) {
-    std::uint32_t mask = 0;
-    for (int i = 0; i < kBlock; ++i) mask |= static_cast<std::uint32_t>(lane[i] >= threshold) << i;
-    if (TakeMask<std::uint32_t, true>(mask, base, failures, scan.state, written, maxValues, room, out)) {
-      scan.failures = failures;
-      return written;
-    }
-    base *= kBlockJump;
-    for (int i = 0; i < kBlock; ++i) lane[i] *= kBlockJump;
-  }
-  scan.state = base;
-  scan.failures = failures;
-  return written;
-}
-
-#if HWY_ARCH_X86  // the scans still written once per instruction set
-// Lane j * 8 + e of a block holds the draw whose bit the packing below puts
-// it at: bytes of four compares packed to one vector come out in the order
-// c0[0..3] c1[0..3] c2[0..3] c3[0..3] c0[4..7] ... c3[4..7].
-struct PackedJumps {
-  std::uint32_t m[2 * kBlock];
-  constexpr PackedJumps() : m() {
-    for (int block = 0; block < 2; ++block) {
-      for (int j = 0; j < 4; ++j) {
-        for (int e = 0; e < 8; ++e) {
-          const int bit = e < 4 ? 4 * j + e : 16 + 4 * j + (e - 4);
-          m[block * kBlock + 8 * j + e] =
-              RandomState::JumpMultiplier(static_cast<std::uint64_t>(block * kBlock + bit) + 1);
-        }
-      }
-    }
-  }
-};
-constexpr PackedJumps kPacked;
-
-// The success mask of a block of four vectors of lanes (lane >= threshold,
-// unsigned: the larger of the two is the lane itself).
-__attribute__((target("avx2"))) inline __m256i Hit(__m256i lane, __m256i threshold) {
-  return _mm256_cmpeq_epi32(_mm256_max_epu32(lane, threshold), lane);
-}
-
-__attribute__((target("avx2"))) inline std::uint32_t BlockMask(const __m256i* v, __m256i threshold) {
-  const __m256i low = _mm256_packs_epi32(Hit(v[0], threshold), Hit(v[1], threshold));
-  const __m256i high = _mm256_packs_epi32(Hit(v[2], threshold), Hit(v[3], threshold));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(low, high)));
-}
-
-// Two blocks at a time: where a success comes every hundred draws or so,
-// whether a block has one is a coin toss no branch predicts, while two blocks
-// seldom hold more than four values to read off without a branch.
-__attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& scan, std::uint32_t threshold,
-                                                              int maxValues, std::int64_t maxBlocks, int* out,
-                                                              std::int64_t room) {
-  std::uint32_t base = scan.state;
-  const __m256i start = _mm256_set1_epi32(static_cast<int>(base));
-  const auto* jump = reinterpret_cast<const __m256i*>(kPacked.m);
-  __m256i v[8];
-  for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(start, _mm256_loadu_si256(jump + i));
-  const __m256i step = _mm256_set1_epi32(static_cast<int>(kPairJump));
-  const __m256i t = _mm256_set1_epi32(static_cast<int>(threshold));
-  int written = 0;
-  std::int64_t failures = scan.failures;
+  constexpr int kWordBlocks = kWordDraws / kBlock;
   std::int64_t block = 0;
-  for (; block + 2 <= maxBlocks; block += 2) {
-    const std::uint64_t mask = BlockMask(v, t) | (std::uint64_t{BlockMask(v + 4, t)} << 32);
-    if (TakeMask<std::uint64_t, false>(mask, base, failures, scan.state, written, maxValues, room, out)) {
+  for (; block + kWordBlocks <= maxBlocks; block += kWordBlocks) {
+    const Word word = WordOf(v, t);
+    if (TakeMask<Word, kWordBlocks == 1>(word, base, failures, scan.state, written, o)) {
       scan.failures = failures;
       return written;
     }
-    base *= kPairJump;
-    for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(v[i], step);
+    base *= kWordJump;
+    for (int i = 0; i < kWordVectors; ++i) v[i] = hn::Mul(v[i], step);
   }
   if (block < maxBlocks) {
-    if (TakeMask<std::uint32_t, true>(BlockMask(v, t), base, failures, scan.state, written, maxValues, room,
-                                      out)) {
+    if (TakeMask<std::uint32_t, true>(static_cast<std::uint32_t>(WordOf(v, t)), base, failures, scan.state,
+                                      written, o)) {
       scan.failures = failures;
       return written;
     }
@@ -265,8 +359,8 @@ __attribute__((target("avx2,popcnt,bmi,lzcnt"))) int ScanAvx2(BernoulliScan& sca
 // (a position less the one before, less one) while they are still in the
 // first cache: no success then waits for the one before it, and a step's
 // bookkeeping is one compare of its success count. The last values before
-// the room ends and the blocks after the last whole step are left to the
-// scans above, which stop exactly.
+// the room ends and the blocks after the last whole step are left to
+// TakeWords, which stops exactly.
 // Draws of one run: its positions and the failures after them stay exact in
 // 32 bits.
 constexpr std::int64_t kRunDraws = std::int64_t{1} << 30;
@@ -275,312 +369,228 @@ constexpr int kRunValues = 4096;
 
 // Writes the positions of the set bits of `word` (bit i: position first + i)
 // at o, and returns their count: the first kPerWord without a branch
-// (counting the zeros below the lowest set bit, 64 when none is left, and
-// clearing it), the rest, seldom there, in a loop. Slots up to kPerWord may
-// be written past the count.
+// (the lowest set bit, cleared), the rest, seldom there, in a loop. Slots up
+// to kPerWord may be written past the count.
 template <int kPerWord>
-__attribute__((target("popcnt,bmi"), always_inline)) inline int WritePositions(std::uint64_t word, int count,
-                                                                               std::uint32_t first, int* o) {
-  std::uint64_t m = word;
+HWY_INLINE int WritePositions(Word word, int count, std::uint32_t first, int* o) {
+  Word m = word;
 #pragma GCC unroll 16
   for (int j = 0; j < kPerWord; ++j) {
-    o[j] = static_cast<int>(first + static_cast<std::uint32_t>(_tzcnt_u64(m)));
-    m = _blsr_u64(m);
+    o[j] = static_cast<int>(first + static_cast<std::uint32_t>(LowestBit(m)));
+    m &= m - 1;
   }
   if (count > kPerWord) [[unlikely]] {
     int j = kPerWord;
     do {
-      o[j++] = static_cast<int>(first + static_cast<std::uint32_t>(_tzcnt_u64(m)));
-      m = _blsr_u64(m);
+      o[j++] = static_cast<int>(first + static_cast<std::uint32_t>(std::countr_zero(m)));
+      m &= m - 1;
     } while (m != 0);
   }
   return count;
 }
 
 // Positions to values in place; `before` is the position of the success
-// before the first (the failures before the run, negated, less one).
+// before the first (the failures before the run, negated, less one). From
+// the end down, so that each vector's positions before it are still
+// positions.
 void PositionsToValues(int* v, int n, std::uint32_t before) {
-  std::uint32_t prior = before;
-  for (int i = 0; i < n; ++i) {
-    const auto at = static_cast<std::uint32_t>(v[i]);
-    v[i] = static_cast<int>(at - prior - 1u);
-    prior = at;
+  const hn::ScalableTag<std::int32_t> d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const auto one = hn::Set(d, 1);
+  int i = n;
+  for (; i - lanes >= 1; i -= lanes) {
+    const auto at = hn::LoadU(d, v + i - lanes);
+    hn::StoreU(hn::Sub(hn::Sub(at, hn::LoadU(d, v + i - lanes - 1)), one), d, v + i - lanes);
   }
+  for (--i; i >= 1; --i)
+    v[i] = static_cast<int>(static_cast<std::uint32_t>(v[i]) - static_cast<std::uint32_t>(v[i - 1]) - 1u);
+  if (n > 0) v[0] = static_cast<int>(static_cast<std::uint32_t>(v[0]) - before - 1u);
 }
 
 // The failures after a run of `draws` draws that wrote the positions
 // out[from, to), before they become values.
-inline std::int64_t FailuresAfterRun(const int* out, int from, int to, std::int64_t draws,
-                                     std::int64_t failures) {
+HWY_INLINE std::int64_t FailuresAfterRun(const int* out, int from, int to, std::int64_t draws,
+                                         std::int64_t failures) {
   if (to == from) return failures + draws;
   return draws - 1 - static_cast<std::uint32_t>(out[to - 1]);
 }
 
-// GCC 12 turns the wide steps' pairs of position stores into a slower vector
-// sequence; clang does not, and has no such option.
+// Runs of steps of `Step`'s vectors, each step's successes read, its lanes
+// moved on, and its positions written where they keep to the run's limit;
+// then the blocks left to
+// TakeWords. A step that would pass the room ends the scan's runs.
+// GCC 12 turns the wide steps' counts and pairs of position stores into a
+// slower vector sequence; clang does not, and has no such option.
 #if defined(__clang__)
 #define SIM_NO_STORE_PAIRING
 #else
 #define SIM_NO_STORE_PAIRING __attribute__((optimize("no-tree-slp-vectorize")))
 #endif
 
-// AVX2: two blocks a step, as ScanAvx2 steps, with the step's mask read as
-// WritePositions reads a word.
-template <int kPerWord>
-__attribute__((target("avx2,popcnt,bmi"))) SIM_NO_STORE_PAIRING int ScanWideAvx2(
-    BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
-    std::int64_t room) {
-  const __m256i step = _mm256_set1_epi32(static_cast<int>(kPairJump));
-  const __m256i t = _mm256_set1_epi32(static_cast<int>(threshold));
-  constexpr int kStep = 2 * kBlock;
+template <class Step>
+SIM_NO_STORE_PAIRING int ScanRuns(BernoulliScan& scan, std::uint32_t threshold, std::int64_t maxBlocks,
+                                  const Out& o) {
+  const States d;
+  constexpr int kVectors = Step::kVectors;
+  constexpr int kDraws = kVectors * kLanes;
+  const V step = hn::Set(d, RandomState::JumpMultiplier(kDraws));
+  const V t = CutOf(threshold);
   const std::uint32_t start = scan.state;
   std::int64_t failures = scan.failures;
+  // Copied out, so that the stores of positions do not make them reloaded.
+  int* const out = o.out;
+  const std::int64_t room = o.room - Step::kSlack;
   int written = 0;
-  const std::int64_t steps = maxBlocks / 2;
-  std::int64_t done = 0;
-  bool full = false;
-  while (done < steps && !full) {
-    const __m256i base = _mm256_set1_epi32(
-        static_cast<int>(start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
-    const auto* jump = reinterpret_cast<const __m256i*>(kPacked.m);
-    __m256i v[8];
-    for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(base, _mm256_loadu_si256(jump + i));
-    const int runStart = written;
-    const std::int64_t limit = std::min<std::int64_t>(room - kPerWord, std::int64_t{written} + kRunValues);
-    const auto runEnd = static_cast<std::uint32_t>(std::min(steps - done, kRunDraws / kStep) * kStep);
-    std::uint32_t at = 0;
-    for (; at != runEnd; at += kStep) {
-      const std::uint64_t word = BlockMask(v, t) | (std::uint64_t{BlockMask(v + 4, t)} << 32);
-      for (int i = 0; i < 8; ++i) v[i] = _mm256_mullo_epi32(v[i], step);
-      const int count = static_cast<int>(_mm_popcnt_u64(word));
-      if (written + count > limit) {
-        full = written + count > room - kPerWord;
-        break;
-      }
-      written += WritePositions<kPerWord>(word, count, at, out + written);
-    }
-    const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
-    PositionsToValues(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
-    failures = next;
-    done += at / kStep;
-  }
-  scan.state = start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kStep);
-  scan.failures = failures;
-  const std::int64_t blocksLeft = maxBlocks - done * 2;
-  if (blocksLeft == 0) return written;
-  return written + ScanAvx2(scan, threshold, maxValues - written, blocksLeft, out + written, room - written);
-}
-
-// GCC 12 warns of the vectors its own AVX-512 intrinsics leave undefined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-// Four vectors of sixteen lanes, in draw order: lane i of vector v holds draw
-// 16 v + i + 1 of the pair of blocks, and each compare gives its sixteen bits
-// of the mask directly.
-
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanPairsAvx512(
-    BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
-    std::int64_t room) {
-  std::uint32_t base = scan.state;
-  const __m512i start = _mm512_set1_epi32(static_cast<int>(base));
-  __m512i v[4];
-  for (int i = 0; i < 4; ++i)
-    v[i] = _mm512_mullo_epi32(start, _mm512_loadu_si512(kJump.m + std::ptrdiff_t{16} * i));
-  const __m512i step = _mm512_set1_epi32(static_cast<int>(kPairJump));
-  const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
-  int written = 0;
-  std::int64_t failures = scan.failures;
-  std::int64_t block = 0;
-  for (; block + 2 <= maxBlocks; block += 2) {
-    const std::uint64_t mask = std::uint64_t{_mm512_cmpge_epu32_mask(v[0], t)} |
-                               (std::uint64_t{_mm512_cmpge_epu32_mask(v[1], t)} << 16) |
-                               (std::uint64_t{_mm512_cmpge_epu32_mask(v[2], t)} << 32) |
-                               (std::uint64_t{_mm512_cmpge_epu32_mask(v[3], t)} << 48);
-    if (TakeMask<std::uint64_t, false>(mask, base, failures, scan.state, written, maxValues, room, out)) {
-      scan.failures = failures;
-      return written;
-    }
-    base *= kPairJump;
-    for (int i = 0; i < 4; ++i) v[i] = _mm512_mullo_epi32(v[i], step);
-  }
-  if (block < maxBlocks) {
-    const std::uint32_t mask = std::uint32_t{_mm512_cmpge_epu32_mask(v[0], t)} |
-                               (std::uint32_t{_mm512_cmpge_epu32_mask(v[1], t)} << 16);
-    if (TakeMask<std::uint32_t, true>(mask, base, failures, scan.state, written, maxValues, room, out)) {
-      scan.failures = failures;
-      return written;
-    }
-    base *= kBlockJump;
-  }
-  scan.state = base;
-  scan.failures = failures;
-  return written;
-}
-
-__attribute__((target("avx512f"))) void PositionsToValuesAvx512(int* v, int n, std::uint32_t before) {
-  __m512i carry = _mm512_set1_epi32(static_cast<int>(before));
-  const __m512i one = _mm512_set1_epi32(1);
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m512i at = _mm512_loadu_si512(v + i);
-    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
-    _mm512_storeu_si512(v + i, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
-    carry = at;
-  }
-  if (i < n) {
-    const auto tail = static_cast<__mmask16>((1u << (n - i)) - 1u);
-    const __m512i at = _mm512_maskz_loadu_epi32(tail, v + i);
-    const __m512i prior = _mm512_alignr_epi32(at, carry, 15);
-    _mm512_mask_storeu_epi32(v + i, tail, _mm512_sub_epi32(_mm512_sub_epi32(at, prior), one));
-  }
-}
-
-// AVX-512: eight blocks a step, sixteen vectors of sixteen lanes in draw
-// order (lane i of vector v: draw 16 v + i + 1 of the step), each advanced by
-// the jump of a whole step, so that sixteen multiplies wait on none before
-// them. Each 64 draws' mask is read as WritePositions reads it: at sparse p
-// whether a word holds a success is no branch's to predict.
-constexpr int kWideStep = 8 * kBlock;
-constexpr LaneJumps<kWideStep> kWideJump;
-constexpr std::uint32_t kWideStepJump = RandomState::JumpMultiplier(kWideStep);
-
-template <int kPerWord>
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) SIM_NO_STORE_PAIRING int
-ScanWideAvx512(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
-               std::int64_t room) {
-  const __m512i step = _mm512_set1_epi32(static_cast<int>(kWideStepJump));
-  const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
-  const std::uint32_t start = scan.state;
-  std::int64_t failures = scan.failures;
-  int written = 0;
-  const std::int64_t steps = maxBlocks / (kWideStep / kBlock);
+  const std::int64_t steps = maxBlocks / (kDraws / kBlock);
+  const StepJumps& jumps = TheStepJumps();
   std::int64_t done = 0;
   bool full = false;
   while (done < steps && !full) {
     // Each run starts its lanes afresh, so that none is live past its loop.
-    const __m512i base = _mm512_set1_epi32(
-        static_cast<int>(start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kWideStep)));
-    __m512i v[16];
-    for (int i = 0; i < 16; ++i)
-      v[i] = _mm512_mullo_epi32(base, _mm512_loadu_si512(kWideJump.m + std::ptrdiff_t{16} * i));
+    V v[kVectors];
+    StartLanes<kVectors>(jumps,
+                         start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kDraws), v);
     const int runStart = written;
-    // A step goes on while its values leave the kPerWord slots it may write
-    // past them and the run holds at most kRunValues.
-    const std::int64_t limit = std::min<std::int64_t>(room - kPerWord, std::int64_t{written} + kRunValues);
-    const auto runEnd = static_cast<std::uint32_t>(std::min(steps - done, kRunDraws / kWideStep) * kWideStep);
+    const std::int64_t limit = std::min<std::int64_t>(room, std::int64_t{written} + kRunValues);
+    const auto runEnd = static_cast<std::uint32_t>(std::min(steps - done, kRunDraws / kDraws) * kDraws);
     std::uint32_t at = 0;
-    for (; at != runEnd; at += kWideStep) {
-      std::uint64_t word[4];
-      int count[4];
-#pragma GCC unroll 4
-      for (int w = 0; w < 4; ++w) {
-        // A word's four compares and their joining before the next word's,
-        // so that its masks stay in mask registers.
-        const __m512i* u = v + std::ptrdiff_t{4} * w;
-        word[w] = _cvtmask64_u64(_mm512_kunpackd(
-            _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[3], t), _mm512_cmpge_epu32_mask(u[2], t)),
-            _mm512_kunpackw(_mm512_cmpge_epu32_mask(u[1], t), _mm512_cmpge_epu32_mask(u[0], t))));
-        count[w] = static_cast<int>(_mm_popcnt_u64(word[w]));
-      }
-      for (int i = 0; i < 16; ++i) v[i] = _mm512_mullo_epi32(v[i], step);
-      const int total = count[0] + count[1] + count[2] + count[3];
-      if (written + total > limit) {
-        full = written + total > room - kPerWord;
+    int stopped = 0;  // the values of the step that would pass the limit
+    for (; at != runEnd; at += kDraws) {
+      Step read;
+      read.Read(v, t);
+      if constexpr (Step::kMoveFirst)
+        for (int i = 0; i < kVectors; ++i) v[i] = hn::Mul(v[i], step);
+      if (written + read.total > limit) {
+        stopped = read.total;
         break;
       }
-      int* o = out + written;
+      read.Write(out + written, at);
+      written += read.total;
+      if constexpr (!Step::kMoveFirst)
+        for (int i = 0; i < kVectors; ++i) v[i] = hn::Mul(v[i], step);
+    }
+    // Past the room, not only the run's limit: the scan's runs end here.
+    full = std::int64_t{written} + stopped > room;
+    const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
+    PositionsToValues(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
+    failures = next;
+    done += at / kDraws;
+  }
+  scan.state = start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kDraws);
+  scan.failures = failures;
+  const std::int64_t blocksLeft = maxBlocks - done * (kDraws / kBlock);
+  if (blocksLeft == 0) return written;
+  const Out rest{out + written, o.maxValues - written, o.room - written};
+  return written + TakeWords(scan, threshold, blocksLeft, rest);
+}
+
+// A wide step: each word's positions written as WritePositions writes them,
+// so that at sparse p whether a word holds a success is no branch's to
+// predict.
+template <int kPerWord>
+struct WideStep {
+  static constexpr int kVectors = kStepVectors;
+  static constexpr int kSlack = kPerWord;
+  // Lanes moved on before the positions are written, so that a mispredicted
+  // branch among them does not hold up the next step's compares (AVX-512,
+  // p 0.02: 1.06 times as long the other way).
+  static constexpr bool kMoveFirst = true;
+  Word word[kStepWords];
+  int count[kStepWords];
+  int total;
+
+  HWY_INLINE void Read(const V* v, V cut) {
+    total = 0;
 #pragma GCC unroll 4
-      for (int w = 0; w < 4; ++w) o += WritePositions<kPerWord>(word[w], count[w], at + 64u * w, o);
-      written += total;
+    for (int w = 0; w < kStepWords; ++w) {
+      word[w] = WordOf(v + std::ptrdiff_t{w} * kWordVectors, cut);
+      count[w] = std::popcount(word[w]);
+      total += count[w];
     }
-    const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
-    PositionsToValuesAvx512(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
-    failures = next;
-    done += at / kWideStep;
   }
-  scan.state = start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kWideStep);
-  scan.failures = failures;
-  const std::int64_t blocksLeft = maxBlocks - done * (kWideStep / kBlock);
-  if (blocksLeft == 0) return written;
-  return written +
-         ScanPairsAvx512(scan, threshold, maxValues - written, blocksLeft, out + written, room - written);
+  HWY_INLINE void Write(int* to, std::uint32_t at) const {
+#pragma GCC unroll 4
+    for (int w = 0; w < kStepWords; ++w)
+      to += WritePositions<kPerWord>(word[w], count[w], at + static_cast<std::uint32_t>(kWordDraws * w), to);
+  }
+};
+
+// The lanes of `positions` that `hit` marks, packed to the front. The
+// merging form where compares give bit masks: on Zen 5 the zeroing one that
+// Highway's Compress gives costs about twice as much beside a store, and the
+// lanes past the count are never read.
+HWY_INLINE V CompressPositions(V positions, M hit) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+  return V{_mm512_mask_compress_epi32(positions.raw, hit.raw, positions.raw)};
+#else
+  return hn::Compress(positions, hit);
+#endif
 }
 
-// From p 0.04 up: each vector of sixteen draws compresses the positions of
-// its successes into the run, so that no value waits for the last success of
-// the vector before it, and one pass turns the run's positions into values,
-// as the wide steps do. A step is the two blocks of ScanAvx512, four vectors
-// in draw order, each advanced by the pair's jump.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,popcnt,bmi,lzcnt"))) int ScanDenseAvx512(
-    BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
-    std::int64_t room) {
-  constexpr int kVectors = 4;
-  constexpr int kStep = 16 * kVectors;
-  const __m512i step = _mm512_set1_epi32(static_cast<int>(kPairJump));
-  const __m512i t = _mm512_set1_epi32(static_cast<int>(threshold));
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  // A compress writes all sixteen slots from its first value on.
-  constexpr int kSlack = 16;
-  const std::uint32_t start = scan.state;
-  std::int64_t failures = scan.failures;
-  int written = 0;
-  const std::int64_t steps = maxBlocks / (kStep / kBlock);
-  std::int64_t done = 0;
-  bool full = false;
-  while (done < steps && !full) {
-    const __m512i base = _mm512_set1_epi32(
-        static_cast<int>(start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kStep)));
-    __m512i v[kVectors];
-    for (int i = 0; i < kVectors; ++i)
-      v[i] = _mm512_mullo_epi32(base, _mm512_loadu_si512(kJump.m + std::ptrdiff_t{16} * i));
-    const int runStart = written;
-    const std::int64_t limit = std::min<std::int64_t>(room - kSlack, std::int64_t{written} + kRunValues);
-    const auto runEnd = static_cast<std::uint32_t>(std::min(steps - done, kRunDraws / kStep) * kStep);
-    std::uint32_t at = 0;
-    for (; at != runEnd; at += kStep) {
-      __mmask16 hit[kVectors];
-      int count[kVectors];
-      int total = 0;
-      for (int i = 0; i < kVectors; ++i) {
-        hit[i] = _mm512_cmpge_epu32_mask(v[i], t);
-        count[i] = std::popcount(static_cast<unsigned>(_cvtmask16_u32(hit[i])));
-        total += count[i];
-      }
-      if (written + total > limit) {
-        full = written + total > room - kSlack;
-        break;
-      }
-      for (int i = 0; i < kVectors; ++i) v[i] = _mm512_mullo_epi32(v[i], step);
-      const __m512i first = _mm512_add_epi32(lane, _mm512_set1_epi32(static_cast<int>(at)));
-      int* o = out + written;
-      for (int i = 0; i < kVectors; ++i) {
-        const __m512i positions = _mm512_add_epi32(first, _mm512_set1_epi32(16 * i));
-        // The merging form: on Zen 5 the zeroing one costs about twice as
-        // much beside a store, and the lanes past the count are never read.
-        _mm512_storeu_si512(o, _mm512_mask_compress_epi32(positions, hit[i], positions));
-        o += count[i];
-      }
-      written += total;
+// Where compares give bit masks, from p 0.038 up: each vector of draws
+// compresses the positions of its successes into the run, so that no value
+// waits for the last success of the vector before it. A step is one word's
+// vectors, whose lanes are in draw order where compares give bit masks.
+struct CompressedStep {
+  static constexpr int kVectors = kWordVectors;
+  static constexpr int kSlack = kLanes;  // a compress writes a whole vector
+  // Moved on after the compresses, which have no branch to wait on (p 0.1:
+  // 1.17 times as long the other way).
+  static constexpr bool kMoveFirst = false;
+  M hit[kWordVectors];
+  int count[kWordVectors];
+  int total;
+
+  HWY_INLINE void Read(const V* v, V cut) {
+    const States d;
+    total = 0;
+    for (int i = 0; i < kWordVectors; ++i) {
+      hit[i] = Succeeds(v[i], cut);
+      count[i] = static_cast<int>(hn::CountTrue(d, hit[i]));
+      total += count[i];
     }
-    const std::int64_t next = FailuresAfterRun(out, runStart, written, at, failures);
-    PositionsToValuesAvx512(out + runStart, written - runStart, ~static_cast<std::uint32_t>(failures));
-    failures = next;
-    done += at / kStep;
   }
-  scan.state = start * RandomState::JumpMultiplier(static_cast<std::uint64_t>(done) * kStep);
-  scan.failures = failures;
-  const std::int64_t blocksLeft = maxBlocks - done * (kStep / kBlock);
-  if (blocksLeft == 0) return written;
-  return written +
-         ScanPairsAvx512(scan, threshold, maxValues - written, blocksLeft, out + written, room - written);
+  HWY_INLINE void Write(int* to, std::uint32_t at) const {
+    const States d;
+    const V first = hn::Add(hn::Iota(d, 0u), hn::Set(d, at));
+    for (int i = 0; i < kWordVectors; ++i) {
+      const V positions = hn::Add(first, hn::Set(d, static_cast<std::uint32_t>(kLanes * i)));
+      hn::StoreU(CompressPositions(positions, hit[i]), d, reinterpret_cast<std::uint32_t*>(to));
+      to += count[i];
+    }
+  }
+};
+
+ScanWords WordsRead() {
+  if constexpr (kMasksAreBits) return ScanWords::kCompressed;
+  return kWordDraws == 64 ? ScanWords::kWide : ScanWords::kNarrow;
 }
 
-#pragma GCC diagnostic pop
-#endif  // HWY_ARCH_X86
+// In the shape `forced` names, or, where it names none, the plan's for this
+// target (asked here, so that a call dispatches once).
+int ScanLanes(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks, int* out,
+              std::int64_t room, const ScanSteps* forced) {
+  const Out o{out, maxValues, room};
+  const ScanSteps steps = forced != nullptr ? *forced : PlanScanSteps(threshold, WordsRead());
+  if (steps == ScanSteps::kTwoPerWord) return ScanRuns<WideStep<2>>(scan, threshold, maxBlocks, o);
+  if (steps == ScanSteps::kFourPerWord) return ScanRuns<WideStep<4>>(scan, threshold, maxBlocks, o);
+  if constexpr (kMasksAreBits) return ScanRuns<CompressedStep>(scan, threshold, maxBlocks, o);
+  return TakeWords(scan, threshold, maxBlocks, o);
+}
 
+}  // namespace bernoulli_scan::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace bernoulli_scan {
+HWY_EXPORT(CountLanes);
+HWY_EXPORT(StepDraws);
+HWY_EXPORT(ScanLanes);
+HWY_EXPORT(WordsRead);
+}  // namespace bernoulli_scan
+
+namespace {
+constexpr int kBlock = 32;
 }  // namespace
 
 std::uint64_t BernoulliThreshold(double p) {
@@ -600,31 +610,40 @@ std::uint64_t BernoulliThreshold(double p) {
   return lo;
 }
 
-int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
-                  int* out) {
+ScanWords ActiveScanWords() { return HWY_DYNAMIC_DISPATCH(bernoulli_scan::WordsRead)(); }
+
+namespace {
+
+int Scan(const ScanSteps* forced, BernoulliScan& scan, std::uint32_t threshold, int maxValues,
+         std::int64_t maxBlocks, int* out) {
   if (maxValues <= 0 || maxBlocks <= 0) return 0;
   const std::int64_t room =
       maxBlocks < (std::int64_t{1} << 40) ? std::min<std::int64_t>(maxValues, kBlock * maxBlocks) : maxValues;
-#if HWY_ARCH_X86
-  const ScanSteps steps = PlanScanSteps(threshold);
-  switch (HandWrittenLaneIsa()) {
-    case LaneIsa::kAvx512:
-      if (steps == ScanSteps::kTwoPerWord)
-        return ScanWideAvx512<2>(scan, threshold, maxValues, maxBlocks, out, room);
-      if (steps == ScanSteps::kFourPerWord)
-        return ScanWideAvx512<4>(scan, threshold, maxValues, maxBlocks, out, room);
-      return ScanDenseAvx512(scan, threshold, maxValues, maxBlocks, out, room);
-    case LaneIsa::kAvx2:
-      if (steps == ScanSteps::kTwoPerWord)
-        return ScanWideAvx2<2>(scan, threshold, maxValues, maxBlocks, out, room);
-      if (steps == ScanSteps::kFourPerWord)
-        return ScanWideAvx2<4>(scan, threshold, maxValues, maxBlocks, out, room);
-      return ScanAvx2(scan, threshold, maxValues, maxBlocks, out, room);
-    default:
-      break;
+  if (threshold == 0) {
+    // Every draw succeeds: each value is 0 but the first, which ends the
+    // failures before it. The kernels compare with the state below the
+    // threshold, which here is none.
+    const auto draws = static_cast<int>(room);
+    std::fill(out, out + draws, 0);
+    out[0] = static_cast<int>(scan.failures);
+    scan.state = RandomState::Advance(scan.state, static_cast<std::uint64_t>(draws));
+    scan.failures = 0;
+    return draws;
   }
-#endif
-  return ScanPortable(scan, threshold, maxValues, maxBlocks, out, room);
+  return HWY_DYNAMIC_DISPATCH(bernoulli_scan::ScanLanes)(scan, threshold, maxValues, maxBlocks, out, room,
+                                                         forced);
+}
+
+}  // namespace
+
+int ScanBernoulliIn(ScanSteps steps, BernoulliScan& scan, std::uint32_t threshold, int maxValues,
+                    std::int64_t maxBlocks, int* out) {
+  return Scan(&steps, scan, threshold, maxValues, maxBlocks, out);
+}
+
+int ScanBernoulli(BernoulliScan& scan, std::uint32_t threshold, int maxValues, std::int64_t maxBlocks,
+                  int* out) {
+  return Scan(nullptr, scan, threshold, maxValues, maxBlocks, out);
 }
 
 std::int64_t CountBernoulli(std::uint32_t state, std::uint32_t threshold, std::int64_t blocks) {

@@ -30,7 +30,7 @@ Sampler PlanSampler(DunmereMethod method, double p) {
 SamplingPlan PlanSampling(DunmereMethod method, double p, int threads) {
   SamplingPlan plan{PlanSampler(method, p), TestsPath::kFillThenCount, ScanSteps::kDense};
   if (method == DunmereMethod::kBernoulli && p < 1.0)
-    plan.scan = PlanScanSteps(static_cast<std::uint32_t>(BernoulliThreshold(p)));
+    plan.scan = PlanScanSteps(static_cast<std::uint32_t>(BernoulliThreshold(p)), ActiveScanWords());
   if (method == DunmereMethod::kBernoulli) {
     if (threads <= 1) {
       plan.tests = TestsPath::kSequentialStream;

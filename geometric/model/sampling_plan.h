@@ -27,12 +27,20 @@ enum class TestsPath {
   kJoinedStream,      // Bernoulli: stretches scanned on any thread, joined in order
 };
 
-// How the hand-written lane scans step through Bernoulli trials; every shape
-// gives the same numbers.
+// How the lane scan steps through Bernoulli trials; every shape gives the
+// same numbers.
 enum class ScanSteps {
-  kTwoPerWord,   // wide steps, each 64-bit word's first 2 positions without a branch
+  kTwoPerWord,   // wide steps, each word's first 2 positions without a branch
   kFourPerWord,  // wide steps, 4 positions a word
-  kDense,        // two blocks a step (AVX-512: each vector compresses its successes)
+  kDense,        // a word a step (where compares give bit masks: each vector compresses its successes)
+};
+
+// How the active target reads the scan's words of successes, which moves
+// the shapes' cut-offs.
+enum class ScanWords {
+  kCompressed,  // 64-draw words; compares give bit masks, so dense steps compress positions
+  kWide,        // 64-draw words
+  kNarrow,      // 32-draw words, where 64 draws' vectors would crowd the registers
 };
 
 struct SamplingPlan {
@@ -70,12 +78,23 @@ inline constexpr double kMostExpSteps = 65536.0;
 inline constexpr double kCountedStreamFromP = 0.04;
 
 // The scan's shapes by p: how many positions a word reads without a branch
-// grows with p, so that few words hold more; where a vector of sixteen draws
-// holds a success every other time or more, a word is past its branch-free
-// reading. Set by the scan benchmark's rows across p when the wide steps came;
-// their figures were not kept, and BM_ScanBernoulli over p revisits them.
+// grows with p, so that few words hold more; past some p the branch-free
+// reading writes more slots than there are values, and a word's values are
+// read off one by one, or compressed. Set where BM_ScanShapes' rows cross,
+// µs for 100000 values, two against four positions a word: AVX2 (64-draw
+// words) p 0.011: 320 against 354, 0.012: 308 against 308; AVX-512
+// (compressed, four words a step) 0.009: 230 against 235, 0.01: 220 against
+// 213; SSE4 (32-draw words) 0.02: 387 against 470, 0.03: 310 against 299.
 inline constexpr double kFourPerWordFromP = 0.012;
-inline constexpr double kDenseScanFromP = 0.04;
+inline constexpr double kCompressedFourPerWordFromP = 0.0095;
+inline constexpr double kNarrowFourPerWordFromP = 0.03;
+// Four positions a word against the dense step: AVX-512 (compressed) p
+// 0.035: 96.9 against 106, 0.04: 102 against 95.3; AVX2 0.05: 167 against
+// 184, 0.06: 197 against 187; SSE4 0.1: 176 against 206, 0.15: 242 against
+// 195.
+inline constexpr double kCompressedScanFromP = 0.038;
+inline constexpr double kDenseScanFromP = 0.055;
+inline constexpr double kNarrowDenseScanFromP = 0.12;
 
 // A step table is read through a log index only where its buckets over the
 // top bits would take more than 32 KB, a first-level cache (p below about
@@ -144,14 +163,21 @@ constexpr std::uint32_t ThresholdNear(double p) {
 }
 
 // Asked once a scan call (a sample or a stretch), never per draw.
-constexpr ScanSteps PlanScanSteps(std::uint32_t threshold) {
-  if (threshold >= ThresholdNear(kFourPerWordFromP)) return ScanSteps::kTwoPerWord;
-  if (threshold >= ThresholdNear(kDenseScanFromP)) return ScanSteps::kFourPerWord;
+constexpr ScanSteps PlanScanSteps(std::uint32_t threshold, ScanWords words) {
+  const double fourFrom = words == ScanWords::kCompressed ? kCompressedFourPerWordFromP
+                          : words == ScanWords::kNarrow   ? kNarrowFourPerWordFromP
+                                                          : kFourPerWordFromP;
+  const double denseFrom = words == ScanWords::kCompressed ? kCompressedScanFromP
+                           : words == ScanWords::kNarrow   ? kNarrowDenseScanFromP
+                                                           : kDenseScanFromP;
+  if (threshold >= ThresholdNear(fourFrom)) return ScanSteps::kTwoPerWord;
+  if (threshold >= ThresholdNear(denseFrom)) return ScanSteps::kFourPerWord;
   return ScanSteps::kDense;
 }
 
 // The plan of a run of `method` at p (kSmallestP <= p <= 1) on
-// at most `threads` threads. Consulted once per run, never per draw.
+// at most `threads` threads, on the active target. Consulted once per run,
+// never per draw.
 SamplingPlan PlanSampling(DunmereMethod method, double p, int threads);
 
 // Whether `sampler` gives the values of `method` at p: every strategy that

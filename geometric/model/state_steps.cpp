@@ -481,22 +481,30 @@ constexpr int kMostBucketBits = 22;
 constexpr int kLanes = 8;
 constexpr LaneJumps<kLanes> kLaneStart;
 
-// Eight lanes of states side by side, so the multiplies overlap. Scalar
-// lookups, each with its own branch for a bucket that holds a break: where
-// some 1% of states land in one, as at most p, they beat a gather with its
-// one branch for sixteen lanes.
-void FillStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int* out, int count) {
+// Eight lanes of states side by side, so the multiplies overlap; `take` is
+// given each draw's index and state, a round of eight at a time. The tail's
+// states are formed afresh, so that the lanes need not be stored as they go.
+template <typename Take>
+inline void WalkStepLanes(std::uint32_t state, int count, const Take& take) {
   std::uint32_t lane[kLanes];
   for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
   const std::uint32_t jump = kLaneStart.m[kLanes - 1];
   int i = 0;
   for (; i + kLanes <= count; i += kLanes) {
     for (int j = 0; j < kLanes; ++j) {
-      out[i + j] = steps(lane[j]);
+      take(i + j, lane[j]);
       lane[j] *= jump;
     }
   }
-  for (int j = 0; i < count; ++i, ++j) out[i] = steps(lane[j]);
+  for (std::uint32_t t = state * RandomState::JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i)
+    take(i, t *= RandomState::kMultiplier);
+}
+
+// Scalar lookups, each with its own branch for a bucket that holds a break:
+// where some 1% of states land in one, as at most p, they beat a gather with
+// its one branch for sixteen lanes.
+void FillStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int* out, int count) {
+  WalkStepLanes(state, count, [&steps, out](int i, std::uint32_t s) { out[i] = steps(s); });
 }
 
 // The lanes' reading counted as it goes: no values written and read back.
@@ -515,19 +523,7 @@ void CountStepLanes(const StateSteps::Reader& steps, std::uint32_t state, int co
     return static_cast<std::uint32_t>(
         steps.Inside(static_cast<std::size_t>(static_cast<std::uint32_t>(~e)), s));
   };
-  std::uint32_t lane[kLanes];
-  for (int j = 0; j < kLanes; ++j) lane[j] = state * kLaneStart.m[j];
-  const std::uint32_t jump = kLaneStart.m[kLanes - 1];
-  int i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    for (int j = 0; j < kLanes; ++j) {
-      ++cells[level(lane[j])];
-      lane[j] *= jump;
-    }
-  }
-  // The tail's states afresh, so that the lanes need not be stored as they go.
-  for (std::uint32_t t = state * RandomState::JumpMultiplier(static_cast<std::uint64_t>(i)); i < count; ++i)
-    ++cells[level(t *= RandomState::kMultiplier)];
+  WalkStepLanes(state, count, [&level, cells](int, std::uint32_t s) { ++cells[level(s)]; });
 }
 
 // Looked up and counted, with the largest level drawn.

@@ -18,9 +18,7 @@
 
 HWY_BEFORE_NAMESPACE();
 namespace kernel::HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
-using lanes::HWY_NAMESPACE::kMasksAreBits;
-using lanes::HWY_NAMESPACE::kVectorRegisters;
+using namespace lanes::HWY_NAMESPACE;  // hn:: and the target's traits
 #if SIM_HAS_WORD_TABLE_LOOKUP
 using kernel::HWY_NAMESPACE::StateKeyLanes;
 #endif

@@ -17,9 +17,7 @@
 
 HWY_BEFORE_NAMESPACE();
 namespace power_lanes::HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
-using lanes::HWY_NAMESPACE::kMasksAreBits;
-using lanes::HWY_NAMESPACE::kVectorRegisters;
+using namespace lanes::HWY_NAMESPACE;  // hn:: and the target's traits
 
 using D = hn::ScalableTag<std::uint32_t>;
 using V = hn::Vec<D>;

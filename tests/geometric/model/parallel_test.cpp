@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -558,13 +559,15 @@ ScanWant WantFrom(const std::vector<std::int64_t>& at, std::uint32_t start, int 
 // trials' successes `at`: its values, nothing written in the `past` slots
 // after the room the count and blocks give, and its state and failures.
 void ExpectScanAsTrials(const std::vector<std::int64_t>& at, std::uint32_t start, double p,
-                        std::uint32_t threshold, int count, std::int64_t blocks, std::size_t past) {
+                        std::uint32_t threshold, int count, std::int64_t blocks, std::size_t past,
+                        std::optional<ScanSteps> steps = std::nullopt) {
   const ScanWant want = WantFrom(at, start, count, blocks);
   const auto room =
       static_cast<int>(std::min<std::int64_t>(count, blocks == INT64_MAX ? count : 32 * blocks));
   std::vector<int> out(static_cast<std::size_t>(room) + past, -7);
   BernoulliScan scan{start, 0};
-  const int got = ScanBernoulli(scan, threshold, count, blocks, out.data());
+  const int got = steps ? ScanBernoulliIn(*steps, scan, threshold, count, blocks, out.data())
+                        : ScanBernoulli(scan, threshold, count, blocks, out.data());
   ASSERT_EQ(got, static_cast<int>(want.values.size())) << p << " count " << count << " blocks " << blocks;
   ASSERT_TRUE(std::equal(want.values.begin(), want.values.end(), out.begin()))
       << p << " count " << count << " blocks " << blocks;
@@ -656,6 +659,48 @@ TEST_P(ScanBernoulliOnEachTarget, FailuresCarryAcrossRunsOfPositions) {
   EXPECT_EQ(out, want.values);
   EXPECT_EQ(scan.state, want.state);
   EXPECT_EQ(scan.failures, want.failures);
+}
+
+// Every shape of scan at every p, not only the one the plan gives the
+// target: the wide steps where successes crowd their words past the slots
+// they write without a branch, the dense steps where a word seldom holds one.
+// Counts and block limits around a word, a wide step and a run.
+TEST_P(ScanBernoulliOnEachTarget, EveryShapeGivesTheTrialsAtEveryP) {
+  const int counts[] = {1, 3, 17, 64, 65, 300, 4097};
+  const std::int64_t blockLimits[] = {1, 2, 7, 8, 9, 130, INT64_MAX};
+  for (const ScanSteps steps : {ScanSteps::kTwoPerWord, ScanSteps::kFourPerWord, ScanSteps::kDense}) {
+    for (const double p : {0.002, 0.02, 0.1, 0.5, 0.93}) {
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      for (const std::uint32_t start : {1u, 0x9E3779B9u}) {
+        const std::vector<std::int64_t> at = PlainSuccesses(start, p, 4097, 32 * 130);
+        for (const int count : counts) {
+          for (const std::int64_t blocks : blockLimits) {
+            ASSERT_NO_FATAL_FAILURE(ExpectScanAsTrials(at, start, p, threshold, count, blocks, 64, steps))
+                << ScanStepsName(steps);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A scan that starts inside a value (failures carried from the stretch
+// before) adds them to its first value only, in every shape and at p 1,
+// where every draw succeeds.
+TEST_P(ScanBernoulliOnEachTarget, FailuresCarriedInEndTheFirstValue) {
+  for (const ScanSteps steps : {ScanSteps::kTwoPerWord, ScanSteps::kFourPerWord, ScanSteps::kDense}) {
+    for (const double p : {1.0, 0.5, 0.01}) {
+      const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+      g_randomState = 12345u;
+      std::vector<int> want = PlainValues(0, 40, p);
+      want[0] += 7;
+      std::vector<int> got(want.size());
+      BernoulliScan scan{12345u, 7};
+      ASSERT_EQ(ScanBernoulliIn(steps, scan, threshold, 40, INT64_MAX, got.data()), 40);
+      EXPECT_EQ(got, want) << ScanStepsName(steps) << " " << p;
+      EXPECT_EQ(scan.state, g_randomState) << ScanStepsName(steps) << " " << p;
+    }
+  }
 }
 
 // Successes among the draws after `state`, trial by trial.

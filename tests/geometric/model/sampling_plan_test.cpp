@@ -100,15 +100,41 @@ TEST(PlanSampling, CountersInterleaveSmallTables) {
         << c.largest << " " << c.count;
 }
 
-// The lane scan's shapes on each side of their cut-offs.
+// The lane scan's shapes on each side of their cut-offs, for each way a
+// target reads its words.
 TEST(PlanSampling, ScanStepsByP) {
   const struct {
+    ScanWords words;
     double p;
     const char* steps;
-  } cases[] = {{0.001, "TwoPerWord"},   {0.0119, "TwoPerWord"}, {0.0121, "FourPerWord"},
-               {0.0399, "FourPerWord"}, {0.0401, "Dense"},      {0.5, "Dense"}};
-  for (const auto& c : cases)
-    EXPECT_STREQ(ScanStepsName(PlanSampling(DunmereMethod::kBernoulli, c.p, 1).scan), c.steps) << c.p;
+  } cases[] = {
+      {ScanWords::kCompressed, 0.001, "TwoPerWord"},
+      {ScanWords::kCompressed, 0.0094, "TwoPerWord"},
+      {ScanWords::kCompressed, 0.0096, "FourPerWord"},
+      {ScanWords::kCompressed, 0.0379, "FourPerWord"},
+      {ScanWords::kCompressed, 0.0381, "Dense"},
+      {ScanWords::kCompressed, 0.5, "Dense"},
+      {ScanWords::kWide, 0.0119, "TwoPerWord"},
+      {ScanWords::kWide, 0.0121, "FourPerWord"},
+      {ScanWords::kWide, 0.0549, "FourPerWord"},
+      {ScanWords::kWide, 0.0551, "Dense"},
+      {ScanWords::kNarrow, 0.0299, "TwoPerWord"},
+      {ScanWords::kNarrow, 0.0301, "FourPerWord"},
+      {ScanWords::kNarrow, 0.1199, "FourPerWord"},
+      {ScanWords::kNarrow, 0.1201, "Dense"},
+      {ScanWords::kNarrow, 0.9, "Dense"},
+  };
+  for (const auto& c : cases) {
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(c.p));
+    EXPECT_STREQ(ScanStepsName(PlanScanSteps(threshold, c.words)), c.steps)
+        << c.p << " words " << static_cast<int>(c.words);
+  }
+  // A run's plan names the shape of the target it runs on.
+  for (const double p : {0.005, 0.02, 0.045, 0.08, 0.3}) {
+    const auto threshold = static_cast<std::uint32_t>(BernoulliThreshold(p));
+    EXPECT_EQ(PlanSampling(DunmereMethod::kBernoulli, p, 1).scan, PlanScanSteps(threshold, ActiveScanWords()))
+        << p;
+  }
 }
 
 }  // namespace

@@ -438,7 +438,8 @@ TEST_P(CountAboveTest, OneDrawVariatesDrawnWhereTheyAreCounted) {
       const bool drawn = kernel::CountDrawnAbove(state, n, st, above.data());
       const std::string where = "thresholds " + std::to_string(tc) + " count " + std::to_string(n) + " " +
                                 std::string(LaneIsaName(isa));
-      EXPECT_EQ(drawn, HandWrittenLaneIsa() == LaneIsa::kAvx512) << where;
+      // Only AVX-512's word table lookup draws them.
+      EXPECT_EQ(drawn, isa == LaneIsa::kAvx512 || isa == LaneIsa::kAvx512Dl) << where;
       if (!drawn) {
         EXPECT_EQ(state, start) << where;
         continue;
