@@ -459,6 +459,32 @@ void BM_Experiment(benchmark::State& state, Experiment experiment) {
   SetExperimentCounters(state, experiment, a, threads);
 }
 
+// The target sweep (bench/target_sweep.py runs it once per target): whole
+// P-levels runs of the exponential and inverse methods on one thread, tested
+// against p, over p and the size (the plain loop's grouping is quadratic in
+// the cells, hours at small p: BM_PlainPerValue is its measure). Args: method,
+// p * 100000, size.
+void BM_PLevelsAt(benchmark::State& state) {
+  const int method = static_cast<int>(state.range(0));
+  const double p = static_cast<double>(state.range(1)) / 100000.0;
+  const int size = static_cast<int>(state.range(2));
+  constexpr int kRepeats = 1000;
+  SetThreadCount(1);
+  SeedFixed();
+  Repeats r(0.5, 0.5, 0.05);
+  for (auto _ : state) {
+    r.Configure(size, kRepeats, MethodOfIndex(method), p, p, 0.05);
+    r.RunPLevels(g_randomState);
+    benchmark::DoNotOptimize(r.curve.data());
+  }
+  SetThreadCount(0);
+  SetPerValue(state, static_cast<double>(size) * kRepeats);
+}
+BENCHMARK(BM_PLevelsAt)
+    ->ArgNames({"method", "p", "size"})
+    ->ArgsProduct({{1, 2}, {50000, 10000, 1000, 100, 10, 1}, {10, 30, 60, 100, 10000}})
+    ->Unit(benchmark::kMillisecond);
+
 struct ExperimentRun {
   const char* name;
   Experiment experiment;

@@ -24,10 +24,12 @@
 
 namespace {
 
-// Hides the dynamic type, so the baseline keeps its virtual calls.
+// Hides the dynamic type, so the baseline keeps its virtual calls. In a
+// register: GCC 12 may drop the pointer's store when DoNotOptimize's "+m,r"
+// picks memory (the P-Levels rows then ran on a null generator).
 template <class T>
 T* Opaque(T* p) {
-  benchmark::DoNotOptimize(p);
+  asm volatile("" : "+r"(p));
   return p;
 }
 
@@ -72,13 +74,14 @@ void BM_DrawVirtual(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawVirtual)->Args({0, 5})->Args({1, 5})->Args({0, 50});
 
-// Args: method, chopping, k, nEmp = nTh, N.
-void SampleTest(benchmark::State& state, bool baseline) {
-  const int method = static_cast<int>(state.range(0));
-  const int n = static_cast<int>(state.range(3));
-  const int N = static_cast<int>(state.range(4));
-  auto g = MakeGenerator(method, n);
-  auto cells = MakeStacks(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)), n, N);
+// One sample test a round: method, chopping, k cells, n (= nTh), N variates.
+// A refused merge ends the test after its count, as in the document.
+struct TestShape {
+  int method, chopping, k, n, N;
+};
+void TimeSampleTest(benchmark::State& state, bool baseline, const TestShape& t) {
+  auto g = MakeGenerator(t.method, t.n);
+  auto cells = MakeStacks(t.chopping, t.k, t.n, t.N);
   Generator* gp = Opaque(g.get());
   Stacks* cp = Opaque(cells.get());
   g_randomState = 1u;
@@ -89,32 +92,44 @@ void SampleTest(benchmark::State& state, bool baseline) {
     } else {
       cp->Count(*gp, g_randomState);
     }
-    cp->Merge();
-    benchmark::DoNotOptimize(cp->PValue(cp->Statistic()));
+    try {
+      cp->Merge();
+      benchmark::DoNotOptimize(cp->PValue(cp->Statistic()));
+    } catch (const MergeError&) {
+      benchmark::DoNotOptimize(cp->counts.data());
+    }
   }
-  SetCounters(state, DrawsPerTest(method, n, N), 1);
+  SetCounters(state, DrawsPerTest(t.method, t.n, t.N), 1);
+}
+int Arg(const benchmark::State& state, int i) { return static_cast<int>(state.range(i)); }
+// Args: method, chopping, k, nEmp = nTh, N.
+void SampleTest(benchmark::State& state, bool baseline) {
+  TimeSampleTest(state, baseline,
+                 {Arg(state, 0), Arg(state, 1), Arg(state, 2), Arg(state, 3), Arg(state, 4)});
 }
 void BM_SampleTestBaseline(benchmark::State& state) { SampleTest(state, true); }
 void BM_SampleTest(benchmark::State& state) { SampleTest(state, false); }
 BENCHMARK(BM_SampleTestBaseline)->Args({0, 0, 10, 5, 100})->Args({1, 0, 10, 5, 100});
 BENCHMARK(BM_SampleTest)->Args({0, 0, 10, 5, 100})->Args({1, 0, 10, 5, 100});
 
-// Args: method, chopping, k, nEmp = nTh, N, N', k', threads (0 = all).
-void PLevels(benchmark::State& state, bool baseline) {
-  const int method = static_cast<int>(state.range(0));
-  const int n = static_cast<int>(state.range(3));
-  const int N = static_cast<int>(state.range(4));
-  const int cycles = static_cast<int>(state.range(5));
-  const int threads = static_cast<int>(state.range(7));
+// A P-Levels run a round: N' tests of the shape into k' p-value cells on
+// `threads` threads (0 = all). A refused merge ends it before it draws: the
+// row reports the error and no time.
+void TimePLevels(benchmark::State& state, bool baseline, const TestShape& t, int cycles, int kPv,
+                 int threads) {
   SetThreadCount(threads);
-  auto g = MakeGenerator(method, n);
-  auto cells = MakeStacks(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)), n, N);
-  cells->Merge();
+  auto g = MakeGenerator(t.method, t.n);
+  auto cells = MakeStacks(t.chopping, t.k, t.n, t.N);
+  try {
+    cells->Merge();
+  } catch (const MergeError& e) {
+    state.SkipWithError(e.what());
+  }
   Generator* gp = Opaque(g.get());
   Stacks* cp = Opaque(cells.get());
   g_randomState = 1u;
   for (auto _ : state) {
-    StacksPV bins(static_cast<int>(state.range(6)), cycles, 0.2);
+    StacksPV bins(kPv, cycles, 0.2);
     if (baseline) {
       benchmark::DoNotOptimize(BaselinePLevels(*cp, *gp, bins));
     } else {
@@ -123,8 +138,13 @@ void PLevels(benchmark::State& state, bool baseline) {
       benchmark::DoNotOptimize(bins.rejectRate);
     }
   }
-  SetCounters(state, DrawsPerTest(method, n, N) * cycles, baseline ? 1 : ThreadCount());
+  SetCounters(state, DrawsPerTest(t.method, t.n, t.N) * cycles, baseline ? 1 : ThreadCount());
   SetThreadCount(0);
+}
+// Args: method, chopping, k, nEmp = nTh, N, N', k', threads (0 = all).
+void PLevels(benchmark::State& state, bool baseline) {
+  TimePLevels(state, baseline, {Arg(state, 0), Arg(state, 1), Arg(state, 2), Arg(state, 3), Arg(state, 4)},
+              Arg(state, 5), Arg(state, 6), Arg(state, 7));
 }
 void BM_PLevelsBaseline(benchmark::State& state) { PLevels(state, true); }
 void BM_PLevels(benchmark::State& state) { PLevels(state, false); }
@@ -199,6 +219,25 @@ void BM_BareMaxLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BareMaxLoop)->ArgNames({"isa", "draws"})->ArgsProduct({bench::LaneArgs(), {10000, 100}});
 
+// One sample's lanes alone, as the sample test and the P-Levels tests draw
+// them: `count` variates of `draws` draws, fewer than a group or a few
+// groups and a tail. Args: target, draws, count.
+void BM_MaxLanesRun(benchmark::State& state) {
+  const bench::RowLanes lanes(state, state.range(0));
+  const MaxLanes maxLanes(static_cast<int>(state.range(1)));
+  const int count = static_cast<int>(state.range(2));
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(count));
+  std::uint32_t s = 1u;
+  for (auto _ : state) {
+    s = maxLanes.Run(s, count, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  SetCounters(state, static_cast<double>(maxLanes.draws()) * count, 1);
+}
+BENCHMARK(BM_MaxLanesRun)
+    ->ArgNames({"isa", "draws", "count"})
+    ->ArgsProduct({bench::LaneArgs(), {1, 2, 5, 10, 20, 50, 100}, {20, 100, 300, 1000}});
+
 void SetPerVariate(benchmark::State& state, double variatesPerIteration) {
   state.counters["ns/variate"] =
       benchmark::Counter(variatesPerIteration * static_cast<double>(state.iterations()) * 1e-9,
@@ -257,6 +296,32 @@ BENCHMARK(BM_PLevelsPerVariate)
     ->Args({0, 100, 20, 0, 100})
     ->Args({0, 100, 20, 1, 100})
     ->Unit(benchmark::kMillisecond);
+
+// The target sweep (bench/target_sweep.py runs it once per target): the
+// settings a user meets, with the document's other defaults (10 cells; for
+// P-Levels 1000 tests into 50 p-value cells), on one thread. A P-Levels needs
+// N of at least 20 (at 10 no merge leaves a degree of freedom). The ...AtPlain
+// rows are the plain loops. Args: method, chopping, n (= nTh), N.
+void SampleTestAt(benchmark::State& state, bool baseline) {
+  TimeSampleTest(state, baseline, {Arg(state, 0), Arg(state, 1), 10, Arg(state, 2), Arg(state, 3)});
+}
+void PLevelsAt(benchmark::State& state, bool baseline) {
+  TimePLevels(state, baseline, {Arg(state, 0), Arg(state, 1), 10, Arg(state, 2), Arg(state, 3)}, 1000, 50, 1);
+}
+void BM_SampleTestAt(benchmark::State& state) { SampleTestAt(state, false); }
+void BM_SampleTestAtPlain(benchmark::State& state) { SampleTestAt(state, true); }
+void BM_PLevelsAt(benchmark::State& state) { PLevelsAt(state, false); }
+void BM_PLevelsAtPlain(benchmark::State& state) { PLevelsAt(state, true); }
+#define SAMPLE_TEST_AT                       \
+  ArgNames({"method", "chopping", "n", "N"}) \
+      ->ArgsProduct({{0, 1}, {0, 1}, {1, 5, 20, 50, 100}, {10, 100, 300, 1000, 10000}})
+#define P_LEVELS_AT                          \
+  ArgNames({"method", "chopping", "n", "N"}) \
+      ->ArgsProduct({{0, 1}, {0, 1}, {1, 5, 20, 50, 100}, {20, 100, 300, 1000, 10000}})
+BENCHMARK(BM_SampleTestAt)->SAMPLE_TEST_AT->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SampleTestAtPlain)->SAMPLE_TEST_AT->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PLevelsAt)->P_LEVELS_AT->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PLevelsAtPlain)->P_LEVELS_AT->Unit(benchmark::kMillisecond);
 
 // The document's defaults.
 const bool kDefaults = RegisterPLevels("PLevelsDefaults", {0, 0, 10, 5, 100, 1000, 50});

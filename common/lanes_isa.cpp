@@ -105,3 +105,33 @@ std::string LaneIsaIdentifier(LaneIsa isa) {
 LaneIsa ActiveLaneIsa() { return Active().load(std::memory_order_relaxed); }
 
 void SetLaneIsa(LaneIsa isa) { Active().store(Narrow(isa), std::memory_order_relaxed); }
+
+LaneIsa LaneIsaUpTo(LaneIsa isa) {
+  const std::int64_t allowed = TargetsUpTo(isa) & TargetsUpTo(ActiveLaneIsa());
+  return allowed != 0 ? Widest(allowed) : ActiveLaneIsa();
+}
+
+int LaneIsaVectorBytes(LaneIsa isa) {
+  switch (isa) {
+    case LaneIsa::kAvx2:
+      return 32;
+    case LaneIsa::kAvx512:
+    case LaneIsa::kAvx512Dl:
+      return 64;
+    case LaneIsa::kPortable:
+    case LaneIsa::kSse4:
+    case LaneIsa::kNeon:
+      return 16;
+  }
+  return 16;
+}
+
+LaneIsa WidestLaneIsaOfBytes(int bytes) {
+  const std::int64_t allowed = TargetsUpTo(ActiveLaneIsa());
+  LaneIsa chosen = Widest(std::int64_t{1} << (63 - __builtin_clzll(static_cast<std::uint64_t>(allowed))));
+  for (std::int64_t t = allowed; t != 0; t &= t - 1) {
+    const LaneIsa isa = Widest(t);
+    if (LaneIsaVectorBytes(isa) <= bytes) return isa;
+  }
+  return chosen;
+}

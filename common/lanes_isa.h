@@ -46,7 +46,9 @@
 #pragma once
 
 #include <hwy/detect_targets.h>
+#include <hwy/targets.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -89,6 +91,26 @@ std::string LaneIsaIdentifier(LaneIsa isa);
 // lacks falls back to the widest it has below it.
 LaneIsa ActiveLaneIsa();
 void SetLaneIsa(LaneIsa isa);
+
+// The widest target this processor has at or below both `isa` and the
+// switch: where a kernel's plan narrows the switch for one run. It never widens.
+LaneIsa LaneIsaUpTo(LaneIsa isa);
+// The bytes of a vector of `isa`: 16, 32 or 64.
+int LaneIsaVectorBytes(LaneIsa isa);
+// The widest target at or below the switch whose vectors hold at most `bytes`
+// (the plainest one where none does): a plan narrows by the width it wants,
+// whatever the architecture.
+LaneIsa WidestLaneIsaOfBytes(int bytes);
+
+// The entry of a kernel's HWY_EXPORT table for `isa`, a target this processor
+// has (one that LaneIsaUpTo gives): SIM_DISPATCH_ON(isa, Kernel)(args...)
+// calls the kernel compiled for that target, whatever the switch says.
+inline std::size_t LaneDispatchIndex(LaneIsa isa) {
+  const auto bit = static_cast<std::int64_t>(isa);
+  return hwy::Num0BitsBelowLS1Bit_Nonzero64(static_cast<std::uint64_t>(
+      (HWY_CHOSEN_TARGET_SHIFT(bit) | HWY_CHOSEN_TARGET_MASK_SCALAR) & HWY_CHOSEN_TARGET_MASK_TARGETS));
+}
+#define SIM_DISPATCH_ON(isa, FUNC_NAME) (*(HWY_DISPATCH_TABLE(FUNC_NAME)[LaneDispatchIndex(isa)]))
 
 // Sets the switch for one scope and puts the previous choice back after it.
 class ScopedLaneIsa {

@@ -37,6 +37,11 @@ class Host {
   // second; when it returns true (the document's display now shows the run
   // so far, from the watch), every view is repainted. A host that shows
   // nothing during a run simply runs the job, unwatched.
+  // Whether the document's display is painted once a run ends: a window's
+  // is, the command line's only when asked for a chart. A document does the
+  // work its completed display needs on the run's thread only for a host
+  // that paints it; safe to call from that thread.
+  virtual bool PaintsCompletedRuns() const { return false; }
   virtual bool WatchJob(const std::function<void(RunControl&)>& job, RunWatch& watch,
                         const std::function<bool()>& show) {
     static_cast<void>(watch);

@@ -125,10 +125,20 @@ enum class StepCount {
 // against the 1-lane target's 7.9 for 10000 draws at p 0.2).
 inline constexpr double kThresholdsPastShare = 0.13;
 inline constexpr std::size_t kFewestThresholdLanes = 8;
+// A sample of fewer values than this is counted by a lookup a value, never
+// against the thresholds: their counters cost more to set up and sum than
+// the lookups they save (whole P-levels runs on one thread, 1000 repeats of
+// 10 values at p 0.5, exponential: AVX2 0.102 ms by thresholds against 0.056
+// by lookups, AVX-512 0.084 against 0.056, SSE4 0.058 against 0.056; 60
+// values: AVX2 0.116 against 0.100, AVX-512 0.122 against 0.101; 100 values:
+// the thresholds 1% the faster).
+inline constexpr int kThresholdsMinValues = 64;
 constexpr bool ThresholdsInLanes(std::size_t lanes) { return lanes >= kFewestThresholdLanes; }
-constexpr StepCount PlanStepCount(double pastShare, std::size_t lanes) {
-  return pastShare < kThresholdsPastShare && ThresholdsInLanes(lanes) ? StepCount::kThresholds
-                                                                      : StepCount::kEachState;
+// Asked once a sample of `count` values.
+constexpr StepCount PlanStepCount(double pastShare, std::size_t lanes, int count) {
+  return pastShare < kThresholdsPastShare && ThresholdsInLanes(lanes) && count >= kThresholdsMinValues
+             ? StepCount::kThresholds
+             : StepCount::kEachState;
 }
 
 // How a table of counts lays out its cells.

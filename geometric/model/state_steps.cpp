@@ -330,6 +330,51 @@ HWY_INLINE void FoldPair(hn::Vec<Pairs>& counts, const hn::Vec<Pairs> (&weight)[
   counts = hn::Zero(Pairs());
 }
 
+// The counts below each threshold where compares give bit masks: one
+// merging add a compare, sixteen totals in registers.
+template <bool kRising>
+HWY_INLINE void BelowByMasks(const StateSteps::Reader& steps, const std::uint32_t* t, int count, int* cells,
+                             std::uint32_t* packed, V& s, int& i, int& most, std::int64_t* below) {
+  const States d;
+  const int lanes = static_cast<int>(hn::Lanes(d));
+  const auto jump = geometric_lanes::HWY_NAMESPACE::VectorJump(d);
+  // Past the last threshold: at or above it where the levels rise (above
+  // the state before it, no break being 0), below it where they fall.
+  const auto past = hn::Set(d, kRising ? t[kThresholds - 1] - 1u : t[kThresholds - 1]);
+  V b0 = hn::Zero(d), b1 = b0, b2 = b0, b3 = b0, b4 = b0, b5 = b0, b6 = b0, b7 = b0, b8 = b0, b9 = b0,
+    b10 = b0, b11 = b0, b12 = b0, b13 = b0, b14 = b0, b15 = b0;
+  while (i + lanes <= count) {
+    const int end = std::min(count, i + kChunk);
+    std::size_t n = 0;
+    for (; i + lanes <= end; i += lanes) {
+      b0 = AddBelow(d, b0, s, t[0]);
+      b1 = AddBelow(d, b1, s, t[1]);
+      b2 = AddBelow(d, b2, s, t[2]);
+      b3 = AddBelow(d, b3, s, t[3]);
+      b4 = AddBelow(d, b4, s, t[4]);
+      b5 = AddBelow(d, b5, s, t[5]);
+      b6 = AddBelow(d, b6, s, t[6]);
+      b7 = AddBelow(d, b7, s, t[7]);
+      b8 = AddBelow(d, b8, s, t[8]);
+      b9 = AddBelow(d, b9, s, t[9]);
+      b10 = AddBelow(d, b10, s, t[10]);
+      b11 = AddBelow(d, b11, s, t[11]);
+      b12 = AddBelow(d, b12, s, t[12]);
+      b13 = AddBelow(d, b13, s, t[13]);
+      b14 = AddBelow(d, b14, s, t[14]);
+      b15 = AddBelow(d, b15, s, t[15]);
+      n += PackLanes(d, s, kRising ? hn::Gt(s, past) : hn::Lt(s, past), packed + n);
+      s = hn::Mul(s, jump);
+    }
+    most = std::max(most, LookUp(steps, packed, static_cast<int>(n), cells));
+  }
+  const auto sum = [d](V v) { return static_cast<std::int64_t>(hn::GetLane(hn::SumOfLanes(d, v))); };
+  const std::int64_t sums[kThresholds] = {sum(b0),  sum(b1),  sum(b2),  sum(b3), sum(b4),  sum(b5),
+                                          sum(b6),  sum(b7),  sum(b8),  sum(b9), sum(b10), sum(b11),
+                                          sum(b12), sum(b13), sum(b14), sum(b15)};
+  std::copy(sums, sums + kThresholds, below);
+}
+
 template <bool kRising>
 int ThresholdsOf(const StateSteps::Reader& steps, const StateSteps::Thresholds& top, std::uint32_t state,
                  int count, int* cells) {
@@ -343,41 +388,7 @@ int ThresholdsOf(const StateSteps::Reader& steps, const StateSteps::Thresholds& 
   int most = -1;
   int i = 0;
   if constexpr (lanes::HWY_NAMESPACE::kMasksAreBits) {
-    // Past the last threshold: at or above it where the levels rise (above
-    // the state before it, no break being 0), below it where they fall.
-    const auto past = hn::Set(d, kRising ? t[kThresholds - 1] - 1u : t[kThresholds - 1]);
-    V b0 = hn::Zero(d), b1 = b0, b2 = b0, b3 = b0, b4 = b0, b5 = b0, b6 = b0, b7 = b0, b8 = b0, b9 = b0,
-      b10 = b0, b11 = b0, b12 = b0, b13 = b0, b14 = b0, b15 = b0;
-    while (i + lanes <= count) {
-      const int end = std::min(count, i + kChunk);
-      std::size_t n = 0;
-      for (; i + lanes <= end; i += lanes) {
-        b0 = AddBelow(d, b0, s, t[0]);
-        b1 = AddBelow(d, b1, s, t[1]);
-        b2 = AddBelow(d, b2, s, t[2]);
-        b3 = AddBelow(d, b3, s, t[3]);
-        b4 = AddBelow(d, b4, s, t[4]);
-        b5 = AddBelow(d, b5, s, t[5]);
-        b6 = AddBelow(d, b6, s, t[6]);
-        b7 = AddBelow(d, b7, s, t[7]);
-        b8 = AddBelow(d, b8, s, t[8]);
-        b9 = AddBelow(d, b9, s, t[9]);
-        b10 = AddBelow(d, b10, s, t[10]);
-        b11 = AddBelow(d, b11, s, t[11]);
-        b12 = AddBelow(d, b12, s, t[12]);
-        b13 = AddBelow(d, b13, s, t[13]);
-        b14 = AddBelow(d, b14, s, t[14]);
-        b15 = AddBelow(d, b15, s, t[15]);
-        n += PackLanes(d, s, kRising ? hn::Gt(s, past) : hn::Lt(s, past), packed + n);
-        s = hn::Mul(s, jump);
-      }
-      most = std::max(most, LookUp(steps, packed, static_cast<int>(n), cells));
-    }
-    const auto sum = [d](V v) { return static_cast<std::int64_t>(hn::GetLane(hn::SumOfLanes(d, v))); };
-    const std::int64_t sums[kThresholds] = {sum(b0),  sum(b1),  sum(b2),  sum(b3), sum(b4),  sum(b5),
-                                            sum(b6),  sum(b7),  sum(b8),  sum(b9), sum(b10), sum(b11),
-                                            sum(b12), sum(b13), sum(b14), sum(b15)};
-    std::copy(sums, sums + kThresholds, below);
+    BelowByMasks<kRising>(steps, t, count, cells, packed, s, i, most, below);
   } else {
     const Pairs dp;
     const hn::RebindToSigned<States> di;
@@ -677,7 +688,7 @@ void FillSteps(const StateSteps& table, std::uint32_t& state, int* out, int coun
 
 int CountSteps(const StateSteps& table, std::uint32_t& state, int count, int* cells) {
   if (count <= 0) return -1;
-  const int most = PlanStepCount(table.PastShare(), StateLanes()) == StepCount::kThresholds
+  const int most = PlanStepCount(table.PastShare(), StateLanes(), count) == StepCount::kThresholds
                        ? CountThresholds(table, state, count, cells)
                        : CountEachStep(table, state, count, cells);
   state *= RandomState::JumpMultiplier(static_cast<std::uint64_t>(count));

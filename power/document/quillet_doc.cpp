@@ -88,9 +88,9 @@ namespace {
 
 // Runs one experiment inside the host's job; false when it was cancelled.
 // `show` gets what the run's watch gathered so far, at the host's pace.
-template <class Result>
-bool Job(Host& host, Result& out, Result (*run)(const QuilletSettings&, RunControl&),
-         const QuilletSettings& s, const std::function<void(const RunWatch::Snapshot&)>& show = {}) {
+template <class Result, class Run>
+bool Job(Host& host, Result& out, const Run& run, const QuilletSettings& s,
+         const std::function<void(const RunWatch::Snapshot&)>& show = {}) {
   RunWatch watch;
   RunWatch::Snapshot soFar;
   const auto job = [&](RunControl& control) { out = run(s, control); };
@@ -102,11 +102,12 @@ bool Job(Host& host, Result& out, Result (*run)(const QuilletSettings&, RunContr
   }) && out.complete;
 }
 
-// The completed display's exact band, worked out on the run's thread: it
-// takes up to 50 ms (n near 2700), too long for the paint that shows it.
-PLevelsResult RunPLevelsAndBand(const QuilletSettings& s, RunControl& control) {
+// The completed display's exact band, worked out on the run's thread where
+// a window will paint it: it takes up to 50 ms (n near 2700), too long for
+// the paint that shows it, and most of a short run's time where nothing is.
+PLevelsResult RunPLevelsAndBand(const QuilletSettings& s, RunControl& control, bool painted) {
   PLevelsResult out = RunPLevels(s, control);
-  if (out.complete) KolmogorovQuantile(std::max(s.m_pvCycles, 0), kBandLevel);
+  if (out.complete && painted) KolmogorovQuantile(std::max(s.m_pvCycles, 0), kBandLevel);
   return out;
 }
 
@@ -212,8 +213,12 @@ bool CQuillet02bDoc::Run(int mode, bool rebuild) {
     refusal = out.refusal;
   } else {
     PLevelsResult out;
-    const bool ran = Job(host_, out, RunPLevelsAndBand, s,
-                         [&](const RunWatch::Snapshot& soFar) { ShowSoFar(ModePLevels, s, soFar); });
+    const bool painted = host_.PaintsCompletedRuns();
+    const auto run = [painted](const QuilletSettings& settings, RunControl& control) {
+      return RunPLevelsAndBand(settings, control, painted);
+    };
+    const bool ran =
+        Job(host_, out, run, s, [&](const RunWatch::Snapshot& soFar) { ShowSoFar(ModePLevels, s, soFar); });
     if (EndSoFar() && !ran) host_.UpdateAllViews();
     if (!ran) {
       SetTitle(shownTitle);

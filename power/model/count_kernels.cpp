@@ -216,13 +216,13 @@ HWY_EXPORT(CountAbove);
 HWY_EXPORT(CountDrawnAbove);
 
 void CountAbove(const std::uint32_t* states, int count, const StateThresholds& thresholds,
-                std::int32_t* above) {
-  HWY_DYNAMIC_DISPATCH(CountAbove)(states, count, thresholds, above);
+                std::int32_t* above, LaneIsa target) {
+  SIM_DISPATCH_ON(target, CountAbove)(states, count, thresholds, above);
 }
 
-bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thresholds,
-                     std::int32_t* above) {
-  return HWY_DYNAMIC_DISPATCH(CountDrawnAbove)(state, count, thresholds, above);
+bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thresholds, std::int32_t* above,
+                     LaneIsa target) {
+  return SIM_DISPATCH_ON(target, CountDrawnAbove)(state, count, thresholds, above);
 }
 
 }  // namespace kernel

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/uniform.h"
+#include "power/model/count_plan.h"
 #include "power/model/generator.h"
 #include "power/model/lanes.h"
 #include "power/model/stacks.h"
@@ -18,14 +19,15 @@
 namespace kernel {
 
 // above[j] += the number of the `count` states at or above threshold j, for
-// each of the thresholds; in the active lane instruction set.
+// each of the thresholds; on `target` (one LaneIsaUpTo gives).
 void CountAbove(const std::uint32_t* states, int count, const StateThresholds& thresholds,
-                std::int32_t* above);
+                std::int32_t* above, LaneIsa target = ActiveLaneIsa());
 
 // CountAbove of the `count` states after `state`, one draw each, drawn where
 // they are counted; advances state past them. False, with nothing done, where
-// the active instruction set has no such kernel for these thresholds.
-bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thresholds, std::int32_t* above);
+// the target has no such kernel for these thresholds.
+bool CountDrawnAbove(std::uint32_t& state, int count, const StateThresholds& thresholds, std::int32_t* above,
+                     LaneIsa target = ActiveLaneIsa());
 
 // The thresholds in as few passes over the states as blocks of at most Max
 // allow, the blocks as even as they can be.
@@ -101,7 +103,8 @@ std::uint32_t CountSample(const MaxLanes& lanes, const Rule& rule, const StateTh
   if (thresholds != nullptr && thresholds->usable()) {
     const int t = thresholds->count();
     std::int32_t above[StateThresholds::kMaxCells] = {};
-    if (lanes.draws() == 1 && CountDrawnAbove(state, size, *thresholds, above)) {
+    // Counted while drawn on the switch's target, which the plan never narrows here.
+    if (lanes.draws() == 1 && CountDrawnAbove(state, size, *thresholds, above, ActiveLaneIsa())) {
       AddCellCounts(above, t, thresholds->base(), std::max(size, 0), counts);
       return state;
     }
@@ -113,7 +116,7 @@ std::uint32_t CountSample(const MaxLanes& lanes, const Rule& rule, const StateTh
     while (done < size) {
       const int c = std::min(kChunk, size - done);
       state = lanes.Run(state, c, best);
-      CountAbove(best, c, *thresholds, above);
+      CountAbove(best, c, *thresholds, above, lanes.target());
       done += c;
     }
     AddCellCounts(above, t, thresholds->base(), std::max(size, 0), counts);
@@ -161,12 +164,13 @@ bool WithStateRule(const Stacks& cells, const Generator& generator, F&& f) {
   const DrawShape shape = generator.Shape();
   switch (shape.kind) {
     case DrawShape::Kind::kMaximum: {
-      const MaxLanes lanes(DrawsPerVariate(shape.exponent));
+      const int draws = DrawsPerVariate(shape.exponent);
+      const MaxLanes lanes(draws, PlanCountTarget(draws, cells.sampleSize));
       return WithCellRule(cells, lanes, MaxVariate{}, true, f);
     }
     case DrawShape::Kind::kInverse: {
       const int n = shape.exponent;
-      const MaxLanes lanes(1);
+      const MaxLanes lanes(1, PlanCountTarget(1, cells.sampleSize));
       return WithCellRule(cells, lanes, InverseVariate{1.0 / n}, n >= 1 && n <= kInverseThresholdMaxExponent,
                           f);
     }

@@ -26,6 +26,15 @@ using V = hn::Vec<D>;
 // for six (eight would spill in the inner loop), 17 of 32 for eight.
 constexpr int kChains = kVectorRegisters == 16 ? 6 : 8;
 
+// The variates after the last whole group, where each has at least four
+// vectors of draws, are drawn as a group of the chains they need once they
+// need this many, and each alone over its draws in four vectors otherwise:
+// one alone waits on its multiplies, a group keeps them busy.
+// BM_MaxLanesRun, 100 variates of 100 draws, AVX-512: 287 ns each alone,
+// 110 ns as a group of seven chains (AVX2 191 ns); P-Levels of 20 variates
+// of 100 draws, AVX-512: 0.240 ms each alone, AVX2 0.171 ms with three chains.
+constexpr int kTailGroupMinChains = 2;
+
 int Lanes() { return static_cast<int>(hn::Lanes(D())); }
 
 // One variate of `draws` draws after `base`, one draw at a time.
@@ -44,8 +53,11 @@ inline std::uint32_t MaxOne(std::uint32_t base, int draws) {
 constexpr LaneJumps<HWY_MAX_BYTES> kPowers;
 
 // One variate of many draws, four vectors of consecutive offsets at a time;
-// `step` jumps four vectors.
-std::uint32_t MaxOneWide(std::uint32_t base, int draws, V step) {
+// `step` jumps four vectors. Inlined: called with a vector, GCC 12 left Run
+// returning with the upper halves of the registers dirty, and the scalar
+// code after it ran at half speed on AVX2 (a sample test of 100 variates of
+// 100 draws: 1.22 us against 0.71 us inlined, SSE4 0.87).
+HWY_INLINE std::uint32_t MaxOneWide(std::uint32_t base, int draws, V step) {
   const D d;
   const std::ptrdiff_t n = Lanes();
   const V b = hn::Set(d, base);
@@ -138,9 +150,16 @@ void TailGroup(std::uint32_t state, int count, std::uint32_t* out, int draws, co
   Group<C> g(state, starts);
   g.Draw(draws, hn::Set(d, RandomState::kMultiplier));
   for (std::ptrdiff_t c = 0; c < C - 1; ++c) hn::StoreU(g.best[c], d, out + c * n);
-  std::uint32_t last[HWY_MAX_BYTES / 4];
-  hn::StoreU(g.best[C - 1], d, last);
-  std::copy(last, last + (count - (C - 1) * n), out + (C - 1) * n);
+  const std::ptrdiff_t rest = count - (C - 1) * n;
+  if constexpr (kMasksAreBits) {
+    // A masked store of its own: elsewhere Highway may emulate it by
+    // writing the whole vector, past the end of out.
+    hn::BlendedStore(g.best[C - 1], hn::FirstN(d, static_cast<std::size_t>(rest)), d, out + (C - 1) * n);
+  } else {
+    std::uint32_t last[HWY_MAX_BYTES / 4];
+    hn::StoreU(g.best[C - 1], d, last);
+    std::copy(last, last + rest, out + (C - 1) * n);
+  }
 }
 
 template <int... C>
@@ -175,9 +194,9 @@ POWER_LANES_NOT_PACKED std::uint32_t Run(const MaxLanes& lanes, std::uint32_t st
   }
   if (v == count) return state;
   const int rest = count - v;
-  if (draws < 4 * n) {
-    // Few draws a variate: one more group of the chains the rest needs,
-    // rather than each variate alone.
+  if (draws < 4 * n || rest > (kTailGroupMinChains - 1) * n) {
+    // Few draws a variate, or variates for a few chains: one more group of
+    // the chains the rest needs, rather than each variate alone.
     TailGroupOf((rest + n - 1) / n, state, rest, out + v, draws, starts,
                 std::make_integer_sequence<int, kChains>{});
     return state * RandomState::PowMod32(lanes.jump(), static_cast<std::uint64_t>(rest));
@@ -319,20 +338,24 @@ HWY_EXPORT(GroupSize);
 HWY_EXPORT(CountsWhileDrawing);
 }  // namespace power_lanes
 
-MaxLanes::MaxLanes(int draws)
-    : draws_(std::max(draws, 1)), jump_(RandomState::JumpMultiplier(static_cast<std::uint64_t>(draws_))) {}
+MaxLanes::MaxLanes(int draws, LaneIsa target)
+    : draws_(std::max(draws, 1)),
+      jump_(RandomState::JumpMultiplier(static_cast<std::uint64_t>(draws_))),
+      target_(LaneIsaUpTo(target)) {}
 
-int MaxLanes::GroupSize() { return HWY_DYNAMIC_DISPATCH(power_lanes::GroupSize)(); }
+int MaxLanes::GroupSizeOn(LaneIsa target) { return SIM_DISPATCH_ON(target, power_lanes::GroupSize)(); }
 
-bool MaxLanes::CountsWhileDrawing() { return HWY_DYNAMIC_DISPATCH(power_lanes::CountsWhileDrawing)(); }
+bool MaxLanes::CountsWhileDrawing() const {
+  return SIM_DISPATCH_ON(target_, power_lanes::CountsWhileDrawing)();
+}
 
 std::uint32_t MaxLanes::Run(std::uint32_t state, int count, std::uint32_t* out) const {
-  return HWY_DYNAMIC_DISPATCH(power_lanes::Run)(*this, state, count, out);
+  return SIM_DISPATCH_ON(target_, power_lanes::Run)(*this, state, count, out);
 }
 
 int MaxLanes::RunAbove(std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount,
                        std::int32_t* above, const StateThresholds::Halves* keys) const {
-  return HWY_DYNAMIC_DISPATCH(power_lanes::RunAbove)(*this, state, count, thresholds, thresholdCount, above,
-                                                     keys);
+  return SIM_DISPATCH_ON(target_, power_lanes::RunAbove)(*this, state, count, thresholds, thresholdCount,
+                                                         above, keys);
 }
 #endif  // HWY_ONCE

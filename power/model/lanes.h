@@ -17,12 +17,17 @@ class MaxLanes {
   // step (six in 16 registers, eight in 32): a group.
   // A run of this many variates is whole groups on every target.
   static constexpr int kWholeGroups = 768;
-  // The group of the active target.
-  static int GroupSize();
 
-  explicit MaxLanes(int draws);
+  // Draws on `target`, or the widest below it that the switch allows
+  // (LaneIsaUpTo): a run's plan may narrow the switch, never widen it.
+  explicit MaxLanes(int draws, LaneIsa target = ActiveLaneIsa());
 
   int draws() const { return draws_; }
+  // The target every kernel of these lanes runs on.
+  LaneIsa target() const { return target_; }
+  // The group of that target, and of any target this processor has.
+  int GroupSize() const { return GroupSizeOn(target_); }
+  static int GroupSizeOn(LaneIsa target);
   // The multiplier of one variate's draws.
   std::uint32_t jump() const { return jump_; }
 
@@ -39,11 +44,12 @@ class MaxLanes {
   static constexpr int kKeysMinThresholds = 5;
   int RunAbove(std::uint32_t& state, int count, const std::uint32_t* thresholds, int thresholdCount,
                std::int32_t* above, const StateThresholds::Halves* keys = nullptr) const;
-  // Whether RunAbove counts anything on the active target: where compares
-  // give bit masks, their counts fit between the multiplies of the next group.
-  static bool CountsWhileDrawing();
+  // Whether RunAbove counts anything on that target: where compares give
+  // bit masks, their counts fit between the multiplies of the next group.
+  bool CountsWhileDrawing() const;
 
  private:
   int draws_;
   std::uint32_t jump_;
+  LaneIsa target_;
 };

@@ -39,6 +39,7 @@ class GuiHost : public Host {
   void UpdateAllViews() override;
   bool RunDialog(DialogLogic& dialog) override;
   bool RunJob(const std::function<void(RunControl&)>& job) override;
+  bool PaintsCompletedRuns() const override { return true; }
   bool WatchJob(const std::function<void(RunControl&)>& job, RunWatch& watch,
                 const std::function<bool()>& show) override;
 

@@ -16,6 +16,7 @@
 #include "geometric/model/draw.h"
 #include "geometric/model/exp_lanes.h"
 #include "geometric/model/sample.h"
+#include "geometric/model/sampling_plan.h"
 #include "geometric/model/state_steps.h"
 #include "geometric/model/table_counter.h"
 #include "tests/lane_isa_cases.h"
@@ -621,7 +622,8 @@ TEST_P(StateStepsOnEachTarget, CountsGiveOneLookupPerDraw) {
     const StateSteps& table = c.table;
     const auto cells = static_cast<std::size_t>(table.Most()) + 2;  // one more, left alone
     for (const std::uint32_t start : {kLaneStart, 1u, 0xFFFFFFFFu, 0x12345677u, NearCycleEnd(3u, 5)}) {
-      for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 48, 1023, 1024, 1040, 1041, 4099}) {
+      for (const int count : {0, 1, 15, 16, 17, 31, 32, 33, 48, kThresholdsMinValues - 1,
+                              kThresholdsMinValues, 1023, 1024, 1040, 1041, 4099}) {
         std::vector<int> want(cells, 0);
         int most = -1;
         std::uint32_t s = start;

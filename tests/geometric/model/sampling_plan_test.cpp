@@ -76,8 +76,15 @@ TEST(PlanSampling, StepTablesIndexAndCountByTheirShape) {
     const PreparedDraw draw(c.method, c.p);
     ASSERT_TRUE(draw.ReadsSteps()) << row;
     EXPECT_EQ(draw.Steps()->UsesLog(), c.log) << row;
-    EXPECT_STREQ(StepCountName(PlanStepCount(draw.Steps()->PastShare(), 8)), c.counted) << row;
-    EXPECT_STREQ(StepCountName(PlanStepCount(draw.Steps()->PastShare(), 4)), "EachState") << row;
+    EXPECT_STREQ(StepCountName(PlanStepCount(draw.Steps()->PastShare(), 8, kThresholdsMinValues)), c.counted)
+        << row;
+    EXPECT_STREQ(StepCountName(PlanStepCount(draw.Steps()->PastShare(), 4, kThresholdsMinValues)),
+                 "EachState")
+        << row;
+    // A short sample looks each state up.
+    EXPECT_STREQ(StepCountName(PlanStepCount(draw.Steps()->PastShare(), 8, kThresholdsMinValues - 1)),
+                 "EachState")
+        << row;
   }
 }
 

@@ -496,8 +496,7 @@ TEST_P(MaxLanesTest, CountsTheLargestStatesWhileDrawingTheNext) {
                                       " thresholds " + std::to_string(tc) + " place " +
                                       std::to_string(place) + (byKeys ? " keys " : " full ") +
                                       std::string(LaneIsaName(isa));
-            ASSERT_EQ(done,
-                      MaxLanes::CountsWhileDrawing() ? n / MaxLanes::GroupSize() * MaxLanes::GroupSize() : 0)
+            ASSERT_EQ(done, lanes.CountsWhileDrawing() ? n / lanes.GroupSize() * lanes.GroupSize() : 0)
                 << where;
             std::vector<std::uint32_t> rest(static_cast<std::size_t>(n - done));
             EXPECT_EQ(lanes.Run(state, n - done, rest.data()), end) << where;

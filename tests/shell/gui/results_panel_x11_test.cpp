@@ -204,15 +204,18 @@ TEST_F(ResultsPanelX11, TheTablesContextMenuCopiesTheRows) {
   QApplication::clipboard()->clear();
   const QPoint at = table->viewport()->mapToGlobal(QPoint(20, 10));
   Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-  // The menu runs a loop of its own: the click and the key go in one command
-  // that does not wait here.
+  // The menu runs a loop of its own, where this timer still fires: the key
+  // goes once the menu is up, however long a loaded machine takes to show it.
   bool menuShown = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    menuShown = menuShown || qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menuShown || menu == nullptr || !menu->isVisible()) return;
+    menuShown = true;
+    QProcess::startDetached("xdotool", {"key", "c"});
   });
   poll.start(20);
-  QProcess::startDetached("xdotool", {"click", "3", "sleep", "0.5", "key", "c"});
+  QProcess::startDetached("xdotool", {"click", "3"});
   EXPECT_TRUE(Until([] { return !QApplication::clipboard()->text().isEmpty(); }));
   EXPECT_TRUE(menuShown);
   const QString text = QApplication::clipboard()->text();
