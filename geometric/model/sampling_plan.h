@@ -84,9 +84,11 @@ inline constexpr double kCountedStreamFromP = 0.04;
 // µs for 100000 values, two against four positions a word: AVX2 (64-draw
 // words) p 0.011: 320 against 354, 0.012: 308 against 308; AVX-512
 // (compressed, four words a step) 0.009: 230 against 235, 0.01: 220 against
-// 213; SSE4 (32-draw words) 0.02: 387 against 470, 0.03: 310 against 299.
+// 213, but on every core at once four positions lose: P-levels, p 0.01, size
+// 100000, 2000 tests on 15 threads took 732 ms of CPU against 593 (on one
+// thread 500 both), so compressed words keep the 64-draw words' 0.012;
+// SSE4 (32-draw words) 0.02: 387 against 470, 0.03: 310 against 299.
 inline constexpr double kFourPerWordFromP = 0.012;
-inline constexpr double kCompressedFourPerWordFromP = 0.0095;
 inline constexpr double kNarrowFourPerWordFromP = 0.03;
 // Four positions a word against the dense step: AVX-512 (compressed) p
 // 0.035: 96.9 against 106, 0.04: 102 against 95.3; AVX2 0.05: 167 against
@@ -164,9 +166,7 @@ constexpr std::uint32_t ThresholdNear(double p) {
 
 // Asked once a scan call (a sample or a stretch), never per draw.
 constexpr ScanSteps PlanScanSteps(std::uint32_t threshold, ScanWords words) {
-  const double fourFrom = words == ScanWords::kCompressed ? kCompressedFourPerWordFromP
-                          : words == ScanWords::kNarrow   ? kNarrowFourPerWordFromP
-                                                          : kFourPerWordFromP;
+  const double fourFrom = words == ScanWords::kNarrow ? kNarrowFourPerWordFromP : kFourPerWordFromP;
   const double denseFrom = words == ScanWords::kCompressed ? kCompressedScanFromP
                            : words == ScanWords::kNarrow   ? kNarrowDenseScanFromP
                                                            : kDenseScanFromP;

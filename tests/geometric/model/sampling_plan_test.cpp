@@ -109,8 +109,8 @@ TEST(PlanSampling, ScanStepsByP) {
     const char* steps;
   } cases[] = {
       {ScanWords::kCompressed, 0.001, "TwoPerWord"},
-      {ScanWords::kCompressed, 0.0094, "TwoPerWord"},
-      {ScanWords::kCompressed, 0.0096, "FourPerWord"},
+      {ScanWords::kCompressed, 0.0119, "TwoPerWord"},
+      {ScanWords::kCompressed, 0.0121, "FourPerWord"},
       {ScanWords::kCompressed, 0.0379, "FourPerWord"},
       {ScanWords::kCompressed, 0.0381, "Dense"},
       {ScanWords::kCompressed, 0.5, "Dense"},
