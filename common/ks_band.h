@@ -29,6 +29,11 @@ double KolmogorovQuantile(std::int64_t n, double probability);
 inline constexpr int kKolmogorovExactOrder = 141;
 inline constexpr double kBandLevel = 0.95;
 
+// Works out ahead the band of a completed run of n tests, which a window
+// will paint: up to 50 ms (n near 2700), too long for the paint, so a run's
+// thread does it; not worth it where nothing is painted.
+inline void PrepareCompletedBand(std::int64_t n) { KolmogorovQuantile(n < 0 ? 0 : n, kBandLevel); }
+
 // For a frame of a run in progress, whose n changes with every frame: the
 // same two functions with the series in place of the matrix above
 // kKolmogorovFrameExactTests tests, in microseconds where the matrix takes up

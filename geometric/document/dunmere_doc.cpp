@@ -196,12 +196,8 @@ std::optional<Result> CDunmereDoc::Job(const Settings& settings) {
   const bool ran = host_.WatchJob(
       [&](RunControl& control) {
         result = Run(settings, control);
-        // The completed display's exact band, worked out on the run's thread
-        // where a window will paint it: it takes up to 50 ms (n near 2700),
-        // too long for the paint that shows it, and most of a short run's
-        // time where nothing is painted.
         if constexpr (std::is_same_v<Settings, PLevelsSettings>)
-          if (result.complete && painted) KolmogorovQuantile(std::max(result.record.repeats, 0), kBandLevel);
+          if (result.complete && painted) PrepareCompletedBand(result.record.repeats);
       },
       watch,
       [&] {

@@ -102,15 +102,6 @@ bool Job(Host& host, Result& out, const Run& run, const QuilletSettings& s,
   }) && out.complete;
 }
 
-// The completed display's exact band, worked out on the run's thread where
-// a window will paint it: it takes up to 50 ms (n near 2700), too long for
-// the paint that shows it, and most of a short run's time where nothing is.
-PLevelsResult RunPLevelsAndBand(const QuilletSettings& s, RunControl& control, bool painted) {
-  PLevelsResult out = RunPLevels(s, control);
-  if (out.complete && painted) KolmogorovQuantile(std::max(s.m_pvCycles, 0), kBandLevel);
-  return out;
-}
-
 }  // namespace
 
 // What a run shows before its end replaces, so that a cancel can put it back.
@@ -215,7 +206,9 @@ bool CQuillet02bDoc::Run(int mode, bool rebuild) {
     PLevelsResult out;
     const bool painted = host_.PaintsCompletedRuns();
     const auto run = [painted](const QuilletSettings& settings, RunControl& control) {
-      return RunPLevelsAndBand(settings, control, painted);
+      PLevelsResult result = RunPLevels(settings, control);
+      if (result.complete && painted) PrepareCompletedBand(settings.m_pvCycles);
+      return result;
     };
     const bool ran =
         Job(host_, out, run, s, [&](const RunWatch::Snapshot& soFar) { ShowSoFar(ModePLevels, s, soFar); });
